@@ -1,0 +1,3 @@
+#include "core/services/qtr_exception.h"
+
+qtr_exception::~qtr_exception() noexcept = default;
