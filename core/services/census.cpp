@@ -1,0 +1,126 @@
+#include "core/services/census.h"
+
+#include "core/services/log.h"
+#include "core/services/qtr_exception.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <limits>
+#include <string>
+
+namespace qtr {
+
+namespace {
+
+// 2147483648 is held as INT_MIN, the only int of that magnitude.
+std::int32_t class_value_of(std::int64_t mag) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(mag));
+}
+
+} // namespace
+
+CCensus::CCensus(unsigned long class_limit, int no_data, int background)
+    : m_ClassLimit(class_limit) {
+    m_Entries.push_back(Item{0, 0, 0, 0});
+    std::int64_t const n = magnitude(no_data);
+    std::int64_t const b = magnitude(background);
+    if (b == n) {
+        wchar_t text[200];
+        std::swprintf(text, sizeof text / sizeof *text,
+                      L"Background value and NO_DATA cannot share the same value (+/-%lld). "
+                      L"Please fix the input dataset and re-run the analysis",
+                      static_cast<long long>(n));
+        if (auto log = get_Log())
+            log->Add(SEV_ERROR, text);
+        throw qtr_exception(L"Data error encountered: ",
+                            L"NO_DATA equals +/-BACKGROUND, see log for more details");
+    }
+    add_class(n);
+    add_class(b);
+}
+
+int CCensus::add_class(std::int64_t mag) {
+    if (m_ValueMap.count(mag) != 0)
+        throw duplicate_class_in_census(std::to_wstring(mag));
+    int const idx = static_cast<int>(m_Entries.size());
+    m_Entries.push_back(Item{class_value_of(mag), 0, 0, idx});
+    m_ValueMap.emplace(mag, idx);
+    return idx;
+}
+
+void CCensus::count(Item& item, bool outside) {
+    bool const was_empty = item.cells_in == 0 && item.cells_out == 0;
+    ++m_CellCount;
+    if (outside)
+        ++item.cells_out;
+    else
+        ++item.cells_in;
+    if (was_empty && item.idx >= 2)
+        ++m_ClassCount;
+}
+
+int CCensus::register_cell(int value, bool raw) {
+    std::int64_t const m = magnitude(value);
+    int idx;
+    if (raw) {
+        // The caller passes a cell that already holds one of our indices.
+        idx = static_cast<int>(m);
+    } else {
+        auto const found = m_ValueMap.find(m);
+        idx = found != m_ValueMap.end() ? found->second : add_class(m);
+    }
+    if (idx < idx_bgn(true)) {
+        wchar_t text[200];
+        std::swprintf(text, sizeof text / sizeof *text,
+                      L"Erroneous cell value: %d [idx: %d, a: %d]", value, idx, raw ? 1 : 0);
+        if (auto log = get_Log())
+            log->Add(SEV_ERROR, text);
+    }
+    bool const outside = value < 0;
+    count(m_Entries[idx], outside);
+    if (m_ClassLimit != 0 && m_ClassCount > m_ClassLimit)
+        throw too_many_classes_in_layer(std::to_wstring(m_ClassCount));
+    return outside ? -idx : idx;
+}
+
+int CCensus::revert_cell(int cell) const {
+    std::int32_t const v = m_Entries[static_cast<std::size_t>(magnitude(cell))].class_value;
+    // Negating in 64 bits keeps INT_MIN (magnitude 2147483648) well defined.
+    return cell >= 0 ? v
+                     : static_cast<int>(static_cast<std::uint32_t>(-static_cast<std::int64_t>(v)));
+}
+
+int CCensus::class_index(int value) const {
+    auto const found = m_ValueMap.find(magnitude(value));
+    return found != m_ValueMap.end() ? found->second : 0;
+}
+
+bool CCensus::contains_class(int value) const {
+    return m_ValueMap.count(magnitude(value)) != 0;
+}
+
+ICensus::Item const& CCensus::operator[](int i) const {
+    return m_Entries[static_cast<std::size_t>(magnitude(i))];
+}
+
+void CCensus::reset_counts() {
+    m_CellCount = 0;
+    m_ClassCount = 0;
+    for (std::size_t i = 2; i < m_Entries.size(); ++i) {
+        m_Entries[i].cells_in = 0;
+        m_Entries[i].cells_out = 0;
+    }
+}
+
+std::shared_ptr<ICensus> CCensus::clone() const {
+    return std::make_shared<CCensus>(*this);
+}
+
+int CCensus::get_LargestClassSize() const {
+    int largest = 0;
+    for (std::size_t i = 2; i < m_Entries.size(); ++i)
+        largest = std::max(largest, m_Entries[i].cells_in);
+    return largest;
+}
+
+} // namespace qtr

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qtr {
+
+// Magnitude of a cell, no-data or background value, exact for every int including
+// INT_MIN (whose magnitude does not fit an int).
+inline std::int64_t magnitude(std::int32_t v) {
+    return v < 0 ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+}
+
+// The classes of one integer layer by magnitude. Index 0 is reserved, 1 is the no-data
+// value, 2 the background value, and the classes follow from 3 in the order first met.
+// A stored cell is the index with the sign of the dataset value (negative = outside).
+class ICensus {
+public:
+    struct Item {
+        // The magnitude of the class value. The one magnitude that does not fit an int,
+        // 2147483648, is held as INT_MIN, the only int of that magnitude.
+        std::int32_t class_value;
+        std::int32_t cells_in;  // registered cells with a non-negative value
+        std::int32_t cells_out; // registered cells with a negative value
+        std::int32_t idx;
+    };
+    // Class magnitude to index, ascending by magnitude.
+    using ClassMap = std::map<std::int64_t, int>;
+
+    // Registers one cell and returns what the cell is to store. With raw true the value
+    // already is a (signed) index of this census and is only counted.
+    virtual int register_cell(int value, bool raw) = 0;
+    // The class value a stored cell stands for, with the cell's sign.
+    virtual int revert_cell(int cell) const = 0;
+    // Entries from index 2 on that hold any cell.
+    virtual std::uint64_t class_count() const = 0;
+    virtual std::uint64_t cell_count() const = 0;
+    // Index of |value|, 0 when not registered.
+    virtual int class_index(int value) const = 0;
+    virtual bool contains_class(int value) const = 0;
+    virtual ClassMap class_map() const = 0;
+    // 2, or 1 when the no-data entry is to be included.
+    virtual int idx_bgn(bool with_nodata) const = 0;
+    // One past the last index.
+    virtual int idx_end() const = 0;
+    // Entry |i|; valid until a registration appends an entry.
+    virtual Item const& operator[](int i) const = 0;
+    // Zeroes the counts of entries 2 on and the cell count; keeps every entry.
+    virtual void reset_counts() = 0;
+    virtual std::shared_ptr<ICensus> clone() const = 0;
+    // Largest inside count among the entries from index 2 on.
+    virtual int get_LargestClassSize() const = 0;
+    virtual ~ICensus() = default;
+};
+
+class CCensus : public ICensus {
+public:
+    // Logs and throws qtr_exception ("Data error encountered: ") when the two values have
+    // equal magnitudes. class_limit 0 means no limit.
+    CCensus(unsigned long class_limit, int no_data, int background);
+
+    int register_cell(int value, bool raw) override;
+    int revert_cell(int cell) const override;
+    std::uint64_t class_count() const override { return m_ClassCount; }
+    std::uint64_t cell_count() const override { return m_CellCount; }
+    int class_index(int value) const override;
+    bool contains_class(int value) const override;
+    ClassMap class_map() const override { return m_ValueMap; }
+    int idx_bgn(bool with_nodata) const override { return with_nodata ? 1 : 2; }
+    int idx_end() const override { return static_cast<int>(m_Entries.size()); }
+    Item const& operator[](int i) const override;
+    void reset_counts() override;
+    std::shared_ptr<ICensus> clone() const override;
+    int get_LargestClassSize() const override;
+
+private:
+    int add_class(std::int64_t mag);
+    void count(Item& item, bool outside);
+
+    std::vector<Item> m_Entries;
+    ClassMap m_ValueMap;
+    std::uint64_t m_CellCount = 0;
+    std::uint64_t m_ClassLimit = 0;
+    // Entries from index 2 on with any cell, kept as cells are counted.
+    std::uint64_t m_ClassCount = 0;
+};
+
+} // namespace qtr

@@ -1,0 +1,124 @@
+#include "core/services/layer_int32.h"
+
+#include "core/services/check_map.h"
+#include "core/services/layer_frame.h"
+#include "core/services/qtr_exception.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace qtr {
+
+CLayer_INT32MEM::CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int>> info, int frame_width,
+                                 int class_limit)
+    : m_ClassLimit(class_limit) {
+    if (!info)
+        throw std::invalid_argument("layer without a description");
+    // The census fails first when no-data and background share a magnitude.
+    m_Census = std::make_shared<CCensus>(static_cast<unsigned long>(std::max(class_limit, 0)),
+                                         info->get_NoDataValue(), info->get_BackgroundValue());
+    m_Info = std::move(info);
+    m_CellSize = m_Info->get_CellSize();
+
+    detail::FrameGeometry const g(m_Info->get_RowCount(), m_Info->get_ColCount(), frame_width);
+    // The census counts cells per class in 32 bits.
+    std::int64_t const user_cells = static_cast<std::int64_t>(std::max(g.data_rows, 0)) *
+                                    static_cast<std::int64_t>(std::max(g.data_cols, 0));
+    if (user_cells > std::numeric_limits<std::int32_t>::max())
+        throw qtr_exception(L"Data error encountered: ",
+                            L"the layer holds more than 2147483647 cells");
+
+    m_FrameWidth = frame_width;
+    m_RowCount = g.rows;
+    m_ColCount = g.cols;
+    m_UsrRowFirst = frame_width;
+    m_UsrRowLast = frame_width + g.data_rows - 1;
+    m_UsrColFirst = frame_width;
+    m_UsrColLast = frame_width + g.data_cols - 1;
+    m_DataRows = g.data_rows;
+    m_DataCols = g.data_cols;
+    m_NoData = m_Info->get_NoDataValue();
+    m_Background = m_Info->get_BackgroundValue();
+    m_ExportRaw = false;
+
+    g.allocate(m_Cells, m_Rows, -(*m_Census)[2].idx);
+    m_CellPtr = m_Cells.data();
+    m_RowPtr = m_Rows.data();
+}
+
+CLayer_INT32MEM::~CLayer_INT32MEM() {
+    DropSNAPSHOT();
+}
+
+std::shared_ptr<std::wofstream> CLayer_INT32MEM::dump(std::wstring const& path, int r0, int r1,
+                                                      int c0, int c1) {
+    auto os = detail::open_dump(path);
+    // Always class values, whatever the export-raw flag.
+    detail::write_dump(*os, r0, r1, c0, c1,
+                       [this](int r, int c) { return m_Census->revert_cell(m_RowPtr[r][c]); });
+    return os;
+}
+
+std::shared_ptr<CCheckMap> CLayer_INT32MEM::Mk_CheckMap() const {
+    return std::make_shared<CCheckMap>(static_cast<std::uint64_t>(m_ColCount),
+                                       static_cast<std::uint64_t>(m_RowCount), 0, 0);
+}
+
+std::shared_ptr<ILayer_INT32> CLayer_INT32MEM::make_CloneINT32(bool) {
+    return nullptr;
+}
+
+bool CLayer_INT32MEM::import_Row(int row, int const* values) {
+    // Read at every call: a driver may complete the description while importing.
+    std::int64_t const no_data = magnitude(m_Info->get_NoDataValue());
+    int const background = static_cast<int>(-magnitude(m_Info->get_BackgroundValue()));
+    int* const cells = m_RowPtr[row];
+    for (int c = m_UsrColFirst; c <= m_UsrColLast; ++c) {
+        int v = values[c - m_FrameWidth];
+        if (magnitude(v) == no_data)
+            v = background;
+        cells[c] = m_Census->register_cell(v, false);
+    }
+    return true;
+}
+
+void CLayer_INT32MEM::export_Row(int row, int* out) const {
+    int const* const cells = m_RowPtr[row];
+    for (int c = m_UsrColFirst; c <= m_UsrColLast; ++c)
+        out[c - m_FrameWidth] = m_ExportRaw ? cells[c] : m_Census->revert_cell(cells[c]);
+}
+
+void CLayer_INT32MEM::transform(ITransformerINT32 const& t) {
+    for (auto& cell : m_Cells)
+        cell = t(cell);
+}
+
+CReclassBackground::CReclassBackground(std::vector<int> indices, int target)
+    : m_Indices(std::move(indices)), m_Target(target) {}
+
+int CReclassBackground::operator()(int cell) const {
+    if (m_Indices.empty())
+        return cell;
+    std::int64_t const m = magnitude(cell);
+    for (int idx : m_Indices)
+        if (magnitude(idx) == m)
+            return cell >= 0 ? m_Target : detail::negate(m_Target);
+    return cell;
+}
+
+std::shared_ptr<ILayer_INT32> Mk_LayerINT32(std::shared_ptr<ILayer_INFO<int>> info) {
+    try {
+        return std::make_shared<CLayer_INT32MEM>(std::move(info), 1, 0);
+    } catch (...) {
+        // Any failed construction is an empty layer; the census has logged its own reason.
+        return nullptr;
+    }
+}
+
+std::shared_ptr<ITransformerINT32> Mk_TransformerINT32(std::vector<int> const& indices,
+                                                       int target) {
+    return std::make_shared<CReclassBackground>(indices, target);
+}
+
+} // namespace qtr

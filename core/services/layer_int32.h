@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/services/census.h"
+#include "core/services/layer.h"
+#include "core/services/layer_info.h"
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qtr {
+
+class CCheckMap;
+class CStencil;
+
+// Replaces one stored cell by another (see ILayer_INT32::transform).
+class ITransformerINT32 {
+public:
+    virtual int operator()(int cell) const = 0;
+
+protected:
+    ~ITransformerINT32() = default;
+};
+
+// In-memory integer layer. A cell holds the census index of its class: +k inside the
+// landscape, -k outside it; frame, no-data, masked and never imported cells hold -2.
+class ILayer_INT32 : public ILayer {
+public:
+    int GetDataType() const final { return 1; }
+
+    // No clone is made: always an empty pointer.
+    virtual std::shared_ptr<ILayer_INT32> make_CloneINT32(bool flag) = 0;
+    // Fills this layer with the window of `source` that `stencil` places; returns the
+    // share of inside window cells that were outside in the source (1.0 at the first such
+    // cell when allow_outside is false; NaN for a window without inside cells).
+    virtual double copy_WND(ILayer_INT32 const* source, CStencil const* stencil,
+                            bool allow_outside) = 0;
+    // Codes one dataset row (usr_col_end() - usr_col_bgn() values) into framed row `row`.
+    virtual bool import_Row(int row, int const* values) = 0;
+    // Writes the user columns of framed row `row` as class values (or raw indices).
+    virtual void export_Row(int row, int* out) const = 0;
+    // Unchecked cell access: keep coordinates within the framed matrix.
+    virtual void set_Cell(int row, int col, int value) const = 0;
+    virtual int get_Cell(int row, int col) const = 0;
+    virtual bool is_WithinBorders(int row, int col) const = 0;
+    virtual std::shared_ptr<ICensus> get_Census() const = 0;
+    virtual std::shared_ptr<ILayer_INFO<int>> get_LayerINFO() const = 0;
+    // Every cell, frame included, becomes t(cell).
+    virtual void transform(ITransformerINT32 const& t) = 0;
+    virtual void set_ExportRAW(bool raw) = 0;
+    // A binary copy of the cells in a temporary file beside the dataset. Each reports
+    // failure by its result and never throws.
+    virtual bool SaveSNAPSHOT() = 0;
+    virtual bool LoadSNAPSHOT() = 0;
+    virtual bool DropSNAPSHOT() = 0;
+    // Keeps the user cells whose map point is set and recounts the census from them;
+    // with `clear` the others become -2.
+    virtual void ApplyMASK(CCheckMap const& map, bool clear) = 0;
+};
+
+// Moves cells of the listed census indices to `target`, keeping their sign.
+class CReclassBackground : public ITransformerINT32 {
+public:
+    CReclassBackground(std::vector<int> indices, int target);
+    int operator()(int cell) const override;
+
+private:
+    std::vector<int> m_Indices;
+    int m_Target;
+};
+
+class CLayer_INT32MEM : public ILayer_INT32 {
+public:
+    // Throws when the description's values cannot make a census, when the layer would
+    // hold more than 2,147,483,647 user cells, or when the cells cannot be allocated.
+    CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int>> info, int frame_width, int class_limit);
+    ~CLayer_INT32MEM() override;
+    CLayer_INT32MEM(CLayer_INT32MEM const&) = delete;
+    CLayer_INT32MEM& operator=(CLayer_INT32MEM const&) = delete;
+
+    int GetStorageType() const override { return 1; }
+    double get_CellSize() const override { return m_CellSize; }
+    int get_FrameWidth() const override { return m_FrameWidth; }
+    int usr_row_bgn() const override { return m_UsrRowFirst; }
+    int usr_row_end() const override { return m_UsrRowLast + 1; }
+    int usr_col_bgn() const override { return m_UsrColFirst; }
+    int usr_col_end() const override { return m_UsrColLast + 1; }
+    int get_RowCount() const override { return m_RowCount; }
+    int get_ColCount() const override { return m_ColCount; }
+    std::shared_ptr<std::wofstream> dump(std::wstring const& path, int r0, int r1, int c0,
+                                         int c1) override;
+    std::shared_ptr<CCheckMap> Mk_CheckMap() const override;
+
+    std::shared_ptr<ILayer_INT32> make_CloneINT32(bool flag) override;
+    double copy_WND(ILayer_INT32 const* source, CStencil const* stencil,
+                    bool allow_outside) override;
+    bool import_Row(int row, int const* values) override;
+    void export_Row(int row, int* out) const override;
+    void set_Cell(int row, int col, int value) const override { m_RowPtr[row][col] = value; }
+    int get_Cell(int row, int col) const override { return m_RowPtr[row][col]; }
+    bool is_WithinBorders(int row, int col) const override {
+        return row >= 0 && row < m_RowCount && col >= 0 && col < m_ColCount;
+    }
+    std::shared_ptr<ICensus> get_Census() const override { return m_Census; }
+    std::shared_ptr<ILayer_INFO<int>> get_LayerINFO() const override { return m_Info; }
+    void transform(ITransformerINT32 const& t) override;
+    void set_ExportRAW(bool raw) override { m_ExportRaw = raw; }
+    bool SaveSNAPSHOT() override;
+    bool LoadSNAPSHOT() override;
+    bool DropSNAPSHOT() override;
+    void ApplyMASK(CCheckMap const& map, bool clear) override;
+
+    // The snapshot file's path; empty before the first save.
+    std::wstring const& get_SnapshotName() const { return m_SnapshotName; }
+
+private:
+    std::int32_t* m_CellPtr = nullptr;
+    std::int32_t** m_RowPtr = nullptr;
+    std::vector<std::int32_t> m_Cells;
+    std::vector<std::int32_t*> m_Rows;
+    std::shared_ptr<ICensus> m_Census;
+    std::shared_ptr<ILayer_INFO<int>> m_Info;
+    double m_CellSize = 0.0;
+    int m_ClassLimit = 0;
+    int m_FrameWidth = 0;
+    int m_RowCount = 0;
+    int m_ColCount = 0;
+    int m_UsrRowFirst = 0;
+    int m_UsrRowLast = 0;
+    int m_UsrColFirst = 0;
+    int m_UsrColLast = 0;
+    int m_DataRows = 0;
+    int m_DataCols = 0;
+    int m_NoData = 0;
+    int m_Background = 0;
+    bool m_ExportRaw = false;
+    std::fstream m_Snapshot;
+    std::wstring m_SnapshotName;
+    // True only while the snapshot file holds a complete copy of the cells.
+    bool m_SnapshotComplete = false;
+};
+
+// A new empty layer for the description with frame width 1, or an empty pointer when
+// the construction fails for any reason.
+std::shared_ptr<ILayer_INT32> Mk_LayerINT32(std::shared_ptr<ILayer_INFO<int>> info);
+
+std::shared_ptr<ITransformerINT32> Mk_TransformerINT32(std::vector<int> const& indices, int target);
+
+} // namespace qtr

@@ -1,0 +1,104 @@
+#include "core/services/session.h"
+
+#include "core/services/layer_flt32.h"
+#include "core/services/layer_int32.h"
+#include "core/services/unique_file_name.h"
+
+#include <utility>
+
+namespace qtr {
+
+namespace {
+std::shared_ptr<ISession> g_Session;
+} // namespace
+
+CSession::CSession(std::shared_ptr<IUI> ui, std::shared_ptr<IIO_Services> services)
+    : m_UI(std::move(ui)), m_RunID(0), m_IOServices(std::move(services)) {
+    // The raster driver registry and the engine builders are not part of this library
+    // yet: the session starts with no drivers and no builders.
+}
+
+CSession::~CSession() = default;
+
+void CSession::set_Property(enumSessionProperty key, std::wstring const& value) {
+    m_Properties[key] = value;
+}
+
+std::wstring CSession::get_Property(enumSessionProperty key) {
+    auto const found = m_Properties.find(key);
+    return found != m_Properties.end() ? found->second : std::wstring();
+}
+
+std::wstring CSession::Mk_UniqueFileName(std::wstring const& location,
+                                         std::wstring const& pattern) {
+    return unique_file_name(location, pattern);
+}
+
+std::shared_ptr<ILayer_INT32> CSession::Load_LayerINT32(std::shared_ptr<ILayer_INFO<int>> info) {
+    return m_IOServices ? m_IOServices->Load_LayerINT32(std::move(info)) : nullptr;
+}
+
+std::int32_t CSession::Save_LayerINT32(std::shared_ptr<ILayer_INT32> layer,
+                                       std::wstring const& file_name) {
+    return m_IOServices ? m_IOServices->Save_LayerINT32(std::move(layer), file_name) : 10;
+}
+
+std::int32_t CSession::Save_LayerFLT32(std::shared_ptr<ILayer_FLT32> layer,
+                                       std::wstring const& file_name) {
+    return m_IOServices ? m_IOServices->Save_LayerFLT32(std::move(layer), file_name) : 10;
+}
+
+std::shared_ptr<ILayer_INT32> CSession::Mk_LayerINT32(std::shared_ptr<ILayer_INFO<int>> info) {
+    return qtr::Mk_LayerINT32(std::move(info));
+}
+
+std::shared_ptr<ILayer_FLT32> CSession::Mk_LayerFLT32(std::shared_ptr<ILayer_INFO<int>> info) {
+    return Mk_LayerFLT32(static_cast<ILayer_INFO<int> const*>(info.get()));
+}
+
+std::shared_ptr<ILayer_FLT32> CSession::Mk_LayerFLT32(ILayer_INFO<int> const* info) {
+    return m_IOServices ? m_IOServices->Mk_LayerFLT32(info) : nullptr;
+}
+
+std::shared_ptr<ILayer_FLT32> CSession::Mk_LayerFLT32(std::shared_ptr<ILayer_INFO<float>> info) {
+    return qtr::Mk_LayerFLT32(std::move(info));
+}
+
+// No drivers are registered with the session yet, so there is nothing to offer.
+std::shared_ptr<qtr_io::IInputPallette_INT32> CSession::Get_InputPalletteINT32() {
+    return m_PalletteINT32;
+}
+
+std::shared_ptr<qtr_io::IInputPallette_FLT32> CSession::Get_InputPalletteFLT32() {
+    return m_PalletteFLT32;
+}
+
+// Without registered drivers no batch line names a known driver.
+std::shared_ptr<ILayer_INFO<int>> CSession::import_Entry(CBatchEntry&) {
+    return nullptr;
+}
+
+std::wstring CSession::export_Entry(std::shared_ptr<ILayer_INFO<int>>) {
+    return std::wstring();
+}
+
+// Without registered engine builders no analysis type has an engine.
+std::shared_ptr<IQTR_Engine> CSession::mk_Engine() {
+    return nullptr;
+}
+
+std::shared_ptr<ISession> Mk_Session(std::shared_ptr<IUI> ui,
+                                     std::shared_ptr<IIO_Services> services) {
+    return std::make_shared<CSession>(std::move(ui), std::move(services));
+}
+
+std::shared_ptr<ISession> get_Session() {
+    return g_Session;
+}
+
+std::shared_ptr<ISession> set_Session(std::shared_ptr<ISession> session) {
+    std::swap(session, g_Session);
+    return session;
+}
+
+} // namespace qtr
