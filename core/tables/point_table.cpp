@@ -1,0 +1,131 @@
+#include "core/tables/point_table.h"
+
+#include "core/tables/table_text.h"
+
+#include <locale>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace qtr {
+
+const std::wstring QPT_TABLE_SIGNATURE = L"QPT_TABLE";
+const std::wstring QPT_TABLE_SYNOPSIS =
+    L"# contains point coordinates of the following form: [id : row : column] or "
+    L"[id:row:column]\n"
+    L"# id values must be unique integer values, duplicates will be ignored,\n"
+    L"# row and column values must be integer values within the ranges specific to the target "
+    L"dataset,\n"
+    L"# out of range and duplicate coordinates will be ignored\n";
+
+namespace {
+
+bool expect(const std::wstring& s, std::size_t& pos, wchar_t c) {
+    tbltxt::skip_Space(s, pos);
+    if (pos < s.size() && s[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+bool scan_Field(const std::wstring& s, std::size_t& pos, std::int32_t& v) {
+    tbltxt::skip_Space(s, pos);
+    return tbltxt::scan_Int32(s, pos, v);
+}
+
+// One "[id : row : column]"; pos is left untouched on failure.
+bool scan_Point(const std::wstring& s, std::size_t& pos, CPointRC& pt) {
+    std::size_t p = pos;
+    if (!expect(s, p, L'[') || !scan_Field(s, p, pt.id) || !expect(s, p, L':') ||
+        !scan_Field(s, p, pt.row) || !expect(s, p, L':') || !scan_Field(s, p, pt.col) ||
+        !expect(s, p, L']'))
+        return false;
+    pos = p;
+    return true;
+}
+
+} // namespace
+
+int CPointTable::LoadTXT(std::wstring path) {
+    tbltxt::CLineReader in(path);
+    if (!in.is_Open()) {
+        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for loading.");
+        return 10;
+    }
+    bool signatureExpected = true;
+    std::wstring points;
+    std::wstring line;
+    while (in.next(line)) {
+        line = tbltxt::trim(line);
+        if (tbltxt::is_Skipped(line))
+            continue;
+        if (signatureExpected) {
+            if (!tbltxt::starts_With(line, QPT_TABLE_SIGNATURE)) {
+                tbltxt::log(SEV_ERROR, L"Table files require signature.");
+                return 10;
+            }
+            signatureExpected = false;
+            continue;
+        }
+        points += line;
+    }
+    if (points.empty())
+        return 10;
+
+    std::size_t pos = 0;
+    CPointRC pt{0, 0, 0};
+    while (scan_Point(points, pos, pt))
+        m_points.push_back(pt);
+    tbltxt::skip_Space(points, pos);
+    if (pos != points.size()) {
+        m_points.clear();
+        return 10;
+    }
+    remove_duplicates();
+    return 1;
+}
+
+void CPointTable::remove_duplicates() {
+    std::set<std::int32_t> ids;
+    std::vector<CPointRC> byId;
+    for (const CPointRC& p : m_points)
+        if (ids.insert(p.id).second)
+            byId.push_back(p);
+
+    std::set<std::pair<std::int32_t, std::int32_t>> cells;
+    std::vector<CPointRC> kept;
+    for (const CPointRC& p : byId)
+        if (cells.insert({p.row, p.col}).second)
+            kept.push_back(p);
+    m_points.swap(kept);
+}
+
+int CPointTable::SaveTXT(std::wstring path) {
+    std::ofstream out;
+    if (!tbltxt::open_ForWriting(out, path)) {
+        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for saving.");
+        return 10;
+    }
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << tbltxt::to_FileText(QPT_TABLE_SIGNATURE) << '\n'
+         << tbltxt::to_FileText(QPT_TABLE_SYNOPSIS) << '\n';
+    for (std::size_t i = 0; i < m_points.size(); ++i) {
+        const CPointRC& p = m_points[i];
+        text << '[' << p.id << " : " << p.row << " : " << p.col << ']';
+        if ((i + 1) % 7 == 0)
+            text << '\n';
+    }
+    if (!tbltxt::write_AndClose(out, text.str())) {
+        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for saving.");
+        return 10;
+    }
+    return 1;
+}
+
+std::shared_ptr<IPointTable> Mk_PointTable() {
+    return std::make_shared<CPointTable>();
+}
+
+} // namespace qtr

@@ -1,0 +1,86 @@
+// Text helpers shared by the readers and writers of the table files.
+#pragma once
+
+#include "core/services/log.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qtr {
+namespace tbltxt {
+
+// Adds one message to the process log.
+void log(enumSeverityLevel severity, const std::wstring& text);
+
+// NaN on either side counts as a change.
+bool differs(double a, double b);
+
+// Sets a flag for the lifetime of the scope. The stores use it to keep change notices out of
+// file loads: loads run while a grid is prepared, possibly on the worker thread, and must not
+// touch the document's modified state.
+class CFlagScope {
+public:
+    explicit CFlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~CFlagScope() { m_flag = false; }
+    CFlagScope(const CFlagScope&) = delete;
+    CFlagScope& operator=(const CFlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// Catalogue message by number.
+std::wstring catalogue(int id);
+
+// White space trimmed from both ends of every line and field of a table file.
+bool is_Space(wchar_t c);
+std::wstring trim(const std::wstring& s);
+
+// Empty lines and "#" lines are skipped wherever they stand.
+bool is_Skipped(const std::wstring& trimmed);
+
+bool starts_With(const std::wstring& s, const std::wstring& prefix);
+bool starts_WithNoCase(const std::wstring& s, const std::wstring& prefix);
+bool equals_NoCase(const std::wstring& a, const std::wstring& b);
+
+// Reads an optionally signed decimal integer of the 32-bit range starting exactly at pos;
+// on success pos moves past it. Nothing is skipped before it.
+bool scan_Int32(const std::wstring& s, std::size_t& pos, std::int32_t& value);
+
+// Reads a real number ([sign] digits with an optional point, optional exponent) at pos.
+bool scan_Real(const std::wstring& s, std::size_t& pos, double& value);
+
+void skip_Space(const std::wstring& s, std::size_t& pos);
+
+// Replaces the first "%d" or "%s" placeholder by the given text.
+std::wstring fill(const std::wstring& format, const std::wstring& value);
+std::wstring fill(const std::wstring& format, long long value);
+
+// Reads a text file line by line at line feeds, each line decoded from UTF-8.
+class CLineReader {
+public:
+    explicit CLineReader(const std::wstring& path);
+    bool is_Open() const { return m_in.is_open() && !m_in.bad(); }
+    // False at the end of the file.
+    bool next(std::wstring& line);
+
+private:
+    std::ifstream m_in;
+    std::string m_raw;
+};
+
+// Opens a file for writing (replacing it) under its UTF-8 name.
+bool open_ForWriting(std::ofstream& out, const std::wstring& path);
+
+// Writes the whole text and closes the stream; false when anything failed.
+bool write_AndClose(std::ofstream& out, const std::string& text);
+
+// Table file content is UTF-8.
+std::string to_FileText(const std::wstring& text);
+
+} // namespace tbltxt
+} // namespace qtr
