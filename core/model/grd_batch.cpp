@@ -1,0 +1,233 @@
+#include "core/model/grd_batch.h"
+
+#include "core/model/batch_entry.h"
+#include "core/model/model_log.h"
+#include "core/services/change_tracker.h"
+#include "core/services/layer_info.h"
+#include "core/services/qtr_exception.h"
+#include "core/services/session.h"
+#include "core/services/wide_narrow.h"
+
+#include <fstream>
+#include <memory>
+
+namespace qtr {
+
+namespace {
+
+bool is_line_space(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+}
+
+std::wstring trim_line(const std::wstring& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && is_line_space(s[b]))
+        ++b;
+    while (e > b && is_line_space(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// The first "GDAL_" of the file-type field (after the last comma) goes; paths keep theirs.
+std::wstring strip_gdal_prefix(std::wstring line) {
+    const size_t comma = line.rfind(L',');
+    const size_t field = comma == std::wstring::npos ? 0 : comma + 1;
+    const size_t at = line.find(L"GDAL_", field);
+    if (at != std::wstring::npos)
+        line.erase(at, 5);
+    return line;
+}
+
+// from_utf8 keeps the bytes that are not UTF-8 as U+DC80..U+DCFF, which valid input never
+// produces.
+bool decoded_cleanly(const std::wstring& s) {
+    for (wchar_t c : s)
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            return false;
+    return true;
+}
+
+// Shows undecodable bytes as replacement characters in messages.
+std::wstring printable(std::wstring s) {
+    for (auto& c : s)
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            c = 0xFFFD;
+    return s;
+}
+
+// Characters with no UTF-8 form would be written as something else.
+bool utf8_encodable(const std::wstring& s) {
+    for (wchar_t wc : s) {
+        const auto c = static_cast<unsigned long>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+IBatchLiner* batch_liner() {
+    auto session = get_Session();
+    if (!session)
+        throw qtr_exception(L"Fatal error: ", L"no session is installed for batch files.");
+    return session->BatchLiner();
+}
+
+// The parser reads up to the first NUL, so a line holding one gives no entry rather than
+// the entry of its first part.
+std::unique_ptr<CBatchEntry> parse_line(const std::wstring& processed) {
+    if (processed.find(L'\0') != std::wstring::npos)
+        return nullptr;
+    return std::make_unique<CBatchEntry>(processed.c_str(), false);
+}
+
+bool is_valid(const std::unique_ptr<CBatchEntry>& entry) {
+    return entry && entry->m_Valid;
+}
+
+bool is_skipped(const std::wstring& trimmed) {
+    return trimmed.empty() || trimmed[0] == L'#';
+}
+
+void tell_changed() {
+    get_ChangeTracker()->set_Modified(true);
+}
+
+} // namespace
+
+void CGrd_Batch::add_Layer(std::shared_ptr<ILayer_INFO<int>> layer) {
+    m_Layers.push_back(std::move(layer));
+    tell_changed();
+}
+
+void CGrd_Batch::rem_Layer(int position) {
+    m_Layers.erase(m_Layers.begin() + position);
+    tell_changed();
+}
+
+void CGrd_Batch::rep_Layer(int position, std::shared_ptr<ILayer_INFO<int>> layer) {
+    m_Layers[position] = std::move(layer);
+    tell_changed();
+}
+
+std::shared_ptr<ILayer_INFO<int>> CGrd_Batch::get_Layer(int position) {
+    return m_Layers[position];
+}
+
+int CGrd_Batch::save_file(std::wstring path) {
+    std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
+    if (!out) {
+        model_log(SEV_ERROR, L"Cannot create batch file: " + path);
+        return 10;
+    }
+    IBatchLiner* liner = batch_liner();
+    int result = 1;
+    for (int i = idx_bgn(); i < idx_end(); ++i) {
+        auto info = get_Layer(i);
+        const std::wstring name = info->get_NameEXTERNAL();
+        const std::wstring line = liner->export_Entry(info);
+
+        // Only a line that reads back as this very grid is written: no fields can be
+        // quoted, so a comma, a line break, outer blanks or a leading "#" in the name
+        // would turn it into another grid, a comment or nothing.
+        bool writable = !line.empty() && utf8_encodable(line) &&
+                        line.find_first_of(L"\r\n") == std::wstring::npos &&
+                        trim_line(line) == line && !is_skipped(line);
+        if (writable) {
+            auto entry = parse_line(strip_gdal_prefix(line));
+            writable = is_valid(entry) && entry->m_Path == name;
+        }
+        if (!writable) {
+            model_log(SEV_ERROR, L"Cannot write a batch file line for: " + name);
+            result = 10;
+            continue;
+        }
+        out << to_utf8(line) << '\n';
+        out.flush();
+        if (!out) {
+            model_log(SEV_ERROR, L"Cannot write batch file: " + path);
+            return 10;
+        }
+    }
+    out.close();
+    if (!out) {
+        model_log(SEV_ERROR, L"Cannot write batch file: " + path);
+        return 10;
+    }
+    return result;
+}
+
+int CGrd_Batch::load_file(std::wstring path, bool append) {
+    std::ifstream in(to_path(path), std::ios::binary);
+    if (!in) {
+        model_log(SEV_ERROR, L"Selected batch file could not be opened for reading.");
+        return 10;
+    }
+    // Read as bytes and decode explicitly: the file is UTF-8 whatever the locale.
+    std::string content;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        content.append(buffer, static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        model_log(SEV_ERROR, L"Cannot read batch file: " + path);
+        return 10;
+    }
+
+    IBatchLiner* liner = batch_liner();
+    std::vector<std::shared_ptr<ILayer_INFO<int>>> loaded;
+    size_t start = 0;
+    int number = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        ++number;
+        const std::wstring trimmed = trim_line(from_utf8(content.substr(start, end - start)));
+        start = end + 1;
+        if (is_skipped(trimmed))
+            continue;
+
+        const std::wstring processed = strip_gdal_prefix(trimmed);
+        auto entry = decoded_cleanly(trimmed) ? parse_line(processed) : nullptr;
+        if (!is_valid(entry)) {
+            model_log(SEV_ERROR, L"Invalid batch file line " + std::to_wstring(number) + L" in " +
+                                     path + L": " + printable(trimmed));
+            continue;
+        }
+        auto info = liner->import_Entry(*entry);
+        if (!info) {
+            model_log(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
+            continue;
+        }
+        loaded.push_back(std::move(info));
+    }
+
+    if (!append)
+        m_Layers.clear();
+    m_Layers.insert(m_Layers.end(), loaded.begin(), loaded.end());
+    return 1;
+}
+
+int CGrd_Batch::load_entry(std::wstring line, bool append) {
+    const std::wstring trimmed = trim_line(line);
+    if (is_skipped(trimmed))
+        return 10;
+    const std::wstring processed = strip_gdal_prefix(trimmed);
+    auto entry = parse_line(processed);
+    if (!is_valid(entry))
+        return 10;
+    if (!append)
+        m_Layers.clear();
+    auto info = batch_liner()->import_Entry(*entry);
+    if (!info) {
+        model_log(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
+        return 10;
+    }
+    m_Layers.push_back(std::move(info));
+    return 1;
+}
+
+std::shared_ptr<IGrd_Batch> Mk_GrdBatch() {
+    return std::make_shared<CGrd_Batch>();
+}
+
+} // namespace qtr

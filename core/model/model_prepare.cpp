@@ -1,0 +1,210 @@
+#include "core/metrics/metrics.h"
+#include "core/model/model_cat_impl.h"
+#include "core/model/model_log.h"
+#include "core/model/model_tables.h"
+#include "core/model/scenario.h"
+#include "core/model/tasks.h"
+#include "core/services/class_descriptor.h"
+#include "core/services/layer_int32.h"
+#include "core/services/text_catalogue.h"
+#include "core/tables/table_factory.h"
+
+#include <cstdio>
+
+namespace qtr {
+
+namespace {
+
+void log_text(int id) {
+    model_log(SEV_ERROR, get_text(id, LANG_ENGLISH));
+}
+
+// Proximity and similarity metrics of every level, their statistics included.
+bool needs_search_radius(IModel_CAT* model) {
+    const int ranges[][2] = {{pPROX, pPROX_LPS}, {cPROX_MN, cPROX_CV}, {lPROX_MN, lPROX_CV},
+                             {pSIMI, pSIMI_LPS}, {cSIMI_MN, cSIMI_CV}, {lSIMI_MN, lSIMI_CV}};
+    for (const auto& r : ranges)
+        for (int id = r[0]; id <= r[1]; ++id)
+            if (model->get_MetricStatus(id, 0))
+                return true;
+    return false;
+}
+
+std::wstring min_cell_size_text() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", MIN_CELL_SIZE);
+    std::wstring wide(text, text + std::char_traits<char>::length(text));
+    // The C library may follow a locale with a decimal comma.
+    for (auto& c : wide)
+        if (c == L',')
+            c = L'.';
+    return wide;
+}
+
+} // namespace
+
+bool CModel_CAT::set_LayerLND(std::shared_ptr<ILayer_INT32> layer, bool reload) {
+    m_Layer = std::move(layer);
+    if (!reload)
+        return true;
+    const std::wstring descriptors = get_StringProperty(pclTABLE_PATH_CLASS_DESCRIPTORS, 0);
+    auto factory = Mk_Table_Factory(m_Layer, descriptors, false);
+    for (auto& scenario : m_Scenarios)
+        scenario->Tables()->Reset(factory);
+    return true;
+}
+
+std::map<int, std::wstring> CModel_CAT::get_ClassMAP() {
+    std::map<int, std::wstring> map;
+    auto table = m_ActiveScenario->Tables()->ClassDescriptors();
+    if (!table)
+        return map;
+    for (int i = table->idx_bgn(); i < table->idx_end(); ++i)
+        map[i] = table->by_idx(i)->get_Name();
+    return map;
+}
+
+bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
+    // Without a layer there are no tables to build and nothing to check.
+    if (!layer) {
+        set_LayerLND(nullptr, false);
+        log_text(24);
+        return false;
+    }
+    bool ready = true;
+    set_LayerLND(layer, true);
+
+    auto info = layer->get_LayerINFO();
+    const std::wstring name = info ? info->get_NameEXTERNAL() : L"";
+    if (info && info->get_CellSize() < MIN_CELL_SIZE) {
+        model_log(SEV_ERROR, L"Cells size too small for layer " + name + L" ( < " +
+                                 min_cell_size_text() + L")");
+        ready = false;
+    }
+
+    const CTasks tasks(this);
+    if (tasks.m_Core && !EdgeDepth(0)) {
+        model_log(
+            SEV_ERROR,
+            L"The metric selection require the Edge Depth table but the table is not loaded.");
+        ready = false;
+    }
+    if (tasks.m_Edge && !EdgeContrast()) {
+        model_log(SEV_ERROR, L"The metric selection require the Edge Constrast table but the "
+                             L"table is not loaded.");
+        ready = false;
+    }
+    if ((tasks.m_Sim || get_MetricStatus(xKSIMI, 0)) && !Similarity()) {
+        model_log(
+            SEV_ERROR,
+            L"The metric selection require the Similarity table but the table is not loaded.");
+        ready = false;
+    }
+
+    const double max_classes = get_DoubleProperty(lMAX_CLASS_NUMBER, 0);
+    const double fixed_depth = get_DoubleProperty(pclEDGE_DEPTH_FIXED_VAL, 0);
+    const double threshold = get_DoubleProperty(clTHRESHOLD_DISTANCE, 0);
+    const double radius = get_DoubleProperty(pclSEARCH_RADIUS, 0);
+    if (tasks.m_Core && get_OptionStatus(pclEDGE_DEPTH_FIXED_USE, 0) && fixed_depth < 0) {
+        model_log(SEV_ERROR, L"A fixed edge depth value is required but not set.");
+        ready = false;
+    }
+    if (get_MetricStatus(lRPR, 0) && max_classes < 0) {
+        model_log(SEV_ERROR, L"A maximum number of classes is required but not set.");
+        ready = false;
+    }
+    if ((get_MetricStatus(cCONNECT, 0) || get_MetricStatus(lCONNECT, 0)) && threshold < 0) {
+        model_log(SEV_ERROR, L"A threshold value is required but not set.");
+        ready = false;
+    }
+    if (needs_search_radius(this) && radius < 0) {
+        model_log(SEV_ERROR, L"A search_radius is required but not set.");
+        ready = false;
+    }
+
+    // A missing descriptor table counts as one without enabled classes.
+    auto descriptors = ClassDescriptors();
+    if (!descriptors || descriptors->get_EnabledClassCount() == 0) {
+        model_log(SEV_ERROR, L"There are no classes enabled in the descriptor table. Please "
+                             L"review the table and restart the analysis.");
+        ready = false;
+    } else if (ready) {
+        const std::vector<int> background = descriptors->get_BackgroundClasses();
+        layer->transform(*Mk_TransformerINT32(background, 2));
+    }
+
+    bool levels;
+    switch (get_AnalysisType()) {
+    case ANALYSIS_XMWA:
+        levels = PrepareMWA(name);
+        break;
+    case ANALYSIS_NSTD:
+    case ANALYSIS_XUPT:
+    case ANALYSIS_XUNI:
+    case ANALYSIS_PUPP:
+    case ANALYSIS_RWOV:
+    case ANALYSIS_RNOV:
+    case ANALYSIS_UNIK:
+    case ANALYSIS_XMWK:
+        levels = PrepareSTD(name);
+        break;
+    default:
+        return false;
+    }
+    return ready && levels;
+}
+
+bool CModel_CAT::PrepareSTD(const std::wstring&) {
+    bool ok = true;
+    if (!m_Layer) {
+        log_text(24);
+        ok = false;
+    }
+    const CTasks tasks(this);
+    if (tasks.m_Cell || tasks.m_Patch) {
+        if (tasks.m_Cell && get_MetricCount(1, true) == 0) {
+            log_text(40);
+            ok = false;
+        }
+        if (tasks.m_Patch && get_MetricCount(2, true) == 0) {
+            log_text(26);
+            ok = false;
+        }
+    } else if (!tasks.m_Class && !tasks.m_Land) {
+        log_text(25);
+        return false;
+    }
+    if (tasks.m_Class && get_MetricCount(3, true) == 0) {
+        log_text(27);
+        ok = false;
+    }
+    if (tasks.m_Land && get_MetricCount(4, true) == 0) {
+        log_text(28);
+        ok = false;
+    }
+    return ok;
+}
+
+bool CModel_CAT::PrepareMWA(const std::wstring&) {
+    bool ok = true;
+    if (!m_Layer) {
+        log_text(24);
+        ok = false;
+    }
+    const CTasks tasks(this);
+    if (!tasks.m_Class && !tasks.m_Land) {
+        log_text(25);
+        return false;
+    }
+    if (tasks.m_Class && get_MetricCount(3, true) == 0) {
+        log_text(27);
+        ok = false;
+    }
+    if (tasks.m_Land && get_MetricCount(4, true) == 0) {
+        log_text(28);
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace qtr

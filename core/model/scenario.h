@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace qtr {
+
+class IMetrics;
+class IOptions;
+class INumerics;
+class IStrings;
+class ITables;
+
+// One named set of analysis settings. Its members are fixed at construction; the
+// class-table set shares the scenario's options, numerics and strings.
+class IScenario {
+public:
+    virtual std::wstring get_Name() = 0;
+    virtual std::wstring get_Description() = 0;
+    virtual void set_Name(std::wstring name) = 0;
+    virtual void set_Description(std::wstring description) = 0;
+    virtual std::shared_ptr<IMetrics> Metrics() = 0;
+    virtual std::shared_ptr<IOptions> Options() = 0;
+    virtual std::shared_ptr<INumerics> Numerics() = 0;
+    virtual std::shared_ptr<IStrings> Strings() = 0;
+    virtual std::shared_ptr<ITables> Tables() = 0;
+    // Metrics of the level (1 cell, 2 patch, 3 class, 4 landscape) to output (true) or
+    // to compute (false).
+    virtual int get_MetricCount(int level, bool output) = 0;
+    virtual ~IScenario() = default;
+};
+
+class CScenario : public IScenario {
+public:
+    explicit CScenario(std::wstring name);
+
+    std::wstring get_Name() override { return m_Name; }
+    std::wstring get_Description() override { return m_Description; }
+    void set_Name(std::wstring name) override { m_Name = std::move(name); }
+    void set_Description(std::wstring description) override {
+        m_Description = std::move(description);
+    }
+    std::shared_ptr<IMetrics> Metrics() override { return m_Metrics; }
+    std::shared_ptr<IOptions> Options() override { return m_Options; }
+    std::shared_ptr<INumerics> Numerics() override { return m_Numerics; }
+    std::shared_ptr<IStrings> Strings() override { return m_Strings; }
+    std::shared_ptr<ITables> Tables() override { return m_Tables; }
+    int get_MetricCount(int level, bool output) override;
+
+private:
+    std::wstring m_Name;
+    std::wstring m_Description;
+    std::shared_ptr<IMetrics> m_Metrics;
+    std::shared_ptr<IOptions> m_Options;
+    std::shared_ptr<INumerics> m_Numerics;
+    std::shared_ptr<IStrings> m_Strings;
+    std::shared_ptr<ITables> m_Tables;
+};
+
+std::shared_ptr<IScenario> Mk_Scenario(std::wstring name);
+
+} // namespace qtr
