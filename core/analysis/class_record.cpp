@@ -1,0 +1,289 @@
+#include "core/analysis/class_record.h"
+
+#include "core/analysis/edge_index.h"
+#include "core/analysis/point_stack.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace qtr {
+
+namespace {
+
+int32_t to_int32(double v, char const* what) {
+    if (!(v >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
+          v <= static_cast<double>(std::numeric_limits<int32_t>::max())))
+        throw std::range_error(what);
+    return static_cast<int32_t>(v);
+}
+
+// Base metric identifier of each measure with companions; its deviate and percentile
+// metrics within the class follow at +1 and +2, within the landscape at +3 and +4.
+struct Companion {
+    int32_t base;
+    CPatchDATA::Slot slot;
+};
+const Companion kCompanions[] = {
+    {10004, CPatchDATA::slotAREA},   {10009, CPatchDATA::slotPERIM},
+    {10014, CPatchDATA::slotGYRATE}, {10019, CPatchDATA::slotPARA},
+    {10024, CPatchDATA::slotSHAPE},  {10029, CPatchDATA::slotFRAC},
+    {10039, CPatchDATA::slotCIRCUM}, {10044, CPatchDATA::slotCONTIG},
+    {10049, CPatchDATA::slotCORE},   {10054, CPatchDATA::slotNCORE},
+    {10059, CPatchDATA::slotCAI},    {10074, CPatchDATA::slotPROX},
+    {10079, CPatchDATA::slotSIMI},   {10084, CPatchDATA::slotENN},
+    {10094, CPatchDATA::slotECON},
+};
+
+} // namespace
+
+void CClassDATA::Reset() {
+    m_sumLnPERIM = 0.0;
+    m_sumLnAREA = 0.0;
+    m_ssqLnPERIM = 0.0;
+    m_sumLnPxLnA = 0.0;
+}
+
+bool CompanionSlot(int32_t metric, CPatchDATA::Block block, CPatchDATA::Slot& slot) {
+    for (Companion const& c : kCompanions) {
+        if (metric == c.base + 1 + static_cast<int32_t>(block)) {
+            slot = c.slot;
+            return true;
+        }
+    }
+    return false;
+}
+
+double CompanionValue(CPatch const& p, CPatchDATA::Slot slot, bool percentile) {
+    switch (slot) {
+    case CPatchDATA::slotAREA:
+        return p.CellCount;
+    case CPatchDATA::slotPERIM:
+        return static_cast<double>(p.PerimeterSurfaceCount);
+    case CPatchDATA::slotGYRATE:
+        return p.RofG;
+    case CPatchDATA::slotPARA:
+        return p.PARA;
+    case CPatchDATA::slotSHAPE:
+        return p.SHAPE;
+    case CPatchDATA::slotFRAC:
+        return p.FRAC;
+    case CPatchDATA::slotCIRCUM:
+        return p.CIRCUM;
+    case CPatchDATA::slotCONTIG:
+        return p.CONTIG;
+    case CPatchDATA::slotCORE:
+        return p.CORE;
+    case CPatchDATA::slotNCORE:
+        return static_cast<double>(p.CoreAreas.size());
+    case CPatchDATA::slotCAI:
+        return percentile ? p.CORE / p.CellCount : p.CORE / p.CellCount * 100.0;
+    case CPatchDATA::slotPROX:
+        return p.PROX;
+    case CPatchDATA::slotSIMI:
+        return p.SIMI;
+    case CPatchDATA::slotENN:
+        return p.ENN;
+    case CPatchDATA::slotECON:
+        return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
+    default:
+        return 0.0;
+    }
+}
+
+void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot) {
+    int32_t n = to_int32(static_cast<double>(patches.size()), "patch count out of range");
+    if (n == 0)
+        return;
+    double S = 0.0, Q = 0.0;
+    for (CPatch const* p : patches) {
+        double v = CompanionValue(*p, slot, false);
+        S += v;
+        Q += v * v;
+    }
+    double const dn = static_cast<double>(n);
+    double const variance = (Q * dn - S * S) / (dn * dn);
+    double const mean = S / dn;
+    double const sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
+    for (CPatch* p : patches) {
+        if (slot == CPatchDATA::slotENN && n == 1)
+            p->Deviates.at(block, slot) = -1000000.0;
+        else
+            p->Deviates.at(block, slot) = (CompanionValue(*p, slot, false) - mean) / sd;
+    }
+}
+
+void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot) {
+    int32_t n = to_int32(static_cast<double>(patches.size()), "patch count out of range");
+    if (n == 0)
+        return;
+    if (n == 1) {
+        patches.front()->Deviates.at(block, slot) = slot == CPatchDATA::slotENN ? -1.0 : 0.0;
+        return;
+    }
+    std::vector<double> values;
+    values.reserve(patches.size());
+    for (CPatch const* p : patches)
+        values.push_back(CompanionValue(*p, slot, true));
+    std::sort(values.begin(), values.end());
+    std::vector<double> rank(values.size(), 0.0);
+    for (std::size_t k = 1; k < values.size(); ++k)
+        rank[k] =
+            std::fabs(values[k] - values[k - 1]) < 0.0001 ? rank[k - 1] : static_cast<double>(k);
+    double const last = static_cast<double>(n - 1);
+    for (CPatch* p : patches) {
+        double v = CompanionValue(*p, slot, true);
+        auto it = std::lower_bound(values.begin(), values.end(), v);
+        double score = -1.0;
+        if (it != values.end() && *it == v)
+            score = rank[static_cast<std::size_t>(it - values.begin())] / last * 100.0;
+        p->Deviates.at(block, slot) = score;
+    }
+}
+
+CClass::CClass(int32_t idx, std::shared_ptr<CClassInfo const> distro)
+    : m_ClassIDX(idx), m_DISTRO(std::move(distro)), m_Median(&m_Patches) {}
+
+int32_t CClass::reg_Patch(CPatch* patch) {
+    int32_t count = to_int32(static_cast<double>(m_Patches.size()), "patch count out of range");
+    int32_t cells = to_int32(patch->CellCount, "patch cell count out of range");
+    if (m_Patches.empty()) {
+        m_PatchSizeMIN = cells;
+        m_PatchSizeMAX = cells;
+    } else {
+        m_PatchSizeMIN = std::min(m_PatchSizeMIN, cells);
+        m_PatchSizeMAX = std::max(m_PatchSizeMAX, cells);
+    }
+    m_Patches.push_back(patch);
+    return count + 1;
+}
+
+void CClass::Consolidate(CGridView const& layer) {
+    CClassDATA& s = m_Sums;
+    s.Reset();
+    if (m_DISTRO && static_cast<std::size_t>(m_DISTRO->idx_end()) > s.m_Adjacency.size())
+        s.m_Adjacency.resize(static_cast<std::size_t>(m_DISTRO->idx_end()));
+    double const cs = layer.cell_size;
+    for (CPatch const* p : m_Patches) {
+        double const A = p->CellCount;
+        double const P = static_cast<double>(p->PerimeterSurfaceCount);
+        s.m_sumPerimeterSurfaceCount += P;
+        s.m_sumPERIMxSqrtAREA += P * std::sqrt(A);
+        s.m_PatchCount += 1.0;
+        s.m_sumCORE += p->CORE;
+        s.m_sumSIMI += p->SIMI;
+        s.m_sumNCORE += static_cast<double>(p->CoreAreas.size());
+        s.m_sumECON += p->ECON;
+        s.m_sumECI += p->ECON / P * 100.0;
+        s.m_sumCAI += p->CORE / A * 100.0;
+        s.m_sumPROX += p->PROX;
+        s.m_sumENN += p->ENN;
+        s.m_sumAREA += A;
+        s.m_ssqAREA += A * A;
+        s.m_sumFRAC += p->FRAC;
+        s.m_ssqFRAC += p->FRAC * p->FRAC;
+        s.m_amnFRAC += p->FRAC * A;
+        s.m_sumSHAPE += p->SHAPE;
+        s.m_ssqSHAPE += p->SHAPE * p->SHAPE;
+        s.m_amnSHAPE += p->SHAPE * A;
+        s.m_sumPARA += p->PARA;
+        s.m_ssqPARA += p->PARA * p->PARA;
+        s.m_amnPARA += p->PARA * A;
+        double const g = cs * p->RofG;
+        s.m_sumGYRATE += g;
+        s.m_ssqGYRATE += g * g;
+        s.m_amnGYRATE += g * A;
+        s.m_sumCIRCUM += p->CIRCUM;
+        s.m_ssqCIRCUM += p->CIRCUM * p->CIRCUM;
+        s.m_sumCONTIG += p->CONTIG;
+        s.m_ssqCONTIG += p->CONTIG * p->CONTIG;
+        s.m_sumIntLikeAdj += p->intLikeAdj;
+        s.m_sumIntTrueAdj += p->intTrueAdj;
+        s.m_sumIntBackAdj += p->intBackAdj;
+        s.m_sumExtLikeAdj += p->extLikeAdj;
+        s.m_sumExtTrueAdj += p->extTrueAdj;
+        s.m_sumExtBackAdj += p->extBackAdj;
+        for (Coordinates const& e : p->EdgeCells) {
+            for (int i = 0; i < 4; ++i) {
+                int32_t r = e.row + neighborRow[i];
+                int32_t c = e.col + neighborCol[i];
+                if (!layer.is_WithinBorders(r, c))
+                    continue;
+                int32_t v = layer.get_Cell(r, c);
+                int64_t k = std::llabs(static_cast<long long>(v));
+                if (k == m_ClassIDX || (m_DISTRO && m_DISTRO->is_Background(v)))
+                    continue;
+                if (k >= static_cast<int64_t>(s.m_Adjacency.size()))
+                    s.m_Adjacency.resize(static_cast<std::size_t>(k) + 1);
+                CAdj& a = s.m_Adjacency[static_cast<std::size_t>(k)];
+                if (v >= 0)
+                    ++a.m_IntAdj;
+                else
+                    ++a.m_ExtAdj;
+            }
+        }
+    }
+}
+
+void CClass::ComputeCIRCUM() {
+    for (CPatch* p : m_Patches) {
+        p->CIRCUM = 0.0;
+        if (p->EdgeCells.size() < 2)
+            continue;
+        double d2 = static_cast<double>(CircumscribingDiameter2(p->EdgeCells));
+        p->CIRCUM = 1.0 - p->CellCount * 4.0 / (d2 * 3.1415);
+    }
+}
+
+void CClass::ComputeCONNECT(double threshold) {
+    std::size_t const n = m_Patches.size();
+    // Two distinct patches are at least one cell apart, so no pair joins below that.
+    if (n < 2 || !(threshold >= 1.0))
+        return;
+    int32_t minX = std::numeric_limits<int32_t>::max(), maxX = std::numeric_limits<int32_t>::min();
+    int32_t minY = minX, maxY = maxX;
+    for (CPatch const* p : m_Patches) {
+        minX = std::min(minX, p->MinX);
+        maxX = std::max(maxX, p->MaxX);
+        minY = std::min(minY, p->MinY);
+        maxY = std::max(maxY, p->MaxY);
+    }
+    // No two cells of the class lie farther apart than its extent's diagonal: a larger
+    // threshold joins the same pairs.
+    double const w = static_cast<double>(maxX) - minX;
+    double const h = static_cast<double>(maxY) - minY;
+    double const d = std::min(threshold, std::sqrt(w * w + h * h) + 1.0);
+    int64_t const bound = static_cast<int64_t>(std::floor(d * d));
+
+    CEdgeIndex index(m_Patches, 0, n);
+    std::vector<int32_t> joined(n, -1);
+    int32_t const last = static_cast<int32_t>(n - 1);
+    double count = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        int32_t const self = static_cast<int32_t>(i);
+        for (Coordinates const& e : m_Patches[i]->EdgeCells) {
+            index.within(e.row, e.col, bound, self, self + 1, last, [&](int32_t j, int64_t) {
+                if (joined[static_cast<std::size_t>(j)] != self) {
+                    joined[static_cast<std::size_t>(j)] = self;
+                    count += 1.0;
+                }
+            });
+        }
+    }
+    m_Sums.m_sumCONNECT += count;
+}
+
+void CClass::ComputeCSD(int32_t metric) {
+    CPatchDATA::Slot slot;
+    if (CompanionSlot(metric, CPatchDATA::blockCSD, slot))
+        StandardDeviates(m_Patches, CPatchDATA::blockCSD, slot);
+}
+
+void CClass::ComputeCPS(int32_t metric) {
+    CPatchDATA::Slot slot;
+    if (CompanionSlot(metric, CPatchDATA::blockCPS, slot))
+        PercentileScores(m_Patches, CPatchDATA::blockCPS, slot);
+}
+
+} // namespace qtr

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "core/analysis/analysis_inputs.h"
+#include "core/analysis/patch.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qtr {
+
+class IClassDescriptor;
+
+// Sides of a class's patches that face one other class, inside and outside the landscape.
+struct CAdj {
+    int64_t m_IntAdj = 0;
+    int64_t m_ExtAdj = 0;
+};
+
+// The sums of one class over its patches.
+class CClassDATA {
+public:
+    virtual ~CClassDATA() = default;
+
+    double m_sumPerimeterSurfaceCount = 0.0;
+    double m_sumPERIMxSqrtAREA = 0.0;
+    double m_PatchCount = 0.0;
+    double m_sumCONNECT = 0.0;
+    double m_sumIntLikeAdj = 0.0;
+    double m_sumIntTrueAdj = 0.0;
+    double m_sumIntBackAdj = 0.0;
+    double m_sumExtLikeAdj = 0.0;
+    double m_sumExtTrueAdj = 0.0;
+    double m_sumExtBackAdj = 0.0;
+    double m_sumCONTIG = 0.0, m_ssqCONTIG = 0.0;
+    double m_sumCIRCUM = 0.0, m_ssqCIRCUM = 0.0;
+    double m_sumGYRATE = 0.0, m_ssqGYRATE = 0.0, m_amnGYRATE = 0.0;
+    double m_sumSHAPE = 0.0, m_ssqSHAPE = 0.0, m_amnSHAPE = 0.0;
+    double m_sumNCORE = 0.0;
+    double m_sumAREA = 0.0, m_ssqAREA = 0.0;
+    double m_sumFRAC = 0.0, m_ssqFRAC = 0.0, m_amnFRAC = 0.0;
+    double m_sumPARA = 0.0, m_ssqPARA = 0.0, m_amnPARA = 0.0;
+    double m_sumPROX = 0.0;
+    double m_sumECON = 0.0;
+    double m_sumCORE = 0.0;
+    double m_sumSIMI = 0.0;
+    double m_sumECI = 0.0;
+    double m_sumCAI = 0.0;
+    double m_sumENN = 0.0;
+    double m_sumAI = 0.0;
+    std::vector<CAdj> m_Adjacency; // by census index
+    double m_CellAreaHA = 0.0;
+    double m_MinPerimSIDE = 0.0;
+    double m_MinPerimREST = 0.0;
+    double m_MinPERIM = 0.0;
+    double m_sumLnPERIM = 0.0, m_sumLnAREA = 0.0, m_ssqLnPERIM = 0.0, m_sumLnPxLnA = 0.0;
+
+    // Clears the perimeter-area regression sums only.
+    void Reset();
+};
+
+enum SortType {
+    stAREA = 1,
+    stGYRATE = 2,
+    stSHAPE = 3,
+    stFRAC = 4,
+    stPARA = 5,
+    stCORE = 6,
+    stCAI = 7,
+    stPROX = 8,
+    stENN = 9,
+    stSIMI = 10,
+    stECON = 11,
+    stCIRCLE = 12,
+    stCONTIG = 13,
+    stNONE = 14
+};
+
+// Median, smallest and largest value of one patch attribute over a patch list; the last
+// result is cached, as the patches no longer change once medians are asked for.
+template <class Container> class CQTR_MedianCalculator {
+public:
+    explicit CQTR_MedianCalculator(Container* items) : m_Items(items) {}
+
+    double get(SortType sort) {
+        if (m_Items->empty())
+            return 0.0;
+        if (sort == m_LastSort)
+            return m_LastMedian;
+        std::vector<double> values;
+        values.reserve(m_Items->size());
+        if (sort == stENN) {
+            auto end = std::partition(m_Items->begin(), m_Items->end(),
+                                      [](CPatch const* p) { return p->ENN > 0.0; });
+            for (auto it = m_Items->begin(); it != end; ++it)
+                values.push_back((*it)->ENN);
+        } else if (sort >= stAREA && sort <= stCONTIG) {
+            for (CPatch const* p : *m_Items)
+                values.push_back(value_of(*p, sort));
+        }
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        std::size_t n = values.size();
+        double middle = (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+        m_LastSort = sort;
+        m_Min = values.front();
+        m_Max = values.back();
+        m_LastMedian = std::max(0.0, middle);
+        return m_LastMedian;
+    }
+
+    Container* m_Items;
+    SortType m_LastSort = stNONE;
+    double m_Min = 0.0;
+    double m_Max = 0.0;
+    double m_LastMedian = 0.0;
+
+private:
+    static double value_of(CPatch const& p, SortType sort) {
+        switch (sort) {
+        case stAREA:
+            return p.CellCount;
+        case stGYRATE:
+            return p.RofG;
+        case stSHAPE:
+            return p.SHAPE;
+        case stFRAC:
+            return p.FRAC;
+        case stPARA:
+            return p.PARA;
+        case stCORE:
+            return p.CORE;
+        case stCAI:
+            return p.get_CAI();
+        case stPROX:
+            return p.PROX;
+        case stSIMI:
+            return p.SIMI;
+        case stECON:
+            return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
+        case stCIRCLE:
+            return p.CIRCUM;
+        case stCONTIG:
+            return p.CONTIG;
+        default:
+            return 0.0;
+        }
+    }
+};
+
+using CPatchList = std::vector<CPatch*>;
+
+// One class of one landscape: its patches and their sums.
+class CClass {
+public:
+    CClass(int32_t idx, std::shared_ptr<CClassInfo const> distro);
+    virtual ~CClass() = default;
+    CClass(CClass const&) = delete;
+    CClass& operator=(CClass const&) = delete;
+
+    CClassDATA m_Sums;
+    int32_t m_ClassIDX;
+    CPatchList m_Patches; // not owned: the landscape record owns the patches
+    bool m_IsLandscape = false;
+    std::shared_ptr<IClassDescriptor> m_Descriptor;
+    int32_t m_PatchSizeMIN = 0;
+    int32_t m_PatchSizeMAX = 0;
+    std::shared_ptr<CClassInfo const> m_DISTRO;
+    CQTR_MedianCalculator<CPatchList> m_Median;
+
+    int32_t reg_Patch(CPatch* patch);
+    // Phase II sums over the class's patches.
+    void Consolidate(CGridView const& layer);
+    // CIRCUM of every patch.
+    void ComputeCIRCUM();
+    // Adds the number of patch pairs joined within `threshold` cells to m_sumCONNECT.
+    void ComputeCONNECT(double threshold);
+    // Within-class deviates and percentile scores for a patch companion metric.
+    void ComputeCSD(int32_t metric);
+    void ComputeCPS(int32_t metric);
+    double get_MedianOf(SortType sort) { return m_Median.get(sort); }
+};
+
+// The measure slot and the value that a class or landscape companion metric standardises
+// (deviate: false, percentile: true); false when the identifier is not a companion of the
+// block.
+bool CompanionSlot(int32_t metric, CPatchDATA::Block block, CPatchDATA::Slot& slot);
+double CompanionValue(CPatch const& p, CPatchDATA::Slot slot, bool percentile);
+
+// Deviates and percentile scores of one measure over a patch list, written to a block.
+void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot);
+void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot);
+
+} // namespace qtr

@@ -1,0 +1,178 @@
+#include "core/analysis/edge_index.h"
+
+#include "core/analysis/patch.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace qtr {
+
+namespace {
+constexpr int32_t kLeafSize = 16;
+}
+
+CEdgeIndex::CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last) {
+    std::size_t total = 0;
+    for (std::size_t i = first; i < last; ++i)
+        total += patches[i]->EdgeCells.size();
+    if (total > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        throw std::length_error("too many edge cells for the edge index");
+    m_Points.reserve(total);
+    for (std::size_t i = first; i < last; ++i)
+        for (Coordinates const& e : patches[i]->EdgeCells)
+            m_Points.push_back(Point{e.row, e.col, static_cast<int32_t>(i)});
+    if (m_Points.empty())
+        return;
+    m_Nodes.reserve(2 * (m_Points.size() / (kLeafSize / 2) + 1));
+    build(0, static_cast<int32_t>(m_Points.size()), 0);
+}
+
+int32_t CEdgeIndex::build(int32_t begin, int32_t end, int depth) {
+    Node node;
+    node.rmin = node.cmin = std::numeric_limits<int32_t>::max();
+    node.rmax = node.cmax = std::numeric_limits<int32_t>::min();
+    node.label_min = std::numeric_limits<int32_t>::max();
+    node.label_max = std::numeric_limits<int32_t>::min();
+    for (int32_t i = begin; i < end; ++i) {
+        Point const& p = m_Points[static_cast<std::size_t>(i)];
+        node.rmin = std::min(node.rmin, p.row);
+        node.rmax = std::max(node.rmax, p.row);
+        node.cmin = std::min(node.cmin, p.col);
+        node.cmax = std::max(node.cmax, p.col);
+        node.label_min = std::min(node.label_min, p.label);
+        node.label_max = std::max(node.label_max, p.label);
+    }
+    node.begin = begin;
+    node.end = end;
+    int32_t idx = static_cast<int32_t>(m_Nodes.size());
+    m_Nodes.push_back(node);
+    // The traversal stack holds at most one pending sibling per level.
+    if (end - begin <= kLeafSize || depth >= 60)
+        return idx;
+    bool by_row = (static_cast<int64_t>(node.rmax) - node.rmin) >=
+                  (static_cast<int64_t>(node.cmax) - node.cmin);
+    int32_t mid = begin + (end - begin) / 2;
+    auto first = m_Points.begin() + begin;
+    std::nth_element(first, m_Points.begin() + mid, m_Points.begin() + end,
+                     [by_row](Point const& a, Point const& b) {
+                         if (by_row)
+                             return a.row != b.row ? a.row < b.row : a.col < b.col;
+                         return a.col != b.col ? a.col < b.col : a.row < b.row;
+                     });
+    int32_t left = build(begin, mid, depth + 1);
+    int32_t right = build(mid, end, depth + 1);
+    m_Nodes[static_cast<std::size_t>(idx)].left = left;
+    m_Nodes[static_cast<std::size_t>(idx)].right = right;
+    return idx;
+}
+
+void CEdgeIndex::nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
+                               int64_t& best) const {
+    if (m_Nodes.empty())
+        return;
+    int32_t stack[128];
+    int n = 0;
+    stack[n++] = 0;
+    while (n > 0) {
+        Node const& node = m_Nodes[static_cast<std::size_t>(stack[--n])];
+        if (node.label_max < lo || node.label_min > hi)
+            continue;
+        if (node.label_min == label && node.label_max == label)
+            continue;
+        if (box_dist2(node, row, col) >= best)
+            continue;
+        if (node.left < 0) {
+            for (int32_t i = node.begin; i < node.end; ++i) {
+                Point const& p = m_Points[static_cast<std::size_t>(i)];
+                if (p.label == label || p.label < lo || p.label > hi)
+                    continue;
+                int64_t dr = static_cast<int64_t>(p.row) - row;
+                int64_t dc = static_cast<int64_t>(p.col) - col;
+                int64_t d2 = dr * dr + dc * dc;
+                if (d2 < best)
+                    best = d2;
+            }
+            continue;
+        }
+        // Nearer child last, so that it is searched first.
+        Node const& l = m_Nodes[static_cast<std::size_t>(node.left)];
+        Node const& r = m_Nodes[static_cast<std::size_t>(node.right)];
+        if (box_dist2(l, row, col) <= box_dist2(r, row, col)) {
+            stack[n++] = node.right;
+            stack[n++] = node.left;
+        } else {
+            stack[n++] = node.left;
+            stack[n++] = node.right;
+        }
+    }
+}
+
+int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells) {
+    if (cells.size() < 2)
+        return 0;
+    // The farthest pair of outer corners of two cells a, b is (|dr| + 1)^2 + (|dc| + 1)^2,
+    // and two distinct cells always beat a cell with itself, so the value is the squared
+    // diameter of all corners; the diameter lies on their convex hull, which needs only the
+    // leftmost and rightmost cell of every row.
+    struct Span {
+        int32_t row, lo, hi;
+    };
+    std::vector<Span> spans;
+    spans.reserve(cells.size());
+    for (Coordinates const& c : cells)
+        spans.push_back(Span{c.row, c.col, c.col});
+    std::sort(spans.begin(), spans.end(),
+              [](Span const& a, Span const& b) { return a.row < b.row; });
+    std::vector<Span> rows;
+    for (Span const& s : spans) {
+        if (!rows.empty() && rows.back().row == s.row) {
+            rows.back().lo = std::min(rows.back().lo, s.lo);
+            rows.back().hi = std::max(rows.back().hi, s.hi);
+        } else {
+            rows.push_back(s);
+        }
+    }
+    struct P {
+        int64_t x, y;
+    };
+    std::vector<P> pts;
+    pts.reserve(rows.size() * 4);
+    for (Span const& s : rows) {
+        pts.push_back(P{s.lo, s.row});
+        pts.push_back(P{s.lo, static_cast<int64_t>(s.row) + 1});
+        pts.push_back(P{static_cast<int64_t>(s.hi) + 1, s.row});
+        pts.push_back(P{static_cast<int64_t>(s.hi) + 1, static_cast<int64_t>(s.row) + 1});
+    }
+    std::sort(pts.begin(), pts.end(),
+              [](P const& a, P const& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    pts.erase(std::unique(pts.begin(), pts.end(),
+                          [](P const& a, P const& b) { return a.x == b.x && a.y == b.y; }),
+              pts.end());
+    auto cross = [](P const& o, P const& a, P const& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<P> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+            --k;
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0)
+            --k;
+        hull[k++] = pts[i - 1];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    int64_t best = 0;
+    for (std::size_t i = 0; i < hull.size(); ++i)
+        for (std::size_t j = i + 1; j < hull.size(); ++j) {
+            int64_t dx = hull[i].x - hull[j].x;
+            int64_t dy = hull[i].y - hull[j].y;
+            best = std::max(best, dx * dx + dy * dy);
+        }
+    return best;
+}
+
+} // namespace qtr

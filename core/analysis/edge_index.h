@@ -1,0 +1,99 @@
+#pragma once
+
+// Spatial index over the edge cells of a list of patches: a k-d tree whose nodes know
+// their bounding box and the range of patch positions below them, so that searches skip
+// whole subtrees of one patch. All distances are integer squared distances.
+
+#include "core/analysis/patch.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qtr {
+
+class CEdgeIndex {
+public:
+    struct Point {
+        int32_t row;
+        int32_t col;
+        int32_t label; // position of the patch in the list the index was built from
+    };
+
+    // Indexes the edge cells of patches[first, last); labels are the positions in patches.
+    CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last);
+
+    // Smallest squared distance from (row, col) to an edge cell whose label is not `label`
+    // and lies in [lo, hi]; `best` is the current smallest value and is lowered in place.
+    void nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
+                       int64_t& best) const;
+
+    // Calls visit(label, d2) for every edge cell with label in [lo, hi] other than `skip`
+    // whose squared distance d2 to (row, col) is at most bound.
+    template <class Visit>
+    void within(int32_t row, int32_t col, int64_t bound, int32_t skip, int32_t lo, int32_t hi,
+                Visit&& visit) const {
+        if (m_Nodes.empty())
+            return;
+        int32_t stack[128];
+        int n = 0;
+        stack[n++] = 0;
+        while (n > 0) {
+            Node const& node = m_Nodes[static_cast<std::size_t>(stack[--n])];
+            if (node.label_max < lo || node.label_min > hi)
+                continue;
+            if (node.label_min == skip && node.label_max == skip)
+                continue;
+            if (box_dist2(node, row, col) > bound)
+                continue;
+            if (node.left < 0) {
+                for (int32_t i = node.begin; i < node.end; ++i) {
+                    Point const& p = m_Points[static_cast<std::size_t>(i)];
+                    if (p.label == skip || p.label < lo || p.label > hi)
+                        continue;
+                    int64_t dr = static_cast<int64_t>(p.row) - row;
+                    int64_t dc = static_cast<int64_t>(p.col) - col;
+                    int64_t d2 = dr * dr + dc * dc;
+                    if (d2 <= bound)
+                        visit(p.label, d2);
+                }
+                continue;
+            }
+            stack[n++] = node.left;
+            stack[n++] = node.right;
+        }
+    }
+
+    std::size_t size() const { return m_Points.size(); }
+
+private:
+    struct Node {
+        int32_t rmin, rmax, cmin, cmax;
+        int32_t label_min, label_max;
+        int32_t begin, end;
+        int32_t left = -1, right = -1;
+    };
+
+    static int64_t box_dist2(Node const& n, int32_t row, int32_t col) {
+        int64_t dr = 0, dc = 0;
+        if (row < n.rmin)
+            dr = static_cast<int64_t>(n.rmin) - row;
+        else if (row > n.rmax)
+            dr = static_cast<int64_t>(row) - n.rmax;
+        if (col < n.cmin)
+            dc = static_cast<int64_t>(n.cmin) - col;
+        else if (col > n.cmax)
+            dc = static_cast<int64_t>(col) - n.cmax;
+        return dr * dr + dc * dc;
+    }
+
+    int32_t build(int32_t begin, int32_t end, int depth);
+
+    std::vector<Point> m_Points;
+    std::vector<Node> m_Nodes;
+};
+
+// Largest (|dr| + 1)^2 + (|dc| + 1)^2 over the pairs of the given cells, from the convex
+// hull of their outer corners; 0 for fewer than two cells.
+int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells);
+
+} // namespace qtr

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/analysis/analysis_inputs.h"
+#include "core/analysis/landscape.h"
+#include "core/analysis/point_stack.h"
+
+#include <memory>
+#include <vector>
+
+namespace qtr {
+
+// Turns one framed class grid into the landscape record: finds the patches under the
+// neighbour rule and counts, while filling each, what its metrics need.
+class CGridScanner {
+public:
+    enum enumOptionPID { pidNONE = 0, pidWRITE = 2 };
+
+    explicit CGridScanner(CProgressHooks progress = CProgressHooks());
+
+    // Returns the landscape, or an empty pointer when the grid holds no cell of a class
+    // that is not background. `patch_ids`, when given, has the grid's stored layout and
+    // receives the patch id of every patch cell.
+    std::shared_ptr<CLandscape> Scan(CGridView const& layer,
+                                     std::shared_ptr<CClassInfo const> distro, int32_t neighbours,
+                                     int32_t* patch_ids = nullptr);
+
+    std::shared_ptr<CLandscape> get_Landscape() const { return m_Landscape; }
+
+private:
+    class Bits {
+    public:
+        Bits(int32_t rows, int32_t cols);
+        bool IsSet(int32_t r, int32_t c) const {
+            std::size_t i = index(r, c);
+            return (m_Words[i >> 6] >> (i & 63)) & 1u;
+        }
+        void Set(int32_t r, int32_t c) {
+            std::size_t i = index(r, c);
+            m_Words[i >> 6] |= uint64_t(1) << (i & 63);
+        }
+
+    private:
+        std::size_t index(int32_t r, int32_t c) const {
+            return static_cast<std::size_t>(r) * m_Cols + static_cast<std::size_t>(c);
+        }
+        std::size_t m_Cols;
+        std::vector<uint64_t> m_Words;
+    };
+
+    std::shared_ptr<CPatch> BuildPatch(int32_t row, int32_t col, Bits& visited, Bits& queued,
+                                       int32_t neighbours, enumOptionPID option);
+
+    int32_t m_NextPatchID = 1;
+    int32_t m_Neighbours = 8;
+    std::shared_ptr<CLandscape> m_Landscape;
+    CGridView m_Layer;
+    int32_t* m_PatchIDs = nullptr;
+    CProgressHooks m_Progress;
+    CPointStack m_Stack;
+    std::shared_ptr<CClassInfo const> m_DISTRO;
+};
+
+} // namespace qtr

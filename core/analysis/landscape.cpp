@@ -1,0 +1,193 @@
+#include "core/analysis/landscape.h"
+
+#include "core/analysis/edge_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace qtr {
+
+void CLandscapeDATA::Reset(bool all) {
+    double const back_border = m_BackBorderLength;
+    double const back_contrast = m_BackContrast;
+    double const border_patches = m_BorderPatchCount;
+    *this = CLandscapeDATA();
+    if (!all) {
+        m_BackBorderLength = back_border;
+        m_BackContrast = back_contrast;
+        m_BorderPatchCount = border_patches;
+    }
+}
+
+CLandscape::CLandscape(std::shared_ptr<CClassInfo const> distro, CProgressHooks progress)
+    : m_Median(&m_PatchList), m_DISTRO(std::move(distro)), m_Progress(std::move(progress)) {}
+
+CClass* CLandscape::find_Class(int32_t idx) const {
+    for (auto const& c : m_Classes)
+        if (c->m_ClassIDX == idx)
+            return c.get();
+    return nullptr;
+}
+
+void CLandscape::reg_Class(int32_t idx, bool in_landscape) {
+    if (CClass* c = find_Class(idx)) {
+        if (in_landscape && !c->m_IsLandscape) {
+            c->m_IsLandscape = true;
+            ++m_LandscapeClassCount;
+        }
+        return;
+    }
+    if (in_landscape)
+        ++m_LandscapeClassCount;
+    auto record = std::make_shared<CClass>(idx, m_DISTRO);
+    record->m_IsLandscape = in_landscape;
+    m_Classes.push_back(std::move(record));
+}
+
+int32_t CLandscape::reg_Patch(std::shared_ptr<CPatch> patch) {
+    if (m_PatchRecords.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        throw std::range_error("patch count out of range");
+    // Both lists grow geometrically together.
+    if (m_PatchRecords.size() == m_PatchRecords.capacity()) {
+        std::size_t n = std::max<std::size_t>(1, 2 * m_PatchRecords.size());
+        m_PatchRecords.reserve(n);
+        m_PatchList.reserve(n);
+    }
+    CPatch* raw = patch.get();
+    m_PatchRecords.push_back(std::move(patch));
+    m_PatchList.push_back(raw);
+    if (CClass* c = find_Class(raw->get_ClassID()))
+        c->reg_Patch(raw);
+    return static_cast<int32_t>(m_PatchRecords.size());
+}
+
+void CLandscape::SortPatches() {
+    std::stable_sort(m_PatchRecords.begin(), m_PatchRecords.end(),
+                     [](std::shared_ptr<CPatch> const& a, std::shared_ptr<CPatch> const& b) {
+                         return a->get_ClassID() < b->get_ClassID();
+                     });
+}
+
+int32_t CLandscape::get_FullClassCount(bool with_background) const {
+    int32_t n = static_cast<int32_t>(m_Classes.size());
+    return with_background ? n : n - 1;
+}
+
+double CLandscape::SearchRadiusCells(CGridView const& layer, double radius_m) {
+    double r = radius_m / layer.cell_size;
+    return std::min(r, layer.diagonal());
+}
+
+int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
+                        CPhaseOneTables const& tables) {
+    if ((st.core && !tables.edge_depth) || (st.contrast && !tables.contrast) ||
+        (st.similarity && !tables.similarity))
+        throw std::logic_error("phase I needs a class table that is not loaded");
+
+    double const R = SearchRadiusCells(layer, st.search_radius);
+    m_TotalContrastBorder = 0.0;
+    std::size_t const n = m_PatchRecords.size();
+    m_Progress.range(0, static_cast<int64_t>(n));
+    m_Progress.message(L"Processing landscape: phase I (patch level analysis).");
+
+    std::vector<CPatch*> patches(n);
+    for (std::size_t i = 0; i < n; ++i)
+        patches[i] = m_PatchRecords[i].get();
+
+    bool const pairs = st.proximity || st.similarity;
+    // Two distinct patches are at least one cell apart: a radius below 1 joins nothing.
+    bool const in_radius_possible = pairs && R >= 1.0;
+    // Candidate bound: every squared distance whose root is within R, and a few more;
+    // the exact test is made on the smallest squared distance of each pair.
+    int64_t const bound = in_radius_possible ? static_cast<int64_t>(std::floor(R * R)) + 2 : 0;
+
+    std::unique_ptr<CEdgeIndex> all_index;
+    if (in_radius_possible && st.similarity)
+        all_index.reset(new CEdgeIndex(patches, 0, n));
+
+    int64_t const none = std::numeric_limits<int64_t>::max();
+    std::vector<int64_t> best;
+    std::vector<int32_t> touched;
+    if (in_radius_possible)
+        best.assign(n, none);
+
+    std::size_t lo = 0;
+    while (lo < n) {
+        std::size_t hi = lo;
+        while (hi < n && patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
+            ++hi;
+        std::unique_ptr<CEdgeIndex> class_index;
+        if (hi - lo > 1 && (st.nearest || (in_radius_possible && !st.similarity)))
+            class_index.reset(new CEdgeIndex(patches, lo, hi));
+        int32_t const cls_lo = static_cast<int32_t>(lo);
+        int32_t const cls_hi = static_cast<int32_t>(hi - 1);
+
+        for (std::size_t i = lo; i < hi; ++i) {
+            CPatch& p = *patches[i];
+            m_Progress.position(static_cast<int64_t>(i + 1));
+            if (st.gyration)
+                p.RofG = p.ComputeRofG(layer, st.neighbours);
+            if (st.core)
+                p.ComputeCORE(layer, st.neighbours, *tables.edge_depth);
+            if (st.contrast) {
+                m_TotalContrastBorder +=
+                    p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_DISTRO);
+                m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
+            }
+            int32_t const self = static_cast<int32_t>(i);
+            if (st.nearest && class_index) {
+                int64_t nearest = none;
+                for (Coordinates const& e : p.EdgeCells) {
+                    class_index->nearest_other(e.row, e.col, self, cls_lo, cls_hi, nearest);
+                    if (nearest == 1)
+                        break;
+                }
+                if (nearest != none)
+                    p.ENN = std::sqrt(static_cast<double>(nearest));
+            }
+            if (!in_radius_possible)
+                continue;
+            CEdgeIndex const* index = st.similarity ? all_index.get() : class_index.get();
+            if (!index)
+                continue;
+            int32_t const q_lo = st.similarity ? 0 : cls_lo;
+            int32_t const q_hi = st.similarity ? static_cast<int32_t>(n - 1) : cls_hi;
+            touched.clear();
+            for (Coordinates const& e : p.EdgeCells) {
+                index->within(e.row, e.col, bound, self, q_lo, q_hi, [&](int32_t j, int64_t d2) {
+                    int64_t& b = best[static_cast<std::size_t>(j)];
+                    if (b == none)
+                        touched.push_back(j);
+                    if (d2 < b)
+                        b = d2;
+                });
+            }
+            // Each patch adds its terms in the order of the other patch's position.
+            std::sort(touched.begin(), touched.end());
+            for (int32_t j : touched) {
+                int64_t& b = best[static_cast<std::size_t>(j)];
+                int64_t const d2 = b;
+                b = none;
+                if (!(std::sqrt(static_cast<double>(d2)) <= R))
+                    continue;
+                CPatch const& q = *patches[static_cast<std::size_t>(j)];
+                bool const same = q.get_ClassID() == p.get_ClassID();
+                if (st.proximity && same)
+                    p.PROX += ProximityTerm(q, d2);
+                if (st.similarity) {
+                    CPatch const& first = j < self ? q : p;
+                    CPatch const& second = j < self ? p : q;
+                    double const s =
+                        tables.similarity->GetValue(first.get_ClassID(), second.get_ClassID());
+                    p.SIMI += SimilarityTerm(q, s, d2);
+                }
+            }
+        }
+        lo = hi;
+    }
+    return 1;
+}
+
+} // namespace qtr

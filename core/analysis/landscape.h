@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/analysis/analysis_inputs.h"
+#include "core/analysis/class_record.h"
+#include "core/analysis/patch.h"
+
+#include <memory>
+#include <vector>
+
+namespace qtr {
+
+// Landscape-level sums, filled by the scanner and the three phases.
+class CLandscapeDATA {
+public:
+    CLandscapeDATA() = default;
+    virtual ~CLandscapeDATA() = default;
+
+    double m_sumNCORE = 0.0;
+    double m_mnAREA = 0.0;
+    double m_ssqAREA = 0.0;
+    double m_dsqAREA = 0.0;
+    double m_mnGYRATE = 0.0;
+    double m_amnGYRATE = 0.0;
+    double m_mnSHAPE = 0.0, m_amnSHAPE = 0.0;
+    double m_mnFRAC = 0.0, m_amnFRAC = 0.0;
+    double m_mnPARA = 0.0, m_amnPARA = 0.0;
+    double m_sumCORE = 0.0;
+    double m_amnCORE = 0.0;
+    double m_mnCAI = 0.0;
+    double m_mnPROX = 0.0, m_amnPROX = 0.0;
+    double m_mnENN = 0.0;
+    double m_amnENN = 0.0;
+    double m_cntENN = 0.0;
+    double m_mnSIMI = 0.0, m_amnSIMI = 0.0;
+    double m_sumECON = 0.0;
+    double m_mnECON = 0.0, m_amnECON = 0.0;
+    double m_sumCONTAG = 0.0;
+    double m_sumIJI = 0.0;
+    double m_sumPerimeterSurfaceCount = 0.0, m_sumPERIMxSqrtAREA = 0.0;
+    double m_sumPlnP = 0.0;
+    double m_sumPP = 0.0;
+    double m_CellAreaHA = 0.0;
+    double m_PatchCount = 0.0;
+    double m_LargestPatch = 0.0;
+    double m_mnCORE = 0.0;
+    double m_dsqGYRATE = 0.0, m_dsqSHAPE = 0.0, m_dsqFRAC = 0.0, m_dsqPARA = 0.0, m_dsqCORE = 0.0,
+           m_dsqCAI = 0.0, m_dsqPROX = 0.0, m_dsqENN = 0.0, m_dsqSIMI = 0.0, m_dsqECON = 0.0;
+    double m_sumLnPxLnA = 0.0, m_sumLnPERIM = 0.0, m_sumLnAREA = 0.0, m_ssqLnPERIM = 0.0;
+    double m_sumAI = 0.0;
+    double m_CONNECT = 0.0;
+    double m_sumCIRCUM = 0.0, m_sumCONTIG = 0.0, m_ssqCIRCUM = 0.0, m_ssqCONTIG = 0.0;
+    double m_sumIntLikeAdj = 0.0, m_sumIntTrueAdj = 0.0, m_sumIntBackAdj = 0.0,
+           m_sumExtLikeAdj = 0.0, m_sumExtTrueAdj = 0.0, m_sumExtBackAdj = 0.0;
+    double m_BackBorderLength = 0.0;
+    double m_BackContrast = 0.0;
+    double m_BorderPatchCount = 0.0;
+
+    // Zeroes every member; the scanner's two counts and the background contrast only
+    // when `all` is true.
+    void Reset(bool all);
+};
+
+// What phase I computes and the numbers it needs, read from the model once per landscape.
+struct CPhaseOneSettings {
+    int32_t neighbours = 8;
+    double default_contrast = 0.0; // share of a side against the frame (not a percentage)
+    double search_radius = 0.0;    // metres
+    bool core = false;
+    bool contrast = false;
+    bool gyration = false;
+    bool proximity = false;
+    bool similarity = false;
+    bool nearest = false;
+};
+
+// The class tables of phase I; a table may be absent when its computation is off.
+struct CPhaseOneTables {
+    CPairTable const* edge_depth = nullptr;
+    CPairTable const* contrast = nullptr;
+    CPairTable const* similarity = nullptr;
+};
+
+// One analysed landscape: its patches, one record per class met, and the sums.
+class CLandscape {
+public:
+    CLandscape(std::shared_ptr<CClassInfo const> distro, CProgressHooks progress);
+    virtual ~CLandscape() = default;
+    CLandscape(CLandscape const&) = delete;
+    CLandscape& operator=(CLandscape const&) = delete;
+
+    CLandscapeDATA m_Sums;
+    double m_TotalContrastBorder = 0.0;
+    std::vector<std::shared_ptr<CPatch>> m_PatchRecords; // owns the patches; sorted by class
+    CPatchList m_PatchList;                              // registration order
+    CQTR_MedianCalculator<CPatchList> m_Median;
+    std::shared_ptr<CClassInfo const> m_DISTRO;
+    CProgressHooks m_Progress;
+    int32_t m_LandscapeClassCount = 0;
+    std::vector<std::shared_ptr<CClass>> m_Classes; // registration order; background first
+
+    void reg_Class(int32_t idx, bool in_landscape);
+    int32_t reg_Patch(std::shared_ptr<CPatch> patch);
+    // Stable sort of the patch records by class, so that results are reproducible.
+    void SortPatches();
+    // Links the class descriptors: `table[idx]` gives the descriptor of a census index.
+    template <class Table> void LinkDescriptors(Table const* table) {
+        for (auto& c : m_Classes)
+            c->m_Descriptor = (*table)[c->m_ClassIDX];
+    }
+    int32_t get_FullClassCount(bool with_background) const;
+    int32_t get_LandClassCount() const { return m_LandscapeClassCount; }
+    double get_MedianOf(SortType sort) { return m_Median.get(sort); }
+    CClass* find_Class(int32_t idx) const;
+
+    // Phase I: gyration, core areas, edge contrast, nearest neighbour, proximity and
+    // similarity of every patch. Returns 1.
+    int Prepare(CGridView const& layer, CPhaseOneSettings const& settings,
+                CPhaseOneTables const& tables);
+
+    // Search radius in cells as phase I uses it: metres over the cell size, clamped to
+    // the raster's diagonal (no two cells lie farther apart).
+    static double SearchRadiusCells(CGridView const& layer, double radius_m);
+};
+
+// The proximity and similarity terms of one pair, formed as the straightforward search
+// forms them: `earlier` is the patch that comes first in the class-sorted list.
+inline double ProximityTerm(CPatch const& other, int64_t d2) {
+    return other.CellCount / static_cast<double>(d2);
+}
+inline double SimilarityTerm(CPatch const& other, double s, int64_t d2) {
+    return other.CellCount * s / static_cast<double>(d2);
+}
+
+} // namespace qtr

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/analysis/analysis_inputs.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qtr {
+
+// The 19 measures of every block of the deviate record, in slot order.
+#define QTR_PATCH_MEASURES(X)                                                                      \
+    X(AREA)                                                                                        \
+    X(PERIM) X(GYRATE) X(PARA) X(SHAPE) X(FRAC) X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE)     \
+        X(CAI) X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI) X(ENN) X(FNN) X(ECON)
+
+// Standardised deviates and percentile scores of a patch: within its class (CSD_, CPS_)
+// and within the landscape (LSD_, LPS_).
+class CPatchDATA {
+public:
+    enum Block { blockCSD = 0, blockCPS = 1, blockLSD = 2, blockLPS = 3 };
+    enum Slot {
+#define QTR_SLOT(name) slot##name,
+        QTR_PATCH_MEASURES(QTR_SLOT)
+#undef QTR_SLOT
+            slotCOUNT
+    };
+
+#define QTR_FIELD(name) double CSD_##name = 0.0;
+    QTR_PATCH_MEASURES(QTR_FIELD)
+#undef QTR_FIELD
+#define QTR_FIELD(name) double CPS_##name = 0.0;
+    QTR_PATCH_MEASURES(QTR_FIELD)
+#undef QTR_FIELD
+#define QTR_FIELD(name) double LSD_##name = 0.0;
+    QTR_PATCH_MEASURES(QTR_FIELD)
+#undef QTR_FIELD
+#define QTR_FIELD(name) double LPS_##name = 0.0;
+    QTR_PATCH_MEASURES(QTR_FIELD)
+#undef QTR_FIELD
+
+    CPatchDATA() = default;
+
+    // The field of one block and slot.
+    double& at(Block block, Slot slot);
+    double at(Block block, Slot slot) const;
+};
+
+// One edge cell: row, then column.
+struct Coordinates {
+    int32_t row;
+    int32_t col;
+};
+
+// One cell next to a patch, as the core computation lists it.
+class CCell {
+public:
+    CCell(int32_t row, int32_t col, float value) : m_Row(row), m_Col(col), m_Val(value) {}
+    virtual ~CCell() = default;
+
+    int32_t get_Row() const { return m_Row; }
+    int32_t get_Col() const { return m_Col; }
+    float get_Val() const { return m_Val; }
+
+private:
+    int32_t m_Row;
+    int32_t m_Col;
+    float m_Val;
+};
+
+class IPatch {
+public:
+    virtual ~IPatch() = default;
+};
+
+// One patch: identity, bounding box, the counters of the fill and the patch measures.
+class CPatch : public IPatch {
+public:
+    CPatch(int32_t cls, int32_t id, int32_t row, int32_t col);
+
+    int32_t PatchID;
+    int32_t m_Class;
+    int32_t StartCol;
+    int32_t StartRow;
+    int32_t MinX;
+    int32_t MaxX;
+    int32_t MinY;
+    int32_t MaxY;
+    double CellCount = 0.0;
+    double CORE = 0.0;
+    std::vector<double> CoreAreas;      // cells of each core area, in the order found
+    std::vector<Coordinates> EdgeCells; // fill order; the seed first
+    CPatchDATA Deviates;
+    int64_t PerimeterSurfaceCount = 0;
+    double SHAPE = 0.0;
+    double FRAC = 0.0;
+    double PARA = 0.0;
+    double RofG = 0.0;
+    double ECON = 0.0;
+    double ENN = -1.0;
+    double PROX = 0.0;
+    double SIMI = 0.0;
+    double CONTIG = 0.0; // the running contiguity sum during the fill
+    double CIRCUM = 0.0;
+    double intLikeAdj = 0.0;
+    double intTrueAdj = 0.0;
+    double intBackAdj = 0.0;
+    double extLikeAdj = 0.0;
+    double extTrueAdj = 0.0;
+    double extBackAdj = 0.0;
+
+    void register_Cell(int32_t row, int32_t col, bool edge);
+    int32_t get_ClassID() const { return m_Class; }
+    double get_CellCount() const { return CellCount; }
+    double get_CORE() const { return CORE; }
+    double get_CAI() const { return CORE / CellCount; }
+    std::size_t get_CoreAreaCount() const { return CoreAreas.size(); }
+
+    // Shape, perimeter-area, fractal and contiguity measures from the fill's counters.
+    void FinishMeasures(double cell_size);
+
+    // Radius of gyration in cells.
+    double ComputeRofG(CGridView const& layer, int32_t neighbours) const;
+    // Sets ECON; returns the contrast-weighted length of the sides facing background or
+    // the outside of the landscape.
+    double ComputeECON(CGridView const& layer, CPairTable const& contrast, double default_contrast,
+                       CClassInfo const& distro);
+    // Appends the cells bordering the patch to `cells` and sorts the list by value.
+    bool BuildNeighborList(CGridView const& layer, std::vector<CCell>& cells) const;
+    // Sets CORE and the core-area list.
+    bool ComputeCORE(CGridView const& layer, int32_t neighbours, CPairTable const& edge_depth);
+};
+
+// Smallest perimeter, in cell sides, of n cells.
+int64_t MinimumPerimeter(int64_t n);
+
+} // namespace qtr
