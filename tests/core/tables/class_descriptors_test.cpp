@@ -145,6 +145,7 @@ TEST_F(ClassDescriptorsTest, HeaderRules) {
         {"id,name,enabled,isbackground\n7, Forest, true, false\n", 1},
         {"\n# remark\n  ID , Name,Enabled ,IsBackground  \n7, Forest, true, false\n", 1},
         {"QCD_TABLE\nID, Name, Enabled, IsBackground\n7, Forest, true, false\n", 1},
+        {"QCD_TABLE\r\nID, Name, Enabled, IsBackground\r\n7, Forest, true, false\r\n", 1},
         {"# remark\n\nQCD_TABLE and more\n# remark\nID, Name, Enabled, IsBackground\n"
          "7, Forest, true, false\n",
          1},
