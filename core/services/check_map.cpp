@@ -1,6 +1,8 @@
 #include "core/services/check_map.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 namespace qtr {
 
@@ -14,6 +16,8 @@ CCheckMap::CCheckMap(std::uint64_t width, std::uint64_t height, std::int32_t ori
 void CCheckMap::allocate(std::uint64_t width, std::uint64_t height) {
     // 64-bit sizes throughout: a landscape of more than 2^31 cells still gets the right
     // byte count (or a clean allocation failure).
+    if (width > std::numeric_limits<std::uint64_t>::max() / height)
+        throw std::length_error("check map too large");
     std::uint64_t const bits = width * height;
     std::uint64_t const bytes = bits / 8 + 1;
     std::vector<std::uint8_t> storage(bytes, 0);
