@@ -34,7 +34,7 @@ struct TestGrid {
     CGridView view;
     std::shared_ptr<CClassInfo> info;
 
-    TestGrid(std::vector<std::vector<int32_t>> const& user, double cell_size,
+    TestGrid(double cell_size, std::vector<std::vector<int32_t>> const& user,
              int32_t idx_end = 16) {
         int32_t h = static_cast<int32_t>(user.size());
         int32_t w = static_cast<int32_t>(user.front().size());
@@ -69,7 +69,7 @@ struct TestGrid {
     }
 
     explicit TestGrid(std::vector<std::string> const& rows, double cell_size = 1.0)
-        : TestGrid(parse(rows), cell_size) {}
+        : TestGrid(cell_size, parse(rows)) {}
 
     void recount() {
         double n = 0;

@@ -212,7 +212,7 @@ TEST(GridScanner, ColumnsBeyondSixteenBits) {
     std::vector<int32_t> row(40000, 2);
     row[39000] = 3;
     row[39001] = 3;
-    TestGrid g(std::vector<std::vector<int32_t>>{row}, 1.0);
+    TestGrid g(1.0, std::vector<std::vector<int32_t>>{row});
     auto land = g.scan(8);
     ASSERT_TRUE(land);
     ASSERT_EQ(land->m_PatchRecords.size(), 1u);

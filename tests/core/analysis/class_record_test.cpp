@@ -1,0 +1,172 @@
+#include "grid_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace qtr_test;
+
+namespace {
+
+// A class record over free-standing patches whose measure is set directly.
+struct Patches {
+    std::vector<std::unique_ptr<CPatch>> owned;
+    CClass cls{3, nullptr};
+
+    explicit Patches(std::vector<double> const& values, double CPatch::*field) {
+        for (double v : values) {
+            owned.push_back(
+                std::make_unique<CPatch>(3, static_cast<int32_t>(owned.size() + 1), 0, 0));
+            owned.back()->CellCount = 1.0;
+            (*owned.back()).*field = v;
+            cls.reg_Patch(owned.back().get());
+        }
+    }
+};
+
+TEST(ClassRecord, RegistrationTracksSmallestAndLargestPatch) {
+    Patches ps({3, 1, 7}, &CPatch::CellCount);
+    EXPECT_EQ(ps.cls.m_PatchSizeMIN, 1);
+    EXPECT_EQ(ps.cls.m_PatchSizeMAX, 7);
+    EXPECT_EQ(ps.cls.m_Patches.size(), 3u);
+}
+
+TEST(ClassRecord, PercentileScores) {
+    struct {
+        std::vector<double> values;
+        std::vector<double> scores;
+    } const cases[] = {
+        {{1, 2, 3}, {0, 50, 100}},
+        {{5, 5}, {0, 0}},
+        {{1.0, 1.00005, 1.0001}, {0, 0, 0}},
+        {{3, 1, 2, 1}, {100, 0, 66.666666666666671, 0}},
+    };
+    for (auto const& c : cases) {
+        Patches ps(c.values, &CPatch::PROX);
+        ps.cls.ComputeCPS(10076); // pPROX_CPS
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_DOUBLE_EQ(ps.owned[i]->Deviates.CPS_PROX, c.scores[i]) << i;
+    }
+}
+
+TEST(ClassRecord, OnePatchClass) {
+    Patches ps({4.0}, &CPatch::ENN);
+    ps.cls.ComputeCSD(10085); // pENN_CSD
+    ps.cls.ComputeCPS(10086); // pENN_CPS
+    ps.cls.ComputeCSD(10005); // pAREA_CSD
+    ps.cls.ComputeCPS(10006); // pAREA_CPS
+    CPatchDATA const& d = ps.owned[0]->Deviates;
+    EXPECT_EQ(d.CSD_ENN, -1000000.0);
+    EXPECT_EQ(d.CPS_ENN, -1.0);
+    EXPECT_EQ(d.CSD_AREA, 0.0);
+    EXPECT_EQ(d.CPS_AREA, 0.0);
+}
+
+TEST(ClassRecord, DeviatesAndUnknownIdentifiers) {
+    Patches ps({1, 2, 3, 6}, &CPatch::SIMI);
+    ps.cls.ComputeCSD(10080); // pSIMI_CSD
+    double mean = 3.0, sd = std::sqrt((4 + 1 + 0 + 9) / 4.0);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(ps.owned[i]->Deviates.CSD_SIMI, (ps.owned[i]->SIMI - mean) / sd);
+    ps.cls.ComputeCSD(10004); // the base metric itself: nothing changes
+    ps.cls.ComputeCSD(10082); // a landscape companion: nothing changes at class level
+    EXPECT_EQ(ps.owned[0]->Deviates.CSD_AREA, 0.0);
+    EXPECT_EQ(ps.owned[0]->Deviates.LSD_SIMI, 0.0);
+}
+
+TEST(ClassRecord, CaiPercentilesRankTheFraction) {
+    Patches ps({100, 100}, &CPatch::CellCount);
+    ps.owned[0]->CORE = 50.0;
+    ps.owned[1]->CORE = 50.005; // 0.00005 apart as fractions
+    ps.cls.ComputeCPS(10061);   // pCAI_CPS
+    EXPECT_EQ(ps.owned[0]->Deviates.CPS_CAI, 0.0);
+    EXPECT_EQ(ps.owned[1]->Deviates.CPS_CAI, 0.0);
+}
+
+TEST(ClassRecord, Medians) {
+    Patches ps({3, 1, 2, 10}, &CPatch::PARA);
+    EXPECT_EQ(ps.cls.get_MedianOf(stPARA), 2.5);
+    EXPECT_EQ(ps.cls.m_Median.m_Min, 1.0);
+    EXPECT_EQ(ps.cls.m_Median.m_Max, 10.0);
+    // No positive ENN: 0, and the range stays that of the previous attribute.
+    EXPECT_EQ(ps.cls.get_MedianOf(stENN), 0.0);
+    EXPECT_EQ(ps.cls.m_Median.m_Max, 10.0);
+    Patches odd({4, 9, 7}, &CPatch::SHAPE);
+    EXPECT_EQ(odd.cls.get_MedianOf(stSHAPE), 7.0);
+}
+
+TEST(ClassRecord, CircumscribingCircleOfSmallPatches) {
+    struct {
+        std::vector<std::string> grid;
+        double expected;
+    } const cases[] = {
+        {{"33"}, 1.0 - 8.0 / (5 * 3.1415)},
+        {{"33", "33"}, 1.0 - 16.0 / (8 * 3.1415)},
+        {{"3"}, 0.0},
+    };
+    for (auto const& c : cases) {
+        TestGrid g(c.grid);
+        auto land = g.scan(8);
+        CClass& cls = *land->find_Class(3);
+        cls.ComputeCIRCUM();
+        EXPECT_DOUBLE_EQ(land->m_PatchRecords[0]->CIRCUM, c.expected);
+    }
+}
+
+TEST(ClassRecord, ConnectanceThreshold) {
+    TestGrid g({"3..3"});
+    auto land = g.scan(8);
+    CClass& cls = *land->find_Class(3);
+    cls.ComputeCONNECT(2.9);
+    EXPECT_EQ(cls.m_Sums.m_sumCONNECT, 0.0);
+    cls.ComputeCONNECT(3.0);
+    EXPECT_EQ(cls.m_Sums.m_sumCONNECT, 1.0);
+    cls.ComputeCONNECT(1e300); // far beyond the raster: every pair, no overflow
+    EXPECT_EQ(cls.m_Sums.m_sumCONNECT, 2.0);
+}
+
+TEST(ClassRecord, ConsolidateSumsAndAdjacency) {
+    TestGrid g({"33A4", "3.44"}, 10.0);
+    auto land = g.scan(4);
+    CClass& cls = *land->find_Class(3);
+    cls.Consolidate(g.view);
+    CClassDATA const& s = cls.m_Sums;
+    EXPECT_EQ(s.m_PatchCount, 1.0);
+    EXPECT_EQ(s.m_sumAREA, 3.0);
+    EXPECT_EQ(s.m_sumPerimeterSurfaceCount, 8.0);
+    ASSERT_EQ(s.m_Adjacency.size(), 16u);
+    // The outside cell of its own class and the background add nothing.
+    EXPECT_EQ(s.m_Adjacency[3].m_IntAdj + s.m_Adjacency[3].m_ExtAdj, 0);
+    EXPECT_EQ(s.m_Adjacency[2].m_IntAdj + s.m_Adjacency[2].m_ExtAdj, 0);
+    CClass& four = *land->find_Class(4);
+    four.Consolidate(g.view);
+    EXPECT_EQ(four.m_Sums.m_Adjacency[3].m_ExtAdj, 2);
+    EXPECT_EQ(four.m_Sums.m_Adjacency[3].m_IntAdj, 0);
+}
+
+// Indexed circle and connectance against the straightforward methods.
+TEST(ClassRecordEquivalence, RandomLandscapes) {
+    std::mt19937 gen(7);
+    for (int round = 0; round < 6; ++round) {
+        int rule = round % 2 ? 4 : 8;
+        TestGrid g(1.0, random_landscape(120, 140, 5, 0.55 + 0.05 * round, 100 + round));
+        auto land = g.scan(rule);
+        ASSERT_GT(land->m_PatchRecords.size(), 1000u);
+        for (auto const& cls : land->m_Classes) {
+            cls->ComputeCIRCUM();
+            for (CPatch const* p : cls->m_Patches)
+                ASSERT_EQ(p->CIRCUM, reference_circum(*p));
+            std::uniform_real_distribution<double> u(0.0, 12.0);
+            double thresholds[] = {u(gen), std::sqrt(8.0), 5.0, 1.0, 0.5};
+            for (double t : thresholds) {
+                cls->m_Sums.m_sumCONNECT = 0;
+                cls->ComputeCONNECT(t);
+                ASSERT_EQ(cls->m_Sums.m_sumCONNECT, reference_connect(cls->m_Patches, t))
+                    << "threshold " << t;
+            }
+        }
+    }
+}
+
+} // namespace

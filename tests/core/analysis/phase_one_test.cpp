@@ -1,0 +1,173 @@
+#include "grid_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qtr_test;
+
+namespace {
+
+CPhaseOneSettings pairs_only(double radius_m, bool prox, bool simi, bool enn, int rule = 8) {
+    CPhaseOneSettings s;
+    s.neighbours = rule;
+    s.search_radius = radius_m;
+    s.proximity = prox;
+    s.similarity = simi;
+    s.nearest = enn;
+    return s;
+}
+
+TEST(PhaseOne, NearestNeighbourAndProximityRadius) {
+    // Nearest edge cells five columns apart, cell size 10 m.
+    TestGrid g({"3....3", "3....3"}, 10.0);
+    struct {
+        double radius_m;
+        double prox;
+    } const cases[] = {{30.0, 0.0}, {49.0, 0.0}, {50.0, 2.0 / 25.0}, {60.0, 2.0 / 25.0}};
+    for (auto const& c : cases) {
+        auto land = g.scan(8);
+        CPairTable sim(16, 1.0);
+        CPhaseOneTables t;
+        t.similarity = &sim;
+        land->Prepare(g.view, pairs_only(c.radius_m, true, false, true), t);
+        for (auto const& p : land->m_PatchRecords) {
+            EXPECT_EQ(p->ENN, 5.0);
+            EXPECT_DOUBLE_EQ(p->PROX, c.prox) << c.radius_m;
+        }
+    }
+}
+
+TEST(PhaseOne, SinglePatchClassKeepsNoNeighbour) {
+    TestGrid g({"34"});
+    auto land = g.scan(8);
+    land->Prepare(g.view, pairs_only(100.0, true, false, true), CPhaseOneTables());
+    for (auto const& p : land->m_PatchRecords) {
+        EXPECT_EQ(p->ENN, -1.0);
+        EXPECT_EQ(p->PROX, 0.0);
+    }
+}
+
+TEST(PhaseOne, DiagonalPatchesUnderFourNeighbours) {
+    TestGrid g({"3.", ".3"});
+    auto land = g.scan(4);
+    ASSERT_EQ(land->m_PatchRecords.size(), 2u);
+    land->Prepare(g.view, pairs_only(0.0, false, false, true, 4), CPhaseOneTables());
+    for (auto const& p : land->m_PatchRecords)
+        EXPECT_DOUBLE_EQ(p->ENN, std::sqrt(2.0));
+}
+
+TEST(PhaseOne, SimilarityOfTouchingPatchesUsesTheOrderedPair) {
+    TestGrid g({"334"});
+    auto land = g.scan(8);
+    CPairTable sim(16, 0.0);
+    sim.SetValue(3, 4, 0.5);  // earlier patch's class first
+    sim.SetValue(4, 3, 0.25); // never read
+    CPhaseOneTables t;
+    t.similarity = &sim;
+    land->Prepare(g.view, pairs_only(1.0, false, true, false), t);
+    CPatch const& a = *land->m_PatchRecords[0];
+    CPatch const& b = *land->m_PatchRecords[1];
+    EXPECT_DOUBLE_EQ(a.SIMI, 1.0 * 0.5 / 1.0);
+    EXPECT_DOUBLE_EQ(b.SIMI, 2.0 * 0.5 / 1.0);
+}
+
+TEST(PhaseOne, NothingRequestedOnlyReportsProgress) {
+    TestGrid g({"343", "434"});
+    auto land = g.scan(4);
+    std::vector<int64_t> positions;
+    land->m_Progress.set_Position = [&](int64_t p) { positions.push_back(p); };
+    land->m_TotalContrastBorder = 5.0;
+    EXPECT_EQ(land->Prepare(g.view, CPhaseOneSettings(), CPhaseOneTables()), 1);
+    EXPECT_EQ(positions, (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(land->m_TotalContrastBorder, 0.0);
+    for (auto const& p : land->m_PatchRecords) {
+        EXPECT_EQ(p->ENN, -1.0);
+        EXPECT_EQ(p->RofG, 0.0);
+    }
+}
+
+TEST(PhaseOne, PatchMeasuresAndBackgroundContrast) {
+    TestGrid g({"333.", "333.", "3334"}, 10.0);
+    auto land = g.scan(8);
+    CPairTable contrast(16, 0.5);
+    contrast.SetValue(2, 2, 0.8);
+    CPairTable depth = CPairTable::Fixed(10.0);
+    CPhaseOneSettings s;
+    s.core = s.contrast = s.gyration = true;
+    s.default_contrast = 0.3;
+    CPhaseOneTables t;
+    t.contrast = &contrast;
+    t.edge_depth = &depth;
+    land->Prepare(g.view, s, t);
+    CPatch const& p = *land->m_PatchRecords[0];
+    EXPECT_EQ(p.CORE, 1.0);
+    EXPECT_GT(p.RofG, 0.0);
+    EXPECT_EQ(land->m_Sums.m_BackContrast, 0.8);
+    EXPECT_GT(land->m_TotalContrastBorder, 0.0);
+}
+
+TEST(PhaseOne, MissingTableIsAnErrorNotACrash) {
+    TestGrid g({"3"});
+    auto land = g.scan(8);
+    CPhaseOneSettings s;
+    s.core = true;
+    EXPECT_THROW(land->Prepare(g.view, s, CPhaseOneTables()), std::logic_error);
+}
+
+TEST(PhaseOne, RadiusIsClampedToTheRaster) {
+    TestGrid g({"3.3"});
+    EXPECT_DOUBLE_EQ(CLandscape::SearchRadiusCells(g.view, 1e300), g.view.diagonal());
+    auto land = g.scan(8);
+    land->Prepare(g.view, pairs_only(1e300, true, false, false), CPhaseOneTables());
+    EXPECT_DOUBLE_EQ(land->m_PatchRecords[0]->PROX, 1.0 / 4.0);
+}
+
+// The indexed searches against the straightforward pair loop, bit for bit.
+TEST(PhaseOneEquivalence, RandomLandscapesAndRadii) {
+    std::mt19937 gen(11);
+    for (int round = 0; round < 8; ++round) {
+        int const rule = round % 2 ? 4 : 8;
+        double const cs = round < 4 ? 1.0 : 10.0 / 3.0;
+        TestGrid g(cs, random_landscape(110, 130, 6, 0.5 + 0.04 * round, 200 + round));
+        CPairTable sim(16, 0.0);
+        std::uniform_real_distribution<double> w(0.0, 1.0);
+        for (int a = 0; a < 16; ++a)
+            for (int b = 0; b < 16; ++b)
+                sim.SetValue(a, b, w(gen));
+        // Random radii, and radii on lattice distances (sqrt of an integer, in metres).
+        std::uniform_real_distribution<double> u(0.0, 15.0);
+        std::uniform_int_distribution<int> k(1, 120);
+        double radii[] = {u(gen) * cs, std::sqrt(static_cast<double>(k(gen))) * cs, 5.0 * cs,
+                          std::sqrt(50.0) * cs};
+        for (double radius : radii) {
+            struct {
+                bool prox, simi, enn;
+            } const modes[] = {{true, true, true},
+                               {true, false, false},
+                               {false, true, false},
+                               {false, false, true}};
+            for (auto const& m : modes) {
+                auto indexed = g.scan(rule);
+                auto straight = g.scan(rule);
+                ASSERT_GT(indexed->m_PatchRecords.size(), 1000u);
+                CPhaseOneTables t;
+                t.similarity = &sim;
+                indexed->Prepare(g.view, pairs_only(radius, m.prox, m.simi, m.enn, rule), t);
+                reference_pairs(sorted_patches(*straight),
+                                CLandscape::SearchRadiusCells(g.view, radius), m.prox, m.simi,
+                                m.enn, &sim);
+                for (std::size_t i = 0; i < indexed->m_PatchRecords.size(); ++i) {
+                    CPatch const& a = *indexed->m_PatchRecords[i];
+                    CPatch const& b = *straight->m_PatchRecords[i];
+                    ASSERT_EQ(a.PatchID, b.PatchID);
+                    ASSERT_EQ(a.ENN, b.ENN) << "radius " << radius << " patch " << i;
+                    ASSERT_EQ(a.PROX, b.PROX) << "radius " << radius << " patch " << i;
+                    ASSERT_EQ(a.SIMI, b.SIMI) << "radius " << radius << " patch " << i;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
