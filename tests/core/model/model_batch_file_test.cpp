@@ -1,0 +1,332 @@
+#include "core/model/batch_entry.h"
+#include "core/model/grd_batch.h"
+#include "core/services/layer_info.h"
+#include "core/services/session.h"
+#include "model_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Info = std::shared_ptr<qtr::ILayer_INFO<int>>;
+using Texts = std::vector<std::wstring>;
+
+// Two drivers as the registry describes them: a headerless ASCII grid that reads nothing
+// from the file, and a GeoTIFF that reads cell size, rows, columns and no-data itself.
+struct Driver {
+    const wchar_t* id;
+    const wchar_t* type;
+    bool automatic;
+};
+const Driver kDrivers[] = {{L"{ascii}", L"IDF_ASCII", false}, {L"{gtiff}", L"IDF_GeoTIFF", true}};
+
+class FakeSession : public qtr::ISession, public qtr::IBatchLiner {
+public:
+    std::shared_ptr<qtr::IUI> Get_UI() override { return nullptr; }
+    void reset_RunID(int) override {}
+    qtr::IActiveModel* ActiveModel() override { return nullptr; }
+    qtr::IIO_Services* IO_Services() override { return nullptr; }
+    qtr::IBatchLiner* BatchLiner() override { return this; }
+    qtr::IEngineFactory* EngineFactory() override { return nullptr; }
+    void set_Property(qtr::enumSessionProperty, std::wstring const&) override {}
+    std::wstring get_Property(qtr::enumSessionProperty) override { return L""; }
+    void Log(int, std::wstring const&, int) override {}
+
+    Info import_Entry(qtr::CBatchEntry& e) override {
+        for (const auto& d : kDrivers) {
+            if (e.m_FileType != d.type)
+                continue;
+            auto info = qtr::Mk_LayerInfoINT32(nullptr, true);
+            info->set_DriverID(d.id);
+            info->set_NameEXTERNAL(e.m_Path.c_str());
+            info->set_CellSize(e.m_CellSize);
+            info->set_RowCount(e.m_RowCount);
+            info->set_ColCount(e.m_ColCount);
+            info->set_BackgroundValue(e.m_Background);
+            info->set_Band(e.m_Band);
+            if (e.m_FieldCount == 8)
+                info->set_NoDataValue(e.m_NoData);
+            return info;
+        }
+        return nullptr;
+    }
+
+    std::wstring export_Entry(Info info) override {
+        for (const auto& d : kDrivers) {
+            if (std::wstring(info->get_DriverID()) != d.id)
+                continue;
+            auto num = [&](int v) { return d.automatic ? std::wstring(L"x") : std::to_wstring(v); };
+            wchar_t cell[64];
+            std::swprintf(cell, 64, L"%.4f", info->get_CellSize());
+            return std::wstring(info->get_NameEXTERNAL()) + L", " +
+                   (d.automatic ? std::wstring(L"x") : std::wstring(cell)) + L", " +
+                   std::to_wstring(info->get_BackgroundValue()) + L", " +
+                   num(info->get_RowCount()) + L", " + num(info->get_ColCount()) + L", " +
+                   std::to_wstring(info->get_Band()) + L", " + num(info->get_NoDataValue()) +
+                   L", " + d.type;
+        }
+        return L"";
+    }
+};
+
+class BatchFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_OldSession = qtr::set_Session(std::make_shared<FakeSession>());
+        dir = fs::temp_directory_path() /
+              ("qtr_batch_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        qtr::set_Session(m_OldSession);
+        fs::remove_all(dir);
+    }
+
+    std::wstring path(const std::string& name) const { return qtr_from_path(dir / name); }
+    static std::wstring qtr_from_path(const fs::path& p) {
+        const std::string s = p.string();
+        return std::wstring(s.begin(), s.end()); // temp folders are ASCII
+    }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    static Info ascii(const std::wstring& name, double cell, int rows, int cols) {
+        auto info = qtr::Mk_LayerInfoINT32(nullptr, true);
+        info->set_DriverID(L"{ascii}");
+        info->set_NameEXTERNAL(name.c_str());
+        info->set_CellSize(cell);
+        info->set_RowCount(rows);
+        info->set_ColCount(cols);
+        return info;
+    }
+    static Info geotiff(const std::wstring& name) {
+        auto info = qtr::Mk_LayerInfoINT32(nullptr, true);
+        info->set_DriverID(L"{gtiff}");
+        info->set_NameEXTERNAL(name.c_str());
+        return info;
+    }
+    static Texts names(const std::shared_ptr<qtr::IGrd_Batch>& b) {
+        Texts out;
+        for (int i = b->idx_bgn(); i < b->idx_end(); ++i)
+            out.push_back(b->get_Layer(i)->get_NameEXTERNAL());
+        return out;
+    }
+
+    qtr_test::Installed env;
+    fs::path dir;
+
+private:
+    std::shared_ptr<qtr::ISession> m_OldSession;
+};
+
+} // namespace
+
+TEST_F(BatchFile, SavedBatchReadsBackTheSame) {
+    auto batch = qtr::Mk_GrdBatch();
+    auto a = ascii(L"/data/land.asc", 30, 400, 600);
+    a->set_NoDataValue(-9999);
+    batch->add_Layer(a);
+    batch->add_Layer(geotiff(L"/data/forêt é/land.tif"));
+    auto c = ascii(L"/data/GDAL_maps/small.asc", 2.5, 3, 4);
+    c->set_Band(2);
+    c->set_BackgroundValue(-5);
+    batch->add_Layer(c);
+
+    ASSERT_EQ(batch->save_file(path("a.qbt")), 1);
+    EXPECT_EQ(read("a.qbt"),
+              "/data/land.asc, 30.0000, 999, 400, 600, 1, -9999, IDF_ASCII\n"
+              "/data/for\xC3\xAAt \xC3\xA9/land.tif, x, 999, x, x, 1, x, IDF_GeoTIFF\n"
+              "/data/GDAL_maps/small.asc, 2.5000, -5, 3, 4, 2, 9999, IDF_ASCII\n");
+
+    auto back = qtr::Mk_GrdBatch();
+    ASSERT_EQ(back->load_file(path("a.qbt"), false), 1);
+    EXPECT_EQ(names(back), names(batch));
+    ASSERT_EQ(back->idx_end(), 3);
+    auto a2 = back->get_Layer(0);
+    EXPECT_STREQ(a2->get_DriverID(), L"{ascii}");
+    EXPECT_EQ(a2->get_CellSize(), 30.0);
+    EXPECT_EQ(a2->get_RowCount(), 400);
+    EXPECT_EQ(a2->get_ColCount(), 600);
+    EXPECT_EQ(a2->get_NoDataValue(), 9999) << "magnitudes are stored";
+    EXPECT_STREQ(back->get_Layer(1)->get_DriverID(), L"{gtiff}");
+    EXPECT_EQ(back->get_Layer(2)->get_Band(), 2);
+    EXPECT_EQ(back->get_Layer(2)->get_BackgroundValue(), 5);
+    EXPECT_TRUE(env.log->lines.empty());
+}
+
+TEST_F(BatchFile, ReadsEveryLineForm) {
+    write("forms.qbt", "# a comment\r\n"
+                       "   # grid.asc, 30, 999, 10, 10, IDF_ASCII\r\n"
+                       "\r\n"
+                       "/data/six.asc,30,999,10,20,IDF_ASCII\r\n"
+                       "  /data/seven.asc , 1e1, 999, 11, 21, 3, IDF_ASCII  \n"
+                       "/data/eight.tif, X, 999, x, X, 2, x, IDF_GeoTIFF\n"
+                       "/data/GDAL_maps/a.tif, x, 999, x, x, 1, x, GDAL_IDF_GeoTIFF\n"
+                       "\t\n"
+                       "/data/caf\xC3\xA9.asc, 30, 999, 10, 10, 1, 9999, IDF_ASCII");
+    auto batch = qtr::Mk_GrdBatch();
+    ASSERT_EQ(batch->load_file(path("forms.qbt"), false), 1);
+    EXPECT_EQ(names(batch), Texts({L"/data/six.asc", L"/data/seven.asc", L"/data/eight.tif",
+                                   L"/data/GDAL_maps/a.tif", L"/data/caf\u00e9.asc"}));
+    EXPECT_TRUE(env.log->lines.empty());
+    ASSERT_EQ(batch->idx_end(), 5);
+    EXPECT_EQ(batch->get_Layer(0)->get_ColCount(), 20);
+    EXPECT_EQ(batch->get_Layer(0)->get_NoDataValue(), 9999) << "six fields carry no no-data";
+    EXPECT_EQ(batch->get_Layer(1)->get_CellSize(), 10.0);
+    EXPECT_EQ(batch->get_Layer(1)->get_Band(), 3);
+    EXPECT_EQ(batch->get_Layer(2)->get_CellSize(), 0.0);
+    EXPECT_EQ(batch->get_Layer(2)->get_NoDataValue(), 0);
+    EXPECT_STREQ(batch->get_Layer(3)->get_DriverID(), L"{gtiff}");
+}
+
+TEST_F(BatchFile, InvalidLinesAreReportedAndTheOthersLoad) {
+    const std::string file = "ok.asc, 30, 999, 10, 10, IDF_ASCII\n"          // 1
+                             "bad.asc, 30, x, 10, 10, IDF_ASCII\n"           // 2
+                             "# comment\n"                                   // 3
+                             "   five, 1, 2, 3, IDF_ASCII   \n"              // 4
+                             "bytes\xFF.asc, 30, 999, 10, 10, IDF_ASCII\n"   // 5
+                             "note.asc, 30, 999, 10, 10, IDF_ASCII # note\n" // 6
+                             "huge.asc, 1e400, 999, 10, 10, IDF_ASCII\n"     // 7
+                             "min.asc, 30, -2147483648, 10, 10, IDF_ASCII\n" // 8
+                             "last.tif, x, 999, x, x, 1, x, IDF_GeoTIFF\n";  // 9
+    write("mixed.qbt", file);
+    const std::wstring p = path("mixed.qbt");
+    const Texts errors = {
+        L"Invalid batch file line 2 in " + p + L": bad.asc, 30, x, 10, 10, IDF_ASCII",
+        L"Invalid batch file line 4 in " + p + L": five, 1, 2, 3, IDF_ASCII",
+        L"Invalid batch file line 5 in " + p + L": bytes\ufffd.asc, 30, 999, 10, 10, IDF_ASCII",
+        L"Unsupported input grid type in line: note.asc, 30, 999, 10, 10, IDF_ASCII # note",
+        L"Invalid batch file line 7 in " + p + L": huge.asc, 1e400, 999, 10, 10, IDF_ASCII",
+        L"Invalid batch file line 8 in " + p + L": min.asc, 30, -2147483648, 10, 10, IDF_ASCII",
+    };
+
+    auto batch = qtr::Mk_GrdBatch();
+    batch->add_Layer(geotiff(L"before.tif"));
+    ASSERT_EQ(batch->load_file(p, false), 1);
+    EXPECT_EQ(names(batch), Texts({L"ok.asc", L"last.tif"}));
+    EXPECT_EQ(env.log->at(2), errors);
+
+    env.log->lines.clear();
+    ASSERT_EQ(batch->load_file(p, true), 1);
+    EXPECT_EQ(names(batch), Texts({L"ok.asc", L"last.tif", L"ok.asc", L"last.tif"}));
+    EXPECT_EQ(env.log->at(2), errors);
+    EXPECT_TRUE(env.tracker->calls.size() == 1) << "only the add_Layer above was told";
+}
+
+TEST_F(BatchFile, FileWithoutGridsEmptiesOrKeeps) {
+    write("empty.qbt", "# nothing here\n\n   \n");
+    auto batch = qtr::Mk_GrdBatch();
+    batch->add_Layer(geotiff(L"kept.tif"));
+    EXPECT_EQ(batch->load_file(path("empty.qbt"), true), 1);
+    EXPECT_EQ(names(batch), Texts({L"kept.tif"}));
+    EXPECT_EQ(batch->load_file(path("empty.qbt"), false), 1);
+    EXPECT_EQ(batch->idx_end(), 0);
+}
+
+TEST_F(BatchFile, UnreadableFileLeavesTheBatch) {
+    auto batch = qtr::Mk_GrdBatch();
+    batch->add_Layer(geotiff(L"kept.tif"));
+    EXPECT_EQ(batch->load_file(path("missing.qbt"), false), 10);
+    EXPECT_EQ(env.log->at(2), Texts({L"Selected batch file could not be opened for reading."}));
+
+    env.log->lines.clear();
+    fs::create_directories(dir / "folder.qbt");
+    EXPECT_EQ(batch->load_file(path("folder.qbt"), false), 10);
+    EXPECT_EQ(env.log->at(2).size(), 1u);
+    EXPECT_EQ(names(batch), Texts({L"kept.tif"}));
+}
+
+TEST_F(BatchFile, SaveIntoMissingFolderFails) {
+    auto batch = qtr::Mk_GrdBatch();
+    batch->add_Layer(geotiff(L"/data/a.tif"));
+    const std::wstring p = path("no/such/folder/a.qbt");
+    EXPECT_EQ(batch->save_file(p), 10);
+    EXPECT_EQ(env.log->at(2), Texts({L"Cannot create batch file: " + p}));
+    EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+TEST_F(BatchFile, EmptyBatchSavesAnEmptyFile) {
+    auto batch = qtr::Mk_GrdBatch();
+    write("old.qbt", "old.asc, 30, 999, 10, 10, IDF_ASCII\n");
+    EXPECT_EQ(batch->save_file(path("old.qbt")), 1);
+    EXPECT_EQ(read("old.qbt"), "");
+}
+
+TEST_F(BatchFile, GridsWhoseLineWouldReadBackWronglyAreSkipped) {
+    const std::wstring bad[] = {
+        L"/data/a,b.tif",
+        L" /data/lead.tif",
+        L"/data/trail.tif ",
+        L"/data/line\nbreak.tif",
+        L"/data/cr\rbreak.tif",
+        L"#/data/hash.tif",
+        L"",
+        std::wstring(L"/data/bad") + static_cast<wchar_t>(0xDCFF) + L".tif",
+    };
+    for (const auto& name : bad) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        env.log->lines.clear();
+        auto batch = qtr::Mk_GrdBatch();
+        batch->add_Layer(geotiff(L"/data/first.tif"));
+        batch->add_Layer(geotiff(name));
+        batch->add_Layer(ascii(L"/data/last.asc", 30, 10, 10));
+        EXPECT_EQ(batch->save_file(path("s.qbt")), 10);
+        EXPECT_EQ(env.log->at(2), Texts({L"Cannot write a batch file line for: " + name}));
+        EXPECT_EQ(read("s.qbt"), "/data/first.tif, x, 999, x, x, 1, x, IDF_GeoTIFF\n"
+                                 "/data/last.asc, 30.0000, 999, 10, 10, 1, 9999, IDF_ASCII\n");
+    }
+
+    // A driver that is not registered has no line either.
+    env.log->lines.clear();
+    auto batch = qtr::Mk_GrdBatch();
+    auto unknown = geotiff(L"/data/unknown.img");
+    unknown->set_DriverID(L"{not registered}");
+    batch->add_Layer(unknown);
+    batch->add_Layer(geotiff(L"/data/b.tif"));
+    EXPECT_EQ(batch->save_file(path("u.qbt")), 10);
+    EXPECT_EQ(env.log->at(2), Texts({L"Cannot write a batch file line for: /data/unknown.img"}));
+    EXPECT_EQ(read("u.qbt"), "/data/b.tif, x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+}
+
+TEST_F(BatchFile, SingleLineEntry) {
+    auto batch = qtr::Mk_GrdBatch();
+    batch->add_Layer(geotiff(L"kept.tif"));
+    env.tracker->calls.clear();
+
+    EXPECT_EQ(batch->load_entry(L"a.asc, 30, x, 10, 10, IDF_ASCII", false), 10);
+    EXPECT_EQ(batch->load_entry(L"   # a.asc, 30, 999, 10, 10, IDF_ASCII", false), 10);
+    EXPECT_EQ(batch->load_entry(L"  ", false), 10);
+    EXPECT_EQ(names(batch), Texts({L"kept.tif"})) << "unparsed lines leave the batch";
+    EXPECT_TRUE(env.log->lines.empty());
+
+    EXPECT_EQ(batch->load_entry(L"/GDAL_x/b.tif, x, 999, x, x, 1, x, GDAL_IDF_GeoTIFF\r\n", true),
+              1);
+    EXPECT_EQ(names(batch), Texts({L"kept.tif", L"/GDAL_x/b.tif"}));
+
+    EXPECT_EQ(batch->load_entry(L"a.asc, 30, 999, 10, 10, idf_ascii", false), 10);
+    EXPECT_EQ(batch->idx_end(), 0) << "emptied before the conversion";
+    EXPECT_EQ(env.log->at(2),
+              Texts({L"Unsupported input grid type in line: a.asc, 30, 999, 10, 10, idf_ascii"}));
+
+    EXPECT_EQ(batch->load_entry(L"a.asc, 30, 999, 10, 10, IDF_ASCII", false), 1);
+    EXPECT_EQ(names(batch), Texts({L"a.asc"}));
+    EXPECT_TRUE(env.tracker->calls.empty());
+}
