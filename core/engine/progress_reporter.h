@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace qtr {
+
+// Run status as the run dialog sees it. 2 is not used.
+enum enumEngineStatus : std::int32_t {
+    ENGINE_NEW = 0,
+    ENGINE_RUNNING = 1,
+    ENGINE_CANCEL_REQUESTED = 3,
+    ENGINE_FINISHED = 4,
+};
+
+// Status, progress and cooperative cancellation of one engine. The worker writes, the
+// run dialog reads and may request status 3; from then on every range, position,
+// message and file-name call throws `user_interruption` after storing its value.
+class IProgressReporter {
+public:
+    // Only 4 replaces 3. True when the status is 3 afterwards.
+    virtual bool set_Status(enumEngineStatus status) = 0;
+    virtual void set_Range(int lo, int hi) = 0;
+    // Stored as the percentage of the way from lo to hi.
+    virtual void set_Position(int value) = 0;
+    virtual void set_Message(wchar_t const* text) = 0;
+    virtual void set_FileName(wchar_t const* text) = 0;
+    virtual int get_Range() const = 0;
+    virtual int get_Position() const = 0;
+    // Both text getters lower the pending-message flag.
+    virtual std::wstring get_Message() const = 0;
+    virtual std::wstring get_FileName() const = 0;
+    virtual enumEngineStatus get_Status() const = 0;
+    virtual bool got_Message() const = 0;
+    virtual ~IProgressReporter() = default;
+};
+
+class CProgressReporter : public IProgressReporter {
+public:
+    bool set_Status(enumEngineStatus status) override;
+    void set_Range(int lo, int hi) override;
+    void set_Position(int value) override;
+    void set_Message(wchar_t const* text) override;
+    void set_FileName(wchar_t const* text) override;
+    int get_Range() const override;
+    int get_Position() const override;
+    std::wstring get_Message() const override;
+    std::wstring get_FileName() const override;
+    enumEngineStatus get_Status() const override;
+    bool got_Message() const override;
+
+    // One lock for every reporter of the process.
+    static std::mutex m_Mutex;
+
+private:
+    void throw_IfCancelled() const;
+
+    enumEngineStatus m_Status = ENGINE_NEW;
+    std::int32_t m_Lo = 0;
+    std::int32_t m_Hi = 0;
+    std::int32_t m_Position = 0;
+    std::wstring m_Message;
+    std::wstring m_FileName;
+    mutable bool m_Pending = false;
+};
+
+// Accepts everything and reports a finished run; for nested work nobody watches.
+class CProgressReporterPassThrough : public IProgressReporter {
+public:
+    bool set_Status(enumEngineStatus) override { return false; }
+    void set_Range(int, int) override {}
+    void set_Position(int) override {}
+    void set_Message(wchar_t const*) override {}
+    void set_FileName(wchar_t const*) override {}
+    int get_Range() const override { return 100; }
+    int get_Position() const override { return 100; }
+    std::wstring get_Message() const override { return std::wstring(); }
+    std::wstring get_FileName() const override { return std::wstring(); }
+    enumEngineStatus get_Status() const override { return ENGINE_FINISHED; }
+    bool got_Message() const override { return false; }
+};
+
+std::shared_ptr<IProgressReporter> Mk_ProgressReporter(bool pass_through);
+
+} // namespace qtr

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/engine/adj_matrix.h"
+#include "core/engine/result.h"
+#include "core/engine/result_sink.h"
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qtr {
+
+class COutFiles;
+
+// The result set of one grid (or sample) of one run: every value under its three keys,
+// the run number, the source name and the class adjacency matrix. Lookups never change
+// the set.
+class IResultsetSTD : public IResultSink {
+public:
+    virtual int get_RunID() = 0;
+    virtual std::wstring get_SourceName() = 0;
+    virtual std::shared_ptr<IAdjMatrix> get_AdjMatrix() = 0;
+    virtual void reg_AdjMatrix(std::shared_ptr<IAdjMatrix> matrix) = 0;
+    // Writes the set into the open files of `files`; headers only when `headers`. False
+    // when a stream written to is not good after its flush.
+    virtual bool export_ToTEXT(COutFiles& files, bool with_adj, bool headers) = 0;
+    // Class keys above 0, ascending.
+    virtual std::vector<int> get_Classes() = 0;
+    // Patch keys of the class, ascending, -1 included when it has class values.
+    virtual std::vector<int> get_Patches(int cls) = 0;
+    virtual std::vector<int> get_Metrics(int cls, int patch) = 0;
+    // The display text; "R_ERR" for a missing value, "ERR" when formatting fails.
+    virtual std::wstring get_Result(int cls, int patch, int metric) = 0;
+    // 2 patch, 3 class, 4 landscape; anything else false.
+    virtual bool has_Level(int level) = 0;
+    // The stream writer; the cell stream is never written.
+    virtual bool export_ToTEXT(std::wostream& adj, std::wostream& cell, std::wostream& patch,
+                               std::wostream& cls, std::wostream& land) = 0;
+};
+
+class CResultsetSTD : public IResultsetSTD {
+public:
+    CResultsetSTD(int run_id, std::wstring source_name);
+
+    void add_res_nop(int cls, int patch, int metric) override;
+    void add_res_str(int cls, int patch, int metric, std::wstring const& text) override;
+    void add_res_str(int cls, int patch, int metric, int text_id) override;
+    void add_res_dbl(int cls, int patch, int metric, double value) override;
+    void add_res_int(int cls, int patch, int metric, int value) override;
+    int reg_String(std::wstring const& text) override;
+
+    int get_RunID() override { return m_RunID; }
+    std::wstring get_SourceName() override { return m_SourceName; }
+    std::shared_ptr<IAdjMatrix> get_AdjMatrix() override { return m_AdjMatrix; }
+    void reg_AdjMatrix(std::shared_ptr<IAdjMatrix> matrix) override {
+        m_AdjMatrix = std::move(matrix);
+    }
+    bool export_ToTEXT(COutFiles& files, bool with_adj, bool headers) override;
+    std::vector<int> get_Classes() override;
+    std::vector<int> get_Patches(int cls) override;
+    std::vector<int> get_Metrics(int cls, int patch) override;
+    std::wstring get_Result(int cls, int patch, int metric) override;
+    bool has_Level(int level) override;
+    bool export_ToTEXT(std::wostream& adj, std::wostream& cell, std::wostream& patch,
+                       std::wostream& cls, std::wostream& land) override;
+
+private:
+    using MetricMap = std::map<int, std::shared_ptr<IResult>>;
+    using PatchMap = std::map<int, MetricMap>;
+    using ClassMap = std::map<int, PatchMap>;
+
+    void store(int cls, int patch, int metric, std::shared_ptr<IResult> value);
+    void reg_MetricLevel(int cls, int patch);
+    // The captions of the first entry meeting `wanted`, as one header line.
+    // Each answers whether it wrote a line.
+    template <typename Pred> bool gen_Header(std::wostream& out, Pred wanted);
+    bool gen_PatchFileHEADER(std::wostream& out);
+    bool gen_ClassFileHEADER(std::wostream& out);
+    bool gen_LandsFileHEADER(std::wostream& out);
+
+    ClassMap m_Results;
+    std::shared_ptr<IAdjMatrix> m_AdjMatrix;
+    int m_RunID;
+    std::wstring m_SourceName;
+    std::map<int, std::wstring> m_Texts;
+    bool m_PatchLevel = false;
+    bool m_ClassLevel = false;
+    bool m_LandsLevel = false;
+};
+
+std::shared_ptr<IResultsetSTD> Mk_ResultsetSTD(int run_id, std::wstring const& source_name);
+
+} // namespace qtr

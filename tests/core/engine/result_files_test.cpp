@@ -1,0 +1,265 @@
+#include "core/engine/out_files.h"
+#include "core/engine/result_paths.h"
+#include "core/engine/result_store.h"
+#include "core/engine/resultset_std.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace qtr;
+using qtr_test::read_File;
+using qtr_test::TempDir;
+
+namespace {
+
+// One grid as the analyst writes it: source and class names registered, identity
+// columns first, AREA and PERIM per patch, CA per class, TA and NP for the landscape.
+std::shared_ptr<IResultsetSTD> site(int run, std::wstring const& source, int first_class) {
+    qtr_test::use_Catalogue();
+    auto rs = Mk_ResultsetSTD(run, source);
+    int const src = rs->reg_String(source);
+    int const forest = rs->reg_String(L"forest");
+    int const water = rs->reg_String(L"water");
+    struct Patch {
+        int cls, id, name;
+        double area, perim;
+    } const patches[] = {{first_class, 1, forest, 2.25, 600.0},
+                         {first_class, 2, forest, 0.09, 120.0},
+                         {first_class + 1, 3, water, 1.0, 400.0}};
+    for (auto const& p : patches) {
+        rs->add_res_str(p.cls, p.id, 10001, src);
+        rs->add_res_int(p.cls, p.id, 10002, p.id);
+        rs->add_res_str(p.cls, p.id, 10003, p.name);
+        rs->add_res_dbl(p.cls, p.id, 10004, p.area);
+        rs->add_res_dbl(p.cls, p.id, 10009, p.perim);
+    }
+    for (auto const& c :
+         {std::make_pair(first_class, forest), std::make_pair(first_class + 1, water)}) {
+        rs->add_res_str(c.first, -1, 10099, src);
+        rs->add_res_str(c.first, -1, 10100, c.second);
+        rs->add_res_dbl(c.first, -1, 10101, c.first == first_class ? 2.34 : 1.0);
+    }
+    rs->add_res_str(-1, -1, 10233, src);
+    rs->add_res_dbl(-1, -1, 10234, 3.34);
+    rs->add_res_dbl(-1, -1, 10235, 3.0);
+    return rs;
+}
+
+std::string const PATCH_GOLDEN =
+    "LID , PID , TYPE , AREA , PERIM\n"
+    "/data/site1.tif ,            1 , forest ,       2.2500 ,     600.0000\n"
+    "/data/site1.tif ,            2 , forest ,       0.0900 ,     120.0000\n"
+    "/data/site1.tif ,            3 , water ,       1.0000 ,     400.0000\n";
+std::string const CLASS_GOLDEN = "LID , TYPE , CA\n"
+                                 "/data/site1.tif , forest ,       2.3400\n"
+                                 "/data/site1.tif , water ,       1.0000\n";
+std::string const LAND_GOLDEN = "LID , TA , NP\n"
+                                "/data/site1.tif ,       3.3400 ,       3.0000\n";
+
+std::string const ADJ_TEXT = "/data/site1.tif \n"
+                             "Class ID / ID, 1, 2, background\n"
+                             ", 1,      4, 2,      3\n"
+                             ", 2, 2,      1,      0\n";
+
+bool save(IResultStore& store, std::wstring const& base, int run, bool adj = true) {
+    qtr_test::use_Catalogue();
+    CResultPaths paths(base);
+    EXPECT_TRUE(paths.solve_Conflicts());
+    COutFiles files(paths, false, true, true, true, adj);
+    return store.save_run(files, run);
+}
+
+} // namespace
+
+TEST(ResultFiles, GoldenTablesOfOneGrid) {
+    TempDir dir;
+    auto store = Mk_ResultStore();
+    auto rs = site(1, L"/data/site1.tif", 3);
+    rs->reg_AdjMatrix(std::make_shared<qtr_test::FakeAdjMatrix>(
+        1, std::wstring(ADJ_TEXT.begin(), ADJ_TEXT.end())));
+    store->append(rs);
+    ASSERT_TRUE(save(*store, dir.w("run"), 1));
+    EXPECT_EQ(read_File(dir.path / "run.patch"), PATCH_GOLDEN);
+    EXPECT_EQ(read_File(dir.path / "run.class"), CLASS_GOLDEN);
+    EXPECT_EQ(read_File(dir.path / "run.land"), LAND_GOLDEN);
+    EXPECT_EQ(read_File(dir.path / "run.adj"), ADJ_TEXT);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "run.cell"));
+}
+
+TEST(ResultFiles, TwoGridsShareOneHeaderAndAdjacencyBlocksFollow) {
+    TempDir dir;
+    auto store = Mk_ResultStore();
+    auto a = site(2, L"/data/site1.tif", 3);
+    auto b = site(2, L"/data/b.tif", 3);
+    auto other = site(1, L"/data/other.tif", 3);
+    a->reg_AdjMatrix(std::make_shared<qtr_test::FakeAdjMatrix>(2, L"A\n"));
+    b->reg_AdjMatrix(std::make_shared<qtr_test::FakeAdjMatrix>(2, L"B\n"));
+    auto no_adj = site(2, L"/data/c.tif", 3);
+    ResultSets sets{a, other, nullptr, no_adj, b};
+    store->append(sets);
+    ASSERT_EQ(store->idx_end(), 4);
+    ASSERT_TRUE(save(*store, dir.w("run"), 2));
+    std::string const patch = read_File(dir.path / "run.patch");
+    std::string const expected_rows = PATCH_GOLDEN.substr(PATCH_GOLDEN.find('\n') + 1);
+    auto rows_of = [&](std::string const& name) {
+        std::string r = expected_rows;
+        for (std::size_t p; (p = r.find("/data/site1.tif")) != std::string::npos;)
+            r.replace(p, 15, name);
+        return r;
+    };
+    EXPECT_EQ(patch, PATCH_GOLDEN + rows_of("/data/c.tif") + rows_of("/data/b.tif"));
+    EXPECT_EQ(read_File(dir.path / "run.adj"), "A\nB\n");
+}
+
+TEST(ResultFiles, HeadersFollowTheFirstSetOnly) {
+    TempDir dir;
+    auto store = Mk_ResultStore();
+    auto first = Mk_ResultsetSTD(1, L"a");
+    first->add_res_dbl(3, -1, 10101, 1.0); // class values, no landscape values
+    auto second = Mk_ResultsetSTD(1, L"b");
+    second->add_res_dbl(-1, -1, 10234, 2.0);
+    second->add_res_dbl(3, 1, 10004, 1.0);
+    second->add_res_nop(3, 2, 10004);
+    second->add_res_dbl(3, 2, 10009, 4.0);
+    store->append(first);
+    store->append(second);
+    ASSERT_TRUE(save(*store, dir.w("r"), 1));
+    EXPECT_EQ(read_File(dir.path / "r.land"), "      2.0000\n");
+    EXPECT_EQ(read_File(dir.path / "r.class"), "CA\n      1.0000\n");
+    EXPECT_EQ(read_File(dir.path / "r.patch"), "      1.0000\nN/A ,       4.0000\n");
+}
+
+TEST(ResultFiles, ZeroKeysGoToClassAndPatchFiles) {
+    TempDir dir;
+    auto store = Mk_ResultStore();
+    auto rs = Mk_ResultsetSTD(1, L"a");
+    rs->add_res_dbl(0, -1, 10101, 1.0);
+    rs->add_res_dbl(3, 0, 10004, 2.0);
+    store->append(rs);
+    ASSERT_TRUE(save(*store, dir.w("r"), 1, false));
+    EXPECT_EQ(read_File(dir.path / "r.class"), "CA\n      1.0000\n");
+    EXPECT_EQ(read_File(dir.path / "r.patch"), "AREA\n      2.0000\n");
+    EXPECT_EQ(read_File(dir.path / "r.adj"), "");
+}
+
+TEST(ResultFiles, EmptySetAndEmptyRunWriteNothing) {
+    TempDir dir;
+    auto store = Mk_ResultStore();
+    store->append(Mk_ResultsetSTD(1, L"a"));
+    ASSERT_TRUE(save(*store, dir.w("r"), 1));
+    ASSERT_TRUE(save(*store, dir.w("s"), 7));
+    for (char const* f : {"r.patch", "r.class", "r.land", "r.adj", "s.patch"})
+        EXPECT_EQ(read_File(dir.path / f), "") << f;
+}
+
+TEST(ResultFiles, LookupsBeforeSaveLeaveFilesUnchanged) {
+    TempDir dir;
+    auto plain = Mk_ResultStore();
+    plain->append(site(1, L"/data/site1.tif", 3));
+    ASSERT_TRUE(save(*plain, dir.w("plain"), 1));
+
+    auto looked = Mk_ResultStore();
+    auto rs = site(1, L"/data/site1.tif", 3);
+    looked->append(rs);
+    // What the result grids do: the columns of the first row looked up for every row,
+    // plus keys that were never stored.
+    int const first = rs->get_Classes().front();
+    auto const patch_cols = rs->get_Metrics(first, rs->get_Patches(first).back());
+    auto const class_cols = rs->get_Metrics(first, -1);
+    for (int cls : rs->get_Classes()) {
+        for (int patch : rs->get_Patches(cls))
+            for (int m : patch < 0 ? class_cols : patch_cols)
+                rs->get_Result(cls, patch, m);
+        for (int m : class_cols)
+            rs->get_Result(cls, 99, m);
+    }
+    for (int m : rs->get_Metrics(-1, -1))
+        rs->get_Result(-1, -1, m);
+    rs->get_Result(3, 1, 10050);
+    rs->get_Result(42, -1, 10101);
+    rs->get_Result(-1, 5, 10234);
+    ASSERT_TRUE(save(*looked, dir.w("looked"), 1));
+    EXPECT_EQ(read_File(dir.path / "looked.class"), read_File(dir.path / "plain.class"));
+    EXPECT_EQ(read_File(dir.path / "looked.land"), read_File(dir.path / "plain.land"));
+    EXPECT_EQ(read_File(dir.path / "looked.patch"), read_File(dir.path / "plain.patch"));
+}
+
+TEST(ResultFiles, WrittenAsUtf8WhateverTheLocale) {
+    TempDir dir;
+    auto store = Mk_ResultStore();
+    auto rs = Mk_ResultsetSTD(1, L"x");
+    // e-acute, a CJK character, one outside the basic plane, a lone surrogate and a value
+    // past the last code point.
+    std::wstring name = L"caf\u00e9_\u6797_";
+    name += static_cast<wchar_t>(0x1F332);
+    name += static_cast<wchar_t>(0xDC80);
+    name += static_cast<wchar_t>(0x110000);
+    rs->add_res_str(-1, -1, 10233, rs->reg_String(name));
+    rs->add_res_dbl(-1, -1, 10234, 0.5);
+    store->append(rs);
+    ASSERT_TRUE(save(*store, dir.w("u"), 1));
+    EXPECT_EQ(read_File(dir.path / "u.land"), "LID , TA\n"
+                                              "caf\xC3\xA9_\xE6\x9E\x97_\xF0\x9F\x8C\xB2"
+                                              "\xEF\xBF\xBD\xEF\xBF\xBD ,       0.5000\n");
+}
+
+TEST(ResultFiles, LostWritesAreReported) {
+    TempDir dir;
+    auto store = Mk_ResultStore();
+    for (int i = 0; i < 40; ++i)
+        store->append(site(1, L"/data/site" + std::to_wstring(i) + L".tif", 3));
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool const saved = save(*store, dir.w("big"), 1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(saved);
+    // Within the limit the same save succeeds.
+    EXPECT_TRUE(save(*store, dir.w("fine"), 1));
+}
+
+TEST(OutFiles, SwitchedOffLevelsHaveDetachedStreams) {
+    TempDir dir;
+    for (int form = 0; form < 2; ++form) {
+        std::wstring const base = dir.w("f" + std::to_string(form));
+        CResultPaths paths(base);
+        auto files = form == 0 ? std::make_unique<COutFiles>(paths, false, true, false, true, false)
+                               : std::make_unique<COutFiles>(base, false, true, false, true, false);
+        EXPECT_TRUE(files->m_Patch->is_open());
+        EXPECT_TRUE(files->m_Lands->is_open());
+        EXPECT_FALSE(files->m_WithAdj);
+        for (auto* s : {files->m_Cell.get(), files->m_Class.get(), files->m_Adj.get()}) {
+            EXPECT_TRUE(s->good());
+            EXPECT_FALSE(s->is_open());
+            *s << L"x" << std::flush;
+            EXPECT_FALSE(s->good());
+        }
+        files.reset();
+        EXPECT_TRUE(std::filesystem::exists(base + L".patch"));
+        EXPECT_FALSE(std::filesystem::exists(base + L".class"));
+        EXPECT_FALSE(std::filesystem::exists(base + L".cell"));
+    }
+}
+
+TEST(OutFiles, MissingFolderFailsSwitchedOnStreams) {
+    COutFiles files(L"/no/such/folder/run", true, true, true, true, true);
+    for (auto* s : {files.m_Cell.get(), files.m_Patch.get(), files.m_Class.get(),
+                    files.m_Lands.get(), files.m_Adj.get()})
+        EXPECT_FALSE(s->good());
+    EXPECT_TRUE(files.m_WithAdj);
+}
+
+TEST(OutFiles, OpeningEmptiesAnExistingFile) {
+    TempDir dir;
+    qtr_test::write_File(dir.path / "r.patch", "old content\n");
+    { COutFiles files(dir.w("r"), false, true, false, false, false); }
+    EXPECT_EQ(read_File(dir.path / "r.patch"), "");
+}

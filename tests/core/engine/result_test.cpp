@@ -1,0 +1,95 @@
+#include "core/engine/result.h"
+#include "core/engine/resultset_std.h"
+
+#include <boost/numeric/conversion/converter_policies.hpp>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
+
+using namespace qtr;
+
+namespace {
+struct FormatCase {
+    int type;
+    double value;
+    int width;
+    std::wstring expected;
+};
+} // namespace
+
+TEST(ResultFormat, ValuesAsDisplayText) {
+    FormatCase const cases[] = {
+        {RESULT_REAL, 3.14159, -1, L"      3.1416"},
+        {RESULT_REAL, 1234.56789, -1, L"   1234.5679"},
+        {RESULT_REAL, 123456789.0, -1, L"123456789.0000"},
+        {RESULT_REAL, -0.00004, -1, L"     -0.0000"},
+        {RESULT_REAL, 2.5, 8, L"  2.5000"},
+        {RESULT_INTEGER, 42, -1, L"          42"},
+        {RESULT_INTEGER, -7, -1, L"          -7"},
+        {RESULT_INTEGER, 42, 4, L"  42"},
+        {RESULT_NONE, 0, -1, L"N/A"},
+        {RESULT_NONE, 0, 6, L"   N/A"},
+        {0, 0, -1, L"Type error"},
+        {5, 0, -1, L"Type error"},
+    };
+    StringDecoder decoder;
+    for (auto const& c : cases) {
+        auto r = Mk_Result(1, c.type, c.value, std::wstring());
+        EXPECT_EQ(r->to_s(decoder, c.width), c.expected) << c.type << " " << c.value;
+    }
+}
+
+TEST(ResultFormat, DecimalPointStaysDotUnderACommaLocale) {
+    // Any installed locale with a decimal comma will do; skip where none is.
+    char const* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+    char const* set = nullptr;
+    for (char const* n : names)
+        if ((set = std::setlocale(LC_ALL, n)))
+            break;
+    if (!set)
+        GTEST_SKIP() << "no locale with a decimal comma";
+    std::locale const previous = std::locale::global(std::locale(set));
+    StringDecoder decoder;
+    EXPECT_EQ(Mk_Result(1, RESULT_REAL, 1.5, std::wstring())->to_s(decoder, -1), L"      1.5000");
+    EXPECT_EQ(Mk_Result(1, RESULT_INTEGER, 1234567, std::wstring())->to_s(decoder, -1),
+              L"     1234567");
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(ResultFormat, IntegerOutOfRangeThrowsAndTheSetShowsErr) {
+    StringDecoder decoder;
+    EXPECT_THROW(Mk_Result(1, RESULT_INTEGER, 3000000000.0, std::wstring())->to_s(decoder, -1),
+                 boost::numeric::positive_overflow);
+    EXPECT_THROW(Mk_Result(1, RESULT_INTEGER, -2147483649.0, std::wstring())->to_s(decoder, -1),
+                 boost::numeric::negative_overflow);
+    EXPECT_EQ(Mk_Result(1, RESULT_INTEGER, 2147483647.9, std::wstring())->to_s(decoder, -1),
+              L"  2147483647");
+    EXPECT_EQ(Mk_Result(1, RESULT_INTEGER, -2147483648.5, std::wstring())->to_s(decoder, -1),
+              L" -2147483648");
+}
+
+TEST(ResultFormat, CacheKeepsFirstTextUntilAnotherWidthIsAsked) {
+    std::map<int, std::wstring> texts{{0, L"forest"}};
+    ResultStringDecoder decoder(&texts);
+    auto r = Mk_Result(1, RESULT_TEXT, 0.0, 0);
+    EXPECT_EQ(r->to_s(decoder, -1), L"forest");
+    texts[0] = L"water";
+    EXPECT_EQ(r->to_s(decoder, -1), L"forest");
+    EXPECT_EQ(r->to_s(decoder, 6), L"forest"); // cached text is six characters long
+    EXPECT_EQ(r->to_s(decoder, 8), L"   water");
+}
+
+TEST(ResultFormat, DecodersNeverAddTexts) {
+    std::map<int, std::wstring> texts{{0, L"a"}};
+    ResultStringDecoder decoder(&texts);
+    EXPECT_EQ(Mk_Result(1, RESULT_TEXT, 0.0, 7)->to_s(decoder, -1), L"");
+    EXPECT_EQ(Mk_Result(1, RESULT_TEXT, 0.0, 7)->to_s(decoder, 3), L"   ");
+    EXPECT_EQ(texts.size(), 1u);
+    std::wstring t = L"x";
+    EXPECT_EQ(decoder(t), L"OOPS");
+    StringDecoder base;
+    EXPECT_EQ(base(t), L"x");
+    EXPECT_EQ(base(0), L"OOPS");
+}

@@ -1,0 +1,98 @@
+#include "core/engine/resultset_std.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace qtr;
+
+TEST(ResultsetSTD, EmptySet) {
+    auto rs = Mk_ResultsetSTD(3, L"/d/a.tif");
+    EXPECT_EQ(rs->get_RunID(), 3);
+    EXPECT_EQ(rs->get_SourceName(), L"/d/a.tif");
+    EXPECT_TRUE(rs->get_Classes().empty());
+    for (int level : {1, 2, 3, 4})
+        EXPECT_FALSE(rs->has_Level(level));
+    EXPECT_EQ(rs->get_AdjMatrix(), nullptr);
+}
+
+TEST(ResultsetSTD, StoresAndReplacesValues) {
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    rs->add_res_int(5, 7, 10002, 42);
+    EXPECT_EQ(rs->get_Result(5, 7, 10002), L"          42");
+    rs->add_res_dbl(5, 7, 10004, 1.5);
+    EXPECT_EQ(rs->get_Result(5, 7, 10004), L"      1.5000");
+    rs->add_res_dbl(5, 7, 10004, 2.0);
+    EXPECT_EQ(rs->get_Result(5, 7, 10004), L"      2.0000");
+    rs->add_res_nop(5, 7, 10004);
+    EXPECT_EQ(rs->get_Result(5, 7, 10004), L"N/A");
+    EXPECT_EQ(rs->get_Metrics(5, 7), (std::vector<int>{10002, 10004}));
+}
+
+TEST(ResultsetSTD, TextsByIdAndByValue) {
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    EXPECT_EQ(rs->reg_String(L"forest"), 0);
+    EXPECT_EQ(rs->reg_String(L"forest"), 1);
+    rs->add_res_str(3, 1, 10003, 1);
+    EXPECT_EQ(rs->get_Result(3, 1, 10003), L"forest");
+    rs->add_res_str(3, 1, 10001, std::wstring(L"site"));
+    EXPECT_EQ(rs->get_Result(3, 1, 10001), L"site");
+    EXPECT_EQ(rs->reg_String(L"next"), 3);
+}
+
+TEST(ResultsetSTD, LevelFlagsFollowKeys) {
+    struct Case {
+        int cls, patch;
+        bool p, c, l;
+    } const cases[] = {
+        {-1, -1, false, false, true}, {3, -1, false, true, false}, {3, 12, true, false, false},
+        {0, -1, false, false, false}, {3, 0, false, false, false},
+    };
+    for (auto const& k : cases) {
+        auto rs = Mk_ResultsetSTD(1, L"s");
+        rs->add_res_dbl(k.cls, k.patch, 10004, 1.0);
+        EXPECT_EQ(rs->has_Level(2), k.p) << k.cls << "," << k.patch;
+        EXPECT_EQ(rs->has_Level(3), k.c) << k.cls << "," << k.patch;
+        EXPECT_EQ(rs->has_Level(4), k.l) << k.cls << "," << k.patch;
+        EXPECT_FALSE(rs->has_Level(1));
+    }
+}
+
+TEST(ResultsetSTD, ListsKeysInAscendingOrder) {
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    rs->add_res_dbl(3, 12, 10004, 1);
+    rs->add_res_dbl(3, 4, 10004, 1);
+    rs->add_res_dbl(3, -1, 10101, 1);
+    rs->add_res_dbl(-1, -1, 10234, 1);
+    rs->add_res_dbl(1, 2, 10004, 1);
+    EXPECT_EQ(rs->get_Classes(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(rs->get_Patches(3), (std::vector<int>{-1, 4, 12}));
+    EXPECT_TRUE(rs->get_Patches(9).empty());
+    EXPECT_TRUE(rs->get_Metrics(9, 9).empty());
+    EXPECT_EQ(rs->get_Metrics(-1, -1), (std::vector<int>{10234}));
+}
+
+TEST(ResultsetSTD, LookupsOfMissingKeysChangeNothing) {
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    rs->add_res_dbl(3, 1, 10004, 1.0);
+    EXPECT_EQ(rs->get_Result(3, 1, 10009), L"R_ERR");
+    EXPECT_EQ(rs->get_Result(3, 2, 10004), L"R_ERR");
+    EXPECT_EQ(rs->get_Result(8, -1, 10101), L"R_ERR");
+    EXPECT_EQ(rs->get_Metrics(3, 1), (std::vector<int>{10004}));
+    EXPECT_EQ(rs->get_Patches(3), (std::vector<int>{1}));
+    EXPECT_EQ(rs->get_Classes(), (std::vector<int>{3}));
+    // An unregistered text id reads empty and registers nothing.
+    rs->add_res_str(3, 1, 10003, 5);
+    EXPECT_EQ(rs->get_Result(3, 1, 10003), L"");
+    EXPECT_EQ(rs->reg_String(L"first"), 0);
+}
+
+TEST(ResultsetSTD, AdjacencyMatrixIsReplaced) {
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    auto a = std::make_shared<qtr_test::FakeAdjMatrix>(1, L"a");
+    auto b = std::make_shared<qtr_test::FakeAdjMatrix>(1, L"b");
+    rs->reg_AdjMatrix(a);
+    rs->reg_AdjMatrix(b);
+    EXPECT_EQ(rs->get_AdjMatrix(), b);
+    EXPECT_EQ(a.use_count(), 1);
+}
