@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -99,6 +101,44 @@ TEST_F(Snapshot, FileThatCannotBeCreatedIsReportedAsFailure) {
     // The description names a file in a folder that does not exist.
     auto layer = layer_for(qtr::from_path(m_Dir.path() / "missing" / "land.asc"));
     EXPECT_FALSE(layer->SaveSNAPSHOT());
+    EXPECT_FALSE(layer->LoadSNAPSHOT());
+    EXPECT_TRUE(layer->DropSNAPSHOT());
+}
+
+TEST_F(Snapshot, FileThatCannotBeFullyWrittenIsReportedAsFailure) {
+    fs::path const dataset = m_Dir.path() / "land.asc";
+    std::ofstream(dataset) << "grid";
+    auto layer = layer_for(qtr::from_path(dataset));
+    // Let writes past 16 bytes fail (the snapshot needs 80) instead of ending the process.
+    auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool const saved_ok = layer->SaveSNAPSHOT();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved_ok);
+    // A partial file is no copy of the cells.
+    layer->set_Cell(1, 1, 42);
+    EXPECT_FALSE(layer->LoadSNAPSHOT());
+    EXPECT_EQ(layer->get_Cell(1, 1), 42);
+    // Once the disk takes the whole array again, saving and loading work.
+    ASSERT_TRUE(layer->SaveSNAPSHOT());
+    layer->set_Cell(1, 1, 7);
+    ASSERT_TRUE(layer->LoadSNAPSHOT());
+    EXPECT_EQ(layer->get_Cell(1, 1), 42);
+    EXPECT_TRUE(layer->DropSNAPSHOT());
+}
+
+TEST_F(Snapshot, FileCutShortIsReportedByLoad) {
+    fs::path const dataset = m_Dir.path() / "land.asc";
+    std::ofstream(dataset) << "grid";
+    auto layer = layer_for(qtr::from_path(dataset));
+    ASSERT_TRUE(layer->SaveSNAPSHOT());
+    fs::resize_file(m_Dir.path() / "~qtr_tmp1B", 8);
     EXPECT_FALSE(layer->LoadSNAPSHOT());
     EXPECT_TRUE(layer->DropSNAPSHOT());
 }
