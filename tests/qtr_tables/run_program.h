@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,9 @@ struct RunResult {
     std::string err;
 };
 
-inline RunResult run_tables(const std::vector<std::string>& args,
-                            const std::filesystem::path& cwd) {
+// address_space > 0 caps the program's virtual memory (bytes), to make allocations fail.
+inline RunResult run_tables(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                            rlim_t address_space = 0) {
     // Captured beside, not inside, the working folder: that may be the output folder.
     const std::filesystem::path tmp = std::filesystem::temp_directory_path();
     const std::string stem = "qtr_tables_run_" + std::to_string(::getpid());
@@ -41,6 +43,11 @@ inline RunResult run_tables(const std::vector<std::string>& args,
         const int e = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0 || ::chdir(cwd.c_str()) != 0)
             ::_exit(127);
+        if (address_space > 0) {
+            const rlimit lim = {address_space, address_space};
+            if (::setrlimit(RLIMIT_AS, &lim) != 0)
+                ::_exit(127);
+        }
         ::dup2(o, 1);
         ::dup2(e, 2);
         ::execv(argv[0], argv.data());

@@ -60,6 +60,8 @@ protected:
                                               {4294967295.0, 5, 4294967295.0, 5, 5, 4294967295.0},
                                               4294967295.0,
                                               {}});
+        write_tiff(fx / "large.tif",
+                   {20000, 20000, GDT_Byte, {}, {}, {"TILED=YES", "SPARSE_OK=TRUE"}});
         write_tiff(fx / "huge.tif",
                    {32768, 65536, GDT_Byte, {}, {}, {"TILED=YES", "SPARSE_OK=TRUE"}});
     }
@@ -79,7 +81,8 @@ struct ExitCase {
     std::string out_part; // expected on standard output
     std::string err_part; // expected on standard error
     std::vector<std::string> written;
-    std::string census_part; // expected in {out}/tbl_census.txt
+    std::string census_part;  // expected in {out}/tbl_census.txt
+    rlim_t address_space = 0; // memory cap of the run, 0 for none
 };
 
 const std::vector<std::string> ALL_FILES(std::begin(FILES), std::end(FILES));
@@ -220,6 +223,16 @@ const ExitCase EXIT_CASES[] = {
      "",
      {"tbl_census.txt", "tbl_descriptors.qcd", "tbl_edgedepth.qsq"},
      ""},
+    // 400 million cells do not fit into 1 GB.
+    {"memory_exhausted",
+     {"-t", "{fx}/large.tif", "-o", "{out}"},
+     {},
+     8,
+     "Program terminated due to exception: std::bad_alloc\n",
+     "",
+     {},
+     "",
+     1000u << 20},
     {"path_too_long", {"-t", std::string(5000, 'a')}, {}, 8, TERMINATED, "", {}, ""},
     {"uint32_nodata_cells",
      {"-t", "{fx}/uint32_nodata.tif", "-o", "{out}"},
@@ -251,7 +264,7 @@ TEST_P(ExitCodes, CommandLineGivesItsCodeAndFiles) {
     for (const std::string& a : c.args)
         args.push_back(fill(a));
 
-    const RunResult r = run_tables(args, out.path());
+    const RunResult r = run_tables(args, out.path(), c.address_space);
 
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_code, c.code) << r.out << r.err;
