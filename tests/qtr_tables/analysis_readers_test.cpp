@@ -1,0 +1,131 @@
+// The files qtr_tables writes, read back by the analysis programs' table readers.
+
+#include "run_program.h"
+#include "tiff_fixtures.h"
+
+#include "core/services/layer_info.h"
+#include "core/services/layer_int32.h"
+#include "core/services/log.h"
+#include "core/services/wide_narrow.h"
+#include "core/tables/table_class_descriptors.h"
+#include "core/tables/typed_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qtr_tables_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CRecordingLog : public qtr::ILog {
+public:
+    void Add(qtr::enumSeverityLevel level, std::wstring const& text) override {
+        lines.emplace_back(level, text);
+    }
+    void Add(qtr::enumSeverityLevel level, qtr::TextList const& texts) override {
+        for (const auto& t : texts)
+            Add(level, t);
+    }
+    void Add(qtr::enumSeverityLevel level, qtr::TextList::const_iterator first,
+             qtr::TextList::const_iterator last) override {
+        for (; first != last; ++first)
+            Add(level, *first);
+    }
+    bool has(int severity, const std::wstring& text) const {
+        for (const auto& l : lines)
+            if (l.first == severity && l.second == text)
+                return true;
+        return false;
+    }
+    std::vector<std::pair<int, std::wstring>> lines;
+};
+
+const std::vector<int> CELLS = {7, 1, 2, 2, 255, 1, 7, 7};
+const int CLASSES[] = {1, 2, 7, 255};
+
+using TSquareMaker = std::function<std::shared_ptr<qtr::ITable_SquareQTR>(int, int)>;
+struct SquareFile {
+    const char* file;
+    TSquareMaker make;
+};
+const SquareFile SQUARES[] = {
+    {"tbl_edgedepth.qsq",
+     [](int b, int e) { return std::make_shared<qtr::CTable_EdgeDepthVARIABLE>(b, e); }},
+    {"tbl_contrast.qsq",
+     [](int b, int e) { return std::make_shared<qtr::CTable_EdgeContrast>(b, e); }},
+    {"tbl_similarity.qsq",
+     [](int b, int e) { return std::make_shared<qtr::CTable_Similarity>(b, e); }},
+};
+
+class AnalysisReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_PrevLog = qtr::set_Log(log);
+        write_tiff(dir.path() / "lc.tif",
+                   {2, 4, GDT_Byte, std::vector<double>(CELLS.begin(), CELLS.end()), {}, {}});
+        const RunResult r = run_tables({"-t", "lc.tif"}, dir.path());
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+        // The same landscape as the analysis programs hold it.
+        auto info = std::make_shared<qtr::CLayer_INFO<int>>(L"", L"");
+        info->set_RowCount(2);
+        info->set_ColCount(4);
+        layer = qtr::Mk_LayerINT32(info);
+        ASSERT_TRUE(layer);
+        ASSERT_TRUE(layer->import_Row(layer->usr_row_bgn(), CELLS.data()));
+        ASSERT_TRUE(layer->import_Row(layer->usr_row_bgn() + 1, CELLS.data() + 4));
+    }
+    void TearDown() override { qtr::set_Log(m_PrevLog); }
+
+    std::shared_ptr<qtr::CTable_ClassDescriptors> default_Descriptors() {
+        return std::make_shared<qtr::CTable_ClassDescriptors>(layer->get_Census(),
+                                                              layer->get_LayerINFO().get());
+    }
+    std::wstring path_Of(const char* file) const { return qtr::from_path(dir.path() / file); }
+
+    TempDir dir{"readers"};
+    std::shared_ptr<CRecordingLog> log = std::make_shared<CRecordingLog>();
+    std::shared_ptr<qtr::ILayer_INT32> layer;
+
+private:
+    std::shared_ptr<qtr::ILog> m_PrevLog;
+};
+
+TEST_F(AnalysisReaders, TemplatesLoadAgainstTheirDescriptors) {
+    auto descriptors = default_Descriptors();
+    ASSERT_EQ(descriptors->LoadTXT(path_Of("tbl_descriptors.qcd")), 1);
+    for (int v : CLASSES) {
+        auto d = descriptors->by_id(v);
+        ASSERT_TRUE(d) << v;
+        EXPECT_EQ(std::wstring(d->get_Name()), L"class_" + std::to_wstring(v));
+        EXPECT_TRUE(d->is_Enabled());
+        EXPECT_FALSE(d->is_Background());
+    }
+
+    for (const SquareFile& sq : SQUARES) {
+        auto table = sq.make(descriptors->idx_bgn(), descriptors->idx_end());
+        ASSERT_EQ(table->LoadTXT(path_Of(sq.file), descriptors.get()), 1) << sq.file;
+        for (int a : CLASSES)
+            for (int b : CLASSES)
+                EXPECT_EQ(table->GetValue(descriptors->by_id(a)->get_IDX(),
+                                          descriptors->by_id(b)->get_IDX()),
+                          0.0)
+                    << sq.file << " " << a << "/" << b;
+    }
+    EXPECT_TRUE(log->lines.empty());
+}
+
+TEST_F(AnalysisReaders, TemplatesRefusedByDefaultDescriptors) {
+    auto descriptors = default_Descriptors();
+    for (const SquareFile& sq : SQUARES) {
+        log->lines.clear();
+        auto table = sq.make(descriptors->idx_bgn(), descriptors->idx_end());
+        EXPECT_EQ(table->LoadTXT(path_Of(sq.file), descriptors.get()), 10) << sq.file;
+        EXPECT_TRUE(log->has(qtr::SEV_ERROR, L"No classes in table match current landscape."))
+            << sq.file;
+    }
+}
+
+} // namespace
