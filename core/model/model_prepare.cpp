@@ -60,7 +60,8 @@ std::map<int, std::wstring> CModel_CAT::get_ClassMAP() {
     if (!table)
         return map;
     for (int i = table->idx_bgn(); i < table->idx_end(); ++i)
-        map[i] = table->by_idx(i)->get_Name();
+        if (auto descriptor = table->by_idx(i))
+            map[i] = descriptor->get_Name();
     return map;
 }
 
