@@ -9,8 +9,6 @@ namespace qtr {
 
 class COutFiles;
 
-using ResultSets = std::vector<std::shared_ptr<IResultsetSTD>>;
-
 // The result sets of every run of one document or command-line run, in arrival order.
 // A run is the group of sets that carry the same run number.
 class IResultStore {

@@ -90,6 +90,8 @@ private:
     bool m_LandsLevel = false;
 };
 
+using ResultSets = std::vector<std::shared_ptr<IResultsetSTD>>;
+
 std::shared_ptr<IResultsetSTD> Mk_ResultsetSTD(int run_id, std::wstring const& source_name);
 
 } // namespace qtr
