@@ -174,7 +174,8 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
 
     IBatchLiner* liner = batch_liner();
     std::vector<std::shared_ptr<ILayer_INFO<int>>> loaded;
-    size_t start = 0;
+    // Editors may put a byte-order mark in front; it is not part of the first path.
+    size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     int number = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);

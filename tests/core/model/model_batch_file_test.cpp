@@ -173,7 +173,7 @@ TEST_F(BatchFile, SavedBatchReadsBackTheSame) {
 }
 
 TEST_F(BatchFile, ReadsEveryLineForm) {
-    write("forms.qbt", "# a comment\r\n"
+    write("forms.qbt", "\xEF\xBB\xBF# a comment after a byte-order mark\r\n"
                        "   # grid.asc, 30, 999, 10, 10, IDF_ASCII\r\n"
                        "\r\n"
                        "/data/six.asc,30,999,10,20,IDF_ASCII\r\n"
