@@ -143,7 +143,7 @@ void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatch
 }
 
 CClass::CClass(int32_t idx, std::shared_ptr<CClassInfo const> distro)
-    : m_ClassIDX(idx), m_DISTRO(std::move(distro)), m_Median(&m_Patches) {}
+    : m_ClassIDX(idx), m_ClassInfo(std::move(distro)), m_Median(&m_Patches) {}
 
 int32_t CClass::reg_Patch(CPatch* patch) {
     int32_t count = to_int32(static_cast<double>(m_Patches.size()), "patch count out of range");
@@ -162,8 +162,8 @@ int32_t CClass::reg_Patch(CPatch* patch) {
 void CClass::Consolidate(CGridView const& layer) {
     CClassDATA& s = m_Sums;
     s.Reset();
-    if (m_DISTRO && static_cast<std::size_t>(m_DISTRO->idx_end()) > s.m_Adjacency.size())
-        s.m_Adjacency.resize(static_cast<std::size_t>(m_DISTRO->idx_end()));
+    if (m_ClassInfo && static_cast<std::size_t>(m_ClassInfo->idx_end()) > s.m_Adjacency.size())
+        s.m_Adjacency.resize(static_cast<std::size_t>(m_ClassInfo->idx_end()));
     double const cs = layer.cell_size;
     for (CPatch const* p : m_Patches) {
         double const A = p->CellCount;
@@ -212,7 +212,7 @@ void CClass::Consolidate(CGridView const& layer) {
                     continue;
                 int32_t v = layer.get_Cell(r, c);
                 int64_t k = std::llabs(static_cast<long long>(v));
-                if (k == m_ClassIDX || (m_DISTRO && m_DISTRO->is_Background(v)))
+                if (k == m_ClassIDX || (m_ClassInfo && m_ClassInfo->is_Background(v)))
                     continue;
                 if (k >= static_cast<int64_t>(s.m_Adjacency.size()))
                     s.m_Adjacency.resize(static_cast<std::size_t>(k) + 1);

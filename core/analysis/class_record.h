@@ -11,6 +11,7 @@
 namespace qtr {
 
 class IClassDescriptor;
+class IClassDISTRO;
 
 // Sides of a class's patches that face one other class, inside and outside the landscape.
 struct CAdj {
@@ -167,7 +168,8 @@ public:
     std::shared_ptr<IClassDescriptor> m_Descriptor;
     int32_t m_PatchSizeMIN = 0;
     int32_t m_PatchSizeMAX = 0;
-    std::shared_ptr<CClassInfo const> m_DISTRO;
+    std::shared_ptr<CClassInfo const> m_ClassInfo;
+    std::shared_ptr<IClassDISTRO> m_DISTRO; // set when the landscape comes from a model
     CQTR_MedianCalculator<CPatchList> m_Median;
 
     int32_t reg_Patch(CPatch* patch);

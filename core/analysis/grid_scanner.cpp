@@ -17,7 +17,7 @@ CGridScanner::CGridScanner(CProgressHooks progress)
 std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
                                                std::shared_ptr<CClassInfo const> distro,
                                                int32_t neighbours, int32_t* patch_ids) {
-    m_DISTRO = distro;
+    m_ClassInfo = distro;
     if (distro->cells_bg_not < 1.0)
         return nullptr;
     m_NextPatchID = 1;
@@ -79,7 +79,7 @@ std::shared_ptr<CPatch> CGridScanner::BuildPatch(int32_t row, int32_t col, Bits&
     if (visited.IsSet(row, col))
         return nullptr;
     CGridView const& layer = m_Layer;
-    CClassInfo const& info = *m_DISTRO;
+    CClassInfo const& info = *m_ClassInfo;
     int32_t const d = layer.get_Cell(row, col);
     m_Landscape->reg_Class(d, true);
     std::shared_ptr<CPatch> patch;

@@ -57,7 +57,7 @@ private:
     int32_t* m_PatchIDs = nullptr;
     CProgressHooks m_Progress;
     CPointStack m_Stack;
-    std::shared_ptr<CClassInfo const> m_DISTRO;
+    std::shared_ptr<CClassInfo const> m_ClassInfo;
 };
 
 } // namespace qtr

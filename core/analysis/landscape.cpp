@@ -22,7 +22,7 @@ void CLandscapeDATA::Reset(bool all) {
 }
 
 CLandscape::CLandscape(std::shared_ptr<CClassInfo const> distro, CProgressHooks progress)
-    : m_Median(&m_PatchList), m_DISTRO(std::move(distro)), m_Progress(std::move(progress)) {}
+    : m_Median(&m_PatchList), m_ClassInfo(std::move(distro)), m_Progress(std::move(progress)) {}
 
 CClass* CLandscape::find_Class(int32_t idx) const {
     for (auto const& c : m_Classes)
@@ -41,7 +41,8 @@ void CLandscape::reg_Class(int32_t idx, bool in_landscape) {
     }
     if (in_landscape)
         ++m_LandscapeClassCount;
-    auto record = std::make_shared<CClass>(idx, m_DISTRO);
+    auto record = std::make_shared<CClass>(idx, m_ClassInfo);
+    record->m_DISTRO = m_DISTRO;
     record->m_IsLandscape = in_landscape;
     m_Classes.push_back(std::move(record));
 }
@@ -133,7 +134,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                 p.ComputeCORE(layer, st.neighbours, *tables.edge_depth);
             if (st.contrast) {
                 m_TotalContrastBorder +=
-                    p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_DISTRO);
+                    p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_ClassInfo);
                 m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
             }
             int32_t const self = static_cast<int32_t>(i);

@@ -9,6 +9,11 @@
 
 namespace qtr {
 
+class IModel_CAT;
+class IClassDISTRO;
+class ILayer_INT32;
+struct CGridCopy;
+
 // Landscape-level sums, filled by the scanner and the three phases.
 class CLandscapeDATA {
 public:
@@ -93,17 +98,22 @@ public:
     std::vector<std::shared_ptr<CPatch>> m_PatchRecords; // owns the patches; sorted by class
     CPatchList m_PatchList;                              // registration order
     CQTR_MedianCalculator<CPatchList> m_Median;
-    std::shared_ptr<CClassInfo const> m_DISTRO;
+    std::shared_ptr<CClassInfo const> m_ClassInfo;
     CProgressHooks m_Progress;
     int32_t m_LandscapeClassCount = 0;
     std::vector<std::shared_ptr<CClass>> m_Classes; // registration order; background first
+    // Set when the record is made from a model: the model, the class distribution of the
+    // scanned layer and the plain copy of that layer that the computations read.
+    std::shared_ptr<IModel_CAT> m_Model;
+    std::shared_ptr<IClassDISTRO> m_DISTRO;
+    std::shared_ptr<CGridCopy const> m_Grid;
 
     void reg_Class(int32_t idx, bool in_landscape);
     int32_t reg_Patch(std::shared_ptr<CPatch> patch);
     // Stable sort of the patch records by class, so that results are reproducible.
     void SortPatches();
     // Links the class descriptors: `table[idx]` gives the descriptor of a census index.
-    template <class Table> void LinkDescriptors(Table const* table) {
+    template <class Table> void LinkDescriptors(Table* table) {
         for (auto& c : m_Classes)
             c->m_Descriptor = (*table)[c->m_ClassIDX];
     }
@@ -116,6 +126,8 @@ public:
     // similarity of every patch. Returns 1.
     int Prepare(CGridView const& layer, CPhaseOneSettings const& settings,
                 CPhaseOneTables const& tables);
+    // Phase I with the settings and tables of m_Model, on the layer that was scanned.
+    int Prepare(std::shared_ptr<ILayer_INT32> const& layer);
 
     // Search radius in cells as phase I uses it: metres over the cell size, clamped to
     // the raster's diagonal (no two cells lie farther apart).

@@ -11,8 +11,9 @@ namespace qtr {
 #define QTR_PATCH_MEASURES(X)                                                                      \
     X(AREA)                                                                                        \
     X(PERIM)                                                                                       \
-    X(GYRATE) X(PARA) X(SHAPE) X(FRAC) X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI)       \
-        X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI) X(ENN) X(FNN) X(ECON)
+    X(GYRATE)                                                                                      \
+    X(PARA) X(SHAPE) X(FRAC) X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH)       \
+        X(MDEPTH) X(PROX) X(SIMI) X(ENN) X(FNN) X(ECON)
 
 // Standardised deviates and percentile scores of a patch: within its class (CSD_, CPS_)
 // and within the landscape (LSD_, LPS_).
