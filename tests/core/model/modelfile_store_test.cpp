@@ -483,6 +483,26 @@ TEST_F(ModelFile, SaveAsResetsOnlyTheModelTables) {
     EXPECT_EQ(count(file, "qtr_landscape_layers"), 0);
 }
 
+TEST_F(ModelFile, SaveWithBackupCopiesTheFileOfTheLastSaveAs) {
+    auto m = filled_model();
+    const fs::path file = dir / "m.qca";
+    auto store = Mk_SQLite3DB();
+    ASSERT_EQ(store->SaveAs(m, wide(file), true), 1);
+    const std::string before = dump(file);
+    m->get_ActiveScenario()->Numerics()->SetValue(NEIGHBORHOOD_RULE, 4.0);
+    ASSERT_EQ(store->Save(m, true), 1);
+    EXPECT_EQ(dump(dir / "m.qca.bak"), before);
+    EXPECT_NE(dump(file), before);
+
+    // A store that only loaded has no file name to put a backup under.
+    auto loader = Mk_SQLite3DB();
+    ASSERT_EQ(loader->Load(Mk_ModelCAT(MODEL_TYPE_CAT), wide(file)), 1);
+    fs::remove(dir / "m.qca.bak");
+    EXPECT_EQ(loader->Save(m, true), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(".bak"));
+}
+
 TEST_F(ModelFile, SaveRefusals) {
     auto m = filled_model();
     EXPECT_EQ(Mk_SQLite3DB()->Save(m, false), 10);
