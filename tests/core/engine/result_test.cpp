@@ -4,7 +4,6 @@
 #include <boost/numeric/conversion/converter_policies.hpp>
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <locale>
 
 using namespace qtr;
@@ -40,22 +39,24 @@ TEST(ResultFormat, ValuesAsDisplayText) {
     }
 }
 
+namespace {
+// A decimal comma and digit grouping, as many desktop locales have.
+struct CommaPunct : std::numpunct<wchar_t> {
+    wchar_t do_decimal_point() const override { return L','; }
+    wchar_t do_thousands_sep() const override { return L'.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+} // namespace
+
 TEST(ResultFormat, DecimalPointStaysDotUnderACommaLocale) {
-    // Any installed locale with a decimal comma will do; skip where none is.
-    char const* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-    char const* set = nullptr;
-    for (char const* n : names)
-        if ((set = std::setlocale(LC_ALL, n)))
-            break;
-    if (!set)
-        GTEST_SKIP() << "no locale with a decimal comma";
-    std::locale const previous = std::locale::global(std::locale(set));
+    std::locale const previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
     StringDecoder decoder;
-    EXPECT_EQ(Mk_Result(1, RESULT_REAL, 1.5, std::wstring())->to_s(decoder, -1), L"      1.5000");
-    EXPECT_EQ(Mk_Result(1, RESULT_INTEGER, 1234567, std::wstring())->to_s(decoder, -1),
-              L"     1234567");
+    auto const real = Mk_Result(1, RESULT_REAL, 1234.5, std::wstring())->to_s(decoder, -1);
+    auto const integer = Mk_Result(1, RESULT_INTEGER, 1234567, std::wstring())->to_s(decoder, -1);
     std::locale::global(previous);
-    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(real, L"   1234.5000");
+    EXPECT_EQ(integer, L"     1234567");
 }
 
 TEST(ResultFormat, IntegerOutOfRangeThrowsAndTheSetShowsErr) {
