@@ -172,6 +172,28 @@ TEST(ResultPaths, RefusedRenameIsReportedAndUndone) {
     EXPECT_EQ(read_File(dir.path / "ro" / "run.patch"), "p");
 }
 
+TEST(ResultPaths, FailedMoveUndoesEarlierMoves) {
+    TempDir dir;
+    write_File(dir.path / "run.patch", "p");
+    write_File(dir.path / "run.class", "c");
+    // The class file vanishes between the test and its move, so the rename fails.
+    set_BackupMoveHook([&](std::wstring const& candidate) {
+        if (candidate == dir.w("run.class_bk1"))
+            fs::remove(dir.path / "run.class");
+    });
+    CResultPaths p(dir.w("run"));
+    bool const solved = p.solve_Conflicts();
+    set_BackupMoveHook(nullptr);
+    EXPECT_FALSE(solved);
+    ASSERT_EQ(p.m_Messages.size(), 1u);
+    EXPECT_EQ(p.m_Messages.front(), L"Cannot create backup for file '" + dir.w("run.class") +
+                                        L"' -> " + dir.w("run.class_bk1") +
+                                        L". Please check folder permissions.");
+    EXPECT_EQ(read_File(dir.path / "run.patch"), "p");
+    EXPECT_FALSE(fs::exists(dir.path / "run.patch_bk1"));
+    EXPECT_EQ(p.m_Entries[1].backup_name, L"");
+}
+
 TEST(ResultPaths, CandidateAppearingBeforeTheMoveIsNeverOverwritten) {
     TempDir dir;
     write_File(dir.path / "run.patch", "new");
