@@ -1,0 +1,465 @@
+#include "io/iodrv_gdal.h"
+
+#include "core/services/checkpoint_history.h"
+#include "core/services/layer_flt32.h"
+#include "core/services/layer_int32.h"
+#include "core/services/session.h"
+#include "core/services/ui.h"
+#include "core/services/wide_narrow.h"
+#include "io/iodrv_util.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal.h>
+#include <gdal_frmts.h>
+#include <gdal_priv.h>
+#include <gdal_vrt.h>
+#include <vrtdataset.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace qtr_io {
+
+namespace {
+
+std::wstring last_gdal_message() {
+    char const* msg = CPLGetLastErrorMsg();
+    return msg ? qtr::from_utf8(msg) : std::wstring();
+}
+
+// Logs GDAL's last message, or `fallback` when GDAL left none.
+void log_gdal_failure(std::wstring const& fallback) {
+    std::wstring msg = last_gdal_message();
+    log_line(qtr::SEV_ERROR, msg.empty() ? fallback : msg);
+}
+
+GDALDatasetH open_read_only(std::wstring const& name) {
+    CPLErrorReset();
+    return GDALOpen(qtr::to_utf8(name).c_str(), GA_ReadOnly);
+}
+
+bool gdal_failed() {
+    CPLErr type = CPLGetLastErrorType();
+    return type == CE_Failure || type == CE_Fatal;
+}
+
+// GDAL pulls the pixels of the virtual band through these, one window at a time. The
+// window is clipped to the user area; the buffer is packed to the window's width.
+template <class Layer, class Cell>
+CPLErr read_from_layer(void* data, int x_off, int y_off, int x_size, int y_size, void* buffer) {
+    try {
+        auto* layer = static_cast<Layer*>(data);
+        auto* out = static_cast<Cell*>(buffer);
+        const int c0 = layer->usr_col_bgn();
+        const int width = layer->usr_col_end() - c0;
+        const int row_first = layer->usr_row_bgn() + y_off;
+        const int row_last = std::min(row_first + y_size, layer->usr_row_end());
+        const int col_first = c0 + x_off;
+        const int col_last = std::min(col_first + x_size, layer->usr_col_end());
+        if (col_last <= col_first)
+            return CE_None;
+        std::vector<Cell> scratch(static_cast<std::size_t>(width));
+        for (int r = row_first; r < row_last; ++r) {
+            layer->export_Row(r, scratch.data());
+            std::copy(scratch.begin() + (col_first - c0), scratch.begin() + (col_last - c0), out);
+            out += col_last - col_first;
+        }
+        return CE_None;
+    } catch (...) {
+        return CE_Failure;
+    }
+}
+
+CPLErr read_from_layer_int32(void* data, int x_off, int y_off, int x_size, int y_size,
+                             void* buffer) {
+    kvx::mark_PointCPH(306);
+    return read_from_layer<qtr::ILayer_INT32, std::int32_t>(data, x_off, y_off, x_size, y_size,
+                                                            buffer);
+}
+
+CPLErr read_from_layer_flt32(void* data, int x_off, int y_off, int x_size, int y_size,
+                             void* buffer) {
+    kvx::mark_PointCPH(307);
+    return read_from_layer<qtr::ILayer_FLT32, float>(data, x_off, y_off, x_size, y_size, buffer);
+}
+
+// The same without check points.
+CPLErr read_from_layer_int32_quiet(void* data, int x_off, int y_off, int x_size, int y_size,
+                                   void* buffer) {
+    return read_from_layer<qtr::ILayer_INT32, std::int32_t>(data, x_off, y_off, x_size, y_size,
+                                                            buffer);
+}
+
+CPLErr read_from_layer_flt32_quiet(void* data, int x_off, int y_off, int x_size, int y_size,
+                                   void* buffer) {
+    return read_from_layer<qtr::ILayer_FLT32, float>(data, x_off, y_off, x_size, y_size, buffer);
+}
+
+// At least this many bytes of converted blocks are kept before GDAL's cache is trimmed.
+constexpr std::int64_t CACHE_TRIM_BYTES = 16 << 20;
+
+} // namespace
+
+CIODrv_GDAL::CIODrv_GDAL() : m_ShortName("GTiff") {
+    kvx::mark_PointCPH(301);
+    GDALRegister_GTiff();
+    // GDAL offers a file to its formats in the order they were registered, and the
+    // header-labelled format takes any file that has a ".hdr" of the same name beside it:
+    // registered before the others, it would read (and, when a save reopens its output,
+    // write) an ".img", ".map" or ".sdat" file as raw cells. The derived drivers register
+    // their formats again, which changes nothing.
+    GDALRegister_BT();
+    GDALRegister_HFA();
+    GDALRegister_PCRaster();
+    GDALRegister_SAGA();
+    GDALRegister_EHdr();
+    // The in-memory virtual rasters of the saves.
+    GDALRegister_VRT();
+    GDALRegister_MEM();
+}
+
+void CIODrv_GDAL::mark(int point) const {
+    if (m_MarkOperations)
+        kvx::mark_PointCPH(point);
+}
+
+int CIODrv_GDAL::nodata_to_int(double value) {
+    if (std::isnan(value))
+        return std::numeric_limits<int>::min();
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(std::lround(value));
+}
+
+bool CIODrv_GDAL::get_PropBOOL(enumDriverProperty property) const {
+    return known_property(property);
+}
+
+bool CIODrv_GDAL::Can_Load(enumDatasetType type) const {
+    return known_dataset_type(type);
+}
+
+bool CIODrv_GDAL::Can_Save(enumDatasetType type) const {
+    return known_dataset_type(type);
+}
+
+std::wstring CIODrv_GDAL::Dataset_Select(std::shared_ptr<qtr::IUI> ui) {
+    if (m_MarkChooser)
+        kvx::mark_PointCPH(303);
+    return ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
+}
+
+std::shared_ptr<qtr::ILayer_INFO<int>>
+CIODrv_GDAL::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
+                            std::shared_ptr<qtr::ILayer_INFO<int>> info) {
+    mark(304);
+    std::wstring path = Dataset_Select(ui);
+    if (path.empty())
+        return info;
+    info->set_NameEXTERNAL(path.c_str());
+    info->set_FileORG(path.c_str());
+    qtr::TComplaintList complaints = ValidateDatasetDescriptor(info);
+    if (complaints.empty()) {
+        Refresh_LayerINFO(info);
+    } else {
+        ui->ShowMessage(L"Layer cannot be opened, see log window for more info. ", L"ERROR", 0);
+        for (auto const& item : complaints)
+            log_line(item.level, item.text);
+    }
+    return info;
+}
+
+qtr::TComplaintList
+CIODrv_GDAL::ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
+    qtr::TComplaintList list;
+    check_exists(list, info->get_NameEXTERNAL());
+    check_cell_count(list, info->get_RowCount(), info->get_ColCount());
+    return list;
+}
+
+std::shared_ptr<qtr::ILayer_INFO<int>>
+CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
+    mark(310);
+    info->set_FileEXT(FileExt().c_str());
+    const std::wstring name = info->get_NameEXTERNAL();
+    GDALDatasetH handle = open_read_only(name);
+    if (!handle) {
+        log_gdal_failure(L"Cannot open file: " + name);
+        return info;
+    }
+    auto* ds = GDALDataset::FromHandle(handle);
+    GDALRasterBand* band = ds->GetRasterCount() >= 1 ? ds->GetRasterBand(1) : nullptr;
+    if (!band) {
+        log_line(qtr::SEV_ERROR,
+                 L"Cannot open file: " + name + L" (the dataset has no raster band)");
+        GDALClose(handle);
+        return info;
+    }
+
+    double gt[6] = {0, 0, 0, 0, 0, 0};
+    if (ds->GetGeoTransform(gt) == CE_None) {
+        if (!(std::fabs(std::fabs(gt[1]) - std::fabs(gt[5])) < std::fabs(gt[1]) / 1000.0)) {
+            log_line(qtr::SEV_ERROR, L"Quiltra cannot process landscapes with non-square cells.");
+            GDALClose(handle);
+            return info;
+        }
+        info->set_CellSize(gt[1]);
+    }
+    info->set_RowCount(ds->GetRasterYSize());
+    info->set_ColCount(ds->GetRasterXSize());
+    info->set_BandCount(ds->GetRasterCount());
+
+    // As the extent has always been stored: gt0 and gt3 as they stand.
+    info->set_XLL(gt[0]);
+    info->set_YLL(gt[3]);
+    info->set_XUR(info->get_XLL() + info->get_ColCount() * info->get_CellSize());
+    info->set_YUR(info->get_YLL() + info->get_RowCount() * info->get_CellSize());
+
+    int has_nodata = 0;
+    double nodata = band->GetNoDataValue(&has_nodata);
+    if (has_nodata)
+        info->set_NoDataValue(nodata_to_int(nodata));
+
+    char const* unit = band->GetUnitType();
+    std::string unit_text = unit ? unit : "";
+    if (unit_text.empty())
+        log_line(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
+    else if (unit_text != "m")
+        log_line(qtr::SEV_ERROR, L"Quiltra does not support non-meter units.");
+
+    GDALClose(handle);
+    return info;
+}
+
+std::shared_ptr<qtr::ILayer_INT32>
+CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
+                          std::shared_ptr<qtr::ISession>) {
+    kvx::mark_PointCPH(305);
+    qtr::TComplaintList complaints = ValidateDatasetDescriptor(info);
+    if (!complaints.empty()) {
+        for (auto const& item : complaints)
+            log_line(item.level, item.text);
+        return nullptr;
+    }
+    const std::wstring name = info->get_NameEXTERNAL();
+    GDALDatasetH handle = open_read_only(name);
+    if (!handle) {
+        std::wstring msg = last_gdal_message();
+        log_line(qtr::SEV_ERROR, L"Cannot open file: " + name);
+        if (!msg.empty())
+            log_line(qtr::SEV_ERROR, msg);
+        return nullptr;
+    }
+    auto* ds = GDALDataset::FromHandle(handle);
+    struct Closer {
+        GDALDatasetH h;
+        ~Closer() { GDALClose(h); }
+    } closer{handle};
+
+    if (ds->GetRasterCount() < 1) {
+        log_line(qtr::SEV_ERROR,
+                 L"Cannot open file: " + name + L" (the dataset has no raster band)");
+        return nullptr;
+    }
+    const int rows = info->get_RowCount();
+    const int cols = info->get_ColCount();
+    if (rows != ds->GetRasterYSize() || cols != ds->GetRasterXSize()) {
+        log_line(qtr::SEV_ERROR,
+                 wformat(L"Size mismatch, the description gives %d rows and %d columns, the file "
+                         L"holds %d rows and %d columns: %ls",
+                         rows, cols, ds->GetRasterYSize(), ds->GetRasterXSize(), name.c_str()));
+        return nullptr;
+    }
+    const int band_no = info->get_Band();
+    if (band_no < 1 || band_no > ds->GetRasterCount())
+        return nullptr;
+    GDALRasterBand* band = ds->GetRasterBand(band_no);
+    if (!band)
+        return nullptr;
+
+    char const* pixel_type = band->GetMetadataItem("PIXELTYPE", "IMAGE_STRUCTURE");
+    const bool signed_bytes = pixel_type && std::strcmp(pixel_type, "SIGNEDBYTE") == 0;
+
+    std::shared_ptr<qtr::ILayer_INT32> layer = qtr::Mk_LayerINT32(info);
+    if (!layer) {
+        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+        return nullptr;
+    }
+
+    const int nodata = info->get_NoDataValue();
+    const int background = info->get_BackgroundValue();
+    std::vector<std::int32_t> values(static_cast<std::size_t>(cols));
+    std::vector<signed char> bytes(signed_bytes ? static_cast<std::size_t>(cols) : 0u);
+    // Blocks already converted are dropped at block-row ends, so GDAL's cache holds only a
+    // few rows of blocks of this band while the layer fills.
+    int block_x = 0, block_y = 0;
+    band->GetBlockSize(&block_x, &block_y);
+    if (block_y < 1)
+        block_y = 1;
+    const std::int64_t block_row_bytes =
+        std::int64_t(block_y) * cols *
+        std::max(1, GDALGetDataTypeSizeBytes(band->GetRasterDataType()));
+    const int trim_rows =
+        block_y * static_cast<int>(std::max<std::int64_t>(1, CACHE_TRIM_BYTES / block_row_bytes));
+    for (int r = 0; r < rows; ++r) {
+        CPLErrorReset();
+        CPLErr err = signed_bytes ? band->RasterIO(GF_Read, 0, r, cols, 1, bytes.data(), cols, 1,
+                                                   GDT_Byte, 0, 0, nullptr)
+                                  : band->RasterIO(GF_Read, 0, r, cols, 1, values.data(), cols, 1,
+                                                   GDT_Int32, 0, 0, nullptr);
+        if (err != CE_None) {
+            log_line(qtr::SEV_ERROR,
+                     wformat(L"Cannot read row %d of file: %ls", r + 1, name.c_str()));
+            std::wstring msg = last_gdal_message();
+            if (!msg.empty())
+                log_line(qtr::SEV_ERROR, msg);
+            return nullptr;
+        }
+        if (signed_bytes)
+            std::copy(bytes.begin(), bytes.end(), values.begin());
+        for (auto& v : values) {
+            if (v == nodata)
+                v = -background;
+        }
+        layer->import_Row(layer->usr_row_bgn() + r, values.data());
+        if ((r + 1) % trim_rows == 0)
+            band->FlushCache(false);
+    }
+    return layer;
+}
+
+void CIODrv_GDAL::TransferAttributes(GDALDatasetH vrt, GDALDatasetH source) {
+    mark(311);
+    auto* dst = GDALDataset::FromHandle(vrt);
+    char const* projection = GDALGetProjectionRef(source);
+    if (projection && *projection)
+        dst->SetProjection(projection);
+    double gt[6];
+    if (GDALGetGeoTransform(source, gt) == CE_None)
+        dst->SetGeoTransform(gt);
+    char const* interleave = GDALGetMetadataItem(source, "INTERLEAVE", "IMAGE_STRUCTURE");
+    if (interleave && (m_CopyEmptyInterleave || *interleave))
+        dst->SetMetadataItem("INTERLEAVE", interleave, "IMAGE_STRUCTURE");
+    for (char const* domain : {"RPC", "GEOLOCATION"}) {
+        char** items = GDALGetMetadata(source, domain);
+        if (items)
+            dst->SetMetadata(items, domain);
+    }
+}
+
+template <class Layer>
+bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool is_float) {
+    auto info = layer.get_LayerINFO();
+    std::wstring target = file_name.empty() ? std::wstring(info->get_NameEXTERNAL()) : file_name;
+    if (target.empty()) {
+        log_line(qtr::SEV_ERROR, L"Cannot save a dataset without a file name.");
+        return false;
+    }
+    if (!ends_with(target, FileExt()))
+        target += FileExt();
+
+    const std::wstring origin = info->get_FileORG();
+    GDALDatasetH source = open_read_only(origin);
+    if (!source) {
+        log_gdal_failure(L"Cannot open file: " + origin);
+        return false;
+    }
+    const int cols = layer.usr_col_end() - layer.usr_col_bgn();
+    const int rows = layer.usr_row_end() - layer.usr_row_bgn();
+    VRTDatasetH vrt = VRTCreate(cols, rows);
+    TransferAttributes(vrt, source);
+
+    auto* vrt_ds = static_cast<VRTDataset*>(GDALDataset::FromHandle(vrt));
+    if (vrt_ds->AddBand(is_float ? GDT_Float32 : GDT_Int32, nullptr) != CE_None) {
+        log_line(qtr::SEV_ERROR, L"Cannot create output band.");
+        GDALClose(vrt);
+        GDALClose(source);
+        return false;
+    }
+    GDALDriverH driver = GDALGetDriverByName(m_ShortName.c_str());
+    if (!driver) {
+        log_line(qtr::SEV_ERROR, L"GDAL driver not available: " + qtr::from_utf8(m_ShortName));
+        GDALClose(vrt);
+        GDALClose(source);
+        return false;
+    }
+    auto* band = static_cast<VRTSourcedRasterBand*>(vrt_ds->GetRasterBand(1));
+    VRTImageReadFunc reader =
+        is_float ? (m_MarkOperations ? read_from_layer_flt32 : read_from_layer_flt32_quiet)
+                 : (m_MarkOperations ? read_from_layer_int32 : read_from_layer_int32_quiet);
+    band->AddFuncSource(reader, &layer, static_cast<double>(info->get_NoDataValue()));
+
+    char** options = CSLSetNameValue(nullptr, "COMPRESS", "LZW");
+    CPLErrorReset();
+    GDALDatasetH out = GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt, TRUE, options,
+                                      GDALDummyProgress, nullptr);
+    CSLDestroy(options);
+    bool ok = out != nullptr;
+    if (!out) {
+        log_gdal_failure(L"Cannot create file: " + target);
+    } else {
+        // Warnings of the copy (an ignored creation option) are not failures.
+        CPLErrorReset();
+        GDALFlushCache(out);
+        GDALClose(out);
+        if (gdal_failed()) {
+            log_gdal_failure(L"Cannot write file: " + target);
+            ok = false;
+        }
+    }
+    GDALClose(vrt);
+    GDALClose(source);
+    return ok;
+}
+
+bool CIODrv_GDAL::Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer, enumDatasetType type) {
+    return Dataset_SaveAs(layer, L"", type);
+}
+
+bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
+                                 std::wstring const& file_name, enumDatasetType) {
+    mark(309);
+    return save_layer(*layer, file_name, true);
+}
+
+bool CIODrv_GDAL::Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer, enumDatasetType type) {
+    return Dataset_SaveAs(layer, L"", type);
+}
+
+bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
+                                 std::wstring const& file_name, enumDatasetType) {
+    mark(308);
+    return save_layer(*layer, file_name, false);
+}
+
+std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_GDAL::Mk_LayerInfoINT32() {
+    auto info = new_info_int32(*this);
+    info->set_DriverLib(L"GDAL");
+    return info;
+}
+
+std::shared_ptr<qtr::ILayer_INFO<float>> CIODrv_GDAL::Mk_LayerInfoFLT32() {
+    auto info = new_info_flt32(*this);
+    info->set_DriverLib(L"GDAL");
+    return info;
+}
+
+std::shared_ptr<qtr::ILayer_INFO<float>>
+CIODrv_GDAL::Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
+    return Mk_LayerInfoFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
+}
+
+std::shared_ptr<qtr::ILayer_INFO<float>>
+CIODrv_GDAL::Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) {
+    return clone_info_flt32(info);
+}
+
+} // namespace qtr_io

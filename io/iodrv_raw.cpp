@@ -1,0 +1,301 @@
+#include "io/iodrv_raw.h"
+
+#include "core/services/layer_flt32.h"
+#include "core/services/layer_int32.h"
+#include "core/services/session.h"
+#include "core/services/ui.h"
+#include "core/services/wide_narrow.h"
+#include "io/iodrv_util.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace qtr {
+
+namespace {
+
+// Little-endian two's complement, independent of the host's byte order.
+template <class T> std::int32_t decode_cell(unsigned char const* p) {
+    std::uint32_t u = 0;
+    for (std::size_t k = 0; k < sizeof(T); ++k)
+        u |= std::uint32_t(p[k]) << (8 * k);
+    if (sizeof(T) < 4 && (u & (std::uint32_t(1) << (8 * sizeof(T) - 1))))
+        u |= ~std::uint32_t(0) << (8 * sizeof(T));
+    return static_cast<std::int32_t>(u);
+}
+
+template <class T> void encode_cell(std::int32_t v, unsigned char* p) {
+    auto u = static_cast<std::uint32_t>(v);
+    for (std::size_t k = 0; k < sizeof(T); ++k)
+        p[k] = static_cast<unsigned char>((u >> (8 * k)) & 0xFF);
+}
+
+void remove_quietly(std::wstring const& name) {
+    std::error_code ec;
+    std::filesystem::remove(to_path(name), ec);
+}
+
+} // namespace
+
+template <class T>
+CRawFileIO<T>::CRawFileIO(std::shared_ptr<ILayer_INT32> layer, std::wstring file_name,
+                          std::int32_t rows, std::int32_t cols)
+    : m_Layer(std::move(layer)), m_FileName(std::move(file_name)), m_RowCount(rows),
+      m_ColCount(cols) {}
+
+template <class T> std::shared_ptr<ILayer_INT32> CRawFileIO<T>::load() {
+    constexpr std::int64_t w = sizeof(T);
+    const std::int64_t n = std::int64_t(m_RowCount) * std::int64_t(m_ColCount);
+    std::ifstream in(to_path(m_FileName), std::ios::binary);
+    if (!in) {
+        qtr_io::log_line(SEV_ERROR, L"Cannot open file: " + m_FileName);
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(n * w));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::int64_t got = in.gcount();
+    if (got < n * w) {
+        qtr_io::log_line(
+            SEV_ERROR, qtr_io::wformat(L"Size mismatch, expecting %lld elements, found only %lld.",
+                                       static_cast<long long>(n), static_cast<long long>(got / w)));
+        return nullptr;
+    }
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::int64_t length = in.tellg();
+    if (length > n * w) {
+        qtr_io::log_line(
+            SEV_WARNING,
+            qtr_io::wformat(
+                L"Size mismatch, expecting %lld elements, found %lld [discarding extra elements].",
+                static_cast<long long>(n), static_cast<long long>(length / w)));
+    }
+    in.close();
+
+    std::vector<std::int32_t> row(static_cast<std::size_t>(m_ColCount));
+    std::int64_t cell = 0;
+    for (int r = m_Layer->usr_row_bgn(); r < m_Layer->usr_row_end(); ++r) {
+        for (auto& v : row)
+            v = decode_cell<T>(bytes.data() + w * cell++);
+        m_Layer->import_Row(r, row.data());
+    }
+    return m_Layer;
+}
+
+template <class T> bool CRawFileIO<T>::write() {
+    std::ofstream out(to_path(m_FileName), std::ios::binary | std::ios::trunc);
+    if (!out) {
+        qtr_io::log_line(SEV_ERROR, L"Cannot create file: " + m_FileName);
+        return false;
+    }
+    const auto cols = static_cast<std::size_t>(m_ColCount > 0 ? m_ColCount : 0);
+    std::vector<std::int32_t> row(cols);
+    std::vector<unsigned char> bytes(cols * sizeof(T));
+    for (int r = m_Layer->usr_row_bgn(); r < m_Layer->usr_row_end() && out; ++r) {
+        m_Layer->export_Row(r, row.data());
+        for (std::size_t c = 0; c < cols; ++c) {
+            const std::int32_t v = row[c];
+            if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
+                out.close();
+                remove_quietly(m_FileName);
+                qtr_io::log_line(
+                    SEV_ERROR,
+                    qtr_io::wformat(L"Value %d does not fit a %d-bit cell, file not saved: %ls", v,
+                                    int(8 * sizeof(T)), m_FileName.c_str()));
+                return false;
+            }
+            encode_cell<T>(v, bytes.data() + c * sizeof(T));
+        }
+        out.write(reinterpret_cast<char const*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    out.close();
+    if (out.fail()) {
+        qtr_io::log_line(SEV_ERROR, L"Cannot write file: " + m_FileName);
+        return false;
+    }
+    return true;
+}
+
+template class CRawFileIO<signed char>;
+template class CRawFileIO<short>;
+template class CRawFileIO<int>;
+
+} // namespace qtr
+
+namespace qtr_io {
+
+namespace {
+
+// Float layers: one 4-byte little-endian IEEE value per cell, whatever the driver.
+bool write_float_grid(qtr::ILayer_FLT32 const& layer, std::wstring const& target) {
+    std::ofstream out(qtr::to_path(target), std::ios::binary | std::ios::trunc);
+    if (!out) {
+        log_line(qtr::SEV_ERROR, L"Cannot create file: " + target);
+        return false;
+    }
+    const int width = layer.usr_col_end() - layer.usr_col_bgn();
+    const auto cols = static_cast<std::size_t>(width > 0 ? width : 0);
+    std::vector<float> row(cols);
+    std::vector<unsigned char> bytes(cols * 4);
+    static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559, "IEEE floats");
+    for (int r = layer.usr_row_bgn(); r < layer.usr_row_end() && out; ++r) {
+        layer.export_Row(r, row.data());
+        for (std::size_t c = 0; c < cols; ++c) {
+            std::uint32_t u = 0;
+            std::memcpy(&u, &row[c], 4);
+            for (int k = 0; k < 4; ++k)
+                bytes[c * 4 + k] = static_cast<unsigned char>((u >> (8 * k)) & 0xFF);
+        }
+        out.write(reinterpret_cast<char const*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    out.close();
+    if (out.fail()) {
+        log_line(qtr::SEV_ERROR, L"Cannot write file: " + target);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+template <class T> bool CIODrv_RawGrid<T>::get_PropBOOL(enumDriverProperty property) const {
+    return known_property(property);
+}
+
+template <class T> bool CIODrv_RawGrid<T>::Can_Load(enumDatasetType type) const {
+    return known_dataset_type(type);
+}
+
+template <class T> bool CIODrv_RawGrid<T>::Can_Save(enumDatasetType type) const {
+    return known_dataset_type(type);
+}
+
+template <class T> std::wstring CIODrv_RawGrid<T>::Dataset_Select(std::shared_ptr<qtr::IUI> ui) {
+    return ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
+}
+
+template <class T>
+std::shared_ptr<qtr::ILayer_INFO<int>>
+CIODrv_RawGrid<T>::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
+                                  std::shared_ptr<qtr::ILayer_INFO<int>> info) {
+    std::wstring path =
+        ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
+    if (path.empty())
+        return info;
+    info->set_NameEXTERNAL(path.c_str());
+    for (auto const& item : ValidateDatasetDescriptor(info))
+        log_line(item.level, item.text);
+    return info;
+}
+
+template <class T>
+std::shared_ptr<qtr::ILayer_INFO<int>>
+CIODrv_RawGrid<T>::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
+    return info;
+}
+
+template <class T>
+qtr::TComplaintList
+CIODrv_RawGrid<T>::ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
+    qtr::TComplaintList list;
+    const std::wstring name = info->get_NameEXTERNAL();
+    const int rows = info->get_RowCount();
+    const int cols = info->get_ColCount();
+    const double cell_size = info->get_CellSize();
+    check_exists(list, name);
+    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of rows: %d", rows), rows < 1);
+    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of columns: %d", cols), cols < 1);
+    list.append(qtr::SEV_ERROR, wformat(L"Invalid cell size: %.3f", cell_size), cell_size <= 0);
+    check_cell_count(list, rows, cols);
+    return list;
+}
+
+template <class T>
+std::shared_ptr<qtr::ILayer_INT32>
+CIODrv_RawGrid<T>::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
+                                std::shared_ptr<qtr::ISession> session) {
+    qtr::TComplaintList complaints = ValidateDatasetDescriptor(info);
+    if (!complaints.empty()) {
+        for (auto const& item : complaints)
+            log_line(item.level, item.text);
+        return nullptr;
+    }
+    std::shared_ptr<qtr::ILayer_INT32> layer =
+        session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
+    if (!layer) {
+        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+        return nullptr;
+    }
+    qtr::CRawFileIO<T> reader(layer, info->get_NameEXTERNAL(), info->get_RowCount(),
+                              info->get_ColCount());
+    return reader.load();
+}
+
+template <class T>
+bool CIODrv_RawGrid<T>::Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer,
+                                     enumDatasetType type) {
+    return this->Dataset_SaveAs(layer, L"", type);
+}
+
+template <class T>
+bool CIODrv_RawGrid<T>::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
+                                       std::wstring const& file_name, enumDatasetType) {
+    std::wstring target =
+        file_name.empty() ? layer->get_LayerINFO()->get_NameEXTERNAL() : file_name;
+    qtr::CRawFileIO<T> writer(layer, target, layer->usr_row_end() - layer->usr_row_bgn(),
+                              layer->usr_col_end() - layer->usr_col_bgn());
+    return writer.write();
+}
+
+template <class T>
+bool CIODrv_RawGrid<T>::Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer,
+                                     enumDatasetType type) {
+    return this->Dataset_SaveAs(layer, L"", type);
+}
+
+template <class T>
+bool CIODrv_RawGrid<T>::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
+                                       std::wstring const& file_name, enumDatasetType) {
+    std::wstring target =
+        file_name.empty() ? layer->get_LayerINFO()->get_NameEXTERNAL() : file_name;
+    return write_float_grid(*layer, target);
+}
+
+template <class T> std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_RawGrid<T>::Mk_LayerInfoINT32() {
+    return new_info_int32(*this);
+}
+
+template <class T> std::shared_ptr<qtr::ILayer_INFO<float>> CIODrv_RawGrid<T>::Mk_LayerInfoFLT32() {
+    return new_info_flt32(*this);
+}
+
+template <class T>
+std::shared_ptr<qtr::ILayer_INFO<float>>
+CIODrv_RawGrid<T>::Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
+    return this->Mk_LayerInfoFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
+}
+
+template <class T>
+std::shared_ptr<qtr::ILayer_INFO<float>>
+CIODrv_RawGrid<T>::Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) {
+    return clone_info_flt32(info);
+}
+
+template class CIODrv_RawGrid<signed char>;
+template class CIODrv_RawGrid<short>;
+template class CIODrv_RawGrid<int>;
+
+std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_Raw08BIT::Mk_LayerInfoINT32() {
+    auto info = CIODrv_RawGrid<signed char>::Mk_LayerInfoINT32();
+    info->set_NoDataValue(127);
+    info->set_BackgroundValue(99);
+    return info;
+}
+
+} // namespace qtr_io

@@ -1,0 +1,289 @@
+#include "io_test_support.h"
+
+#include "core/model/batch_entry.h"
+#include "io/batch_liner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <set>
+
+using namespace qtr_io_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<qtr::ILayer_INFO<int>> import_line(std::wstring const& line) {
+    qtr::CBatchEntry entry(line.c_str(), false);
+    return qtr_io::import_Entry(*registry(), entry);
+}
+
+std::wstring shared_data(std::wstring const& name) {
+    return qtr::from_utf8(QTR_SHARED_DATA_DIR) + L"/" + name;
+}
+
+} // namespace
+
+TEST(BatchLines, AGeoTiffLineLoadsWithTheFilesOwnValuesAndWritesBackTheSameLine) {
+    TempDir dir;
+    ScopedSession s;
+    RasterSpec spec;
+    spec.rows = 3;
+    spec.cols = 4;
+    spec.geotransform[1] = 25.0;
+    spec.geotransform[5] = -25.0;
+    spec.has_nodata = true;
+    spec.nodata = -9999;
+    auto name = dir.file(L"land.tif");
+    write_raster("GTiff", name, spec, {1, 1, 2, -9999, 3, 3, 3, 2, 1, 5, 5, 5});
+    const std::wstring line = name + L", x, 999, x, x, 1, x, IDF_GeoTIFF";
+
+    auto info = import_line(line);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->get_RowCount(), 3);
+    EXPECT_EQ(info->get_ColCount(), 4);
+    EXPECT_DOUBLE_EQ(info->get_CellSize(), 25.0);
+    EXPECT_EQ(info->get_NoDataValue(), -9999);
+    EXPECT_EQ(info->get_BackgroundValue(), 999);
+    EXPECT_STREQ(info->get_FileORG(), name.c_str());
+    EXPECT_TRUE(info->get_AllowClassZero());
+
+    auto layer = s.session->IO_Services()->Load_LayerINT32(info);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(census_classes(*layer),
+              (std::vector<std::pair<int, int>>{{1, 3}, {2, 2}, {3, 3}, {5, 3}}));
+    EXPECT_EQ((*layer->get_Census())[2].cells_out, 1);
+
+    EXPECT_EQ(qtr_io::export_Entry(*registry(), *info), line);
+}
+
+TEST(BatchLines, ANoDataGivenAsXNeverTurnsClassZeroIntoNoData) {
+    TempDir dir;
+    ScopedSession s;
+    auto name = dir.file(L"zeros.tif");
+    write_raster("GTiff", name, RasterSpec{}, {0, 0, 1, 1, 0, 2});
+    auto info = import_line(name + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->get_NoDataValue(), 9999);
+    auto layer = s.session->IO_Services()->Load_LayerINT32(info);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(census_classes(*layer), (std::vector<std::pair<int, int>>{{0, 3}, {1, 2}, {2, 1}}));
+}
+
+TEST(BatchLines, NumbersOfBuiltInGridsComeFromTheLine) {
+    struct Case {
+        const wchar_t* fields;
+        int nodata;
+        int band;
+    };
+    const Case cases[] = {
+        {L", 30, -999, 2, 3, 1, -5, IDF_ASCII", 5, 1},
+        {L", 30, 999, 2, 3, 2, x, IDF_ASCII", 9999, 2},
+        {L", 30, 999, 2, 3, 1, IDF_ASCII", 9999, 1},
+        {L", 30, 999, 2, 3, IDF_ASCII", 9999, 1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.fields);
+        auto info = import_line(std::wstring(L"/data/a.asc") + c.fields);
+        ASSERT_TRUE(info);
+        EXPECT_DOUBLE_EQ(info->get_CellSize(), 30.0);
+        EXPECT_EQ(info->get_RowCount(), 2);
+        EXPECT_EQ(info->get_ColCount(), 3);
+        EXPECT_EQ(info->get_BackgroundValue(), 999);
+        EXPECT_EQ(info->get_Band(), c.band);
+        EXPECT_EQ(info->get_NoDataValue(), c.nodata);
+        EXPECT_STREQ(info->get_DriverID(), L"460A5C48-CE0B-4ead-B3B9-BA4FFD118AC2");
+    }
+    auto info = import_line(L"/data/a.asc, 30, 999, 400, 600, 1, 9999, IDF_ASCII");
+    EXPECT_EQ(qtr_io::export_Entry(*registry(), *info),
+              L"/data/a.asc, 30.0000, 999, 400, 600, 1, 9999, IDF_ASCII");
+}
+
+TEST(BatchLines, UnknownOrInvalidLinesGiveNoDescription) {
+    for (std::wstring line :
+         {L"/data/a.asc, 30, 999, 10, 10, idf_ascii", L"/data/a.asc, 30, x, 10, 10, IDF_ASCII",
+          L"/data/a.asc, 30, 999, 10, 10, IDF_GDAL"})
+        EXPECT_FALSE(import_line(line)) << qtr::to_utf8(line);
+}
+
+TEST(BatchLines, ExportOfAnUnregisteredDriverIsEmptyAndACommaIsReported) {
+    ScopedLog log;
+    auto info = driver(L"IDF_32BIT")->Mk_LayerInfoINT32();
+    info->set_NameEXTERNAL(L"/data/a,b.raw");
+    info->set_CellSize(10);
+    info->set_RowCount(1);
+    info->set_ColCount(2);
+    EXPECT_EQ(qtr_io::export_Entry(*registry(), *info),
+              L"/data/a,b.raw, 10.0000, 999, 1, 2, 1, 9999, IDF_32BIT");
+    EXPECT_TRUE(log.log->mentions(2, L"/data/a,b.raw"));
+
+    info->set_DriverID(L"bb7019cb-319d-41ef-89e7-9c9a0c0f37a2");
+    EXPECT_EQ(qtr_io::export_Entry(*registry(), *info), L"");
+}
+
+TEST(BatchLines, TheSwissMapLoadsWithItsClasses) {
+    ScopedSession s;
+    ScopedLog log;
+    auto name = shared_data(L"swiss_landcover_100m.tif");
+    auto info = import_line(name + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->get_RowCount(), 151);
+    EXPECT_EQ(info->get_ColCount(), 210);
+    EXPECT_DOUBLE_EQ(info->get_CellSize(), 100.0);
+    EXPECT_EQ(info->get_NoDataValue(), -9999);
+    auto layer = s.session->IO_Services()->Load_LayerINT32(info);
+    ASSERT_TRUE(layer);
+    auto classes = census_classes(*layer);
+    long long cells = (*layer->get_Census())[2].cells_out;
+    for (auto const& [value, count] : classes) {
+        EXPECT_GE(value, 1);
+        EXPECT_LE(value, 26);
+        cells += count;
+    }
+    EXPECT_EQ(cells, 151LL * 210);
+    EXPECT_EQ(log.log->count(2), 0u);
+}
+
+TEST(BatchLines, TheNewYorkMapTakesItsFloatNoDataAsTheSmallestInteger) {
+    ScopedSession s;
+    ScopedLog log;
+    auto name = shared_data(L"newyork_landcover_geo.tif");
+    auto info = import_line(name + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->get_NoDataValue(), std::numeric_limits<int>::min());
+    EXPECT_TRUE(log.log->contains(3, L"Units not specified, meters assumed."));
+    auto layer = s.session->IO_Services()->Load_LayerINT32(info);
+    ASSERT_TRUE(layer);
+    long long cells = (*layer->get_Census())[2].cells_out;
+    for (auto const& [value, count] : census_classes(*layer)) {
+        EXPECT_GE(value, 0);
+        EXPECT_LE(value, 16);
+        cells += count;
+    }
+    EXPECT_EQ(cells, 1916LL * 1090);
+}
+
+namespace {
+
+// Writes the 2 x 3 grid {{1, 2, 2}, {3, 0, 1}} in the driver's format.
+std::wstring write_fixture(std::wstring const& type, TempDir const& dir) {
+    const std::vector<int> cells = {1, 2, 2, 3, 0, 1};
+    auto drv = driver(type);
+    auto name = dir.file(L"grid" + drv->FileExt());
+    std::ofstream out(qtr::to_path(name), std::ios::binary);
+    const std::map<std::wstring, std::string> gdal = {
+        {L"IDF_GeoTIFF", "GTiff"},     {L"IDF_BT", "BT"},
+        {L"IDF_EHDR", "EHdr"},         {L"IDF_EIMG", "HFA"},
+        {L"IDF_PCRaster", "PCRaster"}, {L"IDF_SagaGIS", "SAGA"}};
+    if (type == L"IDF_ASCII") {
+        out << "1 2 2\n3 0 1\n";
+    } else if (gdal.count(type)) {
+        out.close();
+        write_raster(gdal.at(type), name, RasterSpec{}, {1, 2, 2, 3, 0, 1});
+    } else {
+        const int width = type == L"IDF_8BIT" ? 1 : type == L"IDF_16BIT" ? 2 : 4;
+        for (int v : cells)
+            for (int k = 0; k < width; ++k)
+                out.put(static_cast<char>(k == 0 ? v : 0));
+    }
+    return name;
+}
+
+} // namespace
+
+TEST(DiskServices, EveryDriverLoadsAndSavesAGridThroughTheRegistry) {
+    const Grid grid = {{1, 2, 2}, {3, 0, 1}};
+    ScopedSession s;
+    auto services = s.session->IO_Services();
+    for (std::uint64_t i = 0; i < registry()->Drv_Count(); ++i) {
+        auto drv = registry()->Drv_Get(static_cast<std::int32_t>(i));
+        SCOPED_TRACE(drv->FileType());
+        TempDir dir;
+        ScopedLog log;
+        auto name = write_fixture(drv->FileType(), dir);
+        auto line = drv->Auto_RowCount() ? name + L", x, 999, x, x, 1, x, " + drv->FileType()
+                                         : name + L", 30, 99, 2, 3, 1, 127, " + drv->FileType();
+        auto info = import_line(line);
+        ASSERT_TRUE(info);
+        auto layer = services->Load_LayerINT32(info);
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer_values(*layer), grid);
+        EXPECT_EQ(census_classes(*layer),
+                  (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {3, 1}, {0, 1}}));
+
+        auto copy = dir.file(L"copy" + drv->FileExt());
+        ASSERT_EQ(services->Save_LayerINT32(layer, copy), 1);
+        EXPECT_EQ(log.log->count(2), 0u);
+        auto copy_info = import_line(copy + line.substr(name.size()));
+        auto back = services->Load_LayerINT32(copy_info);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(layer_values(*back), grid);
+    }
+}
+
+TEST(DiskServices, SavesIntoAMissingFolderFailEverywhere) {
+    TempDir dir;
+    ScopedSession s;
+    auto source = dir.file(L"source.tif");
+    write_raster("GTiff", source, RasterSpec{}, {1, 2, 3, 4, 5, 6});
+    auto services = s.session->IO_Services();
+    const std::wstring missing = dir.file(L"no_such_folder/out");
+    for (std::uint64_t i = 0; i < registry()->Drv_Count(); ++i) {
+        auto drv = registry()->Drv_Get(static_cast<std::int32_t>(i));
+        SCOPED_TRACE(drv->FileType());
+        ScopedLog log;
+        auto layer = make_layer(*drv, {{1, 2, 3}, {4, 5, 6}});
+        layer->get_LayerINFO()->set_FileORG(source.c_str());
+        EXPECT_FALSE(drv->Dataset_SaveAs(layer, missing, qtr_io::IIODrv::DATASET_INT32));
+        EXPECT_EQ(services->Save_LayerINT32(layer, missing), 10);
+
+        auto flt = services->Mk_LayerFLT32(layer->get_LayerINFO());
+        flt->get_LayerINFO()->set_FileORG(source.c_str());
+        EXPECT_FALSE(drv->Dataset_SaveAs(flt, missing, qtr_io::IIODrv::DATASET_FLT32));
+        EXPECT_EQ(services->Save_LayerFLT32(flt, missing), 10);
+        EXPECT_GE(log.log->count(2), 4u);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "no_such_folder"));
+}
+
+TEST(DiskServices, UnknownDriversLoadAndSaveNothing) {
+    ScopedSession s;
+    ScopedLog log;
+    auto services = s.session->IO_Services();
+    auto info = driver(L"IDF_ASCII")->Mk_LayerInfoINT32();
+    info->set_DriverID(L"460a5c48-ce0b-4ead-b3b9-ba4ffd118ac2");
+    EXPECT_FALSE(services->Load_LayerINT32(info));
+    info->set_RowCount(1);
+    info->set_ColCount(1);
+    EXPECT_EQ(services->Save_LayerINT32(qtr::Mk_LayerINT32(info), L"/tmp/x.asc"), 10);
+    info->set_DriverID(L"");
+    EXPECT_FALSE(services->Load_LayerINT32(info));
+    EXPECT_EQ(log.log->count(2), 3u);
+    for (auto const& l : log.log->lines)
+        EXPECT_EQ(l.text, L"IO driver failure (not found).");
+}
+
+TEST(DiskServices, SaveWithoutNameWritesTheDescribedFile) {
+    TempDir dir;
+    ScopedSession s;
+    auto name = dir.file(L"described.raw");
+    auto layer = make_layer(*driver(L"IDF_16BIT"), {{1, 2}}, name);
+    EXPECT_EQ(s.session->IO_Services()->Save_LayerINT32(layer, L""), 1);
+    EXPECT_EQ(fs::file_size(qtr::to_path(name)), 4u);
+    auto other = dir.file(L"other.raw");
+    EXPECT_EQ(s.session->IO_Services()->Save_LayerINT32(layer, other), 1);
+    EXPECT_STREQ(layer->get_LayerINFO()->get_NameEXTERNAL(), name.c_str());
+}
+
+TEST(DiskServices, FloatLayersWithoutAKnownDriverStillCloneTheDescription) {
+    auto services = qtr::Mk_IOServicesDISK();
+    qtr::CLayer_INFO<int> info(L"unknown", L"none");
+    info.set_NameEXTERNAL(L"/data/in.grid");
+    info.set_RowCount(2);
+    info.set_ColCount(2);
+    auto flt = services->Mk_LayerFLT32(&info);
+    ASSERT_TRUE(flt);
+    EXPECT_STREQ(flt->get_LayerINFO()->get_FileORG(), L"/data/in.grid");
+    EXPECT_EQ(flt->usr_row_end() - flt->usr_row_bgn(), 2);
+}
