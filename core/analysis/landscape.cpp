@@ -25,10 +25,10 @@ CLandscape::CLandscape(std::shared_ptr<CClassInfo const> distro, CProgressHooks 
     : m_Median(&m_PatchList), m_ClassInfo(std::move(distro)), m_Progress(std::move(progress)) {}
 
 CClass* CLandscape::find_Class(int32_t idx) const {
-    for (auto const& c : m_Classes)
-        if (c->m_ClassIDX == idx)
-            return c.get();
-    return nullptr;
+    if (idx < 0 || static_cast<std::size_t>(idx) >= m_ClassSlot.size())
+        return nullptr;
+    std::size_t slot = m_ClassSlot[static_cast<std::size_t>(idx)];
+    return slot ? m_Classes[slot - 1].get() : nullptr;
 }
 
 void CLandscape::reg_Class(int32_t idx, bool in_landscape) {
@@ -45,6 +45,11 @@ void CLandscape::reg_Class(int32_t idx, bool in_landscape) {
     record->m_DISTRO = m_DISTRO;
     record->m_IsLandscape = in_landscape;
     m_Classes.push_back(std::move(record));
+    if (idx >= 0) {
+        if (static_cast<std::size_t>(idx) >= m_ClassSlot.size())
+            m_ClassSlot.resize(static_cast<std::size_t>(idx) + 1, 0);
+        m_ClassSlot[static_cast<std::size_t>(idx)] = m_Classes.size();
+    }
 }
 
 int32_t CLandscape::reg_Patch(std::shared_ptr<CPatch> patch) {
@@ -153,19 +158,23 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             CEdgeIndex const* index = st.similarity ? all_index.get() : class_index.get();
             if (!index)
                 continue;
-            int32_t const q_lo = st.similarity ? 0 : cls_lo;
+            // Each pair once, from its earlier patch, both patches updated at once: every
+            // patch then adds its terms in ascending position of the other patch, as the
+            // straightforward loop over all pairs does.
             int32_t const q_hi = st.similarity ? static_cast<int32_t>(n - 1) : cls_hi;
+            if (self >= q_hi)
+                continue;
             touched.clear();
             for (Coordinates const& e : p.EdgeCells) {
-                index->within(e.row, e.col, bound, self, q_lo, q_hi, [&](int32_t j, int64_t d2) {
-                    int64_t& b = best[static_cast<std::size_t>(j)];
-                    if (b == none)
-                        touched.push_back(j);
-                    if (d2 < b)
-                        b = d2;
-                });
+                index->within(e.row, e.col, bound, self, self + 1, q_hi,
+                              [&](int32_t j, int64_t d2) {
+                                  int64_t& b = best[static_cast<std::size_t>(j)];
+                                  if (b == none)
+                                      touched.push_back(j);
+                                  if (d2 < b)
+                                      b = d2;
+                              });
             }
-            // Each patch adds its terms in the order of the other patch's position.
             std::sort(touched.begin(), touched.end());
             for (int32_t j : touched) {
                 int64_t& b = best[static_cast<std::size_t>(j)];
@@ -173,16 +182,15 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                 b = none;
                 if (!(std::sqrt(static_cast<double>(d2)) <= R))
                     continue;
-                CPatch const& q = *patches[static_cast<std::size_t>(j)];
-                bool const same = q.get_ClassID() == p.get_ClassID();
-                if (st.proximity && same)
+                CPatch& q = *patches[static_cast<std::size_t>(j)];
+                if (st.proximity && q.get_ClassID() == p.get_ClassID()) {
                     p.PROX += ProximityTerm(q, d2);
+                    q.PROX += ProximityTerm(p, d2);
+                }
                 if (st.similarity) {
-                    CPatch const& first = j < self ? q : p;
-                    CPatch const& second = j < self ? p : q;
-                    double const s =
-                        tables.similarity->GetValue(first.get_ClassID(), second.get_ClassID());
+                    double const s = tables.similarity->GetValue(p.get_ClassID(), q.get_ClassID());
                     p.SIMI += SimilarityTerm(q, s, d2);
+                    q.SIMI += SimilarityTerm(p, s, d2);
                 }
             }
         }

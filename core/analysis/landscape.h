@@ -122,6 +122,12 @@ public:
     double get_MedianOf(SortType sort) { return m_Median.get(sort); }
     CClass* find_Class(int32_t idx) const;
 
+private:
+    // Position in m_Classes + 1 by census index (0: not registered); the class list is
+    // looked up for every patch.
+    std::vector<std::size_t> m_ClassSlot;
+
+public:
     // Phase I: gyration, core areas, edge contrast, nearest neighbour, proximity and
     // similarity of every patch. Returns 1.
     int Prepare(CGridView const& layer, CPhaseOneSettings const& settings,
