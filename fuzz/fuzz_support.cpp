@@ -1,0 +1,108 @@
+#include "fuzz_support.h"
+
+#include "core/services/change_tracker.h"
+#include "core/services/layer_info.h"
+#include "core/services/log.h"
+#include "core/services/wide_narrow.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace qtr_fuzz {
+
+namespace {
+
+class CQuietLog : public qtr::ILog {
+public:
+    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
+    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
+    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
+             qtr::TextList::const_iterator) override {}
+};
+
+class CQuietTracker : public qtr::IChangeTracker {
+public:
+    void set_Modified(bool) override {}
+    void pause() override {}
+    void resume() override {}
+};
+
+void remove_Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch_Dir(), ec);
+}
+
+const char* DESCRIPTORS = "QCD_TABLE\n"
+                          "ID, Name, Enabled, IsBackground\n"
+                          "1, forest, true, false\n"
+                          "3, water, true, false\n"
+                          "7, urban, true, false\n"
+                          "12, crop, false, false\n"
+                          "999, edge, true, true\n";
+
+} // namespace
+
+void install_Quiet() {
+    static const bool done = [] {
+        qtr::set_Log(std::make_shared<CQuietLog>());
+        qtr::set_ChangeTracker(std::make_shared<CQuietTracker>());
+        return true;
+    }();
+    (void)done;
+}
+
+const std::string& scratch_Dir() {
+    // Never destroyed: the exit handler that removes the folder runs after the statics go.
+    static const std::string* dir = [] {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("qtr_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        auto* name = new std::string(path.string());
+        std::atexit(remove_Scratch);
+        return name;
+    }();
+    return *dir;
+}
+
+std::wstring scratch_Path(const std::string& name) {
+    return qtr::from_path(std::filesystem::path(scratch_Dir()) / name);
+}
+
+std::wstring write_Scratch(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    const auto path = std::filesystem::path(scratch_Dir()) / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return qtr::from_path(path);
+}
+
+const Landscape& fixed_Landscape() {
+    static const Landscape landscape = [] {
+        install_Quiet();
+        const std::string text = DESCRIPTORS;
+        const auto cpf = write_Scratch(
+            "landscape.qcd", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        auto info = std::make_shared<qtr::CLayer_INFO<int>>(L"", L"");
+        info->set_RowCount(2);
+        info->set_ColCount(4);
+        info->set_BackgroundValue(999);
+        info->set_NoDataValue(9999);
+        info->set_NameCPF(cpf.c_str());
+        Landscape l;
+        l.layer = qtr::Mk_LayerINT32(info);
+        if (!l.layer)
+            std::abort();
+        const int rows[2][4] = {{1, 3, 7, 999}, {12, 9999, 3, 1}};
+        for (int r = 0; r < 2; ++r)
+            l.layer->import_Row(l.layer->usr_row_bgn() + r, rows[r]);
+        l.plainInfo = qtr::Mk_LayerInfoINT32(info, true);
+        l.plainInfo->set_NameCPF(L"");
+        l.descriptors =
+            std::make_shared<qtr::CTable_ClassDescriptors>(l.layer->get_Census(), info.get());
+        return l;
+    }();
+    return landscape;
+}
+
+} // namespace qtr_fuzz
