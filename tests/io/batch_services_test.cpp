@@ -287,3 +287,29 @@ TEST(DiskServices, FloatLayersWithoutAKnownDriverStillCloneTheDescription) {
     EXPECT_STREQ(flt->get_LayerINFO()->get_FileORG(), L"/data/in.grid");
     EXPECT_EQ(flt->usr_row_end() - flt->usr_row_bgn(), 2);
 }
+
+TEST(DiskServices, NonAsciiFileNamesReachTheDiskAsUtf8) {
+    TempDir dir;
+    ScopedSession s;
+    ScopedLog log;
+    auto services = s.session->IO_Services();
+    auto tif = dir.file(L"l\u00e4nd \u00fc.tif");
+    write_raster("GTiff", tif, RasterSpec{}, {1, 2, 3, 4, 5, 6});
+    EXPECT_TRUE(fs::exists(dir.path() / fs::u8path("l\xc3\xa4nd \xc3\xbc.tif")));
+    auto info = import_line(tif + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->get_RowCount(), 2);
+    auto layer = services->Load_LayerINT32(info);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(services->Save_LayerINT32(layer, dir.file(L"gr\u00fcn")), 1);
+    EXPECT_TRUE(fs::exists(dir.path() / fs::u8path("gr\xc3\xbcn.tif")));
+
+    auto asc = dir.file(L"gr\u00fcn.asc");
+    auto ascii = make_layer(*driver(L"IDF_ASCII"), {{1, 2, 3}, {4, 5, 6}}, asc);
+    EXPECT_EQ(services->Save_LayerINT32(ascii, L""), 1);
+    EXPECT_TRUE(fs::exists(dir.path() / fs::u8path("gr\xc3\xbcn.asc")));
+    auto back = services->Load_LayerINT32(import_line(asc + L", 30, 999, 2, 3, IDF_ASCII"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(layer_values(*back), (Grid{{1, 2, 3}, {4, 5, 6}}));
+    EXPECT_EQ(log.log->count(2), 0u);
+}

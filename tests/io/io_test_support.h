@@ -95,7 +95,9 @@ public:
     TempDir(TempDir const&) = delete;
     TempDir& operator=(TempDir const&) = delete;
     std::filesystem::path const& path() const { return m_Path; }
-    std::wstring file(std::wstring const& name) const { return qtr::from_path(m_Path / name); }
+    std::wstring file(std::wstring const& name) const {
+        return qtr::from_path(m_Path) + L"/" + name;
+    }
 
 private:
     std::filesystem::path m_Path;
