@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace qtr {
+
+class IModel_CAT;
+
+// Replaces the model's batch with the grids of the batch file: 1 on success, 10 when the
+// file cannot be read or gives no grid, otherwise what the batch's loader answered.
+int load_Batch(std::shared_ptr<IModel_CAT> model, std::wstring const& file_name);
+
+// Whether the model's analysis type writes result tables under its base file name.
+bool needs_BaseName(std::shared_ptr<IModel_CAT> model);
+
+// Tests the folder of the model's base file name as the result paths do; logs their
+// messages at severity 2 and answers false when it is not usable.
+bool check_BaseFolder(std::shared_ptr<IModel_CAT> model);
+
+// Runs the active model on this thread, writes and lists the result files and logs the
+// elapsed time. Answers an exit code: 0, 4 (no engine for the analysis type), 7 (result
+// files not written, or not in full) or 9 (halted, or no grid analysed; 7 wins).
+int DoAnalysis(std::shared_ptr<IModel_CAT> model);
+
+// "Run completed in %dh : %dm : %fs, please review the results." for t seconds.
+std::wstring fmt_RunCompleted(double seconds);
+
+} // namespace qtr
