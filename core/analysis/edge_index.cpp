@@ -9,7 +9,7 @@
 namespace qtr {
 
 namespace {
-constexpr int32_t kLeafSize = 16;
+constexpr int32_t kLeafSize = 32;
 }
 
 CEdgeIndex::CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last) {

@@ -148,6 +148,8 @@ std::shared_ptr<CPatch> CGridScanner::BuildPatch(int32_t row, int32_t col, Bits&
         }
         p.register_Cell(r, c, edge);
     } while (m_Stack.Pop(c, r));
+    // The list grew by doubling; a country-wide landscape holds tens of millions of them.
+    p.EdgeCells.shrink_to_fit();
     p.PerimeterSurfaceCount = perimeter;
     p.FinishMeasures(layer.cell_size);
     return patch;

@@ -171,3 +171,31 @@ TEST(PhaseOneEquivalence, RandomLandscapesAndRadii) {
 }
 
 } // namespace
+
+namespace {
+
+// Distances beyond 46,341 cells overflow 32-bit squares.
+TEST(PhaseOne, FarApartPatchesGetTheirTrueDistance) {
+    std::vector<int32_t> row(50002, 2);
+    row[0] = 3;
+    row[50001] = 3;
+    TestGrid g(1.0, std::vector<std::vector<int32_t>>{row});
+    auto land = g.scan(8);
+    ASSERT_EQ(land->m_PatchRecords.size(), 2u);
+    land->Prepare(g.view, pairs_only(10.0, true, false, true), CPhaseOneTables());
+    for (auto const& p : land->m_PatchRecords)
+        EXPECT_EQ(p->ENN, 50001.0);
+    CClass& cls = *land->find_Class(3);
+    cls.ComputeCONNECT(50001.0);
+    EXPECT_EQ(cls.m_Sums.m_sumCONNECT, 1.0);
+}
+
+TEST(PhaseOne, CircleOfALongStrip) {
+    TestGrid g(1.0, std::vector<std::vector<int32_t>>{std::vector<int32_t>(50000, 3)});
+    auto land = g.scan(8);
+    land->find_Class(3)->ComputeCIRCUM();
+    double const n = 50000.0;
+    EXPECT_DOUBLE_EQ(land->m_PatchRecords[0]->CIRCUM, 1.0 - n * 4.0 / ((1.0 + n * n) * 3.1415));
+}
+
+} // namespace

@@ -245,3 +245,41 @@ TEST(GridScanner, LargePatchGrowsTheStack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PointStack, PushPopAndReserve) {
+    EXPECT_THROW(qtr::CPointStack(-1), std::length_error);
+    try {
+        qtr::CPointStack bad(-1);
+    } catch (std::length_error const& e) {
+        EXPECT_STREQ(e.what(), "vector::reserve");
+    }
+    qtr::CPointStack s(0);
+    int32_t c = 7, r = 9;
+    EXPECT_FALSE(s.Pop(c, r));
+    EXPECT_EQ(c, 7);
+    for (int32_t i = 0; i < 5000; ++i)
+        ASSERT_TRUE(s.Push(i, -i));
+    ASSERT_TRUE(s.Pop(c, r));
+    EXPECT_EQ(c, 4999);
+    EXPECT_EQ(r, -4999);
+}
+
+TEST(LandscapeData, ResetKeepsTheScannerCountsUnlessAll) {
+    qtr::CLandscapeDATA d;
+    d.m_BackBorderLength = 3;
+    d.m_BackContrast = 0.5;
+    d.m_BorderPatchCount = 2;
+    d.m_mnAREA = 4;
+    d.Reset(false);
+    EXPECT_EQ(d.m_mnAREA, 0.0);
+    EXPECT_EQ(d.m_BackBorderLength, 3.0);
+    EXPECT_EQ(d.m_BackContrast, 0.5);
+    EXPECT_EQ(d.m_BorderPatchCount, 2.0);
+    d.Reset(true);
+    EXPECT_EQ(d.m_BackBorderLength, 0.0);
+    EXPECT_EQ(d.m_BorderPatchCount, 0.0);
+}
+
+} // namespace
