@@ -3,6 +3,9 @@
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
 #include "core/services/unique_file_name.h"
+#include "io/batch_liner.h"
+#include "io/input_pallette.h"
+#include "io/iodrv.h"
 
 #include <utility>
 
@@ -14,8 +17,7 @@ std::shared_ptr<ISession> g_Session;
 
 CSession::CSession(std::shared_ptr<IUI> ui, std::shared_ptr<IIO_Services> services)
     : m_UI(std::move(ui)), m_RunID(0), m_IOServices(std::move(services)) {
-    // The raster driver registry and the engine builders are not part of this library
-    // yet: the session starts with no drivers and no builders.
+    m_DriverRegistry = qtr_io::Mk_IODrv_Registry();
 }
 
 CSession::~CSession() = default;
@@ -64,22 +66,33 @@ std::shared_ptr<ILayer_FLT32> CSession::Mk_LayerFLT32(std::shared_ptr<ILayer_INF
     return qtr::Mk_LayerFLT32(std::move(info));
 }
 
-// No drivers are registered with the session yet, so there is nothing to offer.
+// Built once and kept, so that a selection one caller makes stays visible to the next.
 std::shared_ptr<qtr_io::IInputPallette_INT32> CSession::Get_InputPalletteINT32() {
+    if (!m_PalletteINT32) {
+        auto pallette = qtr_io::Mk_InputPallette_INT32();
+        qtr_io::Fill_InputPallette(*m_DriverRegistry, *pallette);
+        m_PalletteINT32 = pallette;
+    }
     return m_PalletteINT32;
 }
 
 std::shared_ptr<qtr_io::IInputPallette_FLT32> CSession::Get_InputPalletteFLT32() {
+    if (!m_PalletteFLT32) {
+        auto pallette = qtr_io::Mk_InputPallette_FLT32();
+        qtr_io::Fill_InputPallette(*m_DriverRegistry, *pallette);
+        m_PalletteFLT32 = pallette;
+    }
     return m_PalletteFLT32;
 }
 
-// Without registered drivers no batch line names a known driver.
-std::shared_ptr<ILayer_INFO<int>> CSession::import_Entry(CBatchEntry&) {
-    return nullptr;
+std::shared_ptr<ILayer_INFO<int>> CSession::import_Entry(CBatchEntry& entry) {
+    return qtr_io::import_Entry(*m_DriverRegistry, entry);
 }
 
-std::wstring CSession::export_Entry(std::shared_ptr<ILayer_INFO<int>>) {
-    return std::wstring();
+std::wstring CSession::export_Entry(std::shared_ptr<ILayer_INFO<int>> info) {
+    if (!info)
+        return std::wstring();
+    return qtr_io::export_Entry(*m_DriverRegistry, *info);
 }
 
 // Without registered engine builders no analysis type has an engine.

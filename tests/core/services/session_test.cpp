@@ -1,8 +1,10 @@
+#include "core/model/batch_entry.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
 #include "core/services/session.h"
 #include "core/services/unique_file_name.h"
 #include "core/services/wide_narrow.h"
+#include "io/input_pallette.h"
 #include "layer_fixtures.h"
 #include "temp_dir.h"
 
@@ -155,14 +157,41 @@ TEST(Session, MakesIntegerAndFloatLayersItself) {
     EXPECT_EQ(f->get_Cell(0, 0), -999.0f);
 }
 
-TEST(Session, WithoutDriversOrBuildersEveryRequestFailsCleanly) {
+TEST(Session, WithoutDiskServicesRequestsFailCleanly) {
     auto session = qtr::Mk_Session(nullptr, nullptr);
-    EXPECT_EQ(session->EngineFactory()->mk_Engine(), nullptr);
-    EXPECT_EQ(session->BatchLiner()->export_Entry(int_info(1, 1)), L"");
-    EXPECT_EQ(session->IO_Services()->Get_InputPalletteINT32(), nullptr);
-    EXPECT_EQ(session->IO_Services()->Get_InputPalletteFLT32(), nullptr);
+    EXPECT_EQ(session->BatchLiner()->export_Entry(int_info(1, 1)), L""); // no driver id
+    EXPECT_EQ(session->BatchLiner()->export_Entry(nullptr), L"");
     EXPECT_EQ(session->IO_Services()->Load_LayerINT32(int_info(1, 1)), nullptr);
     EXPECT_EQ(session->IO_Services()->Save_LayerINT32(nullptr, L"x"), 10);
+}
+
+TEST(Session, PallettesAreBuiltOnceFromItsOwnDriverRegistry) {
+    auto session = qtr::Mk_Session(nullptr, nullptr);
+    auto ints = session->IO_Services()->Get_InputPalletteINT32();
+    auto floats = session->IO_Services()->Get_InputPalletteFLT32();
+    ASSERT_NE(ints, nullptr);
+    ASSERT_NE(floats, nullptr);
+    EXPECT_EQ(ints->idx_end() - ints->idx_bgn(), 10u);
+    EXPECT_EQ(floats->idx_end() - floats->idx_bgn(), 10u);
+    ints->Set_SelectionIDX(4);
+    auto again = session->IO_Services()->Get_InputPalletteINT32();
+    EXPECT_EQ(again, ints);
+    EXPECT_EQ(again->Get_SelectionIDX(), 4);
+}
+
+TEST(Session, BatchLinesGoThroughItsDriverRegistry) {
+    auto session = qtr::Mk_Session(nullptr, nullptr);
+    qtr::CBatchEntry entry(L"/data/a.asc, 30, 999, 400, 600, 1, 9999, IDF_ASCII", false);
+    auto info = session->BatchLiner()->import_Entry(entry);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->get_RowCount(), 400);
+    EXPECT_EQ(info->get_ColCount(), 600);
+    EXPECT_EQ(session->BatchLiner()->export_Entry(info),
+              L"/data/a.asc, 30.0000, 999, 400, 600, 1, 9999, IDF_ASCII");
+
+    // Driver keys are matched with their case.
+    qtr::CBatchEntry lower(L"/data/a.asc, 30, 999, 400, 600, idf_ascii", false);
+    EXPECT_EQ(session->BatchLiner()->import_Entry(lower), nullptr);
 }
 
 class UniqueName : public ::testing::Test {
