@@ -105,4 +105,41 @@ const Landscape& fixed_Landscape() {
     return landscape;
 }
 
+void set_Values(qtr::ILayer_INFO<int>& info, std::uint8_t choice) {
+    // The high bit leaves the cell size unset (-1), which the drivers refuse.
+    if (!(choice & 0x80))
+        info.set_CellSize(30.0);
+    const int background = info.get_BackgroundValue();
+    switch ((choice & 0x7f) % 5) {
+    case 1:
+        info.set_NoDataValue(background);
+        break;
+    case 2:
+        info.set_NoDataValue(-background);
+        break;
+    case 3:
+        info.set_BackgroundValue(0);
+        break;
+    case 4:
+        info.set_BackgroundValue(-1);
+        info.set_NoDataValue(-128);
+        break;
+    default:
+        break;
+    }
+}
+
+void walk_Layer(qtr::ILayer_INT32& layer) {
+    long long sum = 0;
+    for (int r = layer.usr_row_bgn(); r < layer.usr_row_end(); ++r)
+        for (int c = layer.usr_col_bgn(); c < layer.usr_col_end(); ++c)
+            sum += layer.get_Cell(r, c);
+    auto census = layer.get_Census();
+    for (int i = census->idx_bgn(false); i < census->idx_end(); ++i)
+        sum += (*census)[i].class_value;
+    // Keeps the reads from being optimised away.
+    volatile long long sink = sum;
+    (void)sink;
+}
+
 } // namespace qtr_fuzz

@@ -33,6 +33,13 @@ struct Landscape {
 };
 const Landscape& fixed_Landscape();
 
+// Cell size, background and no-data values of a grid description, chosen by one input
+// byte: the driver's values, equal, equal up to sign, zero background, or negative ones.
+void set_Values(qtr::ILayer_INFO<int>& info, std::uint8_t choice);
+
+// Reads every cell and the census of a loaded layer.
+void walk_Layer(qtr::ILayer_INT32& layer);
+
 // Takes bytes off the front of the input.
 class Bytes {
 public:

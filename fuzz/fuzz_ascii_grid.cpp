@@ -1,0 +1,23 @@
+// Headerless ASCII grids. The first bytes give the description (rows, columns, and which
+// background and no-data values), the rest is the file.
+#include "fuzz_support.h"
+
+#include "core/services/session.h"
+#include "io/iodrv_ascii.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static qtr_io::CIODrv_ASCII* driver = [] {
+        qtr_fuzz::install_Quiet();
+        return new qtr_io::CIODrv_ASCII();
+    }();
+    static const std::shared_ptr<qtr::ISession> session = qtr::Mk_Session(nullptr, nullptr);
+    qtr_fuzz::Bytes in(data, size);
+    auto info = driver->Mk_LayerInfoINT32();
+    info->set_RowCount(in.take_i8());
+    info->set_ColCount(in.take_i8());
+    qtr_fuzz::set_Values(*info, in.take_u8());
+    info->set_NameEXTERNAL(qtr_fuzz::write_Scratch("input.asc", in.data(), in.size()).c_str());
+    if (auto layer = driver->Dataset_Load(info, session))
+        qtr_fuzz::walk_Layer(*layer);
+    return 0;
+}

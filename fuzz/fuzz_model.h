@@ -1,0 +1,92 @@
+// A small valid model file for the model-file harnesses, written with the system's own
+// saver so that it is what users' files look like.
+#pragma once
+
+#include "fuzz_support.h"
+
+#include "core/model/grd_batch.h"
+#include "core/model/model_cat.h"
+#include "core/model/model_file.h"
+#include "core/model/numerics.h"
+#include "core/model/options.h"
+#include "core/model/scenario.h"
+#include "core/model/string_params.h"
+#include "core/services/layer_info.h"
+#include "core/services/wide_narrow.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace qtr_fuzz {
+
+inline std::shared_ptr<qtr::IModel_CAT> sample_Model() {
+    auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    auto scenario = model->get_ActiveScenario();
+    int i = 0;
+    for (int id : scenario->Numerics()->get_IDS())
+        scenario->Numerics()->SetValue(id, 1.5 + (i++ % 7));
+    i = 0;
+    for (int id : scenario->Options()->get_IDS())
+        scenario->Options()->SetStatus(id, i++ % 2 == 0);
+    for (int k = 1; k <= 2; ++k) {
+        auto info = qtr::Mk_LayerInfoINT32(nullptr, true);
+        const std::wstring n = std::to_wstring(k);
+        info->set_NameEXTERNAL((L"/data/grid" + n + L".asc").c_str());
+        info->set_NameCPF((L"/data/classes" + n + L".qcd").c_str());
+        info->set_DriverID(L"460A5C48-CE0B-4ead-B3B9-BA4FFD118AC2");
+        info->set_CellSize(30.0);
+        info->set_RowCount(10 * k);
+        info->set_ColCount(20 * k);
+        model->get_GrdBatch()->add_Layer(info);
+    }
+    return model;
+}
+
+inline void run_Sql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK)
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The bytes of the sample model file; small pages keep the file (and the seed) small.
+inline const std::string& sample_ModelFile() {
+    static const std::string* bytes = [] {
+        install_Quiet();
+        const std::string path = scratch_Dir() + "/sample.qtr";
+        std::filesystem::remove(path);
+        run_Sql(path, "PRAGMA page_size = 512; CREATE TABLE t(x); DROP TABLE t;");
+        if (qtr::Mk_SQLite3DB()->SaveAs(sample_Model(), qtr::from_path(path), false) != 1)
+            std::abort();
+        run_Sql(path, "VACUUM;");
+        std::ifstream in(path, std::ios::binary);
+        return new std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    return *bytes;
+}
+
+// Loads the file at `path` into a new model, as opening a model file does, and reads
+// back what a run would read.
+inline void load_Model(const std::string& path) {
+    auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    if (qtr::Mk_SQLite3DB()->Load(model, qtr::from_path(path)) != 1)
+        return;
+    auto batch = model->get_GrdBatch();
+    for (int i = batch->idx_bgn(); i < batch->idx_end(); ++i)
+        batch->get_Layer(i)->get_NameEXTERNAL();
+    model->get_AnalysisType();
+    model->Check();
+}
+
+// The reader must see only the input: no journal left from an earlier input.
+inline void remove_ModelFile(const std::string& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        std::filesystem::remove(path + suffix);
+}
+
+} // namespace qtr_fuzz
