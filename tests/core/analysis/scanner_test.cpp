@@ -64,23 +64,27 @@ class ScanCases : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanCases, CountersMatchHandWorkedValues) {
     ScanCase const& sc = GetParam();
     TestGrid g(sc.grid);
-    auto land = g.scan(sc.rule);
-    ASSERT_TRUE(land);
-    ASSERT_EQ(land->m_PatchRecords.size(), sc.patches);
-    for (Expected const& e : sc.expected) {
-        CPatch const& p = patch_with_id(*land, e.id);
-        EXPECT_EQ(p.CellCount, e.cells) << sc.name << " patch " << e.id;
-        EXPECT_EQ(p.PerimeterSurfaceCount, static_cast<int64_t>(e.perimeter)) << sc.name;
-        EXPECT_EQ(p.intLikeAdj, e.intLike) << sc.name;
-        EXPECT_EQ(p.intTrueAdj, e.intTrue) << sc.name;
-        EXPECT_EQ(p.intBackAdj, e.intBack) << sc.name;
-        EXPECT_EQ(p.extLikeAdj, e.extLike) << sc.name;
-        EXPECT_EQ(p.extTrueAdj, e.extTrue) << sc.name;
-        EXPECT_EQ(p.extBackAdj, e.extBack) << sc.name;
-        EXPECT_DOUBLE_EQ(p.CONTIG, (e.contig_sum / e.cells - 1.0) / 12.0) << sc.name;
+    // Rule 0: the same counts under both rules.
+    for (int rule : sc.rule ? std::vector<int>{sc.rule} : std::vector<int>{4, 8}) {
+        SCOPED_TRACE(rule);
+        auto land = g.scan(rule);
+        ASSERT_TRUE(land);
+        ASSERT_EQ(land->m_PatchRecords.size(), sc.patches);
+        for (Expected const& e : sc.expected) {
+            CPatch const& p = patch_with_id(*land, e.id);
+            EXPECT_EQ(p.CellCount, e.cells) << sc.name << " patch " << e.id;
+            EXPECT_EQ(p.PerimeterSurfaceCount, static_cast<int64_t>(e.perimeter)) << sc.name;
+            EXPECT_EQ(p.intLikeAdj, e.intLike) << sc.name;
+            EXPECT_EQ(p.intTrueAdj, e.intTrue) << sc.name;
+            EXPECT_EQ(p.intBackAdj, e.intBack) << sc.name;
+            EXPECT_EQ(p.extLikeAdj, e.extLike) << sc.name;
+            EXPECT_EQ(p.extTrueAdj, e.extTrue) << sc.name;
+            EXPECT_EQ(p.extBackAdj, e.extBack) << sc.name;
+            EXPECT_DOUBLE_EQ(p.CONTIG, (e.contig_sum / e.cells - 1.0) / 12.0) << sc.name;
+        }
+        EXPECT_EQ(land->m_Sums.m_BackBorderLength, sc.back_border) << sc.name;
+        EXPECT_EQ(land->m_Sums.m_BorderPatchCount, sc.border_patches) << sc.name;
     }
-    EXPECT_EQ(land->m_Sums.m_BackBorderLength, sc.back_border) << sc.name;
-    EXPECT_EQ(land->m_Sums.m_BorderPatchCount, sc.border_patches) << sc.name;
 }
 
 // Contiguity sums: 1 for the cell, 2 per orthogonal and 1 per diagonal neighbour of the
@@ -88,16 +92,9 @@ TEST_P(ScanCases, CountersMatchHandWorkedValues) {
 INSTANTIATE_TEST_SUITE_P(
     HandWorked, ScanCases,
     ::testing::Values(
-        ScanCase{"two classes in 2x2 blocks, rule 8",
+        ScanCase{"two classes in 2x2 blocks",
                  {"3344", "3344"},
-                 8,
-                 2,
-                 {{1, 4, 8, 8, 2, 0, 0, 0, 6, 24}, {2, 4, 8, 8, 2, 0, 0, 0, 6, 24}},
                  0,
-                 2},
-        ScanCase{"two classes in 2x2 blocks, rule 4",
-                 {"3344", "3344"},
-                 4,
                  2,
                  {{1, 4, 8, 8, 2, 0, 0, 0, 6, 24}, {2, 4, 8, 8, 2, 0, 0, 0, 6, 24}},
                  0,
@@ -113,28 +110,28 @@ INSTANTIATE_TEST_SUITE_P(
                  2},
         ScanCase{"internal background",
                  {"333", "3.3", "333"},
-                 8,
+                 0,
                  1,
                  {{1, 8, 16, 16, 0, 4, 0, 0, 12, 8 + 2 * 16 + 8}},
                  0,
                  1},
         ScanCase{"class away from the border",
                  {"...", ".3.", "..."},
-                 4,
+                 0,
                  1,
                  {{1, 1, 4, 0, 0, 4, 0, 0, 0, 1}},
                  12,
                  0},
         ScanCase{"outside cells of the same and another class",
                  {"A3B"},
-                 8,
+                 0,
                  1,
                  {{1, 1, 4, 0, 0, 0, 1, 1, 2, 1}},
                  0,
                  1},
         ScanCase{"one class only",
                  {"333", "333"},
-                 4,
+                 0,
                  1,
                  {{1, 6, 10, 14, 0, 0, 0, 0, 10, 6 + 2 * 14 + 8}},
                  0,
