@@ -23,6 +23,10 @@ std::wstring shared_data(std::wstring const& name) {
     return qtr::from_utf8(QTR_SHARED_DATA_DIR) + L"/" + name;
 }
 
+bool have_shared_data(std::wstring const& name) {
+    return fs::exists(qtr::to_path(shared_data(name)));
+}
+
 } // namespace
 
 TEST(BatchLines, AGeoTiffLineLoadsWithTheFilesOwnValuesAndWritesBackTheSameLine) {
@@ -125,6 +129,8 @@ TEST(BatchLines, ExportOfAnUnregisteredDriverIsEmptyAndACommaIsReported) {
 TEST(BatchLines, TheSwissMapLoadsWithItsClasses) {
     ScopedSession s;
     ScopedLog log;
+    if (!have_shared_data(L"swiss_landcover_100m.tif"))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     auto name = shared_data(L"swiss_landcover_100m.tif");
     auto info = import_line(name + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
     ASSERT_TRUE(info);
@@ -148,6 +154,8 @@ TEST(BatchLines, TheSwissMapLoadsWithItsClasses) {
 TEST(BatchLines, TheNewYorkMapTakesItsFloatNoDataAsTheSmallestInteger) {
     ScopedSession s;
     ScopedLog log;
+    if (!have_shared_data(L"newyork_landcover_geo.tif"))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     auto name = shared_data(L"newyork_landcover_geo.tif");
     auto info = import_line(name + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
     ASSERT_TRUE(info);
