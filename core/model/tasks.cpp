@@ -7,7 +7,8 @@ namespace qtr {
 
 namespace {
 
-// Inclusive identifier ranges; a single metric is a range of one.
+// Inclusive identifier ranges; a single metric is a range of one. A patch metric's range
+// takes in its four companion scores, which are computed from the same measure.
 struct IdRange {
     int first, last;
 };
@@ -20,22 +21,22 @@ template <size_t N> bool any_selected(IModel_CAT* model, const IdRange (&ranges)
     return false;
 }
 
-const IdRange kNnePatch[] = {{pENN, pENN}};
+const IdRange kNnePatch[] = {{pENN, pENN_LPS}};
 const IdRange kNneClass[] = {{cENN_MN, cENN_CV}};
 const IdRange kNneLand[] = {{lENN_MN, lENN_CV}};
-const IdRange kProxPatch[] = {{pPROX, pPROX}};
+const IdRange kProxPatch[] = {{pPROX, pPROX_LPS}};
 const IdRange kProxClass[] = {{cPROX_MN, cPROX_CV}};
 const IdRange kProxLand[] = {{lPROX_MN, lPROX_CV}};
-const IdRange kGyratePatch[] = {{pGYRATE, pGYRATE}};
+const IdRange kGyratePatch[] = {{pGYRATE, pGYRATE_LPS}};
 const IdRange kGyrateClass[] = {{cGYRATE_MN, cGYRATE_CV}};
 const IdRange kGyrateLand[] = {{lGYRATE_MN, lGYRATE_CV}};
-const IdRange kSimPatch[] = {{pSIMI, pSIMI}};
+const IdRange kSimPatch[] = {{pSIMI, pSIMI_LPS}};
 const IdRange kSimClass[] = {{cSIMI_MN, cSIMI_CV}};
 const IdRange kSimLand[] = {{lSIMI_MN, lSIMI_CV}};
-const IdRange kEdgePatch[] = {{pECON, pECON}};
+const IdRange kEdgePatch[] = {{pECON, pECON_LPS}};
 const IdRange kEdgeClass[] = {{cCWED, cTECI}, {cECON_MN, cECON_CV}};
 const IdRange kEdgeLand[] = {{lCWED, lTECI}, {lECON_MN, lECON_CV}};
-const IdRange kCorePatch[] = {{pCORE, pCORE}, {pNCORE, pNCORE}, {pCAI, pCAI}};
+const IdRange kCorePatch[] = {{pCORE, pCAI_LPS}};
 // cTCA to cCAI_CV, cCPLAND included.
 const IdRange kCoreClass[] = {{cTCA, cCAI_CV}};
 // lCPLAND is not part of the landscape list.

@@ -222,7 +222,15 @@ TEST(Tasks, FamilyQuestions) {
         {qtr::lENN_CV, false, false, false, true, false, false, false, false, false},
         {qtr::cPROX_AM, false, false, false, false, true, false, false, false, false},
         {qtr::pGYRATE, false, false, false, false, false, true, false, false, false},
-        {qtr::pPROX_CSD, true, true, true, false, false, false, false, false, false},
+        // A companion score counts like the family's patch metric.
+        {qtr::pPROX_CSD, true, true, true, false, true, false, false, false, false},
+        {qtr::pGYRATE_LPS, false, false, false, false, false, true, false, false, false},
+        {qtr::pENN_CPS, false, false, false, true, false, false, false, false, false},
+        {qtr::pSIMI_LSD, true, false, false, false, false, false, true, false, false},
+        {qtr::pECON_CSD, true, false, false, false, false, false, false, true, false},
+        {qtr::pNCORE_LPS, true, false, false, false, false, false, false, false, true},
+        {qtr::pCAI_CPS, true, false, false, false, false, false, false, false, true},
+        {qtr::pAREA_CSD, true, true, true, false, false, false, false, false, false},
         // The last three only on a switched-on level.
         {qtr::pSIMI, true, false, false, false, false, false, true, false, false},
         {qtr::pSIMI, false, true, true, false, false, false, false, false, false},
@@ -235,7 +243,8 @@ TEST(Tasks, FamilyQuestions) {
         {qtr::lCPLAND, false, false, true, false, false, false, false, false, false},
         {qtr::lDCAD, false, false, true, false, false, false, false, false, true},
         {qtr::cCAI_CV, false, true, false, false, false, false, false, false, true},
-        {qtr::pCORE_CSD, true, true, true, false, false, false, false, false, false},
+        {qtr::pCORE_CSD, true, true, true, false, false, false, false, false, true},
+        {qtr::pCORE_CSD, false, true, true, false, false, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.metric);
