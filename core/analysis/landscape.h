@@ -5,10 +5,13 @@
 #include "core/analysis/patch.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qtr {
 
+class IAdjMatrix;
+struct CConsolidationSettings;
 class IModel_CAT;
 class IClassDISTRO;
 class ILayer_INT32;
@@ -134,6 +137,19 @@ public:
                 CPhaseOneTables const& tables);
     // Phase I with the settings and tables of m_Model, on the layer that was scanned.
     int Prepare(std::shared_ptr<ILayer_INT32> const& layer);
+
+    // Phases II and III (class and landscape sums), then the landscape connectance when
+    // asked for. Run once per record: the class sums are not reset.
+    void Consolidate(CGridView const& layer, CConsolidationSettings const& settings);
+    // Phases II and III with the settings of m_Model, on the layer that was scanned.
+    void Consolidate(std::shared_ptr<ILayer_INT32> const& layer, int32_t run);
+    void do_SimpleSUMS(CClass const& record);
+    void ComputeConnect();
+    // Deviates and percentile scores within the landscape for a patch companion metric.
+    void ComputeLSD(int32_t metric);
+    void ComputeLPS(int32_t metric);
+    // The class adjacency text of the consolidated landscape.
+    std::shared_ptr<IAdjMatrix> gen_AdjMatrix(std::wstring const& source, int32_t run) const;
 
     // Search radius in cells as phase I uses it: metres over the cell size, clamped to
     // the raster's diagonal (no two cells lie farther apart).
