@@ -1,0 +1,68 @@
+#pragma once
+
+// The metric analyst: writes every selected patch-, class- and landscape-level metric of
+// one consolidated landscape into a result sink.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qtr {
+
+class CClass;
+class CLandscape;
+class CPatch;
+class ILayer_INT32;
+class IModel_CAT;
+class IResultSink;
+
+class IQTR_Analyst {
+public:
+    // Writes the levels switched on; always true.
+    virtual bool Proceed(bool patch_level, bool class_level, bool land_level) = 0;
+    // Re-targets the analyst to another landscape (the pointers are not owned).
+    virtual void Reset(std::wstring const& source, ILayer_INT32* layer, IResultSink* sink,
+                       IModel_CAT* model, CLandscape* landscape) = 0;
+    virtual ~IQTR_Analyst() = default;
+};
+
+// The caller keeps the layer, sink, model and landscape alive while it calls Proceed.
+class CQTR_Analyst : public IQTR_Analyst {
+public:
+    CQTR_Analyst(std::wstring source, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
+                 CLandscape* landscape);
+
+    bool Proceed(bool patch_level, bool class_level, bool land_level) override;
+    void Reset(std::wstring const& source, ILayer_INT32* layer, IResultSink* sink,
+               IModel_CAT* model, CLandscape* landscape) override;
+
+    // One level each; `source` is the sink's number of the registered source name.
+    virtual void process_PatchData(int source);
+    virtual void process_ClassData(int source);
+    virtual void process_LandsData(int source);
+    virtual void gen_PatchOutput(CPatch* patch, int source, int class_name);
+    virtual void gen_ClassOutput(std::shared_ptr<CClass> record, int source, int class_name);
+    virtual void gen_LandOutput(int source);
+
+    // Companion metric and the selector handed to the record, for the 15 patch families
+    // in output order.
+    static const int32_t metrics_csd[15][2];
+    static const int32_t metrics_cps[15][2];
+    static const int32_t metrics_lsd[15][2];
+    static const int32_t metrics_lps[15][2];
+
+private:
+    std::wstring m_Source;
+    ILayer_INT32* m_Layer;
+    IResultSink* m_Sink;
+    IModel_CAT* m_Model;
+    CLandscape* m_Land;
+};
+
+std::shared_ptr<IQTR_Analyst> Mk_QTRAnalyst(std::wstring const& source,
+                                            std::shared_ptr<ILayer_INT32> const& layer,
+                                            std::shared_ptr<IResultSink> const& sink,
+                                            std::shared_ptr<IModel_CAT> const& model,
+                                            std::shared_ptr<CLandscape> const& landscape);
+
+} // namespace qtr
