@@ -8,8 +8,9 @@
 namespace qtr {
 
 // The five result file names of one save under a base name, the check that its folder
-// exists, and the moving aside of existing files to "_bk%d" names. Problems never throw:
-// they are recorded in `m_Messages`, which the caller logs.
+// exists, and the moving aside of existing files to "_bk%d" names. Problems it finds are
+// recorded in `m_Messages`, which the caller logs; only an existence test that the file
+// system cannot answer (a folder on the way that may not be searched) throws.
 class CResultPaths {
 public:
     struct FilePaths {
