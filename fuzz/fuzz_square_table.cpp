@@ -1,5 +1,6 @@
 // Square table files (".qsq") read into every square table kind over a fixed landscape,
-// so that the class lists are matched and the values checked by each kind's rules.
+// so that the class lists are matched and the values checked by each kind's rules. The
+// input may carry its own descriptor file in front (see split_TableInput).
 #include "fuzz_support.h"
 
 #include "core/tables/typed_tables.h"
@@ -8,9 +9,8 @@
 
 namespace {
 
-template <class Table> void load(const std::wstring& path) {
-    const auto& landscape = qtr_fuzz::fixed_Landscape();
-    auto* descriptors = landscape.descriptors.get();
+template <class Table>
+void load(const std::wstring& path, qtr::ITable_ClassDescriptors* descriptors) {
     Table table(descriptors->idx_bgn(), descriptors->idx_end());
     if (table.LoadTXT(path, descriptors) != 1)
         return;
@@ -25,10 +25,12 @@ template <class Table> void load(const std::wstring& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto path = qtr_fuzz::write_Scratch("input.qsq", data, size);
-    load<qtr::CTable_EdgeContrast>(path);
-    load<qtr::CTable_EdgeDepthVARIABLE>(path);
-    load<qtr::CTable_Resistance>(path);
-    load<qtr::CTable_Similarity>(path);
+    const auto input = qtr_fuzz::split_TableInput(data, size);
+    const auto path = qtr_fuzz::write_Scratch("input.qsq", input.data, input.size);
+    auto* descriptors = input.descriptors.get();
+    load<qtr::CTable_EdgeContrast>(path, descriptors);
+    load<qtr::CTable_EdgeDepthVARIABLE>(path, descriptors);
+    load<qtr::CTable_Resistance>(path, descriptors);
+    load<qtr::CTable_Similarity>(path, descriptors);
     return 0;
 }

@@ -105,6 +105,21 @@ const Landscape& fixed_Landscape() {
     return landscape;
 }
 
+TableInput split_TableInput(const std::uint8_t* data, std::size_t size) {
+    const Landscape& landscape = fixed_Landscape();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string separator = "\n%%\n";
+    const std::size_t at = text.find(separator);
+    if (at == std::string::npos)
+        return {landscape.descriptors, data, size};
+    const auto path = write_Scratch("input.qcd", data, at + 1);
+    auto descriptors = std::make_shared<qtr::CTable_ClassDescriptors>(landscape.layer->get_Census(),
+                                                                      landscape.plainInfo.get());
+    descriptors->LoadTXT(path);
+    const std::size_t rest = at + separator.size();
+    return {descriptors, data + rest, size - rest};
+}
+
 void set_Values(qtr::ILayer_INFO<int>& info, std::uint8_t choice) {
     // The high bit leaves the cell size unset (-1), which the drivers refuse.
     if (!(choice & 0x80))

@@ -33,6 +33,16 @@ struct Landscape {
 };
 const Landscape& fixed_Landscape();
 
+// Input of the class-table harnesses: "<descriptor file>\n%%\n<table file>" matches the
+// table's class lists against descriptors read from the input (over the fixed
+// landscape's census); without a line "%%" the fixed landscape's descriptors serve.
+struct TableInput {
+    std::shared_ptr<qtr::ITable_ClassDescriptors> descriptors;
+    const std::uint8_t* data;
+    std::size_t size;
+};
+TableInput split_TableInput(const std::uint8_t* data, std::size_t size);
+
 // Cell size, background and no-data values of a grid description, chosen by one input
 // byte: the driver's values, equal, equal up to sign, zero background, or negative ones.
 void set_Values(qtr::ILayer_INFO<int>& info, std::uint8_t choice);
