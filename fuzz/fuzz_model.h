@@ -4,6 +4,7 @@
 
 #include "fuzz_support.h"
 
+#include "core/metrics/metrics.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_file.h"
@@ -16,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,23 +72,85 @@ inline const std::string& sample_ModelFile() {
     return *bytes;
 }
 
-// Loads the file at `path` into a new model, as opening a model file does, and reads
-// back what a run would read.
-inline void load_Model(const std::string& path) {
-    auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
-    if (qtr::Mk_SQLite3DB()->Load(model, qtr::from_path(path)) != 1)
-        return;
-    auto batch = model->get_GrdBatch();
-    for (int i = batch->idx_bgn(); i < batch->idx_end(); ++i)
-        batch->get_Layer(i)->get_NameEXTERNAL();
-    model->get_AnalysisType();
-    model->Check();
-}
-
 // The reader must see only the input: no journal left from an earlier input.
 inline void remove_ModelFile(const std::string& path) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         std::filesystem::remove(path + suffix);
+}
+
+inline bool same_Number(double a, double b) {
+    return a == b || (a != a && b != b);
+}
+
+inline bool same_Scenario(qtr::IScenario& a, qtr::IScenario& b) {
+    if (a.get_Name() != b.get_Name() || a.get_Description() != b.get_Description())
+        return false;
+    for (int id : a.Numerics()->get_IDS())
+        if (!same_Number(a.Numerics()->get_ValueDBL64(id), b.Numerics()->get_ValueDBL64(id)))
+            return false;
+    for (int id : a.Options()->get_IDS())
+        if (a.Options()->get_Status(id) != b.Options()->get_Status(id))
+            return false;
+    for (int id : a.Metrics()->get_IDS()) {
+        bool x = false, y = false;
+        a.Metrics()->GetStatus(id, x);
+        b.Metrics()->GetStatus(id, y);
+        if (x != y)
+            return false;
+    }
+    for (int id : a.Strings()->get_IDS())
+        if (a.Strings()->get_String(id) != b.Strings()->get_String(id))
+            return false;
+    return true;
+}
+
+inline bool same_Layer(qtr::ILayer_INFO<int>& a, qtr::ILayer_INFO<int>& b) {
+    return std::wstring(a.get_NameEXTERNAL()) == b.get_NameEXTERNAL() &&
+           std::wstring(a.get_NameCPF()) == b.get_NameCPF() &&
+           std::wstring(a.get_DriverID()) == b.get_DriverID() &&
+           a.get_RowCount() == b.get_RowCount() && a.get_ColCount() == b.get_ColCount() &&
+           a.get_Band() == b.get_Band() && a.get_NoDataValue() == b.get_NoDataValue() &&
+           a.get_BackgroundValue() == b.get_BackgroundValue() &&
+           same_Number(a.get_CellSize(), b.get_CellSize());
+}
+
+inline bool same_Model(qtr::IModel_CAT& a, qtr::IModel_CAT& b) {
+    if (a.get_Name() != b.get_Name() || a.get_AnalysisType() != b.get_AnalysisType())
+        return false;
+    const auto sa = a.get_Scenarios(), sb = b.get_Scenarios();
+    if (sa.size() != sb.size())
+        return false;
+    for (std::size_t i = 0; i < sa.size(); ++i)
+        if (!same_Scenario(*sa[i], *sb[i]))
+            return false;
+    auto ba = a.get_GrdBatch(), bb = b.get_GrdBatch();
+    if (ba->idx_end() != bb->idx_end())
+        return false;
+    for (int i = ba->idx_bgn(); i < ba->idx_end(); ++i)
+        if (!same_Layer(*ba->get_Layer(i), *bb->get_Layer(i)))
+            return false;
+    return true;
+}
+
+// Loads the file at `path` into a new model, as opening a model file does, and reads
+// back what a run would read. A model that loaded and then saved without complaint must
+// load again as the same model.
+inline void load_Model(const std::string& path) {
+    auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    if (qtr::Mk_SQLite3DB()->Load(model, qtr::from_path(path)) != 1)
+        return;
+    model->Check();
+
+    const std::string resaved = scratch_Dir() + "/resaved.qtr";
+    remove_ModelFile(resaved);
+    if (qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(resaved), false) != 1)
+        return;
+    auto back = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    if (qtr::Mk_SQLite3DB()->Load(back, qtr::from_path(resaved)) != 1 ||
+        !same_Model(*model, *back)) {
+        std::fprintf(stderr, "model saved after a load reads back differently\n");
+        std::abort();
+    }
 }
 
 } // namespace qtr_fuzz
