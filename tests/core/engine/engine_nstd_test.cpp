@@ -81,6 +81,7 @@ TEST(EngineNSTD, RunsTheBatchAndSkipsAGridThatCannotBeLoaded) {
         EXPECT_NE(s->get_AdjMatrix(), nullptr);
         EXPECT_TRUE(s->has_Level(2));
         EXPECT_TRUE(s->has_Level(3));
+        EXPECT_TRUE(s->has_Level(4));
     }
     EXPECT_TRUE(engine.get_RunOutcome().completed);
     EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 2);
@@ -160,6 +161,9 @@ TEST(EngineNSTD, ResultFilesOfARun) {
                                                            "a.tif , cls_2 ,       0.0300\n"
                                                            "b.tif , cls_1 ,       0.0300\n"
                                                            "b.tif , cls_2 ,       0.0300\n");
+    EXPECT_EQ(qtr_test::read_File(dir.path / "run.land"), "LID , TA\n"
+                                                          "a.tif ,       0.0600\n"
+                                                          "b.tif ,       0.0600\n");
     std::string const adj = "Class ID / ID, 1, 2, background\n"
                             ", 1,      4, 3,      5\n"
                             ", 2, 3,      4,      5\n";
