@@ -90,6 +90,19 @@ TEST(EngineNSTD, RunsTheBatchAndSkipsAGridThatCannotBeLoaded) {
         EXPECT_EQ(t.find(L"Patch ID"), std::wstring::npos) << t;
 }
 
+TEST(EngineNSTD, SwitchedOffLevelIsNotWritten) {
+    EngineWorld w;
+    // A landscape metric is selected, but the level is off.
+    w.model->set_OptionStatus(DO_NSTD_LANDS_LEVEL_STATS, false);
+    w.batch({L"a.tif"});
+    CEngine_NSTD engine(w.model, w.run_counter);
+    auto const sets = engine.Proceed();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_TRUE(sets[0]->has_Level(2));
+    EXPECT_TRUE(sets[0]->has_Level(3));
+    EXPECT_FALSE(sets[0]->has_Level(4));
+}
+
 TEST(EngineNSTD, GridWithoutLandscapeStillWritesItsPatchIds) {
     EngineWorld w;
     w.io->rows = {{999, 999}, {999, 999}};
