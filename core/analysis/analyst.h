@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qtr {
 
@@ -52,11 +53,16 @@ public:
     static const int32_t metrics_lps[15][2];
 
 private:
+    // The model's answer for a patch metric; taken from m_PatchSelected while the patch
+    // pass runs, since it asks for every metric of every patch.
+    bool patch_selected(int metric) const;
+
     std::wstring m_Source;
     ILayer_INT32* m_Layer;
     IResultSink* m_Sink;
     IModel_CAT* m_Model;
     CLandscape* m_Land;
+    std::vector<char> m_PatchSelected; // by metric identifier from the first patch metric
 };
 
 std::shared_ptr<IQTR_Analyst> Mk_QTRAnalyst(std::wstring const& source,

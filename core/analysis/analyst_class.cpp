@@ -108,19 +108,22 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     double const e_min = s.m_MinPERIM;
     auto cs = [this] { return m_Layer->get_CellSize(); };
     CPatchList const& patches = c.m_Patches;
-    // Sum over the patch records of f(p) and of its square.
-    auto sums = [&patches](auto f, double& sum, double& ssq) {
-        sum = ssq = 0.0;
-        for (CPatch const* p : patches) {
-            double const x = f(*p);
-            sum += x;
-            ssq += x * x;
-        }
+    // Sums over the patch records, formed only when a metric of the family needs them:
+    // the squares of x for the SD and CV, the area-weighted x for the AM.
+    auto squares = [&patches, &w](int base, auto f) {
+        double ssq = 0.0;
+        if (w.selected(base + 4) || w.selected(base + 5))
+            for (CPatch const* p : patches) {
+                double const x = f(*p);
+                ssq += x * x;
+            }
+        return ssq;
     };
-    auto weighted = [&patches, A](auto f) {
+    auto weighted = [&patches, &w, A](int base, auto f) {
         double am = 0.0;
-        for (CPatch const* p : patches)
-            am += f(*p) * (p->CellCount / A);
+        if (w.selected(base + 1))
+            for (CPatch const* p : patches)
+                am += f(*p) * (p->CellCount / A);
         return am;
     };
 
@@ -186,10 +189,12 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
              s.m_ssqSHAPE, false);
     w.family(cFRAC_MN, s.m_sumFRAC / n, s.m_amnFRAC / A, stFRAC, 1.0, s.m_sumFRAC, s.m_ssqFRAC,
              false);
-    w.family(cCIRCLE_MN, s.m_sumCIRCUM / n, weighted([](CPatch const& p) { return p.CIRCUM; }),
-             stCIRCLE, 1.0, s.m_sumCIRCUM, s.m_ssqCIRCUM, true);
-    w.family(cCONTIG_MN, s.m_sumCONTIG / n, weighted([](CPatch const& p) { return p.CONTIG; }),
-             stCONTIG, 1.0, s.m_sumCONTIG, s.m_ssqCONTIG, true);
+    w.family(cCIRCLE_MN, s.m_sumCIRCUM / n,
+             weighted(cCIRCLE_MN, [](CPatch const& p) { return p.CIRCUM; }), stCIRCLE, 1.0,
+             s.m_sumCIRCUM, s.m_ssqCIRCUM, true);
+    w.family(cCONTIG_MN, s.m_sumCONTIG / n,
+             weighted(cCONTIG_MN, [](CPatch const& p) { return p.CONTIG; }), stCONTIG, 1.0,
+             s.m_sumCONTIG, s.m_ssqCONTIG, true);
 
     w.put(cTCA, cA * s.m_sumCORE);
     w.put(cCPLAND, s.m_sumCORE / X * 100.0);
@@ -197,12 +202,10 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     w.put(cDCAD, (100.0 / cs()) * (100.0 / cs()) * (100.0 * s.m_sumNCORE / X));
 
     {
-        double sum, ssq;
-        sums([cA](CPatch const& p) { return p.CORE * cA; }, sum, ssq);
         // The sum is formed from the class total; the squares patch by patch.
-        w.family(cCORE_MN, s.m_sumCORE / n * cA,
-                 weighted([cA](CPatch const& p) { return p.CORE * cA; }), stCORE, cA,
-                 cA * s.m_sumCORE, ssq, true);
+        auto core = [cA](CPatch const& p) { return p.CORE * cA; };
+        w.family(cCORE_MN, s.m_sumCORE / n * cA, weighted(cCORE_MN, core), stCORE, cA,
+                 cA * s.m_sumCORE, squares(cCORE_MN, core), true);
     }
 
     // Disjunct core areas.
@@ -250,16 +253,15 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     }
 
     {
-        double sum, ssq;
-        sums([](CPatch const& p) { return p.CORE / p.CellCount * 100.0; }, sum, ssq);
-        w.family(cCAI_MN, s.m_sumCAI / n, s.m_sumCORE / A * 100.0, stCAI, 100.0, s.m_sumCAI, ssq,
-                 true);
-        sums([](CPatch const& p) { return p.PROX; }, sum, ssq);
-        w.family(cPROX_MN, s.m_sumPROX / n, weighted([](CPatch const& p) { return p.PROX; }),
-                 stPROX, 1.0, s.m_sumPROX, ssq, true);
-        sums([](CPatch const& p) { return p.SIMI; }, sum, ssq);
-        w.family(cSIMI_MN, s.m_sumSIMI / n, weighted([](CPatch const& p) { return p.SIMI; }),
-                 stSIMI, 1.0, s.m_sumSIMI, ssq, true);
+        auto cai = [](CPatch const& p) { return p.CORE / p.CellCount * 100.0; };
+        auto prox = [](CPatch const& p) { return p.PROX; };
+        auto simi = [](CPatch const& p) { return p.SIMI; };
+        w.family(cCAI_MN, s.m_sumCAI / n, s.m_sumCORE / A * 100.0, stCAI, 100.0, s.m_sumCAI,
+                 squares(cCAI_MN, cai), true);
+        w.family(cPROX_MN, s.m_sumPROX / n, weighted(cPROX_MN, prox), stPROX, 1.0, s.m_sumPROX,
+                 squares(cPROX_MN, prox), true);
+        w.family(cSIMI_MN, s.m_sumSIMI / n, weighted(cSIMI_MN, simi), stSIMI, 1.0, s.m_sumSIMI,
+                 squares(cSIMI_MN, simi), true);
     }
 
     // Nearest-neighbour distances: no value for a class of one patch.
@@ -298,10 +300,9 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
         auto eci = [](CPatch const& p) {
             return p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0;
         };
-        double sum, ssq;
-        sums(eci, sum, ssq);
+        double const ssq = squares(cECON_MN, eci);
         w.put(cECON_MN, s.m_sumECI / n);
-        w.put(cECON_AM, weighted(eci));
+        w.put(cECON_AM, weighted(cECON_MN, eci));
         w.median_range(cECON_MN, stECON, 100.0);
         double const v = (n * ssq - s.m_sumECI * s.m_sumECI) / (n * n);
         double const sd = v > 0.0 ? std::sqrt(v) : 0.0;

@@ -78,6 +78,13 @@ void CQTR_Analyst::process_PatchData(int source) {
             m_Land->ComputeLPS(metrics_lps[row][1]);
     }
     std::shared_ptr<ITable_ClassDescriptors> table = m_Model->ClassDescriptors();
+    struct Selection {
+        std::vector<char>& flags;
+        ~Selection() { flags.clear(); }
+    } const selection{m_PatchSelected};
+    m_PatchSelected.clear();
+    for (int id = pLID; id <= pECON_LPS; ++id)
+        m_PatchSelected.push_back(m_Model->get_MetricStatus(id, kPatchLevel) ? 1 : 0);
     for (auto const& c : m_Land->m_Classes) {
         if (!taking_part(*c))
             continue;
@@ -86,6 +93,13 @@ void CQTR_Analyst::process_PatchData(int source) {
             if ((*table)[p->get_ClassID()]->is_Enabled())
                 gen_PatchOutput(p, source, class_name);
     }
+}
+
+bool CQTR_Analyst::patch_selected(int metric) const {
+    std::size_t const i = static_cast<std::size_t>(metric - pLID);
+    if (metric >= pLID && i < m_PatchSelected.size())
+        return m_PatchSelected[i] != 0;
+    return m_Model->get_MetricStatus(metric, kPatchLevel);
 }
 
 void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name) {
@@ -98,7 +112,7 @@ void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name) {
     m_Sink->add_res_str(cls, id, pTYPE, class_name);
 
     auto put = [&](int metric, double value) {
-        if (m_Model->get_MetricStatus(metric, kPatchLevel))
+        if (patch_selected(metric))
             m_Sink->add_res_dbl(cls, id, metric, value);
     };
     double const psc = static_cast<double>(p.PerimeterSurfaceCount);
@@ -115,7 +129,7 @@ void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name) {
     put(pNCORE, static_cast<double>(p.CoreAreas.size()));
     put(pCAI, p.CORE / p.CellCount * 100.0);
     put(pPROX, p.PROX);
-    if (m_Model->get_MetricStatus(pENN, kPatchLevel)) {
+    if (patch_selected(pENN)) {
         if (p.ENN >= 0.0)
             m_Sink->add_res_dbl(cls, id, pENN, p.ENN * m_Layer->get_CellSize());
         else
@@ -137,7 +151,7 @@ void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name) {
     for (Kind const& k : kinds) {
         for (int row = 0; row < 15; ++row) {
             int const metric = k.table[row][0];
-            if (!m_Model->get_MetricStatus(metric, kPatchLevel))
+            if (!patch_selected(metric))
                 continue;
             CPatchDATA::Slot slot;
             if (!CompanionSlot(metric, k.block, slot))
