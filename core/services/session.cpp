@@ -1,5 +1,7 @@
 #include "core/services/session.h"
 
+#include "core/engine/engine_builders.h"
+#include "core/model/model_cat.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
 #include "core/services/unique_file_name.h"
@@ -18,6 +20,7 @@ std::shared_ptr<ISession> g_Session;
 CSession::CSession(std::shared_ptr<IUI> ui, std::shared_ptr<IIO_Services> services)
     : m_UI(std::move(ui)), m_RunID(0), m_IOServices(std::move(services)) {
     m_DriverRegistry = qtr_io::Mk_IODrv_Registry();
+    register_Builders(m_Builders);
 }
 
 CSession::~CSession() = default;
@@ -95,8 +98,16 @@ std::wstring CSession::export_Entry(std::shared_ptr<ILayer_INFO<int>> info) {
     return qtr_io::export_Entry(*m_DriverRegistry, *info);
 }
 
-// Without registered engine builders no analysis type has an engine.
+// The first builder that takes the active model's analysis type makes the engine.
 std::shared_ptr<IQTR_Engine> CSession::mk_Engine() {
+    for (auto const& builder : m_Builders) {
+        auto model = get_AM();
+        if (!model)
+            return nullptr;
+        auto engine = builder->mk_Engine(model->get_AnalysisType(), model, m_RunID);
+        if (engine)
+            return engine;
+    }
     return nullptr;
 }
 

@@ -1,4 +1,6 @@
 #include "core/model/batch_entry.h"
+#include "core/model/model_cat.h"
+#include "core/model/model_ids.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
 #include "core/services/session.h"
@@ -163,6 +165,20 @@ TEST(Session, WithoutDiskServicesRequestsFailCleanly) {
     EXPECT_EQ(session->BatchLiner()->export_Entry(nullptr), L"");
     EXPECT_EQ(session->IO_Services()->Load_LayerINT32(int_info(1, 1)), nullptr);
     EXPECT_EQ(session->IO_Services()->Save_LayerINT32(nullptr, L"x"), 10);
+}
+
+TEST(Session, EnginesComeFromTheBuilderOfTheActiveModelsType) {
+    auto session = qtr::Mk_Session(nullptr, nullptr);
+    EXPECT_EQ(session->EngineFactory()->mk_Engine(), nullptr); // no active model
+
+    auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    session->ActiveModel()->set_AM(model);
+    EXPECT_NE(session->EngineFactory()->mk_Engine(), nullptr); // a new model is type 1
+
+    model->set_IntegerProperty(qtr::ANALYSIS_TYPE, 0);
+    EXPECT_EQ(session->EngineFactory()->mk_Engine(), nullptr);
+    model->set_IntegerProperty(qtr::ANALYSIS_TYPE, 10);
+    EXPECT_EQ(session->EngineFactory()->mk_Engine(), nullptr);
 }
 
 TEST(Session, PallettesAreBuiltOnceFromItsOwnDriverRegistry) {
