@@ -254,3 +254,29 @@ TEST(ClassOutput, ValuesThatCannotBeFormedAreEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClassOutput, NormalisedShapeIndexOfALargeClass) {
+    // Class 1 covers more than half of the landscape; whether its largest edge is bounded
+    // by the landscape or by the patches on the border depends on how many patches' seeds
+    // touch the outside.
+    struct Case {
+        char const* what;
+        std::vector<std::vector<int>> rows;
+        double value;
+    } const cases[] = {
+        {"more border patches than half the rest, even count", {{1, 1, 1, 1, 2, 3}}, 1.0},
+        {"more border patches than half the rest, odd count", {{1, 1, 1, 1, 2, 3, 4}}, 0.25},
+        {"fewer border patches", {{1, 1, 1}, {1, 1, 1}, {1, 1, 2}}, 0.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelAnalysis a(c.rows, 10.0, 8);
+        a.select({cNLSI});
+        ASSERT_TRUE(a.run(false, true, false));
+        EXPECT_NEAR(a.sink->real(a.idx(1), -1, cNLSI), c.value, 1e-12);
+    }
+}
+
+} // namespace
