@@ -1,0 +1,389 @@
+// End-to-end tests: the built qtr_cmd on generated grids, model files and batch files.
+
+#include "run_program.h"
+
+#include "core/model/batch_entry.h"
+#include "core/model/grd_batch.h"
+#include "core/model/model_cat.h"
+#include "core/model/model_file.h"
+#include "core/model/model_ids.h"
+#include "core/services/layer_info.h"
+#include "core/services/log.h"
+#include "core/services/wide_narrow.h"
+#include "io/batch_liner.h"
+#include "io/iodrv.h"
+
+#include <gdal.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <list>
+
+using namespace qtr_cmd_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuietLog : public qtr::ILog {
+public:
+    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
+    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
+    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
+             qtr::TextList::const_iterator) override {}
+};
+
+constexpr int N = 20;
+
+// Three classes in bands and blocks, so that each has several patches.
+int cell_Value(int r, int c) {
+    if ((r / 4 + c / 5) % 3 == 0)
+        return 1;
+    return (r + c) % 7 < 3 ? 2 : 3;
+}
+
+void write_Text(fs::path const& p, std::string const& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+void write_Ascii(fs::path const& p) {
+    std::string text;
+    for (int r = 0; r < N; ++r) {
+        for (int c = 0; c < N; ++c)
+            text += std::to_string(cell_Value(r, c)) + " ";
+        text += "\n";
+    }
+    write_Text(p, text);
+}
+
+void write_Raw8(fs::path const& p) {
+    std::string bytes;
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c)
+            bytes += static_cast<char>(cell_Value(r, c));
+    write_Text(p, bytes);
+}
+
+void write_GeoTIFF(fs::path const& p) {
+    GDALAllRegister();
+    GDALDriverH drv = GDALGetDriverByName("GTiff");
+    GDALDatasetH ds = GDALCreate(drv, p.c_str(), N, N, 1, GDT_Byte, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000, 10, 0, 4500000, 0, -10};
+    GDALSetGeoTransform(ds, gt);
+    std::vector<std::uint8_t> row(N);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    for (int r = 0; r < N; ++r) {
+        for (int c = 0; c < N; ++c)
+            row[c] = static_cast<std::uint8_t>(cell_Value(r, c));
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, r, N, 1, row.data(), N, 1, GDT_Byte, 0, 0),
+                  CE_None);
+    }
+    GDALClose(ds);
+}
+
+std::string ascii_Line(fs::path const& p) {
+    return p.string() + ", 10, 999, " + std::to_string(N) + ", " + std::to_string(N) +
+           ", IDF_ASCII";
+}
+std::string raw8_Line(fs::path const& p) {
+    return p.string() + ", 10, 999, " + std::to_string(N) + ", " + std::to_string(N) + ", IDF_8BIT";
+}
+std::string tiff_Line(fs::path const& p) {
+    return p.string() + ", x, 999, x, x, IDF_GeoTIFF";
+}
+
+// A whole-landscape model with patch, class and landscape metrics; `grids` are batch
+// lines stored in the model's own batch.
+void save_Model(fs::path const& path, std::wstring const& base,
+                std::vector<std::string> const& grids = {}) {
+    auto previous = qtr::set_Log(std::make_shared<QuietLog>());
+    auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    model->set_AnalysisType(qtr::ANALYSIS_NSTD);
+    for (int id : {qtr::DO_NSTD_PATCH_LEVEL_STATS, qtr::DO_NSTD_CLASS_LEVEL_STATS,
+                   qtr::DO_NSTD_LANDS_LEVEL_STATS})
+        model->set_OptionStatus(id, true);
+    // pAREA, pPERIM, cCA, lTA, lNP
+    for (int id : {10004, 10009, 10101, 10234, 10235})
+        model->set_MetricStatus(id, true);
+    model->set_StringProperty(qtr::OUTPUT_FOLDER_PATH, base);
+    auto registry = qtr_io::Mk_IODrv_Registry();
+    for (auto const& line : grids) {
+        qtr::CBatchEntry entry(qtr::from_utf8(line).c_str(), false);
+        auto info = qtr_io::import_Entry(*registry, entry);
+        ASSERT_TRUE(info) << line;
+        model->get_GrdBatch()->add_Layer(info);
+    }
+    ASSERT_EQ(qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(path), true), 1);
+    qtr::set_Log(previous);
+}
+
+std::vector<std::string> lines_Of(std::string const& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
+
+// The fields of a result-file line, blanks around them dropped.
+std::vector<std::string> fields_Of(std::string const& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(',', start);
+        if (end == std::string::npos)
+            end = line.size();
+        std::string f = line.substr(start, end - start);
+        f.erase(0, f.find_first_not_of(' '));
+        f.erase(f.find_last_not_of(' ') + 1);
+        out.push_back(f);
+        start = end + 1;
+    }
+    return out;
+}
+
+// The file names listed under the listing header.
+std::vector<std::string> listed(std::string const& out) {
+    std::vector<std::string> names;
+    bool in = false;
+    for (auto const& l : lines_Of(out)) {
+        if (l.rfind("Run completed in ", 0) == 0)
+            break;
+        if (in)
+            names.push_back(l);
+        if (l == "Results were saved in the following files:")
+            in = true;
+    }
+    return names;
+}
+
+class CmdProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("qtr_cmd_e2e_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        model = dir / "model.qca";
+        save_Model(model, L"");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string S(fs::path const& p) const { return p.string(); }
+    fs::path batch(std::vector<std::string> const& lines) {
+        fs::path const p = dir / "grids.qbt";
+        std::string text;
+        for (auto const& l : lines)
+            text += l + "\n";
+        write_Text(p, text);
+        return p;
+    }
+    fs::path dir;
+    fs::path model;
+};
+
+TEST_F(CmdProgram, RunsABatchOfSeveralFormats) {
+    write_Ascii(dir / "plain.asc");
+    write_Raw8(dir / "bytes.raw");
+    write_GeoTIFF(dir / "geo.tif");
+    fs::path const b = batch({"# three formats", ascii_Line(dir / "plain.asc"),
+                              raw8_Line(dir / "bytes.raw"), tiff_Line(dir / "geo.tif")});
+    ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(listed(r.out), (std::vector<std::string>{S(dir / "run.patch"), S(dir / "run.class"),
+                                                       S(dir / "run.land"), S(dir / "run.adj")}))
+        << r.out;
+    EXPECT_EQ(r.out.rfind("Quiltra v", 0), 0u);
+    EXPECT_NE(r.out.find("\nRun completed in 0h : 0m : "), std::string::npos);
+    auto const land = lines_Of(slurp(dir / "run.land"));
+    ASSERT_EQ(land.size(), 4u) << slurp(dir / "run.land"); // header and one row per grid
+    for (char const* name : {"plain.asc", "bytes.raw", "geo.tif"}) {
+        int rows = 0;
+        for (auto const& l : land)
+            rows += l.find(name) != std::string::npos;
+        EXPECT_EQ(rows, 1) << name;
+        EXPECT_NE(slurp(dir / "run.patch").find(name), std::string::npos) << name;
+        EXPECT_NE(slurp(dir / "run.class").find(name), std::string::npos) << name;
+    }
+    // The selected metrics, and the same values for the same cells in every format.
+    EXPECT_EQ(land[0], "LID , TA , NP");
+    EXPECT_EQ(lines_Of(slurp(dir / "run.class"))[0], "LID , TYPE , CA");
+    EXPECT_EQ(lines_Of(slurp(dir / "run.patch"))[0], "LID , PID , TYPE , AREA , PERIM");
+    for (std::size_t i = 1; i < land.size(); ++i) {
+        auto const f = fields_Of(land[i]);
+        ASSERT_EQ(f.size(), 3u) << land[i];
+        EXPECT_DOUBLE_EQ(std::stod(f[1]), N * N * 100 / 10000.0) << land[i]; // hectares
+        EXPECT_EQ(f[2], fields_Of(land[1])[2]);
+    }
+    EXPECT_FALSE(fs::exists(dir / "run.cell"));
+}
+
+TEST_F(CmdProgram, EarlierResultsAreKeptAsBackups) {
+    write_Ascii(dir / "plain.asc");
+    fs::path const b = batch({ascii_Line(dir / "plain.asc")});
+    write_Text(dir / "run.land", "earlier");
+    ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(slurp(dir / "run.land_bk1"), "earlier");
+    EXPECT_NE(slurp(dir / "run.land").find("plain.asc"), std::string::npos);
+}
+
+TEST_F(CmdProgram, FailedGridIsNamedAndTheOthersCount) {
+    write_Ascii(dir / "good.asc");
+    write_Text(dir / "short.asc", "1 2 3\n");
+    fs::path const b = batch({ascii_Line(dir / "short.asc"), ascii_Line(dir / "good.asc")});
+    ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(r.has_line("Analysis failed for file: " + S(dir / "short.asc"))) << r.out;
+    EXPECT_EQ(lines_Of(slurp(dir / "run.land")).size(), 2u);
+}
+
+TEST_F(CmdProgram, ExitCodes) {
+    write_Ascii(dir / "good.asc");
+    write_Text(dir / "short.asc", "1 2 3\n");
+    fs::path const good = dir / "good.qbt";
+    write_Text(good, ascii_Line(dir / "good.asc") + "\n");
+    fs::path const failing = dir / "failing.qbt";
+    write_Text(failing, ascii_Line(dir / "short.asc") + "\n");
+    fs::path const unusable = dir / "unusable.qbt";
+    write_Text(unusable, "# no grid\nnot a grid line\n");
+    fs::path const missing_model = dir / "missing.qca";
+    std::string const long_part(300, 'n');
+    std::string const failed_line = "Analysis failed for file: " + S(dir / "short.asc");
+
+    struct Case {
+        char const* what;
+        std::vector<std::string> args;
+        int code;
+        char const* line; // a line standard output must hold
+    } const cases[] = {
+        {"a run that went through",
+         {"-m", S(model), "-b", S(good), "-o", S(dir / "ok")},
+         0,
+         "Results were saved in the following files:"},
+        {"no arguments", {}, 1, "The value for the option 'm (or model)' must be specified."},
+        {"model file that does not exist",
+         {"-m", S(missing_model), "-b", S(good), "-o", S(dir / "r")},
+         2,
+         "Model file cannot be loaded, please check that it exists and is a Quiltra model file."},
+        {"no model and a batch without grids",
+         {"-m", S(missing_model), "-b", S(unusable), "-o", S(dir / "r")},
+         3,
+         "Cannot load batch file, check for existence, format and permissions and try again"},
+        {"model check refuses an empty base name",
+         {"-m", S(model), "-b", S(good)},
+         4,
+         "Autosaving results requires a base file path."},
+        {"result folder missing",
+         {"-m", S(model), "-b", S(good), "-o", S(dir / "gone" / "run")},
+         7,
+         nullptr},
+        {"no grid analysed",
+         {"-m", S(model), "-b", S(failing), "-o", S(dir / "f")},
+         9,
+         failed_line.c_str()},
+        {"path component too long for the file system",
+         {"-m", S(model), "-b", S(good), "-o", S(dir / long_part / "run")},
+         100,
+         "The application cannot continue due to an unexpected error."},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun const r = run_Cmd(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << r.out << r.err;
+        if (c.line) {
+            EXPECT_TRUE(r.has_line(c.line)) << r.out;
+        }
+        bool const ran = c.code == 0 || c.code == 9;
+        EXPECT_EQ(r.out.find("Run completed in ") != std::string::npos, ran) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(missing_model));
+    EXPECT_FALSE(fs::exists(dir / "r.patch"));
+}
+
+TEST_F(CmdProgram, MissingResultFolderIsFoundBeforeTheRun) {
+    write_Ascii(dir / "good.asc");
+    fs::path const b = batch({ascii_Line(dir / "good.asc")});
+    fs::path const base = dir / "gone" / "run";
+    ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(base)});
+    EXPECT_EQ(r.exit_code, 7);
+    EXPECT_NE(r.out.find((dir / "gone").string()), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("' must be an existing folder.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Starting run"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Run completed"), std::string::npos) << r.out;
+}
+
+TEST_F(CmdProgram, ResultFileWrittenOnlyInPartIsNotListed) {
+    // Isolated cells of class 1 (no two touch, not even at corners) give a patch file far
+    // larger than the others.
+    std::string text;
+    int const n = 200;
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c)
+            text += (r % 2 == 0 && c % 2 == 0) ? "1 " : "2 ";
+        text += "\n";
+    }
+    write_Text(dir / "checker.asc", text);
+    fs::path const b = batch({S(dir / "checker.asc") + ", 10, 999, " + std::to_string(n) + ", " +
+                              std::to_string(n) + ", IDF_ASCII"});
+    RunOptions opt;
+    opt.max_file_size = 200000;
+    ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")}, opt);
+    EXPECT_EQ(r.exit_code, 7) << r.out;
+    EXPECT_TRUE(r.has_line("Results could not be written completely to: " + S(dir / "run.patch")))
+        << r.out;
+    EXPECT_EQ(listed(r.out), (std::vector<std::string>{S(dir / "run.class"), S(dir / "run.land"),
+                                                       S(dir / "run.adj")}))
+        << r.out;
+}
+
+TEST_F(CmdProgram, NonAsciiNamesUnderAnyLocale) {
+    for (std::string locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        fs::path const sub = dir / ("donn\u00e9es_" + std::string(locale == "C" ? "c" : "u"));
+        fs::create_directories(sub / "r\u00e9sultats");
+        fs::path const in_model = sub / "for\u00eat_\u6797.asc";
+        fs::path const in_batch = sub / "grille_\u00e9.tif";
+        write_Ascii(in_model);
+        write_GeoTIFF(in_batch);
+        fs::path const m = sub / "mod\u00e8le.qca";
+        save_Model(m, L"", {ascii_Line(in_model)});
+        fs::path const b = sub / "lot_\u00e9.qbt";
+        write_Text(b, tiff_Line(in_batch) + "\n");
+        fs::path const base = sub / "r\u00e9sultats" / "sortie_\u00e9";
+
+        RunOptions opt;
+        opt.locale = locale;
+        struct Variant {
+            std::vector<std::string> args;
+            fs::path grid;
+        } const variants[] = {
+            {{"-m", S(m), "-o", S(base)}, in_model},
+            {{"-m", S(m), "-b", S(b), "-o", S(base)}, in_batch},
+        };
+        for (auto const& v : variants) {
+            ProgramRun const r = run_Cmd(v.args, opt);
+            ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+            fs::path const patch = base.string() + ".patch";
+            EXPECT_TRUE(r.has_line(S(patch))) << r.out;
+            EXPECT_NE(slurp(patch).find(v.grid.filename().string()), std::string::npos)
+                << slurp(patch);
+            EXPECT_NE(slurp(base.string() + ".land").find(v.grid.filename().string()),
+                      std::string::npos);
+            EXPECT_TRUE(r.has_line("Results were saved in the following files:")) << r.out;
+            EXPECT_NE(r.out.find("\nRun completed in "), std::string::npos) << r.out;
+        }
+    }
+}
+
+} // namespace
