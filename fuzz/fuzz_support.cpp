@@ -5,6 +5,7 @@
 #include "core/services/log.h"
 #include "core/services/wide_narrow.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,12 @@ TableInput split_TableInput(const std::uint8_t* data, std::size_t size) {
     descriptors->LoadTXT(path);
     const std::size_t rest = at + separator.size();
     return {descriptors, data + rest, size - rest};
+}
+
+bool same_Written(double saved, double read) {
+    if (saved == read || (saved != saved && read != read))
+        return true;
+    return std::fabs(saved - read) <= 5e-6 * std::fabs(saved);
 }
 
 void set_Values(qtr::ILayer_INFO<int>& info, std::uint8_t choice) {

@@ -43,6 +43,10 @@ struct TableInput {
 };
 TableInput split_TableInput(const std::uint8_t* data, std::size_t size);
 
+// Whether a table value read back from a saved table file is the value saved: the files
+// keep six significant digits.
+bool same_Written(double saved, double read);
+
 // Cell size, background and no-data values of a grid description, chosen by one input
 // byte: the driver's values, equal, equal up to sign, zero background, or negative ones.
 void set_Values(qtr::ILayer_INFO<int>& info, std::uint8_t choice);
