@@ -105,6 +105,7 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
         {"halted after one grid", {false, true, false, 1}, true, 9, true},
         {"no grid analysed", {true, false, false, 0}, false, 9, false},
         {"halted before any grid", {false, true, false, 0}, false, 9, false},
+        {"grids analysed into rasters only", {true, false, false, 1}, false, 0, false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +136,8 @@ TEST_F(DoAnalysisTest, NoEngineRunsNothing) {
 
 TEST_F(DoAnalysisTest, MissingFolderAfterTheRunIsReportedAndNothingWritten) {
     set_Base(dir.path / "gone" / "run");
+    // Unwritten results outrank a halted run.
+    engine->outcome = {false, true, false, 1};
     EXPECT_EQ(DoAnalysis(model), 7);
     EXPECT_EQ(engine->proceeded, 1);
     bool found = false;
