@@ -6,6 +6,7 @@
 
 #include "core/analysis/grid_scanner.h"
 #include "core/analysis/landscape.h"
+#include "landscape_gen.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -27,34 +27,10 @@ double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// 10 classes (census indices 3 to 12) in clusters: each cell copies its upper or left
-// neighbour most of the time, which gives patches of about a hundred cells.
-std::vector<int32_t> generate(int32_t side, unsigned seed) {
-    int32_t const n = side + 2;
-    std::vector<int32_t> cells(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), -2);
-    std::mt19937_64 gen(seed);
-    for (int32_t r = 1; r <= side; ++r) {
-        int32_t* row = cells.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(n);
-        int32_t const* up = row - n;
-        for (int32_t c = 1; c <= side; ++c) {
-            uint64_t x = gen();
-            unsigned draw = static_cast<unsigned>(x % 1000);
-            int32_t v;
-            if (draw < 985 && (r > 1 || c > 1)) {
-                bool take_up = r > 1 && (c == 1 || ((x >> 20) & 1));
-                v = take_up ? up[c] : row[c - 1];
-            } else {
-                v = 3 + static_cast<int32_t>((x >> 32) % 10);
-            }
-            row[c] = v;
-        }
-    }
-    return cells;
-}
-
 void run(int32_t side) {
     auto t0 = Clock::now();
-    std::vector<int32_t> cells = generate(side, 42u + static_cast<unsigned>(side));
+    std::vector<int32_t> cells =
+        qtr_bench::generate_clustered(side, 42u + static_cast<unsigned>(side));
     double const t_gen = seconds_since(t0);
 
     qtr::CGridView view;
