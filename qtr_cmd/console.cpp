@@ -8,24 +8,6 @@ namespace qtr {
 
 namespace {
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void write_Bytes(std::string const& bytes) {
     if (!bytes.empty())
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
@@ -37,15 +19,7 @@ void write_Bytes(std::string const& bytes) {
 } // namespace
 
 std::string console_Encode(std::wstring const& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        char32_t c = static_cast<char32_t>(wc);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            c = 0xFFFD;
-        put_utf8(out, c);
-    }
-    return out;
+    return to_utf8_replacing(text);
 }
 
 std::wstring decode_Replacing(std::string const& text) {

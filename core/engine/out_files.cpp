@@ -24,22 +24,7 @@ protected:
             if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
                 c = 0xFFFD;
             char buf[4];
-            int n = 0;
-            if (c < 0x80) {
-                buf[n++] = static_cast<char>(c);
-            } else if (c < 0x800) {
-                buf[n++] = static_cast<char>(0xC0 | (c >> 6));
-                buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                buf[n++] = static_cast<char>(0xE0 | (c >> 12));
-                buf[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                buf[n++] = static_cast<char>(0xF0 | (c >> 18));
-                buf[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                buf[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-            }
+            int const n = encode_utf8(c, buf);
             if (to_end - to < n)
                 break;
             for (int i = 0; i < n; ++i)

@@ -8,25 +8,47 @@ namespace {
 constexpr char32_t ESCAPE_FIRST = 0xDC80;
 constexpr char32_t ESCAPE_LAST = 0xDCFF;
 
-void put_utf8(std::string& out, char32_t c) {
+} // namespace
+
+int encode_utf8(char32_t c, char* out) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
 
-} // namespace
+void append_utf8(std::string& out, char32_t c) {
+    char buf[4];
+    out.append(buf, static_cast<std::size_t>(encode_utf8(c, buf)));
+}
+
+std::string to_utf8_replacing(std::wstring const& wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (wchar_t wc : wide) {
+        char32_t c = static_cast<char32_t>(wc);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+        append_utf8(out, c);
+    }
+    return out;
+}
 
 std::string to_utf8(std::wstring const& wide) {
     static_assert(sizeof(wchar_t) == 4, "wide text is taken as UTF-32");
@@ -37,9 +59,9 @@ std::string to_utf8(std::wstring const& wide) {
         if (c >= ESCAPE_FIRST && c <= ESCAPE_LAST)
             out += static_cast<char>(c - 0xDC00); // an escaped raw byte goes back as it was
         else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            put_utf8(out, 0xFFFD); // no UTF-8 form exists
+            append_utf8(out, 0xFFFD); // no UTF-8 form exists
         else
-            put_utf8(out, c);
+            append_utf8(out, c);
     }
     return out;
 }

@@ -14,6 +14,14 @@ namespace qtr {
 std::string to_utf8(std::wstring const& wide);
 std::wstring from_utf8(std::string const& narrow);
 
+// Text (not file names) for a reader: every character without a UTF-8 form, the escaped
+// bytes above included, becomes U+FFFD.
+std::string to_utf8_replacing(std::wstring const& wide);
+// Writes the UTF-8 form of one code point (the caller has checked that it has one) into
+// `out`, which has room for 4 bytes, and answers the number of bytes.
+int encode_utf8(char32_t c, char* out);
+void append_utf8(std::string& out, char32_t c);
+
 // A file-system path for a wide name, and the wide name of a path.
 std::filesystem::path to_path(std::wstring const& wide);
 std::wstring from_path(std::filesystem::path const& path);
