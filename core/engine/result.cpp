@@ -2,6 +2,7 @@
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -15,28 +16,43 @@ CResult::CResult(int run_id, int type, double value, std::wstring const&)
 CResult::CResult(int run_id, int type, double value, int text_id)
     : m_RunID(run_id), m_Type(type), m_Value(value), m_TextID(text_id) {}
 
-std::wstring format_Real(double value, int width) {
-    // The classic locale keeps "." whatever the program has set; the stream's fixed
-    // format rounds like printf's "%.4f".
+namespace {
+
+void append_Padded(std::wstring& out, char const* first, char const* last, int width) {
+    auto const n = last - first;
+    if (width > n)
+        out.append(static_cast<std::size_t>(width - n), L' ');
+    for (; first != last; ++first)
+        out += static_cast<wchar_t>(*first);
+}
+
+void append_Real(std::wstring& out, double value, int width) {
+    // Shortest exact decimal expansion, rounded as printf's "%.4f" rounds, and locale-free.
+    char buf[64];
+    if (std::isfinite(value)) {
+        auto const r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+        if (r.ec == std::errc()) {
+            append_Padded(out, buf, r.ptr, width);
+            return;
+        }
+    }
+    // Huge values and non-numbers: the stream, whose fixed format is printf's.
     std::wostringstream os;
     os.imbue(std::locale::classic());
     os << std::fixed << std::setprecision(4) << std::right << std::setw(width) << value;
-    return os.str();
+    out += os.str();
 }
 
-std::wstring format_Integer(int value, int width) {
-    std::wostringstream os;
-    os.imbue(std::locale::classic());
-    os << std::right << std::setw(width) << value;
-    return os.str();
+void append_Integer(std::wstring& out, int value, int width) {
+    char buf[16];
+    auto const r = std::to_chars(buf, buf + sizeof buf, value);
+    append_Padded(out, buf, r.ptr, width);
 }
 
-namespace {
-
-std::wstring pad_Text(std::wstring const& text, int width) {
-    if (width < 0 || static_cast<std::size_t>(width) <= text.size())
-        return text;
-    return std::wstring(static_cast<std::size_t>(width) - text.size(), L' ') + text;
+void append_Text(std::wstring& out, std::wstring const& text, int width) {
+    if (width >= 0 && static_cast<std::size_t>(width) > text.size())
+        out.append(static_cast<std::size_t>(width) - text.size(), L' ');
+    out += text;
 }
 
 int to_Int(double value) {
@@ -51,29 +67,47 @@ int to_Int(double value) {
 
 } // namespace
 
+std::wstring format_Real(double value, int width) {
+    std::wstring out;
+    append_Real(out, value, width);
+    return out;
+}
+
+std::wstring format_Integer(int value, int width) {
+    std::wstring out;
+    append_Integer(out, value, width);
+    return out;
+}
+
+void append_Result(std::wstring& out, int type, double value, std::wstring const& text, int width) {
+    int const num_width = width == -1 ? 12 : width;
+    int const text_width = width == -1 ? -1 : width;
+    switch (type) {
+    case RESULT_REAL:
+        append_Real(out, value, num_width);
+        break;
+    case RESULT_INTEGER:
+        append_Integer(out, to_Int(value), num_width);
+        break;
+    case RESULT_TEXT:
+        append_Text(out, text, text_width);
+        break;
+    case RESULT_NONE:
+        append_Text(out, L"N/A", text_width);
+        break;
+    default:
+        out += L"Type error";
+        break;
+    }
+}
+
 std::wstring CResult::to_s(StringDecoder& decoder, int width) {
     if (m_Cached && (width == -1 || static_cast<std::size_t>(width) == m_Text.size()))
         return m_Text;
-    int const num_width = width == -1 ? 12 : width;
-    int const text_width = width == -1 ? -1 : width;
     std::wstring text;
-    switch (get_Type()) {
-    case RESULT_REAL:
-        text = format_Real(m_Value, num_width);
-        break;
-    case RESULT_INTEGER:
-        text = format_Integer(to_Int(m_Value), num_width);
-        break;
-    case RESULT_TEXT:
-        text = pad_Text(decoder(m_TextID), text_width);
-        break;
-    case RESULT_NONE:
-        text = pad_Text(L"N/A", text_width);
-        break;
-    default:
-        text = L"Type error";
-        break;
-    }
+    int const type = get_Type();
+    append_Result(text, type, m_Value, type == RESULT_TEXT ? decoder(m_TextID) : std::wstring(),
+                  width);
     m_Text = text;
     m_Cached = true;
     return text;

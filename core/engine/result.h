@@ -60,6 +60,10 @@ std::shared_ptr<IResult> Mk_Result(int run_id, int type, double value, int text_
 std::wstring format_Real(double value, int width);
 std::wstring format_Integer(int value, int width);
 
+// Appends the display text of a value of the given type, as IResult::to_s makes it;
+// `text` is the decoded text of a RESULT_TEXT value. Throws as to_s does.
+void append_Result(std::wstring& out, int type, double value, std::wstring const& text, int width);
+
 } // namespace qtr
 
 // The decoder over the registered texts of one result set. Never adds a text.

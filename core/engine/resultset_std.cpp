@@ -3,6 +3,7 @@
 #include "core/engine/out_files.h"
 #include "core/metrics/metrics.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace qtr {
@@ -27,10 +28,76 @@ void end_Line(std::wostream& s) {
 } // namespace
 
 CResultsetSTD::CResultsetSTD(int run_id, std::wstring source_name)
-    : m_RunID(run_id), m_SourceName(std::move(source_name)) {}
+    : m_RunID(run_id), m_SourceName(std::move(source_name)) {
+    m_LayoutIds.emplace(std::make_pair(std::vector<int>(), std::vector<unsigned char>()), 0u);
+}
 
-void CResultsetSTD::store(int cls, int patch, int metric, std::shared_ptr<IResult> value) {
-    m_Results[cls][patch][metric] = std::move(value);
+std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int type) {
+    {
+        Layout const& l = m_Layouts[from];
+        if (l.next_type == type && l.next_metric == metric)
+            return l.next;
+    }
+    auto const key = std::make_tuple(from, metric, type);
+    auto found = m_Next.find(key);
+    std::uint32_t to = 0;
+    if (found != m_Next.end()) {
+        to = found->second;
+    } else {
+        Layout const& l = m_Layouts[from];
+        std::vector<int> metrics = l.metrics;
+        std::vector<unsigned char> types = l.types;
+        auto const it = std::lower_bound(metrics.begin(), metrics.end(), metric);
+        auto const pos = it - metrics.begin();
+        if (it != metrics.end() && *it == metric) {
+            types[static_cast<std::size_t>(pos)] = static_cast<unsigned char>(type);
+        } else {
+            metrics.insert(it, metric);
+            types.insert(types.begin() + pos, static_cast<unsigned char>(type));
+        }
+        auto const id = static_cast<std::uint32_t>(m_Layouts.size());
+        auto const ins = m_LayoutIds.emplace(std::make_pair(metrics, types), id);
+        if (ins.second) {
+            Layout n;
+            n.metrics = std::move(metrics);
+            n.types = std::move(types);
+            m_Layouts.push_back(std::move(n));
+        }
+        to = ins.first->second;
+        m_Next.emplace(key, to);
+    }
+    Layout& l = m_Layouts[from];
+    l.next_metric = metric;
+    l.next_type = type;
+    l.next = to;
+    return to;
+}
+
+void CResultsetSTD::store(int cls, int patch, int metric, int type, double value) {
+    Row& row = m_Results[cls][patch];
+    if (m_OpenRow != &row) {
+        if (m_OpenRow) {
+            m_LastRowSize = m_OpenRow->values.size();
+            m_OpenRow->values.shrink_to_fit();
+        }
+        m_OpenRow = &row;
+        if (row.values.empty())
+            row.values.reserve(m_LastRowSize);
+    }
+    std::size_t pos = 0;
+    bool present = false;
+    {
+        Layout const& l = m_Layouts[row.layout];
+        auto const it = std::lower_bound(l.metrics.begin(), l.metrics.end(), metric);
+        pos = static_cast<std::size_t>(it - l.metrics.begin());
+        present = it != l.metrics.end() && *it == metric;
+        if (!present || l.types[pos] != type)
+            row.layout = next_Layout(row.layout, metric, type);
+    }
+    if (present)
+        row.values[pos] = value;
+    else
+        row.values.insert(row.values.begin() + static_cast<std::ptrdiff_t>(pos), value);
     reg_MetricLevel(cls, patch);
 }
 
@@ -44,7 +111,7 @@ void CResultsetSTD::reg_MetricLevel(int cls, int patch) {
 }
 
 void CResultsetSTD::add_res_nop(int cls, int patch, int metric) {
-    store(cls, patch, metric, Mk_Result(m_RunID, RESULT_NONE, 0.0, std::wstring()));
+    store(cls, patch, metric, RESULT_NONE, 0.0);
 }
 
 void CResultsetSTD::add_res_str(int cls, int patch, int metric, std::wstring const& text) {
@@ -53,22 +120,33 @@ void CResultsetSTD::add_res_str(int cls, int patch, int metric, std::wstring con
 }
 
 void CResultsetSTD::add_res_str(int cls, int patch, int metric, int text_id) {
-    store(cls, patch, metric, Mk_Result(m_RunID, RESULT_TEXT, 0.0, text_id));
+    store(cls, patch, metric, RESULT_TEXT, static_cast<double>(text_id));
 }
 
 void CResultsetSTD::add_res_dbl(int cls, int patch, int metric, double value) {
-    store(cls, patch, metric, Mk_Result(m_RunID, RESULT_REAL, value, std::wstring()));
+    store(cls, patch, metric, RESULT_REAL, value);
 }
 
 void CResultsetSTD::add_res_int(int cls, int patch, int metric, int value) {
-    store(cls, patch, metric,
-          Mk_Result(m_RunID, RESULT_INTEGER, static_cast<double>(value), std::wstring()));
+    store(cls, patch, metric, RESULT_INTEGER, static_cast<double>(value));
 }
 
 int CResultsetSTD::reg_String(std::wstring const& text) {
     int const id = static_cast<int>(m_Texts.size());
     m_Texts[id] = text;
     return id;
+}
+
+void CResultsetSTD::append_Text(std::wstring& out, Row const& row, std::size_t pos) const {
+    int const type = m_Layouts[row.layout].types[pos];
+    double const value = row.values[pos];
+    if (type == RESULT_TEXT) {
+        // A text id never registered reads as the empty text.
+        auto const it = m_Texts.find(static_cast<int>(value));
+        append_Result(out, type, value, it == m_Texts.end() ? std::wstring() : it->second, -1);
+    } else {
+        append_Result(out, type, value, std::wstring(), -1);
+    }
 }
 
 std::vector<int> CResultsetSTD::get_Classes() {
@@ -96,9 +174,7 @@ std::vector<int> CResultsetSTD::get_Metrics(int cls, int patch) {
     auto const p = c->second.find(patch);
     if (p == c->second.end())
         return out;
-    for (auto const& m : p->second)
-        out.push_back(m.first);
-    return out;
+    return m_Layouts[p->second.layout].metrics;
 }
 
 std::wstring CResultsetSTD::get_Result(int cls, int patch, int metric) {
@@ -109,11 +185,13 @@ std::wstring CResultsetSTD::get_Result(int cls, int patch, int metric) {
         auto const p = c->second.find(patch);
         if (p == c->second.end())
             return L"R_ERR";
-        auto const m = p->second.find(metric);
-        if (m == p->second.end() || !m->second)
+        auto const& metrics = m_Layouts[p->second.layout].metrics;
+        auto const m = std::lower_bound(metrics.begin(), metrics.end(), metric);
+        if (m == metrics.end() || *m != metric)
             return L"R_ERR";
-        ResultStringDecoder decoder(&m_Texts);
-        return m->second->to_s(decoder, -1);
+        std::wstring text;
+        append_Text(text, p->second, static_cast<std::size_t>(m - metrics.begin()));
+        return text;
     } catch (...) {
         return L"ERR";
     }
@@ -137,11 +215,11 @@ template <typename Pred> bool CResultsetSTD::gen_Header(std::wostream& out, Pred
         return false;
     for (auto const& c : m_Results) {
         for (auto const& p : c.second) {
-            if (!wanted(c.first, p.first) || p.second.empty())
+            if (!wanted(c.first, p.first) || p.second.values.empty())
                 continue;
             wchar_t const* sep = L"";
-            for (auto const& m : p.second) {
-                out << sep << get_NameGUI(m.first);
+            for (int metric : m_Layouts[p.second.layout].metrics) {
+                out << sep << get_NameGUI(metric);
                 sep = SEPARATOR;
             }
             end_Line(out);
@@ -191,41 +269,40 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
     bool const land_ok = usable(land);
     bool wrote_patch = false, wrote_class = false, wrote_land = false;
 
+    // Each row is made up in one buffer and written at once; the streams are flushed at
+    // the end, where a lost write shows.
+    std::wstring line;
     for (auto const& c : m_Results) {
-        std::wstring class_sep, land_sep;
         for (auto const& p : c.second) {
-            std::wstring patch_sep;
-            for (auto const& m : p.second) {
-                std::wstring const text = get_Result(c.first, p.first, m.first);
-                if (p.first != -1) {
-                    if (patch_ok) {
-                        patch << patch_sep << text;
-                        patch_sep = SEPARATOR;
-                    }
-                } else if (c.first != -1) {
-                    if (class_ok) {
-                        cls << class_sep << text;
-                        class_sep = SEPARATOR;
-                    }
-                } else if (land_ok) {
-                    land << land_sep << text;
-                    land_sep = SEPARATOR;
+            std::wostream* out = nullptr;
+            bool* wrote = nullptr;
+            if (p.first != -1) {
+                if (patch_ok)
+                    out = &patch, wrote = &wrote_patch;
+            } else if (c.first != -1) {
+                if (class_ok)
+                    out = &cls, wrote = &wrote_class;
+            } else if (land_ok) {
+                out = &land, wrote = &wrote_land;
+            }
+            Row const& row = p.second;
+            if (!out || row.values.empty())
+                continue;
+            line.clear();
+            for (std::size_t k = 0; k < row.values.size(); ++k) {
+                if (k)
+                    line += SEPARATOR;
+                std::size_t const mark = line.size();
+                try {
+                    append_Text(line, row, k);
+                } catch (...) {
+                    line.resize(mark);
+                    line += L"ERR";
                 }
             }
-            if (!land_sep.empty()) {
-                end_Line(land);
-                land_sep.clear();
-                wrote_land = true;
-            }
-            if (!class_sep.empty()) {
-                end_Line(cls);
-                class_sep.clear();
-                wrote_class = true;
-            }
-            if (!patch_sep.empty()) {
-                end_Line(patch);
-                wrote_patch = true;
-            }
+            line += L'\n';
+            *out << line;
+            *wrote = true;
         }
     }
 
@@ -234,12 +311,12 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
         adj.flush();
         ok = ok && adj.good();
     }
-    if (wrote_patch)
-        ok = ok && patch.good();
-    if (wrote_class)
-        ok = ok && cls.good();
-    if (wrote_land)
-        ok = ok && land.good();
+    for (auto const& s : {std::make_pair(&patch, wrote_patch), std::make_pair(&cls, wrote_class),
+                          std::make_pair(&land, wrote_land)})
+        if (s.second) {
+            s.first->flush();
+            ok = ok && s.first->good();
+        }
     return ok;
 }
 

@@ -4,10 +4,13 @@
 #include "core/engine/result.h"
 #include "core/engine/result_sink.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace qtr {
@@ -43,6 +46,8 @@ public:
 class CResultsetSTD : public IResultsetSTD {
 public:
     CResultsetSTD(int run_id, std::wstring source_name);
+    CResultsetSTD(CResultsetSTD const&) = delete;
+    CResultsetSTD& operator=(CResultsetSTD const&) = delete;
 
     void add_res_nop(int cls, int patch, int metric) override;
     void add_res_str(int cls, int patch, int metric, std::wstring const& text) override;
@@ -67,11 +72,29 @@ public:
                        std::wostream& cls, std::wostream& land) override;
 
 private:
-    using MetricMap = std::map<int, std::shared_ptr<IResult>>;
-    using PatchMap = std::map<int, MetricMap>;
+    // Millions of patch rows share a few metric lists, so a row keeps only its values, in
+    // the order of a shared layout (ascending metric ids with each value's type). A text
+    // value holds its text id.
+    struct Layout {
+        std::vector<int> metrics;
+        std::vector<unsigned char> types;
+        // The last step taken from this layout: rows are mostly filled in the same order.
+        int next_metric = 0;
+        int next_type = 0;
+        std::uint32_t next = 0;
+    };
+    struct Row {
+        std::uint32_t layout = 0;
+        std::vector<double> values;
+    };
+    using PatchMap = std::map<int, Row>;
     using ClassMap = std::map<int, PatchMap>;
 
-    void store(int cls, int patch, int metric, std::shared_ptr<IResult> value);
+    void store(int cls, int patch, int metric, int type, double value);
+    // The layout that adds (metric, type) to `from`, or sets the type where the metric is.
+    std::uint32_t next_Layout(std::uint32_t from, int metric, int type);
+    // The display text of the value at `pos` of the row, appended to `out`.
+    void append_Text(std::wstring& out, Row const& row, std::size_t pos) const;
     void reg_MetricLevel(int cls, int patch);
     // The captions of the first entry meeting `wanted`, as one header line.
     // Each answers whether it wrote a line.
@@ -80,6 +103,12 @@ private:
     bool gen_ClassFileHEADER(std::wostream& out);
     bool gen_LandsFileHEADER(std::wostream& out);
 
+    std::vector<Layout> m_Layouts{Layout()};
+    std::map<std::tuple<std::uint32_t, int, int>, std::uint32_t> m_Next;
+    std::map<std::pair<std::vector<int>, std::vector<unsigned char>>, std::uint32_t> m_LayoutIds;
+    // The row written last; trimmed to its size once another row is written.
+    Row* m_OpenRow = nullptr;
+    std::size_t m_LastRowSize = 0;
     ClassMap m_Results;
     std::shared_ptr<IAdjMatrix> m_AdjMatrix;
     int m_RunID;

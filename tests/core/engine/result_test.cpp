@@ -4,7 +4,12 @@
 #include <boost/numeric/conversion/converter_policies.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <locale>
+#include <vector>
 
 using namespace qtr;
 
@@ -93,4 +98,23 @@ TEST(ResultFormat, DecodersNeverAddTexts) {
     StringDecoder base;
     EXPECT_EQ(base(t), L"x");
     EXPECT_EQ(base(0), L"OOPS");
+}
+
+TEST(ResultFormat, RealsAreDigitForDigitPrintfFixedFormat) {
+    // Ties at the fifth decimal, negative zero, values near a carry, huge ones, then a
+    // spread of values over many magnitudes.
+    std::vector<double> values = {1.03125,   -1.03125, 0.00005,   0.00015,  -0.00005, -0.0,
+                                  0.99995,   9.99995,  1e15 + .5, 1e22,     1e300,    -1e300,
+                                  123.45675, 5e-324,   0.1 + 0.2, 2.0 / 3.0};
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        double const mantissa = static_cast<double>(x >> 11) / 9007199254740992.0;
+        values.push_back((i % 2 ? -1 : 1) * mantissa * std::pow(10.0, i % 19 - 6));
+    }
+    for (double v : values) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%12.4f", v);
+        EXPECT_EQ(format_Real(v, 12), std::wstring(buf, buf + std::strlen(buf))) << buf;
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace qtr;
 
 TEST(ResultsetSTD, EmptySet) {
@@ -95,4 +97,50 @@ TEST(ResultsetSTD, AdjacencyMatrixIsReplaced) {
     rs->reg_AdjMatrix(b);
     EXPECT_EQ(rs->get_AdjMatrix(), b);
     EXPECT_EQ(a.use_count(), 1);
+}
+
+TEST(ResultsetSTD, RowsFilledInAnyOrderKeepTheirOwnValuesAndKinds) {
+    // Rows that share metric lists, rows filled in other orders, a value whose kind changes
+    // in one row only.
+    struct Put {
+        int patch, metric;
+        char kind; // d real, i integer, n none
+        double value;
+    } const puts[] = {
+        {1, 10009, 'd', 0.5}, {1, 10004, 'd', 1.0}, {1, 10002, 'i', 7},    {2, 10002, 'i', 8},
+        {2, 10004, 'd', 2.0}, {2, 10009, 'd', 2.5}, {3, 10004, 'd', 3.0},  {3, 10002, 'i', 9},
+        {1, 10004, 'i', 11},  {3, 10009, 'n', 0},   {4, 10004, 'd', 4.25}, {2, 10004, 'd', -2.0},
+    };
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    for (auto const& p : puts) {
+        if (p.kind == 'd')
+            rs->add_res_dbl(5, p.patch, p.metric, p.value);
+        else if (p.kind == 'i')
+            rs->add_res_int(5, p.patch, p.metric, static_cast<int>(p.value));
+        else
+            rs->add_res_nop(5, p.patch, p.metric);
+    }
+    struct Want {
+        int patch;
+        std::vector<int> metrics;
+        std::vector<std::wstring> texts;
+    } const wants[] = {
+        {1, {10002, 10004, 10009}, {L"           7", L"          11", L"      0.5000"}},
+        {2, {10002, 10004, 10009}, {L"           8", L"     -2.0000", L"      2.5000"}},
+        {3, {10002, 10004, 10009}, {L"           9", L"      3.0000", L"N/A"}},
+        {4, {10004}, {L"      4.2500"}},
+    };
+    std::wstring file;
+    for (auto const& w : wants) {
+        EXPECT_EQ(rs->get_Metrics(5, w.patch), w.metrics) << w.patch;
+        for (std::size_t k = 0; k < w.metrics.size(); ++k) {
+            EXPECT_EQ(rs->get_Result(5, w.patch, w.metrics[k]), w.texts[k]) << w.patch;
+            file += (k ? L" , " : L"") + w.texts[k];
+        }
+        file += L'\n';
+    }
+    std::wostringstream adj, cell, patch, cls, land;
+    EXPECT_TRUE(rs->export_ToTEXT(adj, cell, patch, cls, land));
+    EXPECT_EQ(patch.str(), file);
+    EXPECT_EQ(cls.str(), L"");
 }
