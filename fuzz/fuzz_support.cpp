@@ -5,7 +5,9 @@
 #include "core/services/log.h"
 #include "core/services/wide_narrow.h"
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,24 @@ const char* DESCRIPTORS = "QCD_TABLE\n"
                           "12, crop, false, false\n"
                           "999, edge, true, true\n";
 
+// The fuzzer leaves without exit handlers after a failure and in its fork mode, so the
+// folders of processes that are gone are removed here.
+void remove_Stale(const std::filesystem::path& temp) {
+    const std::string prefix = "qtr_fuzz_";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(e.path(), ec);
+    }
+}
+
 } // namespace
 
 void install_Quiet() {
@@ -57,8 +77,9 @@ void install_Quiet() {
 const std::string& scratch_Dir() {
     // Never destroyed: the exit handler that removes the folder runs after the statics go.
     static const std::string* dir = [] {
-        const auto path =
-            std::filesystem::temp_directory_path() / ("qtr_fuzz_" + std::to_string(::getpid()));
+        const auto temp = std::filesystem::temp_directory_path();
+        remove_Stale(temp);
+        const auto path = temp / ("qtr_fuzz_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         auto* name = new std::string(path.string());
         std::atexit(remove_Scratch);
