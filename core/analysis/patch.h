@@ -3,6 +3,7 @@
 #include "core/analysis/analysis_inputs.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qtr {
@@ -14,8 +15,9 @@ namespace qtr {
     X(GYRATE)                                                                                      \
     X(PARA)                                                                                        \
     X(SHAPE)                                                                                       \
-    X(FRAC) X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX)      \
-        X(SIMI) X(ENN) X(FNN) X(ECON)
+    X(FRAC)                                                                                        \
+    X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI)      \
+        X(ENN) X(FNN) X(ECON)
 
 // Standardised deviates and percentile scores of a patch: within its class (CSD_, CPS_)
 // and within the landscape (LSD_, LPS_).
@@ -47,6 +49,42 @@ public:
     // The field of one block and slot.
     double& at(Block block, Slot slot);
     double at(Block block, Slot slot) const;
+};
+
+// The deviate record of a patch, made at its first write: a run that selects no companion
+// metric keeps none, and the record is most of a patch's size.
+class CPatchDeviates {
+public:
+    CPatchDeviates() = default;
+    CPatchDeviates(CPatchDeviates const& other)
+        : m_Data(other.m_Data ? std::make_unique<CPatchDATA>(*other.m_Data) : nullptr) {}
+    CPatchDeviates& operator=(CPatchDeviates const& other) {
+        if (this != &other)
+            m_Data = other.m_Data ? std::make_unique<CPatchDATA>(*other.m_Data) : nullptr;
+        return *this;
+    }
+    CPatchDeviates(CPatchDeviates&&) noexcept = default;
+    CPatchDeviates& operator=(CPatchDeviates&&) noexcept = default;
+
+    double& at(CPatchDATA::Block block, CPatchDATA::Slot slot) {
+        if (!m_Data)
+            m_Data = std::make_unique<CPatchDATA>();
+        return m_Data->at(block, slot);
+    }
+    double at(CPatchDATA::Block block, CPatchDATA::Slot slot) const {
+        return m_Data ? m_Data->at(block, slot) : 0.0;
+    }
+    // The record; all zeros while nothing was written.
+    CPatchDATA const& get() const { return m_Data ? *m_Data : zero(); }
+    operator CPatchDATA const&() const { return get(); }
+    CPatchDATA const* operator->() const { return &get(); }
+
+private:
+    static CPatchDATA const& zero() {
+        static CPatchDATA const none;
+        return none;
+    }
+    std::unique_ptr<CPatchDATA> m_Data;
 };
 
 // One edge cell: row, then column.
@@ -93,7 +131,7 @@ public:
     double CORE = 0.0;
     std::vector<double> CoreAreas;      // cells of each core area, in the order found
     std::vector<Coordinates> EdgeCells; // fill order; the seed first
-    CPatchDATA Deviates;
+    CPatchDeviates Deviates;
     int64_t PerimeterSurfaceCount = 0;
     double SHAPE = 0.0;
     double FRAC = 0.0;

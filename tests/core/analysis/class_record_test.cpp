@@ -46,7 +46,7 @@ TEST(ClassRecord, PercentileScores) {
         Patches ps(c.values, &CPatch::PROX);
         ps.cls.ComputeCPS(10076); // pPROX_CPS
         for (std::size_t i = 0; i < c.values.size(); ++i)
-            EXPECT_DOUBLE_EQ(ps.owned[i]->Deviates.CPS_PROX, c.scores[i]) << i;
+            EXPECT_DOUBLE_EQ(ps.owned[i]->Deviates->CPS_PROX, c.scores[i]) << i;
     }
 }
 
@@ -68,11 +68,11 @@ TEST(ClassRecord, DeviatesAndUnknownIdentifiers) {
     ps.cls.ComputeCSD(10080); // pSIMI_CSD
     double mean = 3.0, sd = std::sqrt((4 + 1 + 0 + 9) / 4.0);
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_DOUBLE_EQ(ps.owned[i]->Deviates.CSD_SIMI, (ps.owned[i]->SIMI - mean) / sd);
+        EXPECT_DOUBLE_EQ(ps.owned[i]->Deviates->CSD_SIMI, (ps.owned[i]->SIMI - mean) / sd);
     ps.cls.ComputeCSD(10004); // the base metric itself: nothing changes
     ps.cls.ComputeCSD(10082); // a landscape companion: nothing changes at class level
-    EXPECT_EQ(ps.owned[0]->Deviates.CSD_AREA, 0.0);
-    EXPECT_EQ(ps.owned[0]->Deviates.LSD_SIMI, 0.0);
+    EXPECT_EQ(ps.owned[0]->Deviates->CSD_AREA, 0.0);
+    EXPECT_EQ(ps.owned[0]->Deviates->LSD_SIMI, 0.0);
 }
 
 TEST(ClassRecord, CaiPercentilesRankTheFraction) {
@@ -80,8 +80,8 @@ TEST(ClassRecord, CaiPercentilesRankTheFraction) {
     ps.owned[0]->CORE = 50.0;
     ps.owned[1]->CORE = 50.005; // 0.00005 apart as fractions
     ps.cls.ComputeCPS(10061);   // pCAI_CPS
-    EXPECT_EQ(ps.owned[0]->Deviates.CPS_CAI, 0.0);
-    EXPECT_EQ(ps.owned[1]->Deviates.CPS_CAI, 0.0);
+    EXPECT_EQ(ps.owned[0]->Deviates->CPS_CAI, 0.0);
+    EXPECT_EQ(ps.owned[1]->Deviates->CPS_CAI, 0.0);
 }
 
 TEST(ClassRecord, Medians) {

@@ -149,10 +149,10 @@ TEST(LandscapeCompanions, IdenticalValuesGetDeviatesOfZero) {
     land->ComputeLSD(pAREA_LSD);
     land->ComputeLSD(pENN_LSD);
     for (auto const& p : land->m_PatchRecords) {
-        EXPECT_NEAR(p->Deviates.LSD_PARA, 0.0, 1e-9);
-        EXPECT_NEAR(p->Deviates.LSD_SHAPE, 0.0, 1e-9);
-        EXPECT_NEAR(p->Deviates.LSD_AREA, 0.0, 1e-9);
-        EXPECT_NEAR(p->Deviates.LSD_ENN, 0.0, 1e-9);
+        EXPECT_NEAR(p->Deviates->LSD_PARA, 0.0, 1e-9);
+        EXPECT_NEAR(p->Deviates->LSD_SHAPE, 0.0, 1e-9);
+        EXPECT_NEAR(p->Deviates->LSD_AREA, 0.0, 1e-9);
+        EXPECT_NEAR(p->Deviates->LSD_ENN, 0.0, 1e-9);
     }
 }
 
@@ -165,14 +165,14 @@ TEST(LandscapeCompanions, PercentilesRankTiesAndSkipLonePatchesForNearestNeighbo
     land->ComputeLSD(pENN_LSD);
     std::vector<double> area;
     for (auto const& p : land->m_PatchRecords) {
-        area.push_back(p->Deviates.LPS_AREA);
+        area.push_back(p->Deviates->LPS_AREA);
         if (p->get_ClassID() == 5) {
-            EXPECT_EQ(p->Deviates.LPS_ENN, -1);
-            EXPECT_EQ(p->Deviates.LSD_ENN, -1000000);
+            EXPECT_EQ(p->Deviates->LPS_ENN, -1);
+            EXPECT_EQ(p->Deviates->LSD_ENN, -1000000);
             continue;
         }
-        EXPECT_GE(p->Deviates.LPS_ENN, 0);
-        EXPECT_GT(p->Deviates.LSD_ENN, -1000000);
+        EXPECT_GE(p->Deviates->LPS_ENN, 0);
+        EXPECT_GT(p->Deviates->LSD_ENN, -1000000);
     }
     std::sort(area.begin(), area.end());
     EXPECT_EQ(area, (std::vector<double>{0, 0, 0, 75, 100}));
@@ -184,8 +184,8 @@ TEST(LandscapeCompanions, NoNearestNeighbourAnywhere) {
     land->ComputeLSD(pENN_LSD);
     land->ComputeLPS(pENN_LPS);
     for (auto const& p : land->m_PatchRecords) {
-        EXPECT_EQ(p->Deviates.LSD_ENN, -1000000);
-        EXPECT_EQ(p->Deviates.LPS_ENN, -1);
+        EXPECT_EQ(p->Deviates->LSD_ENN, -1000000);
+        EXPECT_EQ(p->Deviates->LPS_ENN, -1);
     }
 }
 

@@ -33,7 +33,7 @@ TEST(PatchRecord, FreshAndRegisteredCells) {
     EXPECT_EQ(p.get_CAI(), 0.0);
     // Deviate fields are reachable by block and slot.
     p.Deviates.at(CPatchDATA::blockLPS, CPatchDATA::slotECON) = 4.5;
-    EXPECT_EQ(p.Deviates.LPS_ECON, 4.5);
+    EXPECT_EQ(p.Deviates->LPS_ECON, 4.5);
     EXPECT_EQ(p.Deviates.at(CPatchDATA::blockCSD, CPatchDATA::slotAREA), 0.0);
 }
 
@@ -160,3 +160,15 @@ TEST(PatchMeasures, CoreTouchesTheFrame) {
 }
 
 } // namespace
+
+TEST(PatchMeasures, DeviateRecordIsMadeAtFirstWriteAndCopiedWithThePatch) {
+    CPatch p(3, 1, 5, 8);
+    CPatch const& unwritten = p;
+    EXPECT_EQ(unwritten.Deviates.at(CPatchDATA::blockLSD, CPatchDATA::slotENN), 0.0);
+    EXPECT_EQ(unwritten.Deviates->CPS_AREA, 0.0);
+    p.Deviates.at(CPatchDATA::blockCSD, CPatchDATA::slotAREA) = 1.5;
+    CPatch copy = p;
+    copy.Deviates.at(CPatchDATA::blockCSD, CPatchDATA::slotAREA) = -2.0;
+    EXPECT_EQ(p.Deviates->CSD_AREA, 1.5);
+    EXPECT_EQ(copy.Deviates->CSD_AREA, -2.0);
+}
