@@ -34,15 +34,22 @@ inline std::vector<int32_t> generate_clustered(int32_t side, unsigned seed) {
     return cells;
 }
 
-// 10 classes drawn independently for each cell: the most patches a landscape can have.
-inline std::vector<int32_t> generate_salt_and_pepper(int32_t side, unsigned seed) {
+// 10 classes drawn independently for each square of grain x grain cells: with grain 1
+// the most patches a landscape can have.
+inline std::vector<int32_t> generate_salt_and_pepper(int32_t side, unsigned seed,
+                                                     int32_t grain = 1) {
     int32_t const n = side + 2;
+    int32_t const blocks = (side + grain - 1) / grain;
     std::vector<int32_t> cells(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), -2);
+    std::vector<int32_t> draws(static_cast<std::size_t>(blocks));
     std::mt19937_64 gen(seed);
     for (int32_t r = 1; r <= side; ++r) {
+        if ((r - 1) % grain == 0)
+            for (auto& d : draws)
+                d = 3 + static_cast<int32_t>((gen() >> 32) % 10);
         int32_t* row = cells.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(n);
         for (int32_t c = 1; c <= side; ++c)
-            row[c] = 3 + static_cast<int32_t>((gen() >> 32) % 10);
+            row[c] = draws[static_cast<std::size_t>((c - 1) / grain)];
     }
     return cells;
 }

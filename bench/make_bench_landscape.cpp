@@ -1,7 +1,9 @@
 // Writes a generated landscape as a GeoTIFF (Int16, classes 1 to 10, 10 m cells in a
 // metric projection, LZW).
 //
-//   make_bench_landscape OUT.tif SIDE [clustered|salt]
+//   make_bench_landscape OUT.tif SIDE [clustered|salt|saltN]
+//
+// saltN: salt and pepper in squares of N x N cells.
 
 #include "landscape_gen.h"
 
@@ -16,19 +18,22 @@
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: make_bench_landscape OUT.tif SIDE [clustered|salt]\n");
+        std::fprintf(stderr, "usage: make_bench_landscape OUT.tif SIDE [clustered|salt|saltN]\n");
         return 1;
     }
     std::string const kind = argc == 4 ? argv[3] : "clustered";
     int32_t const side = static_cast<int32_t>(std::atoi(argv[2]));
-    if (side < 1 || (kind != "clustered" && kind != "salt")) {
+    int32_t grain = 0;
+    if (kind.rfind("salt", 0) == 0)
+        grain = kind.size() == 4 ? 1 : static_cast<int32_t>(std::atoi(kind.c_str() + 4));
+    if (side < 1 || (kind != "clustered" && grain < 1)) {
         std::fprintf(stderr, "make_bench_landscape: SIDE must be positive, the kind "
-                             "clustered or salt\n");
+                             "clustered, salt or saltN (N > 0)\n");
         return 1;
     }
     unsigned const seed = 42u + static_cast<unsigned>(side);
-    std::vector<int32_t> const cells = kind == "salt"
-                                           ? qtr_bench::generate_salt_and_pepper(side, seed)
+    std::vector<int32_t> const cells = grain > 0
+                                           ? qtr_bench::generate_salt_and_pepper(side, seed, grain)
                                            : qtr_bench::generate_clustered(side, seed);
 
     GDALAllRegister();
