@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <limits>
 #include <set>
+#include <sys/resource.h>
 
 using namespace qtr_io_test;
 namespace fs = std::filesystem;
@@ -320,4 +322,70 @@ TEST(DiskServices, NonAsciiFileNamesReachTheDiskAsUtf8) {
     ASSERT_TRUE(back);
     EXPECT_EQ(layer_values(*back), (Grid{{1, 2, 3}, {4, 5, 6}}));
     EXPECT_EQ(log.log->count(2), 0u);
+}
+
+namespace {
+
+// Lets writes past `bytes` fail with an error instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_Handler(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &m_Saved);
+        rlimit small = m_Saved;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_Saved);
+        std::signal(SIGXFSZ, m_Handler);
+    }
+    FileSizeLimit(FileSizeLimit const&) = delete;
+    FileSizeLimit& operator=(FileSizeLimit const&) = delete;
+
+private:
+    void (*m_Handler)(int);
+    rlimit m_Saved{};
+};
+
+} // namespace
+
+TEST(DiskServices, SavesCutShortFailEverywhere) {
+    TempDir dir;
+    ScopedSession s;
+    auto source = dir.file(L"source.tif");
+    write_raster("GTiff", source, RasterSpec{}, {1, 2, 3, 4, 5, 6});
+    // Values that fit an 8-bit cell and do not compress to nothing.
+    Grid grid(64, std::vector<int>(64));
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c)
+            grid[r][c] = (r * 64 + c) * 37 % 101;
+    auto services = s.session->IO_Services();
+    for (std::uint64_t i = 0; i < registry()->Drv_Count(); ++i) {
+        auto drv = registry()->Drv_Get(static_cast<std::int32_t>(i));
+        SCOPED_TRACE(drv->FileType());
+        auto layer = make_layer(*drv, grid);
+        layer->get_LayerINFO()->set_FileORG(source.c_str());
+        auto flt = services->Mk_LayerFLT32(layer->get_LayerINFO());
+        flt->get_LayerINFO()->set_FileORG(source.c_str());
+        for (std::size_t r = 0; r < grid.size(); ++r)
+            for (std::size_t c = 0; c < grid[r].size(); ++c)
+                flt->set_Cell(flt->usr_row_bgn() + int(r), flt->usr_col_bgn() + int(c),
+                              float(grid[r][c]) + 0.25f);
+        const std::wstring out = dir.file(L"out" + std::to_wstring(i));
+        ScopedLog log;
+        bool int_saved = true, flt_saved = true;
+        int int_code = 0, flt_code = 0;
+        {
+            FileSizeLimit limit(256);
+            int_saved = drv->Dataset_SaveAs(layer, out, qtr_io::IIODrv::DATASET_INT32);
+            int_code = services->Save_LayerINT32(layer, out);
+            flt_saved = drv->Dataset_SaveAs(flt, out, qtr_io::IIODrv::DATASET_FLT32);
+            flt_code = services->Save_LayerFLT32(flt, out);
+        }
+        EXPECT_FALSE(int_saved);
+        EXPECT_EQ(int_code, 10);
+        EXPECT_FALSE(flt_saved);
+        EXPECT_EQ(flt_code, 10);
+        EXPECT_GE(log.log->count(2), 4u);
+    }
 }
