@@ -253,6 +253,49 @@ TEST(Checks, EachTypeRefusesWhatItCannotRun) {
     }
 }
 
+// The neighbour-rule, autosave and single-grid steps, type by type: each type runs
+// exactly the steps it needs, so a step added to or left out of one type shows here.
+TEST(Checks, StepsOfEveryType) {
+    struct Step {
+        const char* what;
+        std::function<void(const Model&)> change;
+        std::wstring message;
+        bool refused[10]; // by type, 1 to 9
+    };
+    const Step steps[] = {
+        {"neighbour rule 6",
+         [](const Model& m) { m->set_IntegerProperty(qtr::NEIGHBORHOOD_RULE, 6); },
+         kRule,
+         {false, true, true, true, true, true, true, true, false, false}},
+        {"neighbour rule 9",
+         [](const Model& m) { m->set_IntegerProperty(qtr::NEIGHBORHOOD_RULE, 9); },
+         kRule,
+         {false, true, true, true, true, true, true, true, false, false}},
+        {"neighbour rule 0",
+         [](const Model& m) { m->set_IntegerProperty(qtr::NEIGHBORHOOD_RULE, 0); },
+         kRule,
+         {false, true, true, true, true, true, true, true, false, false}},
+        {"autosave without a base path",
+         autosave_without_path,
+         kAutoSave,
+         {false, true, false, true, true, true, true, true, false, false}},
+        {"two grids",
+         [](const Model& m) { set_grids(m, 2); },
+         kSingle,
+         {false, false, true, false, true, true, true, true, true, true}},
+    };
+    for (const auto& s : steps) {
+        for (int type = 1; type <= 9; ++type) {
+            SCOPED_TRACE(std::string(s.what) + ", type " + std::to_string(type));
+            qtr_test::Installed env;
+            auto m = complete(type);
+            s.change(m);
+            EXPECT_EQ(m->Check(), !s.refused[type]);
+            EXPECT_EQ(env.log->at(2), s.refused[type] ? Texts({s.message}) : Texts());
+        }
+    }
+}
+
 TEST(Checks, EmptyBatchLinesComeInOrder) {
     qtr_test::Installed env;
     auto m = complete(1);
