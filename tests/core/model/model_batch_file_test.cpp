@@ -263,6 +263,16 @@ TEST_F(BatchFile, SaveIntoMissingFolderFails) {
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
+TEST_F(BatchFile, FailedWriteIsReported) {
+    // A device that opens for writing but refuses every byte, as a full disk does.
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    auto batch = qtr::Mk_GrdBatch();
+    batch->add_Layer(geotiff(L"/data/a.tif"));
+    EXPECT_EQ(batch->save_file(L"/dev/full"), 10);
+    EXPECT_EQ(env.log->at(2), Texts({L"Cannot write batch file: /dev/full"}));
+}
+
 TEST_F(BatchFile, EmptyBatchSavesAnEmptyFile) {
     auto batch = qtr::Mk_GrdBatch();
     write("old.qbt", "old.asc, 30, 999, 10, 10, IDF_ASCII\n");
