@@ -191,6 +191,7 @@ TEST(LandOutput, DegenerateLandscapesGiveZerosOrEmptyValuesNeverNaN) {
           {lMSIEI, 0},
           {lPR, 1},
           {lENN_MN, 0},
+          {lENN_AM, 0},
           {lENN_CV, 0},
           {lCIRCLE_CV, 0},
           {lCONTIG_CV, 0}}},

@@ -220,6 +220,31 @@ TEST(GridScanner, ColumnsBeyondSixteenBits) {
     EXPECT_EQ(p.CellCount, 2.0);
 }
 
+TEST(GridScanner, RowsBeyondSixteenBits) {
+    std::vector<std::vector<int32_t>> column(40000, std::vector<int32_t>{2});
+    column[39000][0] = 3;
+    column[39001][0] = 3;
+    TestGrid g(1.0, column);
+    auto land = g.scan(8);
+    ASSERT_TRUE(land);
+    ASSERT_EQ(land->m_PatchRecords.size(), 1u);
+    CPatch const& p = *land->m_PatchRecords[0];
+    EXPECT_EQ(p.StartRow, 39001);
+    EXPECT_EQ(p.MaxY, 39002);
+    EXPECT_EQ(p.EdgeCells.back().row, 39002);
+    EXPECT_EQ(p.CellCount, 2.0);
+    EXPECT_EQ(p.PerimeterSurfaceCount, 6);
+    EXPECT_DOUBLE_EQ(p.ComputeRofG(g.view, 8), 0.5);
+}
+
+TEST(GridScanner, GyrationOfAStripLongerThanSixteenBits) {
+    // 40,001 cells in a row: the median cell is the centre, distances 1 to 20,000 twice.
+    TestGrid g(1.0, std::vector<std::vector<int32_t>>{std::vector<int32_t>(40001, 3)});
+    auto land = g.scan(4);
+    ASSERT_EQ(land->m_PatchRecords.size(), 1u);
+    EXPECT_DOUBLE_EQ(land->m_PatchRecords[0]->ComputeRofG(g.view, 4), 20000.0 * 20001 / 40001);
+}
+
 TEST(GridScanner, CancellationPassesThrough) {
     TestGrid g({"3", "4", "3"});
     CProgressHooks hooks;

@@ -144,3 +144,40 @@ TEST(ResultsetSTD, RowsFilledInAnyOrderKeepTheirOwnValuesAndKinds) {
     EXPECT_EQ(patch.str(), file);
     EXPECT_EQ(cls.str(), L"");
 }
+
+namespace {
+
+// A stream buffer that holds what it is given and fails when it is flushed, as a file
+// does when the disk fills up behind the buffer.
+class FlushFailsBuf : public std::wstreambuf {
+public:
+    FlushFailsBuf() { setp(m_Room, m_Room + sizeof m_Room / sizeof m_Room[0]); }
+
+protected:
+    int sync() override { return -1; }
+
+private:
+    wchar_t m_Room[4096];
+};
+
+} // namespace
+
+TEST(ResultsetSTD, ExportAnswersFalseWhenAWrittenStreamFailsAtTheFlush) {
+    qtr_test::use_Catalogue();
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    rs->add_res_dbl(3, 1, 10004, 1.0);
+    rs->add_res_dbl(3, -1, 10101, 2.0);
+    rs->add_res_dbl(-1, -1, 10234, 3.0);
+    rs->reg_AdjMatrix(std::make_shared<qtr_test::FakeAdjMatrix>(1, L"adj\n"));
+    char const* const targets[] = {"none", "adj", "patch", "class", "land"};
+    for (char const* target : targets) {
+        SCOPED_TRACE(target);
+        std::wostringstream adj, cell, patch, cls, land;
+        FlushFailsBuf failing;
+        std::wostream bad(&failing);
+        std::string const t = target;
+        bool const ok = rs->export_ToTEXT(t == "adj" ? bad : adj, cell, t == "patch" ? bad : patch,
+                                          t == "class" ? bad : cls, t == "land" ? bad : land);
+        EXPECT_EQ(ok, t == "none");
+    }
+}
