@@ -251,6 +251,96 @@ TEST_F(ModelFile, SaveLoadAndSaveAgainGiveTheSameDump) {
         EXPECT_NE(entry.path().extension(), ".bak");
 }
 
+TEST_F(ModelFile, SchemaHoldsTheElevenTablesInTheirLayout) {
+    // Written out from the file layout: columns as "PRAGMA table_info" shows them
+    // (position|name|type|not null|default|key), then the parent reference and the
+    // columns of the uniqueness rule.
+    const std::string layer_tail = "2|name_external|TEXT|1||0\n3|name_internal|TEXT|1||0\n"
+                                   "4|name_cpf|TEXT|1|''|0\n5|io_info|TEXT|1||0\n"
+                                   "6|description|TEXT|1|''|0\n7|driver_lib|TEXT|1|'built_in'|0\n"
+                                   "8|driver_name|TEXT|1||0\n9|driver_id|TEXT|1||0\n"
+                                   "10|xll|REAL|1||0\n11|yll|REAL|1||0\n12|xur|REAL|1||0\n"
+                                   "13|yur|REAL|1||0\n14|cell_size|REAL|1||0\n"
+                                   "15|row_count|INTEGER|1||0\n16|col_count|INTEGER|1||0\n"
+                                   "17|allow_class_zero|BOOLEAN|1||0\n"
+                                   "18|no_data_value|INTEGER|1||0\n"
+                                   "19|background_value|INTEGER|1||0\n";
+    auto parameter = [](const std::string& kind, const std::string& value) {
+        return "0|rec_id|INTEGER|1||1\n1|scenario_id|INTEGER|0|0|0\n2|" + kind +
+               "_name|TEXT|1||0\n3|" + kind + "_idx|INTEGER|1||0\n4|value|" + value + "\n";
+    };
+    struct Table {
+        std::string name, columns, parent, unique;
+    };
+    const Table tables[] = {
+        {"qtr_master", "0|id|INTEGER|1||1\n1|property|TEXT|1||0\n2|value|TEXT|1||0\n", "",
+         "property"},
+        {"qtr_models", "0|id|INTEGER|1||1\n1|name|TEXT|1||0\n2|description|TEXT|1|''|0\n", "",
+         "name"},
+        {"qtr_landscape_layers", "0|id|INTEGER|1||1\n1|model_id|INTEGER|0|0|0\n" + layer_tail,
+         "qtr_models|model_id|id|CASCADE|CASCADE", ""},
+        {"qtr_tile_layers", "0|id|INTEGER|1||1\n1|landscape_id|INTEGER|0|0|0\n" + layer_tail,
+         "qtr_landscape_layers|landscape_id|id|CASCADE|CASCADE", ""},
+        {"qtr_landscape_layer_data",
+         "0|rec_id|INTEGER|1||1\n1|layer_id|INTEGER|0|0|0\n2|row_idx|INTEGER|1||0\n"
+         "3|row_data|BLOB|1||0\n",
+         "qtr_landscape_layers|layer_id|id|CASCADE|CASCADE", ""},
+        {"qtr_scenarios",
+         "0|id|INTEGER|1||1\n1|model_id|INTEGER|0|0|0\n2|name|TEXT|1||0\n"
+         "3|description|TEXT|1|''|0\n",
+         "qtr_models|model_id|id|CASCADE|CASCADE", "name"},
+        {"qtr_table_metrics", parameter("metric", "BOOLEAN|1||0"),
+         "qtr_scenarios|scenario_id|id|CASCADE|CASCADE", "scenario_id,metric_name"},
+        {"qtr_table_numerics", parameter("numeric", "REAL|1||0"),
+         "qtr_scenarios|scenario_id|id|CASCADE|CASCADE", "scenario_id,numeric_name"},
+        {"qtr_table_options", parameter("option", "BOOLEAN|1||0"),
+         "qtr_scenarios|scenario_id|id|CASCADE|CASCADE", "scenario_id,option_name"},
+        {"qtr_table_strings", parameter("string", "TEXT|1|''|0"),
+         "qtr_scenarios|scenario_id|id|CASCADE|CASCADE", "scenario_id,string_name"},
+        {"qtr_table_sampling",
+         "0|rec_id|INTEGER|1||1\n1|scenario_id|INTEGER|0|0|0\n2|stype|INTEGER|1||0\n"
+         "3|file_1|TEXT|1||0\n4|file_2|TEXT|1||0\n5|file_x|TEXT|1||0\n"
+         "6|file_opt|INTEGER|1||0\n7|np_1|INTEGER|1||0\n8|np_2|INTEGER|1||0\n"
+         "9|np_opt|INTEGER|1||0\n",
+         "qtr_scenarios|scenario_id|id|CASCADE|CASCADE", ""},
+    };
+    const fs::path file = saved("m.qca");
+
+    std::string order;
+    for (const Table& t : tables)
+        order += t.name + "\n";
+    EXPECT_EQ(cli(file, "\"SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
+                        "'qtr%' ORDER BY rowid;\""),
+              order);
+    EXPECT_EQ(cli(file, "\"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS "
+                        "NOT NULL;\""),
+              "0\n")
+        << "no indexes of its own";
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(cli(file, "'PRAGMA table_info(" + t.name + ");'"), t.columns);
+        EXPECT_EQ(cli(file, "\"SELECT \\\"table\\\", \\\"from\\\", \\\"to\\\", on_update, "
+                            "on_delete FROM pragma_foreign_key_list('" +
+                                t.name + "');\""),
+                  t.parent.empty() ? "" : t.parent + "\n");
+        EXPECT_EQ(
+            cli(file, "\"SELECT group_concat(c.name) FROM pragma_index_list('" + t.name +
+                          "') AS i, pragma_index_info(i.name) AS c WHERE i.\\\"unique\\\";\""),
+            t.unique + "\n");
+        EXPECT_NE(cli(file, "\"SELECT sql FROM sqlite_master WHERE name = '" + t.name + "';\"")
+                      .find("AUTOINCREMENT"),
+                  std::string::npos);
+    }
+
+    // The uniqueness rule of a parameter table replaces the older row.
+    exec(file, {"INSERT INTO qtr_table_options(scenario_id, option_name, option_idx, value) "
+                "SELECT scenario_id, option_name, option_idx, 1 - value FROM qtr_table_options "
+                "WHERE option_idx = 50017;"});
+    EXPECT_EQ(cli(file, "'SELECT count(*), sum(value) FROM qtr_table_options WHERE option_idx = "
+                        "50017;'"),
+              "1|1\n");
+}
+
 TEST_F(ModelFile, FileBuiltByTheCommandLineToolInUtf8Loads) {
     auto original = filled_model();
     const fs::path file = saved("m.qca", original);
