@@ -112,6 +112,38 @@ TEST(Catalogue, EveryMetricSelectedIsWrittenIntoTheStandardResultSet) {
               land_ids.size() + classes.size() * levels[3].size() + patches * levels[2].size());
 }
 
+// Small and degenerate grids with every metric selected: means of 0, single cells, one
+// class, no neighbours; a value is a number, a text or empty, never infinite or NaN.
+TEST(Catalogue, NoValueOfADegenerateGridIsInfiniteOrNaN) {
+    std::vector<std::vector<std::vector<int>>> const grids = {
+        {{1}},
+        {{1, 2}},
+        {{1, 1}, {1, 1}},
+        {{1, B, 1}, {B, B, B}, {1, B, 1}},
+        {{1, B, 2}, {B, 3, B}, {2, B, 1}},
+        {{B, B, B}, {B, 1, B}, {B, B, B}},
+    };
+    auto levels = catalogue_by_level();
+    for (std::size_t g = 0; g < grids.size(); ++g)
+        for (int rule : {4, 8}) {
+            SCOPED_TRACE(::testing::Message() << "grid " << g << " rule " << rule);
+            TempFolder dir;
+            ModelAnalysis a(grids[g], 10.0, rule);
+            configure(a, dir);
+            for (int level : {2, 3, 4})
+                for (int id : levels[level])
+                    a.model->set_MetricStatus(id, true);
+            ASSERT_TRUE(a.run());
+            ASSERT_FALSE(a.sink->values.empty());
+            for (auto const& kv : a.sink->values)
+                if (kv.second.kind == SinkValue::Real) {
+                    EXPECT_TRUE(std::isfinite(kv.second.value))
+                        << "metric " << std::get<2>(kv.first) << " at (" << std::get<0>(kv.first)
+                        << ", " << std::get<1>(kv.first) << ")";
+                }
+        }
+}
+
 TEST(Catalogue, UnselectedMetricsAreAbsentAndIdentityAlwaysWritten) {
     TempFolder dir;
     ModelAnalysis a(kGrid, 10.0, 8);
