@@ -199,3 +199,64 @@ TEST(PhaseOne, CircleOfALongStrip) {
 }
 
 } // namespace
+
+namespace {
+
+// The same block near the origin and past row 32,767 or column 32,767 gets the same
+// measures.
+TEST(PhaseOne, BlockBeyondSixteenBitsKeepsItsMeasures) {
+    auto block_at = [](int32_t rows, int32_t cols, int32_t r0, int32_t c0) {
+        std::vector<std::vector<int32_t>> g(
+            static_cast<std::size_t>(rows),
+            std::vector<int32_t>(static_cast<std::size_t>(cols), 2));
+        for (int32_t r = r0; r < r0 + 3; ++r)
+            for (int32_t c = c0; c < c0 + 4; ++c)
+                g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = 3;
+        g[static_cast<std::size_t>(r0)][static_cast<std::size_t>(c0)] = 4;
+        return g;
+    };
+    CPairTable contrast(16, 0.5);
+    CPairTable depth = CPairTable::Fixed(1.0);
+    CPhaseOneSettings s;
+    s.core = s.contrast = s.gyration = true;
+    s.default_contrast = 0.3;
+    CPhaseOneTables t;
+    t.contrast = &contrast;
+    t.edge_depth = &depth;
+    TestGrid near(1.0, block_at(6, 7, 1, 1));
+    auto a = near.scan(8);
+    a->Prepare(near.view, s, t);
+    for (auto const& c : a->m_Classes)
+        c->ComputeCIRCUM();
+    ASSERT_GT(a->find_Class(3)->m_Patches.front()->CORE, 0.0) << "the fixture has a core";
+    struct {
+        int32_t rows, cols, r0, c0;
+    } const places[] = {{33000, 7, 32990, 1}, {6, 33006, 1, 33001}};
+    for (auto const& at : places) {
+        SCOPED_TRACE(at.r0);
+        TestGrid far(1.0, block_at(at.rows, at.cols, at.r0, at.c0));
+        auto b = far.scan(8);
+        b->Prepare(far.view, s, t);
+        for (auto const& c : b->m_Classes)
+            c->ComputeCIRCUM();
+        ASSERT_EQ(a->m_PatchRecords.size(), b->m_PatchRecords.size());
+        for (std::size_t i = 0; i < a->m_PatchRecords.size(); ++i) {
+            CPatch const& p = *a->m_PatchRecords[i];
+            CPatch const& q = *b->m_PatchRecords[i];
+            SCOPED_TRACE(p.get_ClassID());
+            EXPECT_EQ(q.StartRow - p.StartRow, at.r0 - 1);
+            EXPECT_EQ(q.StartCol - p.StartCol, at.c0 - 1);
+            EXPECT_EQ(q.CellCount, p.CellCount);
+            EXPECT_EQ(q.PerimeterSurfaceCount, p.PerimeterSurfaceCount);
+            EXPECT_EQ(q.SHAPE, p.SHAPE);
+            EXPECT_EQ(q.CONTIG, p.CONTIG);
+            EXPECT_EQ(q.RofG, p.RofG);
+            EXPECT_EQ(q.CORE, p.CORE);
+            EXPECT_EQ(q.CoreAreas, p.CoreAreas);
+            EXPECT_EQ(q.ECON, p.ECON);
+            EXPECT_EQ(q.CIRCUM, p.CIRCUM);
+        }
+    }
+}
+
+} // namespace

@@ -259,7 +259,18 @@ TEST(OutFiles, MissingFolderFailsSwitchedOnStreams) {
 
 TEST(OutFiles, OpeningEmptiesAnExistingFile) {
     TempDir dir;
-    qtr_test::write_File(dir.path / "r.patch", "old content\n");
-    { COutFiles files(dir.w("r"), false, true, false, false, false); }
-    EXPECT_EQ(read_File(dir.path / "r.patch"), "");
+    // Both constructors: from the base name and from the result paths.
+    for (int form = 0; form < 2; ++form) {
+        qtr_test::write_File(dir.path / "r.patch", "old content\n");
+        qtr_test::write_File(dir.path / "r.land", "old land\n");
+        if (form == 0) {
+            COutFiles files(dir.w("r"), false, true, false, true, false);
+        } else {
+            CResultPaths paths(dir.w("r"));
+            COutFiles files(paths, false, true, false, true, false);
+        }
+        EXPECT_EQ(read_File(dir.path / "r.patch"), "") << form;
+        EXPECT_EQ(read_File(dir.path / "r.land"), "") << form;
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "r.patch_bk1")) << "no backup";
+    }
 }
