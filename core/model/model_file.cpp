@@ -18,6 +18,7 @@
 #include <climits>
 #include <cwctype>
 #include <exception>
+#include <limits>
 
 namespace qtr {
 
@@ -33,6 +34,20 @@ constexpr int FAILED = 10;
 constexpr int kMsgLoadingModel = 34;
 // The catalogue answers for slots and identifiers only; other numbers throw there.
 constexpr int kMetricNumberLimit = 19999;
+
+// Stored integers may be wider than 32 bits: cut down, 2^32 + n would read as n.
+bool stored_id(sqlite3_reader& rows, int column, int& id) {
+    const long long value = rows.getint64(column);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return false;
+    id = static_cast<int>(value);
+    return true;
+}
+
+// Any stored value other than 0 is true, also 0.5 or 2^32.
+bool stored_flag(sqlite3_reader& rows, int column) {
+    return rows.getdouble(column) != 0.0;
+}
 
 } // namespace
 
@@ -187,7 +202,7 @@ void CDB_SQLite3::Read_GrdBatch(IGrd_Batch& batch, long long model_key) {
         info->set_CellSize(rows.getdouble(13));
         info->set_RowCount(rows.getint(14));
         info->set_ColCount(rows.getint(15));
-        info->set_AllowClassZero(rows.getint(16) != 0);
+        info->set_AllowClassZero(stored_flag(rows, 16));
         info->set_NoDataValue(rows.getint(17));
         info->set_BackgroundValue(rows.getint(18));
         info->set_FileORG(info->get_NameEXTERNAL());
@@ -210,8 +225,10 @@ void CDB_SQLite3::Read_Numerics(INumerics& numerics, long long scenario_key) {
                                        L"qtr_table_numerics WHERE scenario_id = ?;");
     cmd.bind(1, scenario_key);
     sqlite3_reader rows = cmd.executereader();
+    int id = 0;
     while (rows.read())
-        numerics.SetValue(rows.getint(0), rows.getdouble(2));
+        if (stored_id(rows, 0, id))
+            numerics.SetValue(id, rows.getdouble(2));
 }
 
 void CDB_SQLite3::Read_Options(IOptions& options, long long scenario_key) {
@@ -219,9 +236,12 @@ void CDB_SQLite3::Read_Options(IOptions& options, long long scenario_key) {
                                        L"qtr_table_options WHERE scenario_id = ?;");
     cmd.bind(1, scenario_key);
     sqlite3_reader rows = cmd.executereader();
+    int id = 0;
     while (rows.read()) {
-        m_OptionImporter->import(&options, rows.getint(0), rows.getstring16(1));
-        options.SetStatus(m_OptionImporter->get_IDX(), rows.getint(2) != 0);
+        if (!stored_id(rows, 0, id))
+            continue;
+        m_OptionImporter->import(&options, id, rows.getstring16(1));
+        options.SetStatus(m_OptionImporter->get_IDX(), stored_flag(rows, 2));
     }
 }
 
@@ -242,7 +262,7 @@ void CDB_SQLite3::Read_Metrics(IMetrics& metrics, long long scenario_key) {
                                     L" is out of range, row skipped.");
             continue;
         }
-        metrics.SetStatus(static_cast<int>(id), rows.getint(2) != 0);
+        metrics.SetStatus(static_cast<int>(id), stored_flag(rows, 2));
     }
 }
 
@@ -251,8 +271,10 @@ void CDB_SQLite3::Read_Strings(IStrings& strings, long long scenario_key) {
                                        L"qtr_table_strings WHERE scenario_id = ?;");
     cmd.bind(1, scenario_key);
     sqlite3_reader rows = cmd.executereader();
+    int id = 0;
     while (rows.read())
-        strings.SetString(rows.getint(0), rows.getstring16(2));
+        if (stored_id(rows, 0, id))
+            strings.SetString(id, rows.getstring16(2));
 }
 
 // ---- saving ----

@@ -492,6 +492,36 @@ TEST_F(ModelFile, StoredRowsTheSetsDoNotHoldAreSkipped) {
     expect_same_settings(*m, *back);
 }
 
+TEST_F(ModelFile, StoredNumbersBeyondThirtyTwoBitsAreNotCutDown) {
+    // 4294967296 is 2^32: cut to 32 bits, an identifier 2^32 + n would read as n and the
+    // value 2^32 as 0.
+    const fs::path file = saved("m.qca", Mk_ModelCAT(MODEL_TYPE_CAT));
+    exec(file,
+         {"INSERT INTO qtr_table_numerics(scenario_id, numeric_name, numeric_idx, value) VALUES"
+          " (1, 'WIDE', 4294967296 + 30010, 4);",
+          "INSERT INTO qtr_table_options(scenario_id, option_name, option_idx, value) VALUES"
+          " (1, 'WIDE', 4294967296 + 50017, 1);",
+          "INSERT INTO qtr_table_strings(scenario_id, string_name, string_idx, value) VALUES"
+          " (1, 'WIDE', 4294967296 + 60006, '/wrong');",
+          "UPDATE qtr_table_metrics SET value = 4294967296 WHERE metric_idx = 10004;",
+          "UPDATE qtr_table_metrics SET value = 0.5 WHERE metric_idx = 10110;",
+          "UPDATE qtr_table_options SET value = 4294967296 WHERE option_idx = 50018;"});
+    auto m = Mk_ModelCAT(MODEL_TYPE_CAT);
+    m->get_GrdBatch()->add_Layer(make_layer(1));
+    m->get_GrdBatch()->get_Layer(0)->set_AllowClassZero(false);
+    const fs::path with_layer = saved("layer.qca", m);
+    exec(with_layer, {"UPDATE qtr_landscape_layers SET allow_class_zero = 4294967296;"});
+
+    auto back = loaded(file);
+    EXPECT_EQ(back->get_IntegerProperty(NEIGHBORHOOD_RULE, 0), 8);
+    EXPECT_FALSE(back->get_OptionStatus(AUTO_SAVE_RESULTS, 0));
+    EXPECT_EQ(back->get_StringProperty(OUTPUT_FOLDER_PATH, 0), L"");
+    EXPECT_TRUE(back->get_MetricStatus(pAREA, 0));
+    EXPECT_TRUE(back->get_MetricStatus(cAREA_AM, 0));
+    EXPECT_TRUE(back->get_OptionStatus(GENERATE_PATCH_ID_FILE, 0));
+    EXPECT_TRUE(loaded(with_layer)->get_GrdBatch()->get_Layer(0)->get_AllowClassZero());
+}
+
 TEST_F(ModelFile, OnlyTheScenarioNamedDefaultIsRead) {
     const fs::path file = saved("m.qca");
     exec(file, {"UPDATE qtr_scenarios SET name = 'Default';"});
