@@ -195,6 +195,23 @@ TEST_F(BatchFile, ReadsEveryLineForm) {
     EXPECT_EQ(batch->get_Layer(2)->get_CellSize(), 0.0);
     EXPECT_EQ(batch->get_Layer(2)->get_NoDataValue(), 0);
     EXPECT_STREQ(batch->get_Layer(3)->get_DriverID(), L"{gtiff}");
+
+    // Written back, every form becomes an eight-field line that reads as the same grid.
+    ASSERT_EQ(batch->save_file(path("again.qbt")), 1);
+    auto again = qtr::Mk_GrdBatch();
+    ASSERT_EQ(again->load_file(path("again.qbt"), false), 1);
+    EXPECT_EQ(names(again), names(batch));
+    for (int i = 0; i < batch->idx_end(); ++i) {
+        SCOPED_TRACE(i);
+        auto a = batch->get_Layer(i), b = again->get_Layer(i);
+        EXPECT_STREQ(a->get_DriverID(), b->get_DriverID());
+        EXPECT_EQ(a->get_CellSize(), b->get_CellSize());
+        EXPECT_EQ(a->get_RowCount(), b->get_RowCount());
+        EXPECT_EQ(a->get_ColCount(), b->get_ColCount());
+        EXPECT_EQ(a->get_BackgroundValue(), b->get_BackgroundValue());
+        EXPECT_EQ(a->get_Band(), b->get_Band());
+    }
+    EXPECT_TRUE(env.log->lines.empty());
 }
 
 TEST_F(BatchFile, InvalidLinesAreReportedAndTheOthersLoad) {
