@@ -8,6 +8,7 @@
 #include "landscape_gen.h"
 
 #include <cpl_conv.h>
+#include <gdal_frmts.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
                                            ? qtr_bench::generate_salt_and_pepper(side, seed, grain)
                                            : qtr_bench::generate_clustered(side, seed);
 
-    GDALAllRegister();
+    GDALRegister_GTiff();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     char** options = nullptr;
     options = CSLSetNameValue(options, "COMPRESS", "LZW");

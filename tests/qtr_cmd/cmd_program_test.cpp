@@ -14,6 +14,7 @@
 #include "io/iodrv.h"
 
 #include <gdal.h>
+#include <gdal_frmts.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,7 +67,7 @@ void write_Raw8(fs::path const& p) {
 }
 
 void write_GeoTIFF(fs::path const& p) {
-    GDALAllRegister();
+    GDALRegister_GTiff();
     GDALDriverH drv = GDALGetDriverByName("GTiff");
     GDALDatasetH ds = GDALCreate(drv, p.c_str(), N, N, 1, GDT_Byte, nullptr);
     ASSERT_NE(ds, nullptr);
