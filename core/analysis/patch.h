@@ -15,9 +15,8 @@ namespace qtr {
     X(GYRATE)                                                                                      \
     X(PARA)                                                                                        \
     X(SHAPE)                                                                                       \
-    X(FRAC)                                                                                        \
-    X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI)      \
-        X(ENN) X(FNN) X(ECON)
+    X(FRAC) X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX)      \
+        X(SIMI) X(ENN) X(FNN) X(ECON)
 
 // Standardised deviates and percentile scores of a patch: within its class (CSD_, CPS_)
 // and within the landscape (LSD_, LPS_).
