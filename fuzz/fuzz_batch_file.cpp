@@ -70,11 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     batch.load_file(path, false);
     batch.load_file(path, true);
 
-    // Known and reported: a first grid whose name begins with U+FEFF is saved as a line
-    // that reads back as a byte-order mark and loses the grid (fuzz/findings/batch_file).
-    // Left out here so that the search goes on past it.
-    if (batch.idx_end() > 0 && batch.get_Layer(0)->get_NameEXTERNAL()[0] == L'\uFEFF')
-        return 0;
     const auto saved = qtr_fuzz::scratch_Path("saved.qbt");
     if (batch.save_file(saved) != 1)
         return 0;

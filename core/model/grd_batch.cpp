@@ -128,10 +128,11 @@ int CGrd_Batch::save_file(std::wstring path) {
 
         // Only a line that reads back as this very grid is written: no fields can be
         // quoted, so a comma, a line break, outer blanks or a leading "#" in the name
-        // would turn it into another grid, a comment or nothing.
+        // would turn it into another grid, a comment or nothing. A leading U+FEFF would
+        // read back as a byte-order mark on the first line.
         bool writable = !line.empty() && utf8_encodable(line) &&
                         line.find_first_of(L"\r\n") == std::wstring::npos &&
-                        trim_line(line) == line && !is_skipped(line);
+                        trim_line(line) == line && !is_skipped(line) && line[0] != 0xFEFF;
         if (writable) {
             auto entry = parse_line(strip_gdal_prefix(line));
             writable = is_valid(entry) && entry->m_Path == name;

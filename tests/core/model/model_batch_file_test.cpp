@@ -307,6 +307,8 @@ TEST_F(BatchFile, GridsWhoseLineWouldReadBackWronglyAreSkipped) {
         L"#/data/hash.tif",
         L"",
         std::wstring(L"/data/bad") + static_cast<wchar_t>(0xDCFF) + L".tif",
+        // On the first line it would read back as a byte-order mark.
+        std::wstring(1, static_cast<wchar_t>(0xFEFF)) + L"/data/bom.tif",
     };
     for (const auto& name : bad) {
         SCOPED_TRACE(std::string(name.begin(), name.end()));
