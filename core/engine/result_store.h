@@ -32,7 +32,7 @@ protected:
     ~IResultStore() = default;
 };
 
-class CResultStore : public IResultStore {
+class CResultStore final : public IResultStore {
 public:
     int idx_bgn() const override { return 0; }
     int idx_end() const override;

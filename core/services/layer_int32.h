@@ -61,7 +61,7 @@ public:
 };
 
 // Moves cells of the listed census indices to `target`, keeping their sign.
-class CReclassBackground : public ITransformerINT32 {
+class CReclassBackground final : public ITransformerINT32 {
 public:
     CReclassBackground(std::vector<int> indices, int target);
     int operator()(int cell) const override;
