@@ -133,14 +133,7 @@ bool COptions::get_Status(int id) {
 }
 
 std::wstring COptions::get_NameOf(int x) {
-    long slot;
-    const long id = x;
-    if (id - kBase >= 0 && id - kBase <= 9999)
-        slot = id - kBase;
-    else if (id >= 0 && id <= 9999)
-        slot = id;
-    else
-        throw "Bad id or index";
+    const long slot = name_slot(x, kBase);
     if (slot >= static_cast<long>(m_Slots.size()) || !m_Slots[slot])
         return L"BAD_ID_VALUE";
     return m_Slots[slot]->m_Name;

@@ -32,4 +32,13 @@ void CParameter_String::SetValue(std::wstring value) {
     m_Value = std::move(value);
 }
 
+long name_slot(int number, long base) {
+    const long id = number;
+    if (id - base >= 0 && id - base <= 9999)
+        return id - base;
+    if (id >= 0 && id <= 9999)
+        return id;
+    throw "Bad id or index";
+}
+
 } // namespace qtr

@@ -4,6 +4,11 @@
 
 namespace qtr {
 
+// The slot that a set's `get_NameOf` reads for a number: the identifier minus the set's
+// base, or the number itself when it is a slot already. Anything else throws the narrow
+// text "Bad id or index", as the metric catalogue does.
+long name_slot(int number, long base);
+
 // The records below pair a stored name with a value. Their setters tell the change
 // tracker (with true) only when the value really changes, before storing it; a tracker
 // that throws leaves the old value in place.
