@@ -112,6 +112,8 @@ struct KernelWorld {
         model->set_IntegerProperty(qtr::UNIPOINTS_INTENSITY_TYPE, 1);
         model->set_DoubleProperty(qtr::UNIPOINTS_PERCENTAGE, 100.0);
         model->set_OptionStatus(qtr::xUSE_SOURCE_PROBABILITY_NONE, true);
+        model->set_OptionStatus(qtr::DO_UNIK_CELL_LEVEL_STATS, true);
+        model->set_OptionStatus(qtr::DO_XMWK_CELL_LEVEL_STATS, true);
     }
     ~KernelWorld() { qtr::set_Session(previous); }
 
