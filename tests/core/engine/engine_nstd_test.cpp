@@ -4,6 +4,7 @@
 #include "core/engine/result_store.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
+#include "core/sampling/kernel_engine.h"
 #include "core/session/engine_builders.h"
 
 #include "engine_fixture.h"
@@ -187,19 +188,36 @@ TEST(EngineNSTD, ResultFilesOfARun) {
 TEST(EngineBuilders, RegistrationAndTypes) {
     std::vector<std::shared_ptr<IEngineBuilder>> list;
     register_Builders(list);
-    ASSERT_EQ(list.size(), 1u);
+    // The builders in registration order and the one type each answers.
+    std::vector<int> const types = {ANALYSIS_NSTD, ANALYSIS_UNIK, ANALYSIS_XMWK};
+    ASSERT_EQ(list.size(), types.size());
     EngineWorld w;
     for (int type = 0; type <= 10; ++type) {
-        for (auto const& b : list) {
-            auto engine = b->mk_Engine(static_cast<enumAnalysisType>(type), w.model, w.run_counter);
-            if (type == ANALYSIS_NSTD)
-                EXPECT_NE(dynamic_cast<CEngine_NSTD*>(engine.get()), nullptr);
-            else
-                EXPECT_EQ(engine, nullptr) << type;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", builder " << i);
+            auto engine =
+                list[i]->mk_Engine(static_cast<enumAnalysisType>(type), w.model, w.run_counter);
+            if (type != types[i]) {
+                EXPECT_EQ(engine, nullptr);
+                continue;
+            }
+            IQTR_Engine* e = engine.get();
+            switch (type) {
+            case ANALYSIS_NSTD:
+                EXPECT_NE(dynamic_cast<CEngine_NSTD*>(e), nullptr);
+                break;
+            case ANALYSIS_UNIK:
+                EXPECT_NE(dynamic_cast<CEngine_UNIK*>(e), nullptr);
+                EXPECT_EQ(dynamic_cast<CEngine_XMWK*>(e), nullptr);
+                break;
+            case ANALYSIS_XMWK:
+                EXPECT_NE(dynamic_cast<CEngine_XMWK*>(e), nullptr);
+                break;
+            }
         }
     }
     register_Builders(list);
-    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.size(), 2 * types.size());
 }
 
 TEST(EngineBuilders, EnginesOfOneSessionShareTheRunCounter) {
