@@ -32,6 +32,7 @@ struct ProgramRun {
 struct RunOptions {
     std::string locale;       // LC_ALL for the program; empty keeps the caller's
     rlim_t max_file_size = 0; // > 0 caps the size of every file the program writes
+    std::string program;      // empty runs qtr_cmd
 };
 
 inline std::string slurp(std::filesystem::path const& p) {
@@ -48,7 +49,8 @@ inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const
     fs::path const out_file = tmp / (stem + ".out");
     fs::path const err_file = tmp / (stem + ".err");
 
-    std::vector<std::string> argv_s = {QTR_CMD_EXE};
+    std::vector<std::string> argv_s = {opt.program.empty() ? std::string(QTR_CMD_EXE)
+                                                           : opt.program};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argv_s)
