@@ -80,10 +80,10 @@ std::vector<SpreadOutputCell>& CKernelSpreader::start_From(int row, int col) {
             int const nc = top.col + n.col_offset;
             if (nr < m_RowBgn || nr >= m_RowEnd || nc < m_ColBgn || nc >= m_ColEnd)
                 continue;
-            if (std::abs(layer.get_Cell(nr, nc)) <= 2)
-                continue;
             double& target = m_Surface(nr, nc);
             if (target < 0.0)
+                continue;
+            if (std::abs(layer.get_Cell(nr, nc)) <= 2)
                 continue;
             std::int64_t const dr = row - nr;
             std::int64_t const dc = col - nc;
@@ -122,13 +122,13 @@ void CKernelSpreader::retrieve_KernelCells() {
     // Every flag is read from the surface as the spread left it; the reset comes after.
     for (int r = row_first; r <= row_last; ++r)
         for (int c = col_first; c <= col_last; ++c) {
-            if (std::abs(layer.get_Cell(r, c)) <= 2)
+            double const v = m_Surface(r, c);
+            if (v < 0.0 || std::abs(layer.get_Cell(r, c)) <= 2)
                 continue;
             double const dr = r0 - r;
             double const dc = c0 - c;
             double const d = std::sqrt(dr * dr + dc * dc);
-            double const v = m_Surface(r, c);
-            if (!(d <= g) || v < 0.0)
+            if (!(d <= g))
                 continue;
             bool isolated = false;
             if (v == 0.0) {
