@@ -13,7 +13,6 @@
 #include "core/sampling/kernel_engine.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
-#include "core/services/log.h"
 #include "core/session/session.h"
 #include "io/io_services_disk.h"
 
@@ -34,14 +33,6 @@ public:
     std::int32_t Save_LayerFLT32(std::shared_ptr<qtr::ILayer_FLT32>, std::wstring const&) override {
         return 1;
     }
-};
-
-class QuietLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
-             qtr::TextList::const_iterator) override {}
 };
 
 std::shared_ptr<qtr::ILayer_INT32> make_Layer(int side, std::filesystem::path const& dir) {
@@ -120,7 +111,6 @@ int main(int argc, char** argv) {
     auto const dir =
         std::filesystem::temp_directory_path() / ("qtr_kernel_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    qtr::set_Log(std::make_shared<QuietLog>());
     qtr::set_Session(qtr::Mk_Session(nullptr, std::make_shared<NoSaveIO>()));
     qtr::Mk_Metrics();
     auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);

@@ -9,7 +9,6 @@
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
 #include "core/sampling/kernel_engine.h"
-#include "core/services/log.h"
 #include "core/services/wide_narrow.h"
 #include "core/session/batch_liner.h"
 #include "io/iodrv.h"
@@ -27,20 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
-             qtr::TextList::const_iterator) override {}
-};
-
 fs::path const kSwiss = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif";
 
 // A kernel model: Gaussian kernels of 500 m, resistance 1, no source probability.
 void save_KernelModel(fs::path const& path, qtr::enumAnalysisType type, fs::path const& grid,
                       fs::path const& tables, std::initializer_list<int> metrics) {
-    auto previous = qtr::set_Log(std::make_shared<QuietLog>());
     auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
     model->set_AnalysisType(type);
     model->set_OptionStatus(type == qtr::ANALYSIS_UNIK ? qtr::DO_UNIK_CELL_LEVEL_STATS
@@ -67,7 +57,6 @@ void save_KernelModel(fs::path const& path, qtr::enumAnalysisType type, fs::path
     ASSERT_TRUE(info);
     model->get_GrdBatch()->add_Layer(info);
     ASSERT_EQ(qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(path), true), 1);
-    qtr::set_Log(previous);
 }
 
 struct Raster {

@@ -10,13 +10,15 @@
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
+#include "core/services/qtr_exception.h"
 #include "core/services/session.h"
-#include "core/session/session.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 #include "io/io_services_disk.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -188,6 +190,16 @@ struct KernelWorld {
     std::shared_ptr<qtr::IModel_CAT> model;
     int run_counter = 0;
 };
+
+// The text of the qtr_exception that `f` throws; empty when it throws none.
+inline std::wstring thrown(std::function<void()> const& f) {
+    try {
+        f();
+    } catch (qtr_exception const& e) {
+        return e.message;
+    }
+    return L"";
+}
 
 // A user-area cell of a layer.
 inline float at(qtr::ILayer_FLT32 const& l, int r, int c) {

@@ -11,16 +11,6 @@ namespace {
 using namespace qtr;
 using namespace qtr_test;
 
-// The text of the qtr_exception that `f` throws; empty when it throws none.
-std::wstring thrown(std::function<void()> const& f) {
-    try {
-        f();
-    } catch (qtr_exception const& e) {
-        return e.message;
-    }
-    return L"";
-}
-
 Rows three_Classes() {
     return {{1, 1, 3}, {1, 5, 3}, {5, 5, 3}};
 }

@@ -138,12 +138,8 @@ TEST(KernelSimilarity, AMissingTableStopsThePassBeforeAnyProgress) {
     auto layer = w.grid({{1, 3}});
     w.tables(layer);
     CEngine_XMWK engine(w.model, w.run_counter);
-    try {
-        engine.DoStatistics(layer);
-        ADD_FAILURE() << "no exception";
-    } catch (qtr_exception const& e) {
-        EXPECT_EQ(e.message, L"Fatal error encountered: missing similarity table.");
-    }
+    EXPECT_EQ(thrown([&] { engine.DoStatistics(layer); }),
+              L"Fatal error encountered: missing similarity table.");
     EXPECT_TRUE(w.io->order.empty());
 }
 
@@ -246,12 +242,8 @@ TEST(KernelEdgeDensity, AMissingContrastTableIsRefused) {
     auto layer = w.grid({{1, 3}});
     w.tables(layer);
     CEngine_XMWK engine(w.model, w.run_counter);
-    try {
-        engine.DoStatistics(layer);
-        ADD_FAILURE() << "no exception";
-    } catch (qtr_exception const& e) {
-        EXPECT_EQ(e.message, L"Fatal error encountered: missing edge contrast table.");
-    }
+    EXPECT_EQ(thrown([&] { engine.DoStatistics(layer); }),
+              L"Fatal error encountered: missing edge contrast table.");
     // The diversity raster, computed before, exists; no kwedi progress was reported.
     EXPECT_EQ(w.io->order.size(), 1u);
     EXPECT_EQ(engine.get_ProgressReporter()->get_Message(), L"Processing 2 cells [kdi].");
@@ -477,6 +469,24 @@ TEST(KernelFaults, AFailedSaveIsAnErrorAndTheGridFails) {
         EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 0);
         EXPECT_TRUE(engine.get_RunOutcome().completed);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(KernelCancel, ACancelRequestStopsThePassBeforeAnythingIsSaved) {
+    KernelWorld w;
+    w.select({xCONDUCTANCE, xKDIVI});
+    w.model->set_DoubleProperty(UNIPOINTS_PERCENTAGE, 25.0);
+    w.model->set_DoubleProperty(UNIPOINTS_BANDWIDTH, 20.0);
+    auto layer = w.grid(checkerboard(6));
+    CEngine_UNIK engine(w.model, w.run_counter);
+    engine.get_ProgressReporter()->set_Status(ENGINE_CANCEL_REQUESTED);
+    EXPECT_THROW(engine.DoStatistics(layer), user_interruption);
+    EXPECT_TRUE(w.io->order.empty());
+    for (auto const& l : w.logs.log->lines)
+        EXPECT_EQ(l.second.find(L"output file is"), std::wstring::npos);
 }
 
 } // namespace
