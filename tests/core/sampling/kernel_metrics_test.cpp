@@ -109,25 +109,26 @@ std::shared_ptr<ILayer_FLT32> run_Index(KernelWorld& w, std::shared_ptr<ILayer_I
 }
 
 TEST(KernelSimilarity, WeightedMeanOfTheFocalClassesSimilarities) {
+    // Linear kernels on B A B: at 20 m the neighbours, one cell away, weigh 0.5 and the
+    // cells two away (unreached, beside reached ones) 0; at 5 m a kernel is its focal cell.
     struct Case {
         double bandwidth;
-        float middle;
-    } const cases[] = {{20.0, 0.75f}, {5.0, 0.8f}};
+        double same; // similarity of A with A
+        double middle, end;
+    } const cases[] = {{20.0, 1.0, (1.0 + 0.25 + 0.25) / 2.0, (1.0 + 0.25) / 1.5},
+                       {5.0, 0.8, 0.8, 1.0}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.bandwidth);
         KernelWorld w;
         w.model->set_IntegerProperty(UNIPOINTS_KERNEL_FUNCTION, KERNEL_LINEAR);
         w.model->set_DoubleProperty(UNIPOINTS_BANDWIDTH, c.bandwidth);
         w.model->set_StringProperty(pclTABLE_PATH_SIMILARITY,
-                                    w.table("sim.qsq", {1, 3}, {{0.8, 0.5}, {0.5, 1.0}}));
+                                    w.table("sim.qsq", {1, 3}, {{c.same, 0.5}, {0.5, 1.0}}));
         auto ksim = run_Index(w, w.grid({{3, 1, 3}}), xKSIMI, L"ksim");
         ASSERT_TRUE(ksim);
-        // Linear: the neighbours, one cell away, weigh 0.5 at bandwidth 20 m.
-        if (c.bandwidth == 20.0)
-            EXPECT_FLOAT_EQ(at(*ksim, 0, 1), (0.8f + 0.25f + 0.25f) / 2.0f);
-        else
-            EXPECT_EQ(at(*ksim, 0, 1), c.middle);
-        EXPECT_EQ(c.bandwidth == 5.0 ? at(*ksim, 0, 0) : 1.0f, 1.0f); // GetValue(F, F)
+        EXPECT_EQ(at(*ksim, 0, 1), static_cast<float>(c.middle));
+        EXPECT_EQ(at(*ksim, 0, 0), static_cast<float>(c.end));
+        EXPECT_EQ(at(*ksim, 0, 2), static_cast<float>(c.end));
     }
 }
 
