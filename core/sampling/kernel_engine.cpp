@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -183,10 +184,11 @@ std::vector<CSpreaderCell> CEngine_UNIK::pick_UniformFocalCells(std::shared_ptr<
     }
     int const o_r = ((re - rb) % h) / 2;
     int const o_c = ((ce - cb) % h) / 2;
-    for (int r = rb + o_r; r < re; r += h)
-        for (int c = cb + o_c; c < ce; c += h)
-            if (layer->get_Cell(r, c) > 2)
-                focal.push_back({0.0, r, c});
+    // In 64 bits, so that a spacing near the integer limit cannot overflow the step.
+    for (std::int64_t r = rb + o_r; r < re; r += h)
+        for (std::int64_t c = cb + o_c; c < ce; c += h)
+            if (layer->get_Cell(static_cast<int>(r), static_cast<int>(c)) > 2)
+                focal.push_back({0.0, static_cast<std::int32_t>(r), static_cast<std::int32_t>(c)});
     return focal;
 }
 

@@ -181,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
             10, 10, 1, 30.0, 0.0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         // 11 rows at spacing 3 start one row in; 10 rows start at the first.
         SpacingCase{11, 10, 2, 0.0, 30.0, {1, 4, 7, 10}, {0, 3, 6, 9}},
-        SpacingCase{10, 10, 2, 0.0, 25.0, {0, 2, 4, 6, 8}, {0, 2, 4, 6, 8}}));
+        SpacingCase{10, 10, 2, 0.0, 25.0, {0, 2, 4, 6, 8}, {0, 2, 4, 6, 8}},
+        // A spacing beyond the integer range leaves one focal cell, in the middle.
+        SpacingCase{9, 7, 2, 0.0, 1e300, {4}, {3}}));
 
 // The moving-window kind as its DoStatistics sets it up.
 struct EveryCellEngine : CEngine_XMWK {
