@@ -35,15 +35,22 @@ void conductance_At(KernelWorld& w, double spacing, double bandwidth, int kernel
     w.model->set_IntegerProperty(UNIPOINTS_KERNEL_FUNCTION, kernel);
 }
 
+struct SConductance {
+    std::shared_ptr<ILayer_FLT32> cond, raw, hit;
+};
+
+// A uniform-points run over the layer and the three conductance rasters it saved.
+SConductance run_Conductance(KernelWorld& w, std::shared_ptr<ILayer_INT32> const& layer) {
+    CEngine_UNIK engine(w.model, w.run_counter);
+    EXPECT_EQ(engine.DoStatistics(layer), 1);
+    return {w.io->raster(L"/conductance"), w.io->raster(L"raw_conductance"),
+            w.io->raster(L"hit_conductance")};
+}
+
 TEST(KernelConductance, OneFocalCellSpreadsItsWeights) {
     KernelWorld w;
     conductance_At(w, 100.0, 30.0, KERNEL_GAUSSIAN); // one focal cell, in the middle
-    auto layer = w.grid(open_Grid(9, 9));
-    CEngine_UNIK engine(w.model, w.run_counter);
-    ASSERT_EQ(engine.DoStatistics(layer), 1);
-    auto cond = w.io->raster(L"/conductance");
-    auto raw = w.io->raster(L"raw_conductance");
-    auto hit = w.io->raster(L"hit_conductance");
+    auto [cond, raw, hit] = run_Conductance(w, w.grid(open_Grid(9, 9)));
     ASSERT_TRUE(cond && raw && hit);
     // Budget 3 cells; d is the budget spent in metres, sigma = 10 m.
     auto gauss = [](double d) { return static_cast<float>(std::exp(-d * d / 200.0)); };
@@ -78,11 +85,7 @@ TEST(KernelConductance, OverlappingKernelsAverageTheirWeights) {
             w.model->set_StringProperty(XCELL_CONNECTEDNESS_PROBABILITY_GRID,
                                         w.ascii("p.asc", {{0, 0, 0}}));
         }
-        CEngine_UNIK engine(w.model, w.run_counter);
-        ASSERT_EQ(engine.DoStatistics(layer), 1);
-        auto cond = w.io->raster(L"/conductance");
-        auto raw = w.io->raster(L"raw_conductance");
-        auto hit = w.io->raster(L"hit_conductance");
+        auto [cond, raw, hit] = run_Conductance(w, layer);
         ASSERT_TRUE(cond && raw && hit);
         double const mid = std::exp(-100.0 / (2.0 * (20.0 / 3.0) * (20.0 / 3.0)));
         EXPECT_EQ(at(*hit, 0, 1), 2.0f);
