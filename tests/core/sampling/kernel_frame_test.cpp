@@ -180,10 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpacingCase{
             10, 10, 1, 30.0, 0.0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         // 11 rows at spacing 3 start one row in; 10 rows start at the first.
-        SpacingCase{11, 10, 2, 0.0, 30.0, {1, 4, 7, 10}, {0, 3, 6, 9}},
-        SpacingCase{10, 10, 2, 0.0, 25.0, {0, 2, 4, 6, 8}, {0, 2, 4, 6, 8}},
+        SpacingCase{11, 10, 2, 50.0, 30.0, {1, 4, 7, 10}, {0, 3, 6, 9}},
+        SpacingCase{10, 10, 2, 50.0, 25.0, {0, 2, 4, 6, 8}, {0, 2, 4, 6, 8}},
         // A spacing beyond the integer range leaves one focal cell, in the middle.
-        SpacingCase{9, 7, 2, 0.0, 1e300, {4}, {3}}));
+        SpacingCase{9, 7, 2, 50.0, 1e300, {4}, {3}}));
 
 // The moving-window kind as its DoStatistics sets it up.
 struct EveryCellEngine : CEngine_XMWK {
@@ -231,7 +231,9 @@ TEST(KernelFrame, RefusesBadKernelParametersWithTheirMessages) {
         {"no focal cell", 1, 0.5, 0.0,
          L"Bad parameter: sampling intensity percentage (UNIPOINTS_PERCENTAGE) gives less than one "
          L"focal cell."},
-        {"distance below the cell size", 2, 0.0, 5.0,
+        {"zero percentage beside a cell distance", 2, 0.0, 30.0,
+         L"Bad parameter: sampling intensity percentage is 0."},
+        {"distance below the cell size", 2, 50.0, 5.0,
          L"Bad parameter: focal-cell distance (UNIPOINTS_CELL_DISTANCE) is less than the cell "
          L"size."},
     };
