@@ -81,6 +81,7 @@ public:
     // Places the records around (row, col) and marks those inside the surface and not
     // negative.
     void expand(int row, int col);
+    int get_Rule() const { return m_Rule; }
     int get_Count() const { return m_Count; }
     Record const& operator[](int i) const { return *m_Order[static_cast<std::size_t>(i)]; }
 

@@ -217,6 +217,7 @@ TEST(StepNeighbourhood, IteratesOrthogonalStepsFirstWithDiagonalWeight) {
     EXPECT_TRUE(hood[4].in_grid);
     CNeighborhood four(surface, 4, false);
     EXPECT_EQ(four.get_Count(), 4);
+    EXPECT_EQ(four.get_Rule(), 4);
     EXPECT_EQ(CNeighborhood(surface, 8, false)[4].step_weight, 1.0);
 }
 
