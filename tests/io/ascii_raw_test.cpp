@@ -63,7 +63,7 @@ TEST(AsciiDriver, ReadsWhitespaceSeparatedIntegersAndRefusesWrongCounts) {
         auto layer = drv->Dataset_Load(described(*drv, name, 2, 3), s.session);
         if (c.error) {
             EXPECT_FALSE(layer);
-            EXPECT_TRUE(log.log->contains(2, c.error));
+            EXPECT_TRUE(log.log->has(2, c.error));
         } else {
             ASSERT_TRUE(layer);
             EXPECT_EQ(layer_values(*layer), c.values);
@@ -101,7 +101,7 @@ TEST(BuiltInDrivers, RefuseMoreCellsThanA32BitCountBeforeReading) {
         ScopedLog log;
         auto drv = driver(type);
         EXPECT_FALSE(drv->Dataset_Load(described(*drv, name, 50000, 50000), s.session));
-        EXPECT_TRUE(log.log->contains(
+        EXPECT_TRUE(log.log->has(
             2, L"Dataset too large: 50000 rows by 50000 columns exceed 2147483647 cells."));
         EXPECT_EQ(log.log->lines.size(), 1u);
     }
@@ -116,7 +116,7 @@ TEST(BuiltInDrivers, ExistenceCheckNeverThrowsForUnreadablePaths) {
         ScopedLog log;
         auto drv = driver(type);
         EXPECT_NO_THROW(EXPECT_FALSE(drv->Dataset_Load(described(*drv, through, 1, 1), s.session)));
-        EXPECT_TRUE(log.log->contains(2, L"File does not exist: " + through));
+        EXPECT_TRUE(log.log->has(2, L"File does not exist: " + through));
     }
 }
 
@@ -270,7 +270,7 @@ TEST(RawDrivers, DecodeLittleEndianSignedCellsAndCheckTheFileLength) {
             EXPECT_EQ(layer_values(*layer), c.values);
         }
         if (c.message) {
-            EXPECT_TRUE(log.log->contains(c.level, c.message));
+            EXPECT_TRUE(log.log->has(c.level, c.message));
             EXPECT_EQ(log.log->lines.size(), 1u);
         } else {
             EXPECT_TRUE(log.log->lines.empty());

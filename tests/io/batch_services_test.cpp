@@ -162,7 +162,7 @@ TEST(BatchLines, TheNewYorkMapTakesItsFloatNoDataAsTheSmallestInteger) {
     auto info = import_line(name + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->get_NoDataValue(), std::numeric_limits<int>::min());
-    EXPECT_TRUE(log.log->contains(3, L"Units not specified, meters assumed."));
+    EXPECT_TRUE(log.log->has(3, L"Units not specified, meters assumed."));
     auto layer = s.session->IO_Services()->Load_LayerINT32(info);
     ASSERT_TRUE(layer);
     long long cells = (*layer->get_Census())[2].cells_out;

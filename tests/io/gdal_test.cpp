@@ -1,4 +1,5 @@
 #include "io_test_support.h"
+#include "support/run_program.h"
 
 #include "core/services/checkpoint_history.h"
 #include "io/iodrv_gdal.h"
@@ -110,11 +111,11 @@ TEST(GdalDriver, RefusesNonSquareCellsAndKeepsTheOldDescription) {
         EXPECT_STREQ(info->get_FileEXT(), L".tif");
         const std::wstring message = L"Quiltra cannot process landscapes with non-square cells.";
         if (c.square) {
-            EXPECT_FALSE(log.log->contains(2, message));
+            EXPECT_FALSE(log.log->has(2, message));
             EXPECT_EQ(info->get_RowCount(), 2);
             EXPECT_DOUBLE_EQ(info->get_CellSize(), c.width);
         } else {
-            EXPECT_TRUE(log.log->contains(2, message));
+            EXPECT_TRUE(log.log->has(2, message));
             EXPECT_EQ(info->get_RowCount(), 9);
             EXPECT_EQ(info->get_ColCount(), 8);
             EXPECT_DOUBLE_EQ(info->get_CellSize(), 7.0);
@@ -147,7 +148,7 @@ TEST(GdalDriver, ReportsUnitsOtherThanMetresButFillsTheDescription) {
         EXPECT_EQ(info->get_RowCount(), 2);
         EXPECT_DOUBLE_EQ(info->get_CellSize(), 30.0);
         if (c.message) {
-            EXPECT_TRUE(log.log->contains(c.level, c.message));
+            EXPECT_TRUE(log.log->has(c.level, c.message));
             EXPECT_EQ(log.log->lines.size(), 1u);
         } else {
             EXPECT_TRUE(log.log->lines.empty());
@@ -232,9 +233,9 @@ TEST(GdalDriver, LoadRefusesDescriptionsThatDoNotFitTheFile) {
         auto info = refreshed(L"IDF_GeoTIFF", name);
         info->set_RowCount(5);
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
-        EXPECT_TRUE(log.log->contains(2, L"Size mismatch, the description gives 5 rows and 3 "
-                                         L"columns, the file holds 2 rows and 3 columns: " +
-                                             name));
+        EXPECT_TRUE(log.log->has(2, L"Size mismatch, the description gives 5 rows and 3 "
+                                    L"columns, the file holds 2 rows and 3 columns: " +
+                                        name));
     }
     {
         ScopedLog log;
@@ -249,7 +250,7 @@ TEST(GdalDriver, LoadRefusesDescriptionsThatDoNotFitTheFile) {
         info->set_NoDataValue(999);
         info->set_BackgroundValue(-999);
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
-        EXPECT_TRUE(log.log->contains(2, L"Cannot allocate memory for the input dataset."));
+        EXPECT_TRUE(log.log->has(2, L"Cannot allocate memory for the input dataset."));
     }
     {
         ScopedLog log;
@@ -257,7 +258,7 @@ TEST(GdalDriver, LoadRefusesDescriptionsThatDoNotFitTheFile) {
         info->set_NameEXTERNAL(L"/no/such/land.tif");
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
         ASSERT_EQ(log.log->lines.size(), 1u);
-        EXPECT_TRUE(log.log->contains(2, L"File does not exist: /no/such/land.tif"));
+        EXPECT_TRUE(log.log->has(2, L"File does not exist: /no/such/land.tif"));
     }
 }
 
@@ -311,7 +312,7 @@ TEST(GdalDrivers, SaveWithTheSourceGeoreferencingInTheirOwnFormat) {
         auto written = target + c.ext;
         ASSERT_TRUE(fs::exists(qtr::to_path(written)));
 
-        std::string info = run_program({"gdalinfo", qtr::to_utf8(written)});
+        std::string info = qtr_test::run_Program("gdalinfo", {qtr::to_utf8(written)}).out;
         EXPECT_NE(info.find(std::string("Driver: ") + c.gdal_name + "/"), std::string::npos)
             << info;
         EXPECT_NE(info.find("Type=Int32"), std::string::npos) << info;
@@ -351,7 +352,7 @@ TEST(GdalDrivers, SaveFloatLayersAsOneFloat32Band) {
         auto drv = driver(type);
         auto target = dir.file(L"surface") + drv->FileExt();
         ASSERT_TRUE(drv->Dataset_SaveAs(flt, target, qtr_io::IIODrv::DATASET_FLT32));
-        std::string text = run_program({"gdalinfo", "-stats", qtr::to_utf8(target)});
+        std::string text = qtr_test::run_Program("gdalinfo", {"-stats", qtr::to_utf8(target)}).out;
         EXPECT_NE(text.find("Type=Float32"), std::string::npos) << text;
         EXPECT_NE(text.find("Minimum=-7.500, Maximum=1.000"), std::string::npos) << text;
         EXPECT_NE(text.find("Origin = (1000.000000000000000,5000.000000000000000)"),
@@ -460,5 +461,5 @@ TEST(GdalDrivers, ChoosingAFileDescribesItOrShowsOneMessage) {
     drv->Dataset_Select(ui, drv->Mk_LayerInfoINT32());
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0], L"ERROR: Layer cannot be opened, see log window for more info. ");
-    EXPECT_TRUE(log.log->contains(2, L"File does not exist: " + ui->answer));
+    EXPECT_TRUE(log.log->has(2, L"File does not exist: " + ui->answer));
 }

@@ -2,7 +2,7 @@
 
 #include "cmd_fakes.h"
 #include "qtr_cmd/console.h"
-#include "stdout_capture.h"
+#include "support/fd_capture.h"
 
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
@@ -17,6 +17,7 @@
 
 using namespace qtr;
 using namespace qtr_cmd_test;
+using qtr_test::FdCapture;
 
 namespace {
 
@@ -109,7 +110,7 @@ protected:
             engine->run_counter = &session->run_counter;
             return session;
         };
-        model_path = dir.path / "m\u00f6del.qca";
+        model_path = dir.path() / "m\u00f6del.qca";
         save_Model(model_path, L"");
     }
     void TearDown() override { set_Log(nullptr); }
@@ -124,9 +125,9 @@ protected:
             model->set_MetricStatus(id, true);
         model->set_StringProperty(OUTPUT_FOLDER_PATH, base);
         auto info = Mk_LayerInfoINT32(nullptr, true);
-        info->set_NameEXTERNAL(W(dir.path / "grid.tif").c_str());
+        info->set_NameEXTERNAL(W(dir.path() / "grid.tif").c_str());
         model->get_GrdBatch()->add_Layer(info);
-        set_Log(std::make_shared<CaptureLog>());
+        set_Log(std::make_shared<RecordingLog>());
         ASSERT_EQ(Mk_SQLite3DB()->SaveAs(model, W(path), true), 1);
         set_Log(nullptr);
     }
@@ -140,12 +141,12 @@ protected:
 };
 
 TEST_F(EntryRun, OutputOptionGivesTheBaseNameAndTheRunWritesThere) {
-    Outcome const r = run({"-m", S(model_path), "--output_folder", S(dir.path / "r\u00e9s")});
+    Outcome const r = run({"-m", S(model_path), "--output_folder", S(dir.path() / "r\u00e9s")});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(engine->proceeded, 1);
     EXPECT_TRUE(r.has("Results were saved in the following files:")) << r.out;
-    EXPECT_TRUE(r.has(S(dir.path / "r\u00e9s.patch"))) << r.out;
-    EXPECT_TRUE(fs::exists(dir.path / "r\u00e9s.land"));
+    EXPECT_TRUE(r.has(S(dir.path() / "r\u00e9s.patch"))) << r.out;
+    EXPECT_TRUE(fs::exists(dir.path() / "r\u00e9s.land"));
     EXPECT_NE(r.out.find("Run completed in 0h : 0m : "), std::string::npos);
     EXPECT_EQ(r.out.rfind("Quiltra v", 0), 0u);
 }
@@ -153,7 +154,7 @@ TEST_F(EntryRun, OutputOptionGivesTheBaseNameAndTheRunWritesThere) {
 TEST_F(EntryRun, HaltedRunExitsNine) {
     engine->outcome = {false, true, false, 0};
     engine->results = nullptr;
-    EXPECT_EQ(run({"-m", S(model_path), "-o", S(dir.path / "run")}).code, 9);
+    EXPECT_EQ(run({"-m", S(model_path), "-o", S(dir.path() / "run")}).code, 9);
 }
 
 TEST_F(EntryRun, ModelCheckRefusalRunsNothing) {
@@ -165,7 +166,7 @@ TEST_F(EntryRun, ModelCheckRefusalRunsNothing) {
 }
 
 TEST_F(EntryRun, MissingResultFolderStopsBeforeTheRun) {
-    fs::path const base = dir.path / "gone" / "run";
+    fs::path const base = dir.path() / "gone" / "run";
     save_Model(model_path, W(base));
     Outcome const r = run({"-m", S(model_path)});
     EXPECT_EQ(r.code, 7);
@@ -175,22 +176,22 @@ TEST_F(EntryRun, MissingResultFolderStopsBeforeTheRun) {
 }
 
 TEST_F(EntryRun, StoredBaseNameIsUsedWithoutTheOption) {
-    save_Model(model_path, W(dir.path / "stored"));
+    save_Model(model_path, W(dir.path() / "stored"));
     EXPECT_EQ(run({"-m", S(model_path)}).code, 0);
-    EXPECT_TRUE(fs::exists(dir.path / "stored.class"));
+    EXPECT_TRUE(fs::exists(dir.path() / "stored.class"));
 }
 
 TEST_F(EntryRun, MissingModelIsNotCreatedAndTheBatchIsStillRead) {
-    fs::path const missing = dir.path / "missing.qca";
+    fs::path const missing = dir.path() / "missing.qca";
     struct Case {
         std::vector<std::string> extra;
         int code;
     } const cases[] = {
         {{}, 2},
-        {{"-b", S(dir.path / "none.qbt")}, 3},
+        {{"-b", S(dir.path() / "none.qbt")}, 3},
     };
     for (auto const& c : cases) {
-        std::vector<std::string> args{"-m", S(missing), "-o", S(dir.path / "run")};
+        std::vector<std::string> args{"-m", S(missing), "-o", S(dir.path() / "run")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         Outcome const r = run(args);
         EXPECT_EQ(r.code, c.code);

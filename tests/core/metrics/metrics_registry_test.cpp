@@ -1,5 +1,5 @@
 #include "core/metrics/metrics.h"
-#include "counting_tracker.h"
+#include "support/counting_tracker.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace {
 
 using qtr::IMetrics;
-using qtr_test::CTrackerGuard;
+using qtr_test::ScopedTracker;
 
 // Runs f and reports whether it threw the narrow text the registry uses for bad numbers.
 template <typename F> bool throws_bad_id(F f) {
@@ -118,7 +118,7 @@ TEST(MetricRegistry, NewRegistry) {
 }
 
 TEST(MetricRegistry, SetStatusRaisesChangedEvenWhenNothingChanges) {
-    CTrackerGuard guard;
+    ScopedTracker guard;
     auto reg = qtr::Mk_Metrics();
     EXPECT_EQ(reg->SetStatus(qtr::pAREA, false), 1);
     EXPECT_TRUE(reg->Changed());
@@ -127,7 +127,7 @@ TEST(MetricRegistry, SetStatusRaisesChangedEvenWhenNothingChanges) {
 }
 
 TEST(MetricRegistry, SelectionTellsTheTrackerAndIsCountedByLevel) {
-    CTrackerGuard guard;
+    ScopedTracker guard;
     auto reg = qtr::Mk_Metrics();
     EXPECT_EQ(reg->SetStatus(qtr::pAREA, true), 1);
     EXPECT_EQ(guard.tracker->calls.size(), 1u);
@@ -151,7 +151,7 @@ TEST(MetricRegistry, SelectionTellsTheTrackerAndIsCountedByLevel) {
 }
 
 TEST(MetricRegistry, FailingRecordGivesThreeAndLeavesChanged) {
-    CTrackerGuard guard;
+    ScopedTracker guard;
     auto reg = qtr::Mk_Metrics();
     guard.tracker->fail = true;
     EXPECT_EQ(reg->SetStatus(qtr::pAREA, true), 3);

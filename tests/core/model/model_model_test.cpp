@@ -7,7 +7,7 @@
 #include "core/model/string_params.h"
 #include "core/model/tasks.h"
 #include "core/services/layer_info.h"
-#include "model_test_support.h"
+#include "support/installed.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/model/options.h"
 #include "core/model/scenario.h"
 #include "core/model/string_params.h"
-#include "model_test_support.h"
+#include "support/installed.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/model/scenario.h"
 #include "core/model/sqlite_access.h"
 #include "core/services/wide_narrow.h"
-#include "model_test_support.h"
+#include "support/installed.h"
 
 #include <gtest/gtest.h>
 

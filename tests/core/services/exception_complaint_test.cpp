@@ -1,6 +1,6 @@
 #include "core/services/complaint_list.h"
 #include "core/services/qtr_exception.h"
-#include "recording_log.h"
+#include "support/recording_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/services/check_map.h"
 #include "core/services/layer_int32.h"
 #include "layer_fixtures.h"
-#include "recording_log.h"
+#include "support/recording_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/services/change_tracker.h"
 #include "core/services/log.h"
-#include "recording_log.h"
+#include "support/recording_log.h"
 
 #include <gtest/gtest.h>
 

@@ -199,16 +199,16 @@ TEST_F(TypedTablesTest, FactoryHandsOutNewTables) {
 }
 
 // Lets the first message matching `failing` throw, as a failing read would.
-class CThrowingLog : public CRecordingLog {
+class CThrowingLog : public RecordingLog {
 public:
     explicit CThrowingLog(std::wstring failing) : m_failing(std::move(failing)) {}
-    using CRecordingLog::Add;
+    using RecordingLog::Add;
     void Add(qtr::enumSeverityLevel level, std::wstring const& text) override {
         if (text == m_failing && !m_thrown) {
             m_thrown = true;
             throw std::runtime_error("log failure");
         }
-        CRecordingLog::Add(level, text);
+        RecordingLog::Add(level, text);
     }
 
 private:

@@ -1,0 +1,33 @@
+#pragma once
+
+// Runs a program without a shell and captures what it prints on each stream.
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qtr_test {
+
+struct RunOptions {
+    std::filesystem::path cwd; // empty keeps the caller's working folder
+    std::string locale;        // LC_ALL for the program; empty keeps the caller's locale
+    rlim_t max_file_size = 0;  // > 0 caps every file the program writes; a write past it fails
+    rlim_t address_space = 0;  // > 0 caps the program's virtual memory, to make allocations fail
+};
+
+struct ProgramRun {
+    int exit_code = -1; // -1 when the program did not exit normally
+    int signal = 0;     // the signal that ended it, if any
+    std::string out;
+    std::string err;
+    // `line` stands as a whole line of the standard output.
+    bool has_line(std::string const& line) const;
+};
+
+// `program` without a separator is looked up on the PATH.
+ProgramRun run_Program(std::string const& program, std::vector<std::string> const& args,
+                       RunOptions const& options = {});
+
+} // namespace qtr_test
