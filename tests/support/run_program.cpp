@@ -1,5 +1,6 @@
 #include "support/run_program.h"
 
+#include "support/fd_capture.h"
 #include "support/temp_dir.h"
 
 #include <csignal>
@@ -78,6 +79,23 @@ ProgramRun run_Program(std::string const& program, std::vector<std::string> cons
         r.signal = WTERMSIG(status);
     r.out = read_File(out_file);
     r.err = read_File(err_file);
+    return r;
+}
+
+ProgramRun run_Entry(std::string const& program, std::function<int(int, char**)> const& entry,
+                     std::vector<std::string> const& args) {
+    std::vector<std::string> argv_s = {program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_s)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ProgramRun r;
+    FdCapture out(1);
+    FdCapture err(2);
+    r.exit_code = entry(static_cast<int>(argv_s.size()), argv.data());
+    r.err = err.stop();
+    r.out = out.stop();
     return r;
 }
 

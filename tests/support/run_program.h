@@ -1,10 +1,11 @@
 #pragma once
 
-// Runs a program without a shell and captures what it prints on each stream.
+// Runs a program, or its entry inside the test, and captures what it prints on each stream.
 
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,13 @@ struct ProgramRun {
     bool has_line(std::string const& line) const;
 };
 
-// `program` without a separator is looked up on the PATH.
+// `program` without a separator is looked up on the PATH. No shell is involved.
 ProgramRun run_Program(std::string const& program, std::vector<std::string> const& args,
                        RunOptions const& options = {});
+
+// Calls `entry` as the program's main would be called, `program` being its own name.
+ProgramRun run_Entry(std::string const& program,
+                     std::function<int(int argc, char** argv)> const& entry,
+                     std::vector<std::string> const& args);
 
 } // namespace qtr_test
