@@ -2,15 +2,15 @@
 
 // A session whose engine and batch-line converter the test chooses and a scripted engine.
 
-#include "core/engine/adj_matrix.h"
+#include "core/analysis/adj_matrix.h"
 #include "core/engine/engine.h"
 #include "core/engine/progress_reporter.h"
 #include "core/engine/resultset_std.h"
 #include "core/model/batch_entry.h"
 #include "core/services/layer_info.h"
 #include "core/services/log.h"
-#include "core/services/session.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 #include "support/recording_log.h"
 #include "support/temp_dir.h"
 

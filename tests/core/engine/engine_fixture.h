@@ -5,7 +5,7 @@
 #include "core/model/model_cat.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
-#include "core/services/session.h"
+#include "core/session/session.h"
 #include "support/null_services.h"
 
 #include "test_support.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/adj_matrix.h"
+#include "core/analysis/adj_matrix.h"
 #include "core/metrics/metrics.h"
 #include "support/recording_log.h"
 #include "support/temp_dir.h"
