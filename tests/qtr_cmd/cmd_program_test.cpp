@@ -16,6 +16,7 @@
 
 #include <gdal.h>
 #include <gdal_frmts.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,6 +27,8 @@ using qtr_test::ProgramRun;
 using qtr_test::read_File;
 using qtr_test::RunOptions;
 using qtr_test::write_File;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 namespace {
@@ -199,10 +202,7 @@ TEST_F(CmdProgram, RunsABatchOfSeveralFormats) {
     auto const land = lines_Of(read_File(dir / "run.land"));
     ASSERT_EQ(land.size(), 4u) << read_File(dir / "run.land"); // header and one row per grid
     for (char const* name : {"plain.asc", "bytes.raw", "geo.tif"}) {
-        int rows = 0;
-        for (auto const& l : land)
-            rows += l.find(name) != std::string::npos;
-        EXPECT_EQ(rows, 1) << name;
+        EXPECT_THAT(land, Contains(HasSubstr(name)).Times(1)) << name;
         EXPECT_NE(read_File(dir / "run.patch").find(name), std::string::npos) << name;
         EXPECT_NE(read_File(dir / "run.class").find(name), std::string::npos) << name;
     }

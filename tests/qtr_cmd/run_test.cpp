@@ -121,7 +121,7 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
         EXPECT_EQ(fs::exists(d.path() / "run.patch_bk1"), c.written);
         if (!c.written) {
             EXPECT_EQ(read_File(d.path() / "run.patch"), "old");
-            ASSERT_EQ(log->lines.size(), 1u); // only the time
+            EXPECT_EQ(log->lines.size(), 1u); // only the time
         }
         EXPECT_EQ(last_line().rfind(L"Run completed in ", 0), 0u);
     }

@@ -77,7 +77,9 @@ TEST_F(AnalysisReaders, TemplatesLoadAgainstTheirDescriptors) {
     ASSERT_EQ(descriptors->LoadTXT(path_Of("tbl_descriptors.qcd")), 1);
     for (int v : CLASSES) {
         auto d = descriptors->by_id(v);
-        ASSERT_TRUE(d) << v;
+        EXPECT_TRUE(d) << v;
+        if (!d)
+            continue;
         EXPECT_EQ(std::wstring(d->get_Name()), L"class_" + std::to_wstring(v));
         EXPECT_TRUE(d->is_Enabled());
         EXPECT_FALSE(d->is_Background());
@@ -85,7 +87,10 @@ TEST_F(AnalysisReaders, TemplatesLoadAgainstTheirDescriptors) {
 
     for (const SquareFile& sq : SQUARES) {
         auto table = sq.make(descriptors->idx_bgn(), descriptors->idx_end());
-        ASSERT_EQ(table->LoadTXT(path_Of(sq.file), descriptors.get()), 1) << sq.file;
+        if (auto const got = table->LoadTXT(path_Of(sq.file), descriptors.get()); got != 1) {
+            ADD_FAILURE() << "the load gave " << got << " for " << sq.file;
+            continue;
+        }
         for (int a : CLASSES)
             for (int b : CLASSES)
                 EXPECT_EQ(table->GetValue(descriptors->by_id(a)->get_IDX(),

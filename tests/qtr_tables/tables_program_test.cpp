@@ -466,7 +466,9 @@ TEST(TablesRealMap, SwissLandCover) {
         zeros += i + 1 < n ? "0, " : "0";
     for (const char* f : {"tbl_edgedepth.qsq", "tbl_contrast.qsq", "tbl_similarity.qsq"}) {
         const std::vector<std::string> sq = lines_of(read_File(out.path() / f));
-        ASSERT_EQ(sq.size(), n + 3) << f;
+        EXPECT_EQ(sq.size(), n + 3) << f;
+        if (sq.size() != n + 3)
+            continue;
         EXPECT_EQ(sq[2].rfind("CLASS_LIST_NUMERIC(" + std::to_string(classes.front()) + ", ", 0),
                   0u);
         EXPECT_TRUE(std::all_of(sq.begin() + 3, sq.end(), [&](const std::string& row) {

@@ -12,6 +12,19 @@ extern char** environ;
 
 namespace qtr_test {
 
+namespace {
+
+// The null-terminated list of C strings a program's main and execve take.
+std::vector<char*> pointers_To(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& t : texts)
+        out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
 bool ProgramRun::has_line(std::string const& line) const {
     return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
 }
@@ -25,10 +38,7 @@ ProgramRun run_Program(std::string const& program, std::vector<std::string> cons
 
     std::vector<std::string> argv_s = {program};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_s)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers_To(argv_s);
 
     std::vector<std::string> env_s;
     for (char** e = environ; *e; ++e) {
@@ -39,10 +49,7 @@ ProgramRun run_Program(std::string const& program, std::vector<std::string> cons
     }
     if (!options.locale.empty())
         env_s.push_back("LC_ALL=" + options.locale);
-    std::vector<char*> envp;
-    for (std::string& e : env_s)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = pointers_To(env_s);
 
     pid_t const pid = ::fork();
     if (pid == 0) {
@@ -86,10 +93,7 @@ ProgramRun run_Entry(std::string const& program, std::function<int(int, char**)>
                      std::vector<std::string> const& args) {
     std::vector<std::string> argv_s = {program};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_s)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers_To(argv_s);
     ProgramRun r;
     FdCapture out(1);
     FdCapture err(2);

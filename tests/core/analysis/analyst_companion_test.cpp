@@ -62,8 +62,14 @@ TEST(CompanionAlone, ScoresAsBesideTheFamilyMetric) {
             configure(beside, dir);
             alone.select({companion});
             beside.select({family, companion});
-            ASSERT_TRUE(alone.run(true, false, false));
-            ASSERT_TRUE(beside.run(true, false, false));
+            if (!alone.run(true, false, false)) {
+                ADD_FAILURE() << "the analysis did not run";
+                continue;
+            }
+            if (!beside.run(true, false, false)) {
+                ADD_FAILURE() << "the analysis did not run";
+                continue;
+            }
             auto const want = patch_values(beside, companion);
             auto const got = patch_values(alone, companion);
             std::set<double> distinct;

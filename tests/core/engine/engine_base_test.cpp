@@ -180,7 +180,9 @@ TEST(EngineBase, EveryExceptionBecomesOneLogLine) {
         auto const sets = engine.Proceed();
         EXPECT_EQ(sources(sets), (std::vector<std::wstring>{L"a.tif"})) << c.line;
         auto const& lines = w.logs.log->lines;
-        ASSERT_GE(lines.size(), 1u);
+        EXPECT_GE(lines.size(), 1u);
+        if (lines.size() < 1u)
+            continue;
         EXPECT_EQ(lines.back().text, c.line);
         EXPECT_EQ(lines.back().level, c.severity);
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

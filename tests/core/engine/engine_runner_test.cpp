@@ -110,7 +110,9 @@ TEST_F(RunnerTest, EscapingExceptionsAreLoggedWithTheHistory) {
         });
         run(engine, results);
         EXPECT_EQ(results, before) << c.line;
-        ASSERT_EQ(m_Logs.log->lines.size(), 1u);
+        EXPECT_EQ(m_Logs.log->lines.size(), 1u);
+        if (m_Logs.log->lines.size() != 1u)
+            continue;
         EXPECT_EQ(m_Logs.log->lines[0].level, SEV_ERROR);
         EXPECT_EQ(m_Logs.log->lines[0].text, c.line + L"CPH: " + wide_marks);
         EXPECT_NE(wide_marks.find(L"4711"), std::wstring::npos);

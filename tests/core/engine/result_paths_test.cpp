@@ -71,7 +71,9 @@ TEST(ResultPaths, MissingFolderIsAMessage) {
     };
     for (auto const& c : cases) {
         CResultPaths p(c.base);
-        ASSERT_EQ(p.m_Messages.size(), 1u);
+        EXPECT_EQ(p.m_Messages.size(), 1u);
+        if (p.m_Messages.size() != 1u)
+            continue;
         EXPECT_EQ(p.m_Messages.front(), c.message);
         for (auto const& n : names_of(p))
             EXPECT_EQ(n, L"");
@@ -118,11 +120,17 @@ TEST(ResultPaths, SavingThreeTimesKeepsEveryEarlierSave) {
         rs->reg_AdjMatrix(std::make_shared<qtr_test::FakeAdjMatrix>(save, L"adj\n"));
         store->append(rs);
         CResultPaths paths(dir.file("run"));
-        ASSERT_TRUE(paths.solve_Conflicts());
+        if (!paths.solve_Conflicts()) {
+            ADD_FAILURE() << "the conflicts were not solved";
+            continue;
+        }
         for (int i = 1; i < 5; ++i)
             EXPECT_FALSE(fs::exists(dir.path() / ("run." + std::string(EXTS[i]))));
         COutFiles files(paths, false, true, true, true, true);
-        ASSERT_TRUE(store->save_run(files, save));
+        if (!store->save_run(files, save)) {
+            ADD_FAILURE() << "the run was not saved";
+            continue;
+        }
     }
     auto value_line = [](int v) { return "      " + std::to_string(v) + ".0000\n"; };
     EXPECT_EQ(read_File(dir.path() / "run.patch"), "AREA\n" + value_line(3));

@@ -48,7 +48,9 @@ TEST(MetricRegistry, NumberRuleAcrossOperations) {
         switch (c.expect) {
         case REACHES_AREA: {
             auto rec = reg->get_ByIDX(n);
-            ASSERT_TRUE(rec);
+            EXPECT_TRUE(rec);
+            if (!rec)
+                continue;
             EXPECT_EQ(rec, reg->get_ByIDX(qtr::pAREA));
             EXPECT_EQ(rec->get_ID(), 4);
             EXPECT_EQ(reg->get_NameOf(n), L"pAREA");

@@ -13,6 +13,7 @@
 #include "support/installed.h"
 #include "support/layer_info_compare.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +26,8 @@
 
 namespace fs = std::filesystem;
 using namespace qtr;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -467,12 +470,8 @@ TEST_F(ModelFile, StoredRowsTheSetsDoNotHoldAreSkipped) {
     metrics->GetStatus(lTA, on);
     EXPECT_FALSE(on);
     const auto info = env.log->texts(SEV_INFO);
-    EXPECT_NE(std::find(info.begin(), info.end(), L"pNOT_A_METRIC is not a supported metric."),
-              info.end());
-    int range_lines = 0;
-    for (const auto& t : info)
-        range_lines += t.find(L"out of range") != std::wstring::npos;
-    EXPECT_EQ(range_lines, 2);
+    EXPECT_THAT(info, Contains(std::wstring(L"pNOT_A_METRIC is not a supported metric.")));
+    EXPECT_THAT(info, Contains(HasSubstr(L"out of range")).Times(2));
     EXPECT_TRUE(env.log->texts(SEV_ERROR).empty());
     m->get_ActiveScenario()->Metrics()->SetStatus(pAREA, false);
     m->get_ActiveScenario()->Metrics()->SetStatus(cCA, true);
@@ -562,7 +561,10 @@ TEST_F(ModelFile, FailedSaveLeavesTheEarlierFileIntact) {
         auto store = Mk_SQLite3DB();
         int result = 0;
         if (way.after_load) {
-            ASSERT_EQ(store->Load(Mk_ModelCAT(MODEL_TYPE_CAT), wide(file)), 1);
+            if (auto const got = store->Load(Mk_ModelCAT(MODEL_TYPE_CAT), wide(file)); got != 1) {
+                ADD_FAILURE() << "the load gave " << got;
+                continue;
+            }
             result = store->Save(bad, false);
         } else {
             result = store->SaveAs(bad, wide(file), true);
@@ -571,7 +573,9 @@ TEST_F(ModelFile, FailedSaveLeavesTheEarlierFileIntact) {
         EXPECT_EQ(env.log->texts(SEV_ERROR),
                   std::vector<std::wstring>{L"IDT_CANNOT_SAVE_MODEL_FILE"});
         const auto details = env.log->texts(SEV_DEBUG);
-        ASSERT_EQ(details.size(), 1u);
+        EXPECT_EQ(details.size(), 1u);
+        if (details.size() != 1u)
+            continue;
         EXPECT_EQ(details[0].rfind(L"IDT_ERROR_DETAILS", 0), 0u);
         EXPECT_NE(details[0].find(L"NOT NULL"), std::wstring::npos);
         EXPECT_EQ(dump(file), before);

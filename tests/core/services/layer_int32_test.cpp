@@ -78,7 +78,9 @@ TEST(LayerINT32, ImportCodesAndExportRevertsClasses) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto layer = int_layer({c.row}, c.no_data, c.background);
-        ASSERT_TRUE(layer);
+        EXPECT_TRUE(layer);
+        if (!layer)
+            continue;
         EXPECT_EQ(stored(*layer), Rows{c.cells});
         EXPECT_EQ(exported(*layer, 1), c.values);
         layer->set_ExportRAW(true);
@@ -104,7 +106,9 @@ TEST(LayerINT32, NoDataEqualToBackgroundGivesAnEmptyLayerAndALogLine) {
     for (auto const& c : cases) {
         qtr_test::ScopedLog scoped;
         EXPECT_EQ(qtr::Mk_LayerINT32(int_info(2, 2, c.no_data, c.background)), nullptr);
-        ASSERT_EQ(scoped.log->lines.size(), 1u);
+        EXPECT_EQ(scoped.log->lines.size(), 1u);
+        if (scoped.log->lines.size() != 1u)
+            continue;
         EXPECT_EQ(scoped.log->lines[0].level, 2);
         EXPECT_NE(scoped.log->lines[0].text.find(L"Background value and NO_DATA cannot share the "
                                                  L"same value (+/-"),

@@ -52,7 +52,9 @@ TEST_F(TypedTablesTest, SquareKindsDefaultsAndLastPath) {
     for (const Kind& k : KINDS) {
         SCOPED_TRACE(k.name);
         auto t = k.make(*factory, L"");
-        ASSERT_TRUE(t);
+        EXPECT_TRUE(t);
+        if (!t)
+            continue;
         EXPECT_EQ(t->idx_bgn(), 2);
         EXPECT_EQ(t->idx_end(), END);
         for (int i = BG; i < END; ++i)
@@ -182,7 +184,9 @@ TEST_F(TypedTablesTest, FactoryWithoutDefaults) {
         EXPECT_FALSE(k.make(*f, path_Of("missing.qsq")));
         EXPECT_FALSE(k.make(*f, bad));
         auto loaded = k.make(*f, write_File("good.qsq", TWO_CLASS_FILE));
-        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded);
+        if (!loaded)
+            continue;
         EXPECT_EQ(loaded->GetValue(C1, C3), 0.2);
         EXPECT_EQ(loaded->GetLastPath(), path_Of("good.qsq"));
     }
