@@ -12,6 +12,7 @@
 #include "core/services/wide_narrow.h"
 #include "support/installed.h"
 #include "support/layer_info_compare.h"
+#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -165,12 +166,7 @@ void expect_same_layer(const ILayer_INFO<int>& a, const ILayer_INFO<int>& b) {
 
 class ModelFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::path(QTR_BINARY_DIR) / "modelfile_store" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override {}
     std::wstring wide(const fs::path& p) const { return from_utf8(p.string()); }
     fs::path saved(const char* name, std::shared_ptr<IModel_CAT> model = filled_model()) {
         const fs::path file = dir / name;
@@ -184,7 +180,8 @@ protected:
     }
 
     qtr_test::Installed env;
-    fs::path dir;
+    qtr_test::TempDir m_Dir{"modelfile_store"};
+    const fs::path& dir = m_Dir.path();
 };
 
 } // namespace

@@ -2,14 +2,11 @@
 #include "core/services/layer_int32.h"
 #include "layer_fixtures.h"
 #include "support/recording_log.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -162,19 +159,15 @@ TEST(LayerINT32, ApplyMaskWithoutClearAndWithAnOffsetMap) {
 }
 
 TEST(LayerINT32, DumpWritesClassValuesWhateverTheExportFlag) {
-    auto dir = std::filesystem::temp_directory_path() / ("qtr_dump_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    qtr_test::TempDir dir("dump");
     auto layer = int_layer({{5, -7}, {9999, 999}});
     layer->set_ExportRAW(true);
-    std::wstring const path = (dir / "dump.txt").wstring();
+    std::wstring const path = dir.file("dump.txt");
     auto os = layer->dump(path, 0, 2, 0, 2);
     ASSERT_TRUE(os && os->is_open());
     os->close();
-    std::ifstream in(dir / "dump.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "-999, -999, -999\n-999, 5, -7\n-999, -999, 999\n\n");
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(qtr_test::read_File(dir.path() / "dump.txt"),
+              "-999, -999, -999\n-999, 5, -7\n-999, -999, 999\n\n");
 }
 
 } // namespace
