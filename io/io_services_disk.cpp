@@ -14,7 +14,7 @@ constexpr std::int32_t SAVED = 1;
 constexpr std::int32_t NOT_SAVED = 10;
 
 void log_no_driver() {
-    qtr_io::log_line(SEV_ERROR, L"IO driver failure (not found).");
+    qtr::log_Add(SEV_ERROR, L"IO driver failure (not found).");
 }
 
 } // namespace

@@ -26,7 +26,7 @@ template <class Layer, class Cell>
 bool write_text_grid(Layer const& layer, std::wstring const& target, bool as_float) {
     std::ofstream out(qtr::to_path(target), std::ios::binary | std::ios::trunc);
     if (!out) {
-        log_line(qtr::SEV_ERROR, L"Cannot create file: " + target);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot create file: " + target);
         return false;
     }
     out.imbue(std::locale::classic());
@@ -45,7 +45,7 @@ bool write_text_grid(Layer const& layer, std::wstring const& target, bool as_flo
     }
     out.close();
     if (out.fail()) {
-        log_line(qtr::SEV_ERROR, L"Cannot write file: " + target);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot write file: " + target);
         return false;
     }
     return true;
@@ -87,8 +87,7 @@ CIODrv_ASCII::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
     if (!complaints.empty()) {
         ui->ShowMessage(L"Layer attributes are not valid, see log window for more info. ", L"ERROR",
                         0);
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
     }
     return info;
 }
@@ -125,7 +124,7 @@ CIODrv_ASCII::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     const std::wstring name = info->get_NameEXTERNAL();
     std::ifstream in(qtr::to_path(name), std::ios::binary);
     if (!in) {
-        log_line(qtr::SEV_ERROR, L"Cannot open file: " + name);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot open file: " + name);
         return nullptr;
     }
     in.imbue(std::locale::classic());
@@ -139,15 +138,15 @@ CIODrv_ASCII::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     const long long expected = static_cast<long long>(info->get_RowCount()) * cols;
     const long long found = static_cast<long long>(values.size());
     if (found != expected) {
-        log_line(qtr::SEV_ERROR,
-                 wformat(L"Size mismatch, expecting %lld elements, found %lld.", expected, found));
+        qtr::log_Add(qtr::SEV_ERROR, wformat(L"Size mismatch, expecting %lld elements, found %lld.",
+                                             expected, found));
         return nullptr;
     }
 
     std::shared_ptr<qtr::ILayer_INT32> layer =
         session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
     if (!layer) {
-        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
         return nullptr;
     }
     std::size_t offset = 0;

@@ -36,7 +36,7 @@ std::wstring last_gdal_message() {
 // Logs GDAL's last message, or `fallback` when GDAL left none.
 void log_gdal_failure(std::wstring const& fallback) {
     std::wstring msg = last_gdal_message();
-    log_line(qtr::SEV_ERROR, msg.empty() ? fallback : msg);
+    qtr::log_Add(qtr::SEV_ERROR, msg.empty() ? fallback : msg);
 }
 
 GDALDatasetH open_read_only(std::wstring const& name) {
@@ -171,8 +171,7 @@ CIODrv_GDAL::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
         Refresh_LayerINFO(info);
     } else {
         ui->ShowMessage(L"Layer cannot be opened, see log window for more info. ", L"ERROR", 0);
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
     }
     return info;
 }
@@ -198,8 +197,8 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     auto* ds = GDALDataset::FromHandle(handle);
     GDALRasterBand* band = ds->GetRasterCount() >= 1 ? ds->GetRasterBand(1) : nullptr;
     if (!band) {
-        log_line(qtr::SEV_ERROR,
-                 L"Cannot open file: " + name + L" (the dataset has no raster band)");
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"Cannot open file: " + name + L" (the dataset has no raster band)");
         GDALClose(handle);
         return info;
     }
@@ -207,7 +206,8 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     double gt[6] = {0, 0, 0, 0, 0, 0};
     if (ds->GetGeoTransform(gt) == CE_None) {
         if (!(std::fabs(std::fabs(gt[1]) - std::fabs(gt[5])) < std::fabs(gt[1]) / 1000.0)) {
-            log_line(qtr::SEV_ERROR, L"Quiltra cannot process landscapes with non-square cells.");
+            qtr::log_Add(qtr::SEV_ERROR,
+                         L"Quiltra cannot process landscapes with non-square cells.");
             GDALClose(handle);
             return info;
         }
@@ -231,9 +231,9 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     char const* unit = band->GetUnitType();
     std::string unit_text = unit ? unit : "";
     if (unit_text.empty())
-        log_line(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
+        qtr::log_Add(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
     else if (unit_text != "m")
-        log_line(qtr::SEV_ERROR, L"Quiltra does not support non-meter units.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Quiltra does not support non-meter units.");
 
     GDALClose(handle);
     return info;
@@ -245,17 +245,16 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     kvx::mark_PointCPH(305);
     qtr::TComplaintList complaints = ValidateDatasetDescriptor(info);
     if (!complaints.empty()) {
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
         return nullptr;
     }
     const std::wstring name = info->get_NameEXTERNAL();
     GDALDatasetH handle = open_read_only(name);
     if (!handle) {
         std::wstring msg = last_gdal_message();
-        log_line(qtr::SEV_ERROR, L"Cannot open file: " + name);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot open file: " + name);
         if (!msg.empty())
-            log_line(qtr::SEV_ERROR, msg);
+            qtr::log_Add(qtr::SEV_ERROR, msg);
         return nullptr;
     }
     auto* ds = GDALDataset::FromHandle(handle);
@@ -265,17 +264,18 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     } closer{handle};
 
     if (ds->GetRasterCount() < 1) {
-        log_line(qtr::SEV_ERROR,
-                 L"Cannot open file: " + name + L" (the dataset has no raster band)");
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"Cannot open file: " + name + L" (the dataset has no raster band)");
         return nullptr;
     }
     const int rows = info->get_RowCount();
     const int cols = info->get_ColCount();
     if (rows != ds->GetRasterYSize() || cols != ds->GetRasterXSize()) {
-        log_line(qtr::SEV_ERROR,
-                 wformat(L"Size mismatch, the description gives %d rows and %d columns, the file "
-                         L"holds %d rows and %d columns: %ls",
-                         rows, cols, ds->GetRasterYSize(), ds->GetRasterXSize(), name.c_str()));
+        qtr::log_Add(
+            qtr::SEV_ERROR,
+            wformat(L"Size mismatch, the description gives %d rows and %d columns, the file "
+                    L"holds %d rows and %d columns: %ls",
+                    rows, cols, ds->GetRasterYSize(), ds->GetRasterXSize(), name.c_str()));
         return nullptr;
     }
     const int band_no = info->get_Band();
@@ -290,7 +290,7 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
 
     std::shared_ptr<qtr::ILayer_INT32> layer = qtr::Mk_LayerINT32(info);
     if (!layer) {
-        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
         return nullptr;
     }
 
@@ -316,11 +316,11 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
                                   : band->RasterIO(GF_Read, 0, r, cols, 1, values.data(), cols, 1,
                                                    GDT_Int32, 0, 0, nullptr);
         if (err != CE_None) {
-            log_line(qtr::SEV_ERROR,
-                     wformat(L"Cannot read row %d of file: %ls", r + 1, name.c_str()));
+            qtr::log_Add(qtr::SEV_ERROR,
+                         wformat(L"Cannot read row %d of file: %ls", r + 1, name.c_str()));
             std::wstring msg = last_gdal_message();
             if (!msg.empty())
-                log_line(qtr::SEV_ERROR, msg);
+                qtr::log_Add(qtr::SEV_ERROR, msg);
             return nullptr;
         }
         if (signed_bytes)
@@ -360,7 +360,7 @@ bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool i
     auto info = layer.get_LayerINFO();
     std::wstring target = file_name.empty() ? std::wstring(info->get_NameEXTERNAL()) : file_name;
     if (target.empty()) {
-        log_line(qtr::SEV_ERROR, L"Cannot save a dataset without a file name.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot save a dataset without a file name.");
         return false;
     }
     if (!ends_with(target, FileExt()))
@@ -379,14 +379,14 @@ bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool i
 
     auto* vrt_ds = static_cast<VRTDataset*>(GDALDataset::FromHandle(vrt));
     if (vrt_ds->AddBand(is_float ? GDT_Float32 : GDT_Int32, nullptr) != CE_None) {
-        log_line(qtr::SEV_ERROR, L"Cannot create output band.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot create output band.");
         GDALClose(vrt);
         GDALClose(source);
         return false;
     }
     GDALDriverH driver = GDALGetDriverByName(m_ShortName.c_str());
     if (!driver) {
-        log_line(qtr::SEV_ERROR, L"GDAL driver not available: " + qtr::from_utf8(m_ShortName));
+        qtr::log_Add(qtr::SEV_ERROR, L"GDAL driver not available: " + qtr::from_utf8(m_ShortName));
         GDALClose(vrt);
         GDALClose(source);
         return false;

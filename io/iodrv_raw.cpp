@@ -52,23 +52,23 @@ template <class T> std::shared_ptr<ILayer_INT32> CRawFileIO<T>::load() {
     const std::int64_t n = std::int64_t(m_RowCount) * std::int64_t(m_ColCount);
     std::ifstream in(to_path(m_FileName), std::ios::binary);
     if (!in) {
-        qtr_io::log_line(SEV_ERROR, L"Cannot open file: " + m_FileName);
+        qtr::log_Add(SEV_ERROR, L"Cannot open file: " + m_FileName);
         return nullptr;
     }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(n * w));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::int64_t got = in.gcount();
     if (got < n * w) {
-        qtr_io::log_line(
-            SEV_ERROR, qtr_io::wformat(L"Size mismatch, expecting %lld elements, found only %lld.",
-                                       static_cast<long long>(n), static_cast<long long>(got / w)));
+        qtr::log_Add(SEV_ERROR,
+                     qtr_io::wformat(L"Size mismatch, expecting %lld elements, found only %lld.",
+                                     static_cast<long long>(n), static_cast<long long>(got / w)));
         return nullptr;
     }
     in.clear();
     in.seekg(0, std::ios::end);
     const std::int64_t length = in.tellg();
     if (length > n * w) {
-        qtr_io::log_line(
+        qtr::log_Add(
             SEV_WARNING,
             qtr_io::wformat(
                 L"Size mismatch, expecting %lld elements, found %lld [discarding extra elements].",
@@ -89,7 +89,7 @@ template <class T> std::shared_ptr<ILayer_INT32> CRawFileIO<T>::load() {
 template <class T> bool CRawFileIO<T>::write() {
     std::ofstream out(to_path(m_FileName), std::ios::binary | std::ios::trunc);
     if (!out) {
-        qtr_io::log_line(SEV_ERROR, L"Cannot create file: " + m_FileName);
+        qtr::log_Add(SEV_ERROR, L"Cannot create file: " + m_FileName);
         return false;
     }
     const auto cols = static_cast<std::size_t>(m_ColCount > 0 ? m_ColCount : 0);
@@ -102,7 +102,7 @@ template <class T> bool CRawFileIO<T>::write() {
             if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
                 out.close();
                 remove_quietly(m_FileName);
-                qtr_io::log_line(
+                qtr::log_Add(
                     SEV_ERROR,
                     qtr_io::wformat(L"Value %d does not fit a %d-bit cell, file not saved: %ls", v,
                                     int(8 * sizeof(T)), m_FileName.c_str()));
@@ -115,7 +115,7 @@ template <class T> bool CRawFileIO<T>::write() {
     }
     out.close();
     if (out.fail()) {
-        qtr_io::log_line(SEV_ERROR, L"Cannot write file: " + m_FileName);
+        qtr::log_Add(SEV_ERROR, L"Cannot write file: " + m_FileName);
         return false;
     }
     return true;
@@ -135,7 +135,7 @@ namespace {
 bool write_float_grid(qtr::ILayer_FLT32 const& layer, std::wstring const& target) {
     std::ofstream out(qtr::to_path(target), std::ios::binary | std::ios::trunc);
     if (!out) {
-        log_line(qtr::SEV_ERROR, L"Cannot create file: " + target);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot create file: " + target);
         return false;
     }
     const int width = layer.usr_col_end() - layer.usr_col_bgn();
@@ -156,7 +156,7 @@ bool write_float_grid(qtr::ILayer_FLT32 const& layer, std::wstring const& target
     }
     out.close();
     if (out.fail()) {
-        log_line(qtr::SEV_ERROR, L"Cannot write file: " + target);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot write file: " + target);
         return false;
     }
     return true;
@@ -190,7 +190,7 @@ CIODrv_RawGrid<T>::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
         return info;
     info->set_NameEXTERNAL(path.c_str());
     for (auto const& item : ValidateDatasetDescriptor(info))
-        log_line(item.level, item.text);
+        qtr::log_Add(item.level, item.text);
     return info;
 }
 
@@ -222,14 +222,13 @@ CIODrv_RawGrid<T>::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
                                 std::shared_ptr<qtr::ISession> session) {
     qtr::TComplaintList complaints = ValidateDatasetDescriptor(info);
     if (!complaints.empty()) {
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
         return nullptr;
     }
     std::shared_ptr<qtr::ILayer_INT32> layer =
         session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
     if (!layer) {
-        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
         return nullptr;
     }
     qtr::CRawFileIO<T> reader(layer, info->get_NameEXTERNAL(), info->get_RowCount(),

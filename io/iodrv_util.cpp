@@ -27,11 +27,6 @@ std::wstring wformat(wchar_t const* pattern, ...) {
     }
 }
 
-void log_line(qtr::enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = qtr::get_Log())
-        log->Add(level, text);
-}
-
 bool path_exists(std::wstring const& name) {
     if (name.empty())
         return false;

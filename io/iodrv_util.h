@@ -14,9 +14,6 @@ namespace qtr_io {
 // printf-style formatting into a wide text (placeholders as in swprintf).
 std::wstring wformat(wchar_t const* pattern, ...);
 
-// Adds one line to the process log when a log is installed.
-void log_line(qtr::enumSeverityLevel level, std::wstring const& text);
-
 // True when the file system has an entry of any kind under the name. A status that
 // cannot be read counts as missing; nothing is thrown.
 bool path_exists(std::wstring const& name);

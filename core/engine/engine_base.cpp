@@ -20,11 +20,6 @@ namespace qtr {
 
 namespace {
 
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
 std::wstring widen(char const* text) {
     std::wstring out;
     for (char const* p = text; p && *p; ++p)

@@ -13,15 +13,6 @@
 
 namespace qtr {
 
-namespace {
-
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
-} // namespace
-
 CEngine_NSTD::CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int& run_id)
     : CEngine_BASE(std::move(model), run_id) {
     m_Reporter = Mk_ProgressReporter(false);

@@ -1,9 +1,9 @@
 #include "core/model/grd_batch.h"
 
 #include "core/model/batch_entry.h"
-#include "core/model/model_log.h"
 #include "core/services/change_tracker.h"
 #include "core/services/layer_info.h"
+#include "core/services/log.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/session.h"
 #include "core/services/wide_narrow.h"
@@ -116,7 +116,7 @@ std::shared_ptr<ILayer_INFO<int>> CGrd_Batch::get_Layer(int position) {
 int CGrd_Batch::save_file(std::wstring path) {
     std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
     if (!out) {
-        model_log(SEV_ERROR, L"Cannot create batch file: " + path);
+        log_Add(SEV_ERROR, L"Cannot create batch file: " + path);
         return 10;
     }
     IBatchLiner* liner = batch_liner();
@@ -138,20 +138,20 @@ int CGrd_Batch::save_file(std::wstring path) {
             writable = is_valid(entry) && entry->m_Path == name;
         }
         if (!writable) {
-            model_log(SEV_ERROR, L"Cannot write a batch file line for: " + name);
+            log_Add(SEV_ERROR, L"Cannot write a batch file line for: " + name);
             result = 10;
             continue;
         }
         out << to_utf8(line) << '\n';
         out.flush();
         if (!out) {
-            model_log(SEV_ERROR, L"Cannot write batch file: " + path);
+            log_Add(SEV_ERROR, L"Cannot write batch file: " + path);
             return 10;
         }
     }
     out.close();
     if (!out) {
-        model_log(SEV_ERROR, L"Cannot write batch file: " + path);
+        log_Add(SEV_ERROR, L"Cannot write batch file: " + path);
         return 10;
     }
     return result;
@@ -160,7 +160,7 @@ int CGrd_Batch::save_file(std::wstring path) {
 int CGrd_Batch::load_file(std::wstring path, bool append) {
     std::ifstream in(to_path(path), std::ios::binary);
     if (!in) {
-        model_log(SEV_ERROR, L"Selected batch file could not be opened for reading.");
+        log_Add(SEV_ERROR, L"Selected batch file could not be opened for reading.");
         return 10;
     }
     // Read as bytes and decode explicitly: the file is UTF-8 whatever the locale.
@@ -169,7 +169,7 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
         content.append(buffer, static_cast<size_t>(in.gcount()));
     if (in.bad()) {
-        model_log(SEV_ERROR, L"Cannot read batch file: " + path);
+        log_Add(SEV_ERROR, L"Cannot read batch file: " + path);
         return 10;
     }
 
@@ -191,13 +191,13 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
         const std::wstring processed = strip_gdal_prefix(trimmed);
         auto entry = decoded_cleanly(trimmed) ? parse_line(processed) : nullptr;
         if (!is_valid(entry)) {
-            model_log(SEV_ERROR, L"Invalid batch file line " + std::to_wstring(number) + L" in " +
-                                     path + L": " + printable(trimmed));
+            log_Add(SEV_ERROR, L"Invalid batch file line " + std::to_wstring(number) + L" in " +
+                                   path + L": " + printable(trimmed));
             continue;
         }
         auto info = liner->import_Entry(*entry);
         if (!info) {
-            model_log(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
+            log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
             continue;
         }
         loaded.push_back(std::move(info));
@@ -221,7 +221,7 @@ int CGrd_Batch::load_entry(std::wstring line, bool append) {
         m_Layers.clear();
     auto info = batch_liner()->import_Entry(*entry);
     if (!info) {
-        model_log(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
+        log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
         return 10;
     }
     m_Layers.push_back(std::move(info));

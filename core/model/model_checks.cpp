@@ -1,6 +1,6 @@
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat_impl.h"
-#include "core/model/model_log.h"
+#include "core/services/log.h"
 #include "core/services/text_catalogue.h"
 
 namespace qtr {
@@ -8,7 +8,7 @@ namespace qtr {
 namespace {
 
 void log_text(int id) {
-    model_log(SEV_ERROR, get_text(id, LANG_ENGLISH));
+    log_Add(SEV_ERROR, get_text(id, LANG_ENGLISH));
 }
 
 } // namespace
@@ -17,10 +17,10 @@ bool CModel_CAT::Check() {
     auto batch = get_GrdBatch();
     bool ok = true;
     if (batch->idx_end() == batch->idx_bgn()) {
-        model_log(SEV_ERROR, L"No input layers selected.");
+        log_Add(SEV_ERROR, L"No input layers selected.");
         ok = false;
     }
-    model_log(SEV_INFO, get_text(35, LANG_ENGLISH));
+    log_Add(SEV_INFO, get_text(35, LANG_ENGLISH));
     switch (get_AnalysisType()) {
     case ANALYSIS_NSTD:
         ok = CheckNSTD(ok);
@@ -50,14 +50,14 @@ bool CModel_CAT::Check() {
         ok = CheckXMWK(ok);
         break;
     default:
-        model_log(SEV_INFO, L"Unknown or unsupported analysis type.");
+        log_Add(SEV_INFO, L"Unknown or unsupported analysis type.");
         ok = false;
         break;
     }
     if (ok)
-        model_log(SEV_INFO, L"Model consistency check: OK");
+        log_Add(SEV_INFO, L"Model consistency check: OK");
     else
-        model_log(SEV_INFO, L"Model cannot run in current configuration.");
+        log_Add(SEV_INFO, L"Model cannot run in current configuration.");
     return ok;
 }
 
@@ -89,7 +89,7 @@ bool CModel_CAT::check_Levels(int patch_option, int class_option, int land_optio
 bool CModel_CAT::check_AutoSave() {
     const std::wstring base = get_StringProperty(OUTPUT_FOLDER_PATH, 0);
     if (get_OptionStatus(AUTO_SAVE_RESULTS, 0) && base.empty()) {
-        model_log(SEV_ERROR, L"Autosaving results requires a base file path.");
+        log_Add(SEV_ERROR, L"Autosaving results requires a base file path.");
         return false;
     }
     return true;
@@ -109,7 +109,7 @@ bool CModel_CAT::check_SingleGrid() {
 bool CModel_CAT::check_NeighbourRule() {
     const int rule = get_IntegerProperty(NEIGHBORHOOD_RULE, 0);
     if (rule != 4 && rule != 8) {
-        model_log(SEV_ERROR, L"The neighbour rule (NEIGHBORHOOD_RULE) must be 4 or 8.");
+        log_Add(SEV_ERROR, L"The neighbour rule (NEIGHBORHOOD_RULE) must be 4 or 8.");
         return false;
     }
     return true;

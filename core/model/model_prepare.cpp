@@ -1,11 +1,11 @@
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat_impl.h"
-#include "core/model/model_log.h"
 #include "core/model/model_tables.h"
 #include "core/model/scenario.h"
 #include "core/model/tasks.h"
 #include "core/services/class_descriptor.h"
 #include "core/services/layer_int32.h"
+#include "core/services/log.h"
 #include "core/services/text_catalogue.h"
 #include "core/tables/table_factory.h"
 
@@ -16,7 +16,7 @@ namespace qtr {
 namespace {
 
 void log_text(int id) {
-    model_log(SEV_ERROR, get_text(id, LANG_ENGLISH));
+    log_Add(SEV_ERROR, get_text(id, LANG_ENGLISH));
 }
 
 // Proximity and similarity metrics of every level, their statistics included.
@@ -78,27 +78,25 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
     auto info = layer->get_LayerINFO();
     const std::wstring name = info ? info->get_NameEXTERNAL() : L"";
     if (info && info->get_CellSize() < MIN_CELL_SIZE) {
-        model_log(SEV_ERROR, L"Cells size too small for layer " + name + L" ( < " +
-                                 min_cell_size_text() + L")");
+        log_Add(SEV_ERROR,
+                L"Cells size too small for layer " + name + L" ( < " + min_cell_size_text() + L")");
         ready = false;
     }
 
     const CTasks tasks(this);
     if (tasks.m_Core && !EdgeDepth(0)) {
-        model_log(
-            SEV_ERROR,
-            L"The metric selection require the Edge Depth table but the table is not loaded.");
+        log_Add(SEV_ERROR,
+                L"The metric selection require the Edge Depth table but the table is not loaded.");
         ready = false;
     }
     if (tasks.m_Edge && !EdgeContrast()) {
-        model_log(SEV_ERROR, L"The metric selection require the Edge Constrast table but the "
-                             L"table is not loaded.");
+        log_Add(SEV_ERROR, L"The metric selection require the Edge Constrast table but the "
+                           L"table is not loaded.");
         ready = false;
     }
     if ((tasks.m_Sim || get_MetricStatus(xKSIMI, 0)) && !Similarity()) {
-        model_log(
-            SEV_ERROR,
-            L"The metric selection require the Similarity table but the table is not loaded.");
+        log_Add(SEV_ERROR,
+                L"The metric selection require the Similarity table but the table is not loaded.");
         ready = false;
     }
 
@@ -107,27 +105,27 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
     const double threshold = get_DoubleProperty(clTHRESHOLD_DISTANCE, 0);
     const double radius = get_DoubleProperty(pclSEARCH_RADIUS, 0);
     if (tasks.m_Core && get_OptionStatus(pclEDGE_DEPTH_FIXED_USE, 0) && fixed_depth < 0) {
-        model_log(SEV_ERROR, L"A fixed edge depth value is required but not set.");
+        log_Add(SEV_ERROR, L"A fixed edge depth value is required but not set.");
         ready = false;
     }
     if (get_MetricStatus(lRPR, 0) && max_classes < 0) {
-        model_log(SEV_ERROR, L"A maximum number of classes is required but not set.");
+        log_Add(SEV_ERROR, L"A maximum number of classes is required but not set.");
         ready = false;
     }
     if ((get_MetricStatus(cCONNECT, 0) || get_MetricStatus(lCONNECT, 0)) && threshold < 0) {
-        model_log(SEV_ERROR, L"A threshold value is required but not set.");
+        log_Add(SEV_ERROR, L"A threshold value is required but not set.");
         ready = false;
     }
     if (needs_search_radius(this) && radius < 0) {
-        model_log(SEV_ERROR, L"A search_radius is required but not set.");
+        log_Add(SEV_ERROR, L"A search_radius is required but not set.");
         ready = false;
     }
 
     // A missing descriptor table counts as one without enabled classes.
     auto descriptors = ClassDescriptors();
     if (!descriptors || descriptors->get_EnabledClassCount() == 0) {
-        model_log(SEV_ERROR, L"There are no classes enabled in the descriptor table. Please "
-                             L"review the table and restart the analysis.");
+        log_Add(SEV_ERROR, L"There are no classes enabled in the descriptor table. Please "
+                           L"review the table and restart the analysis.");
         ready = false;
     } else if (ready) {
         const std::vector<int> background = descriptors->get_BackgroundClasses();

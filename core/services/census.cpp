@@ -30,8 +30,7 @@ CCensus::CCensus(unsigned long class_limit, int no_data, int background)
                       L"Background value and NO_DATA cannot share the same value (+/-%lld). "
                       L"Please fix the input dataset and re-run the analysis",
                       static_cast<long long>(n));
-        if (auto log = get_Log())
-            log->Add(SEV_ERROR, text);
+        log_Add(SEV_ERROR, text);
         throw qtr_exception(L"Data error encountered: ",
                             L"NO_DATA equals +/-BACKGROUND, see log for more details");
     }
@@ -73,8 +72,7 @@ int CCensus::register_cell(int value, bool raw) {
         wchar_t text[200];
         std::swprintf(text, sizeof text / sizeof *text,
                       L"Erroneous cell value: %d [idx: %d, a: %d]", value, idx, raw ? 1 : 0);
-        if (auto log = get_Log())
-            log->Add(SEV_ERROR, text);
+        log_Add(SEV_ERROR, text);
     }
     bool const outside = value < 0;
     count(m_Entries[idx], outside);

@@ -50,7 +50,7 @@ bool scan_Point(const std::wstring& s, std::size_t& pos, CPointRC& pt) {
 int CPointTable::LoadTXT(std::wstring path) {
     tbltxt::CLineReader in(path);
     if (!in.is_Open()) {
-        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for loading.");
+        log_Add(SEV_ERROR, L"Point table file cannot be opened for loading.");
         return 10;
     }
     bool signatureExpected = true;
@@ -62,7 +62,7 @@ int CPointTable::LoadTXT(std::wstring path) {
             continue;
         if (signatureExpected) {
             if (!tbltxt::starts_With(line, QPT_TABLE_SIGNATURE)) {
-                tbltxt::log(SEV_ERROR, L"Table files require signature.");
+                log_Add(SEV_ERROR, L"Table files require signature.");
                 return 10;
             }
             signatureExpected = false;
@@ -104,7 +104,7 @@ void CPointTable::remove_duplicates() {
 int CPointTable::SaveTXT(std::wstring path) {
     std::ofstream out;
     if (!tbltxt::open_ForWriting(out, path)) {
-        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for saving.");
+        log_Add(SEV_ERROR, L"Point table file cannot be opened for saving.");
         return 10;
     }
     std::ostringstream text;
@@ -118,7 +118,7 @@ int CPointTable::SaveTXT(std::wstring path) {
             text << '\n';
     }
     if (!tbltxt::write_AndClose(out, text.str())) {
-        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for saving.");
+        log_Add(SEV_ERROR, L"Point table file cannot be opened for saving.");
         return 10;
     }
     return 1;

@@ -130,7 +130,7 @@ bool CTable_ClassDescriptors::to_bool(const std::wstring& field, bool fallback) 
 int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
     tbltxt::CLineReader in(path);
     if (!in.is_Open()) {
-        tbltxt::log(SEV_ERROR, OPEN_FAILED);
+        log_Add(SEV_ERROR, OPEN_FAILED);
         return 10;
     }
     bool firstLine = true;
@@ -149,7 +149,7 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
         const std::vector<std::wstring> fields = SplitRow(line);
         if (headerExpected) {
             if (!ValidateHeader(fields)) {
-                tbltxt::log(SEV_ERROR, L"Invalid class descriptors header");
+                log_Add(SEV_ERROR, L"Invalid class descriptors header");
                 return 10;
             }
             headerExpected = false;
@@ -165,26 +165,24 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
                 const bool enabled = to_bool(fields[2], true);
                 const bool background = to_bool(fields[3], false);
                 if (!used.insert(c).second) {
-                    tbltxt::log(SEV_INFO,
-                                format_Class(L"Class %d [%s] already used once in the class "
-                                             L"descriptors file.",
-                                             c, name));
+                    log_Add(SEV_INFO, format_Class(L"Class %d [%s] already used once in the class "
+                                                   L"descriptors file.",
+                                                   c, name));
                 } else if (auto d = by_id(c)) {
                     d->set_Name(name);
                     d->set_Enabled(enabled);
                     d->set_Background(background);
                 } else {
-                    tbltxt::log(SEV_INFO, format_Class(L"Class %d [%s] not present in the "
-                                                       L"current landscape. Ignored.",
-                                                       c, name));
+                    log_Add(SEV_INFO, format_Class(L"Class %d [%s] not present in the "
+                                                   L"current landscape. Ignored.",
+                                                   c, name));
                 }
             }
         } catch (const std::exception&) {
             applied = false;
         }
         if (!applied)
-            tbltxt::log(SEV_INFO,
-                        tbltxt::fill(L"Unexpected error while processing row: %s.", line));
+            log_Add(SEV_INFO, tbltxt::fill(L"Unexpected error while processing row: %s.", line));
     }
     SetLastPath(path);
     return 1;
@@ -194,7 +192,7 @@ int CTable_ClassDescriptors::SaveTXT(std::wstring path) {
     const auto sorted = get_SortedDescriptors();
     std::ofstream out;
     if (!tbltxt::open_ForWriting(out, path)) {
-        tbltxt::log(SEV_ERROR, OPEN_FAILED);
+        log_Add(SEV_ERROR, OPEN_FAILED);
         return 10;
     }
     std::ostringstream text;
@@ -205,7 +203,7 @@ int CTable_ClassDescriptors::SaveTXT(std::wstring path) {
              << (d->is_Enabled() ? "true" : "false") << ", "
              << (d->is_Background() ? "true" : "false") << '\n';
     if (!tbltxt::write_AndClose(out, text.str())) {
-        tbltxt::log(SEV_ERROR, OPEN_FAILED);
+        log_Add(SEV_ERROR, OPEN_FAILED);
         return 10;
     }
     return 1;

@@ -19,8 +19,8 @@ CTable_Factory::CTable_Factory(std::shared_ptr<ILayer_INT32> layer, std::wstring
     try {
         m_descriptors->LoadTXT(descriptorPath);
     } catch (...) {
-        tbltxt::log(SEV_INFO, L"Importing class descriptor table failed, using internaly "
-                              L"generated class names.");
+        log_Add(SEV_INFO, L"Importing class descriptor table failed, using internaly "
+                          L"generated class names.");
     }
 }
 

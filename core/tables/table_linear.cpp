@@ -26,7 +26,7 @@ double CTable_Linear::get_Value(int i) const {
 bool CTable_Linear::set_Value(int i, double x) {
     if (!m_validator->chk_Value(x)) {
         if (const wchar_t* error = m_validator->get_Error())
-            tbltxt::log(SEV_ERROR, error);
+            log_Add(SEV_ERROR, error);
         return false;
     }
     double& value = m_values[std::abs(i)];

@@ -33,7 +33,7 @@ double CTable_Square::get_Value(int i, int j) const {
 bool CTable_Square::set_Value(int i, int j, double x) {
     if (!m_validator->chk_Value(x)) {
         if (const wchar_t* error = m_validator->get_Error())
-            tbltxt::log(SEV_ERROR, error);
+            log_Add(SEV_ERROR, error);
         return false;
     }
     m_provided.insert(i);

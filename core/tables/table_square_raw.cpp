@@ -241,7 +241,7 @@ namespace tbltxt {
 int read_TableFile(const std::wstring& path, TableKind kind, CTable_SquareRaw& reader) {
     CLineReader in(path);
     if (!in.is_Open()) {
-        log(SEV_ERROR, L"Cannot open table file");
+        log_Add(SEV_ERROR, L"Cannot open table file");
         return 10;
     }
     const std::wstring& signature =
@@ -254,7 +254,7 @@ int read_TableFile(const std::wstring& path, TableKind kind, CTable_SquareRaw& r
             continue;
         if (signatureExpected) {
             if (!starts_With(line, signature)) {
-                log(SEV_ERROR, L"Table files require signature.");
+                log_Add(SEV_ERROR, L"Table files require signature.");
                 return 10;
             }
             signatureExpected = false;
@@ -307,7 +307,7 @@ int write_TableFile(const std::wstring& path, TableKind kind, ITable_ClassDescri
 
     std::ofstream out;
     if (!open_ForWriting(out, path) || !write_AndClose(out, text)) {
-        log(SEV_ERROR, fill(L"Cannot open file : %s", path));
+        log_Add(SEV_ERROR, fill(L"Cannot open file : %s", path));
         return 10;
     }
     return 1;

@@ -14,11 +14,6 @@
 namespace qtr {
 namespace tbltxt {
 
-void log(enumSeverityLevel severity, const std::wstring& text) {
-    if (auto l = get_Log())
-        l->Add(severity, text);
-}
-
 std::wstring catalogue(int id) {
     return get_text(id, LANG_ENGLISH);
 }

@@ -13,9 +13,6 @@
 namespace qtr {
 namespace tbltxt {
 
-// Adds one message to the process log.
-void log(enumSeverityLevel severity, const std::wstring& text);
-
 // NaN on either side counts as a change.
 bool differs(double a, double b);
 
