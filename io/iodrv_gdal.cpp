@@ -39,9 +39,31 @@ void log_gdal_failure(std::wstring const& fallback) {
     qtr::log_Add(qtr::SEV_ERROR, msg.empty() ? fallback : msg);
 }
 
-GDALDatasetH open_read_only(std::wstring const& name) {
+// A GDAL dataset that closes itself on every way out.
+class CDataset {
+public:
+    explicit CDataset(GDALDatasetH handle) : m_Handle(handle) {}
+    ~CDataset() { close(); }
+    CDataset(CDataset const&) = delete;
+    CDataset& operator=(CDataset const&) = delete;
+
+    GDALDatasetH get() const { return m_Handle; }
+    explicit operator bool() const { return m_Handle != nullptr; }
+    GDALDataset* operator->() const { return GDALDataset::FromHandle(m_Handle); }
+    // Closes now, where what the close writes matters to the caller.
+    void close() {
+        if (m_Handle)
+            GDALClose(m_Handle);
+        m_Handle = nullptr;
+    }
+
+private:
+    GDALDatasetH m_Handle;
+};
+
+CDataset open_read_only(std::wstring const& name) {
     CPLErrorReset();
-    return GDALOpen(qtr::to_utf8(name).c_str(), GA_ReadOnly);
+    return CDataset(GDALOpen(qtr::to_utf8(name).c_str(), GA_ReadOnly));
 }
 
 bool gdal_failed() {
@@ -106,7 +128,9 @@ constexpr std::int64_t CACHE_TRIM_BYTES = 16 << 20;
 
 } // namespace
 
-CIODrv_GDAL::CIODrv_GDAL() : m_ShortName("GTiff") {
+CIODrv_GDAL::CIODrv_GDAL() : CIODrv_GDAL(driver_Row(EDriverRow::GDAL)) {}
+
+CIODrv_GDAL::CIODrv_GDAL(TDriverIdentity const& row) : CIODrv_BASE(row) {
     kvx::mark_PointCPH(301);
     GDALRegister_GTiff();
     // GDAL offers a file to its formats in the order they were registered, and the
@@ -125,7 +149,7 @@ CIODrv_GDAL::CIODrv_GDAL() : m_ShortName("GTiff") {
 }
 
 void CIODrv_GDAL::mark(int point) const {
-    if (m_MarkOperations)
+    if (m_Row.mark_operations)
         kvx::mark_PointCPH(point);
 }
 
@@ -139,22 +163,10 @@ int CIODrv_GDAL::nodata_to_int(double value) {
     return static_cast<int>(std::lround(value));
 }
 
-bool CIODrv_GDAL::get_PropBOOL(enumDriverProperty property) const {
-    return known_property(property);
-}
-
-bool CIODrv_GDAL::Can_Load(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
-bool CIODrv_GDAL::Can_Save(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
 std::wstring CIODrv_GDAL::Dataset_Select(std::shared_ptr<qtr::IUI> ui) {
-    if (m_MarkChooser)
+    if (m_Row.mark_chooser)
         kvx::mark_PointCPH(303);
-    return ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
+    return CIODrv_BASE::Dataset_Select(ui);
 }
 
 std::shared_ptr<qtr::ILayer_INFO<int>>
@@ -189,17 +201,15 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     mark(310);
     info->set_FileEXT(FileExt().c_str());
     const std::wstring name = info->get_NameEXTERNAL();
-    GDALDatasetH handle = open_read_only(name);
-    if (!handle) {
+    CDataset ds = open_read_only(name);
+    if (!ds) {
         log_gdal_failure(L"Cannot open file: " + name);
         return info;
     }
-    auto* ds = GDALDataset::FromHandle(handle);
     GDALRasterBand* band = ds->GetRasterCount() >= 1 ? ds->GetRasterBand(1) : nullptr;
     if (!band) {
         qtr::log_Add(qtr::SEV_ERROR,
                      L"Cannot open file: " + name + L" (the dataset has no raster band)");
-        GDALClose(handle);
         return info;
     }
 
@@ -208,7 +218,6 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
         if (!(std::fabs(std::fabs(gt[1]) - std::fabs(gt[5])) < std::fabs(gt[1]) / 1000.0)) {
             qtr::log_Add(qtr::SEV_ERROR,
                          L"Quiltra cannot process landscapes with non-square cells.");
-            GDALClose(handle);
             return info;
         }
         info->set_CellSize(gt[1]);
@@ -235,7 +244,6 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     else if (unit_text != "m")
         qtr::log_Add(qtr::SEV_ERROR, L"Quiltra does not support non-meter units.");
 
-    GDALClose(handle);
     return info;
 }
 
@@ -249,20 +257,14 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         return nullptr;
     }
     const std::wstring name = info->get_NameEXTERNAL();
-    GDALDatasetH handle = open_read_only(name);
-    if (!handle) {
+    CDataset ds = open_read_only(name);
+    if (!ds) {
         std::wstring msg = last_gdal_message();
         qtr::log_Add(qtr::SEV_ERROR, L"Cannot open file: " + name);
         if (!msg.empty())
             qtr::log_Add(qtr::SEV_ERROR, msg);
         return nullptr;
     }
-    auto* ds = GDALDataset::FromHandle(handle);
-    struct Closer {
-        GDALDatasetH h;
-        ~Closer() { GDALClose(h); }
-    } closer{handle};
-
     if (ds->GetRasterCount() < 1) {
         qtr::log_Add(qtr::SEV_ERROR,
                      L"Cannot open file: " + name + L" (the dataset has no raster band)");
@@ -346,7 +348,7 @@ void CIODrv_GDAL::TransferAttributes(GDALDatasetH vrt, GDALDatasetH source) {
     if (GDALGetGeoTransform(source, gt) == CE_None)
         dst->SetGeoTransform(gt);
     char const* interleave = GDALGetMetadataItem(source, "INTERLEAVE", "IMAGE_STRUCTURE");
-    if (interleave && (m_CopyEmptyInterleave || *interleave))
+    if (interleave && (m_Row.copy_empty_interleave || *interleave))
         dst->SetMetadataItem("INTERLEAVE", interleave, "IMAGE_STRUCTURE");
     for (char const* domain : {"RPC", "GEOLOCATION"}) {
         char** items = GDALGetMetadata(source, domain);
@@ -367,61 +369,52 @@ bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool i
         target += FileExt();
 
     const std::wstring origin = info->get_FileORG();
-    GDALDatasetH source = open_read_only(origin);
+    CDataset source = open_read_only(origin);
     if (!source) {
         log_gdal_failure(L"Cannot open file: " + origin);
         return false;
     }
     const int cols = layer.usr_col_end() - layer.usr_col_bgn();
     const int rows = layer.usr_row_end() - layer.usr_row_bgn();
-    VRTDatasetH vrt = VRTCreate(cols, rows);
-    TransferAttributes(vrt, source);
+    CDataset vrt(VRTCreate(cols, rows));
+    TransferAttributes(vrt.get(), source.get());
 
-    auto* vrt_ds = static_cast<VRTDataset*>(GDALDataset::FromHandle(vrt));
+    auto* vrt_ds = static_cast<VRTDataset*>(GDALDataset::FromHandle(vrt.get()));
     if (vrt_ds->AddBand(is_float ? GDT_Float32 : GDT_Int32, nullptr) != CE_None) {
         qtr::log_Add(qtr::SEV_ERROR, L"Cannot create output band.");
-        GDALClose(vrt);
-        GDALClose(source);
         return false;
     }
-    GDALDriverH driver = GDALGetDriverByName(m_ShortName.c_str());
+    GDALDriverH driver = GDALGetDriverByName(m_Row.gdal_format);
     if (!driver) {
-        qtr::log_Add(qtr::SEV_ERROR, L"GDAL driver not available: " + qtr::from_utf8(m_ShortName));
-        GDALClose(vrt);
-        GDALClose(source);
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"GDAL driver not available: " + qtr::from_utf8(m_Row.gdal_format));
         return false;
     }
     auto* band = static_cast<VRTSourcedRasterBand*>(vrt_ds->GetRasterBand(1));
     VRTImageReadFunc reader =
-        is_float ? (m_MarkOperations ? read_from_layer_flt32 : read_from_layer_flt32_quiet)
-                 : (m_MarkOperations ? read_from_layer_int32 : read_from_layer_int32_quiet);
+        is_float ? (m_Row.mark_operations ? read_from_layer_flt32 : read_from_layer_flt32_quiet)
+                 : (m_Row.mark_operations ? read_from_layer_int32 : read_from_layer_int32_quiet);
     band->AddFuncSource(reader, &layer, static_cast<double>(info->get_NoDataValue()));
 
     char** options = CSLSetNameValue(nullptr, "COMPRESS", "LZW");
     CPLErrorReset();
-    GDALDatasetH out = GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt, TRUE, options,
-                                      GDALDummyProgress, nullptr);
+    CDataset out(GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt.get(), TRUE, options,
+                                GDALDummyProgress, nullptr));
     CSLDestroy(options);
-    bool ok = out != nullptr;
+    bool ok = static_cast<bool>(out);
     if (!out) {
         log_gdal_failure(L"Cannot create file: " + target);
     } else {
         // Warnings of the copy (an ignored creation option) are not failures.
         CPLErrorReset();
-        GDALFlushCache(out);
-        GDALClose(out);
+        GDALFlushCache(out.get());
+        out.close();
         if (gdal_failed()) {
             log_gdal_failure(L"Cannot write file: " + target);
             ok = false;
         }
     }
-    GDALClose(vrt);
-    GDALClose(source);
     return ok;
-}
-
-bool CIODrv_GDAL::Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer, enumDatasetType type) {
-    return Dataset_SaveAs(layer, L"", type);
 }
 
 bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
@@ -430,36 +423,10 @@ bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
     return save_layer(*layer, file_name, true);
 }
 
-bool CIODrv_GDAL::Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer, enumDatasetType type) {
-    return Dataset_SaveAs(layer, L"", type);
-}
-
 bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
                                  std::wstring const& file_name, enumDatasetType) {
     mark(308);
     return save_layer(*layer, file_name, false);
-}
-
-std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_GDAL::Mk_LayerInfoINT32() {
-    auto info = new_info_int32(*this);
-    info->set_DriverLib(L"GDAL");
-    return info;
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>> CIODrv_GDAL::Mk_LayerInfoFLT32() {
-    auto info = new_info_flt32(*this);
-    info->set_DriverLib(L"GDAL");
-    return info;
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_GDAL::Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    return Mk_LayerInfoFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_GDAL::Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) {
-    return clone_info_flt32(info);
 }
 
 } // namespace qtr_io

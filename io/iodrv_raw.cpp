@@ -164,33 +164,15 @@ bool write_float_grid(qtr::ILayer_FLT32 const& layer, std::wstring const& target
 
 } // namespace
 
-template <class T> bool CIODrv_RawGrid<T>::get_PropBOOL(enumDriverProperty property) const {
-    return known_property(property);
-}
-
-template <class T> bool CIODrv_RawGrid<T>::Can_Load(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
-template <class T> bool CIODrv_RawGrid<T>::Can_Save(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
-template <class T> std::wstring CIODrv_RawGrid<T>::Dataset_Select(std::shared_ptr<qtr::IUI> ui) {
-    return ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
-}
-
 template <class T>
 std::shared_ptr<qtr::ILayer_INFO<int>>
 CIODrv_RawGrid<T>::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
                                   std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    std::wstring path =
-        ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
+    std::wstring path = CIODrv_BASE::Dataset_Select(ui);
     if (path.empty())
         return info;
     info->set_NameEXTERNAL(path.c_str());
-    for (auto const& item : ValidateDatasetDescriptor(info))
-        qtr::log_Add(item.level, item.text);
+    ValidateDatasetDescriptor(info).log_all();
     return info;
 }
 
@@ -203,17 +185,7 @@ CIODrv_RawGrid<T>::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info
 template <class T>
 qtr::TComplaintList
 CIODrv_RawGrid<T>::ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    qtr::TComplaintList list;
-    const std::wstring name = info->get_NameEXTERNAL();
-    const int rows = info->get_RowCount();
-    const int cols = info->get_ColCount();
-    const double cell_size = info->get_CellSize();
-    check_exists(list, name);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of rows: %d", rows), rows < 1);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of columns: %d", cols), cols < 1);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid cell size: %.3f", cell_size), cell_size <= 0);
-    check_cell_count(list, rows, cols);
-    return list;
+    return check_headerless(*info);
 }
 
 template <class T>
@@ -237,12 +209,6 @@ CIODrv_RawGrid<T>::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
 }
 
 template <class T>
-bool CIODrv_RawGrid<T>::Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer,
-                                     enumDatasetType type) {
-    return this->Dataset_SaveAs(layer, L"", type);
-}
-
-template <class T>
 bool CIODrv_RawGrid<T>::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
                                        std::wstring const& file_name, enumDatasetType) {
     std::wstring target =
@@ -253,37 +219,11 @@ bool CIODrv_RawGrid<T>::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
 }
 
 template <class T>
-bool CIODrv_RawGrid<T>::Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer,
-                                     enumDatasetType type) {
-    return this->Dataset_SaveAs(layer, L"", type);
-}
-
-template <class T>
 bool CIODrv_RawGrid<T>::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
                                        std::wstring const& file_name, enumDatasetType) {
     std::wstring target =
         file_name.empty() ? layer->get_LayerINFO()->get_NameEXTERNAL() : file_name;
     return write_float_grid(*layer, target);
-}
-
-template <class T> std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_RawGrid<T>::Mk_LayerInfoINT32() {
-    return new_info_int32(*this);
-}
-
-template <class T> std::shared_ptr<qtr::ILayer_INFO<float>> CIODrv_RawGrid<T>::Mk_LayerInfoFLT32() {
-    return new_info_flt32(*this);
-}
-
-template <class T>
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_RawGrid<T>::Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    return this->Mk_LayerInfoFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
-}
-
-template <class T>
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_RawGrid<T>::Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) {
-    return clone_info_flt32(info);
 }
 
 template class CIODrv_RawGrid<signed char>;

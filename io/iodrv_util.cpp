@@ -50,22 +50,18 @@ void check_cell_count(qtr::TComplaintList& list, int rows, int cols) {
         rows > 0 && cols > 0 && cells > std::numeric_limits<std::int32_t>::max());
 }
 
-std::shared_ptr<qtr::ILayer_INFO<int>> new_info_int32(IIODrv const& driver) {
-    auto info = std::make_shared<qtr::CLayer_INFO<int>>(driver.ID(), driver.Name(), L"built-in");
-    info->set_FileEXT(driver.FileExt().c_str());
-    return info;
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>> new_info_flt32(IIODrv const& driver) {
-    auto info = std::make_shared<qtr::CLayer_INFO<float>>(driver.ID(), driver.Name(), L"built-in");
-    info->set_FileEXT(driver.FileExt().c_str());
-    return info;
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>> clone_info_flt32(qtr::ILayer_INFO<int> const* info) {
-    if (!info)
-        return nullptr;
-    return std::shared_ptr<qtr::ILayer_INFO<float>>(info->get_CloneFLT32());
+qtr::TComplaintList check_headerless(qtr::ILayer_INFO<int> const& info) {
+    qtr::TComplaintList list;
+    const std::wstring name = info.get_NameEXTERNAL();
+    const int rows = info.get_RowCount();
+    const int cols = info.get_ColCount();
+    const double cell_size = info.get_CellSize();
+    check_exists(list, name);
+    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of rows: %d", rows), rows < 1);
+    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of columns: %d", cols), cols < 1);
+    list.append(qtr::SEV_ERROR, wformat(L"Invalid cell size: %.3f", cell_size), cell_size <= 0);
+    check_cell_count(list, rows, cols);
+    return list;
 }
 
 bool ends_with(std::wstring const& text, std::wstring const& tail) {

@@ -24,12 +24,9 @@ void check_exists(qtr::TComplaintList& list, std::wstring const& name);
 // Refuses grids whose cell count does not fit a signed 32-bit count.
 void check_cell_count(qtr::TComplaintList& list, int rows, int cols);
 
-// A new description carrying the driver's identifier, name, library "built-in" and
-// file extension.
-std::shared_ptr<qtr::ILayer_INFO<int>> new_info_int32(IIODrv const& driver);
-std::shared_ptr<qtr::ILayer_INFO<float>> new_info_flt32(IIODrv const& driver);
-// The float clone of an integer description, owned by the returned pointer.
-std::shared_ptr<qtr::ILayer_INFO<float>> clone_info_flt32(qtr::ILayer_INFO<int> const* info);
+// The checks of a grid without a header, whose size comes from the description alone:
+// the file exists, rows, columns and cell size are positive and the cells are countable.
+qtr::TComplaintList check_headerless(qtr::ILayer_INFO<int> const& info);
 
 // The answers every driver gives.
 inline bool known_property(IIODrv::enumDriverProperty p) {
