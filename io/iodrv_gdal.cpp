@@ -4,6 +4,7 @@
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
 #include "core/services/session.h"
+#include "core/services/text_util.h"
 #include "core/services/ui.h"
 #include "core/services/wide_narrow.h"
 #include "io/iodrv_util.h"
@@ -365,7 +366,7 @@ bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool i
         qtr::log_Add(qtr::SEV_ERROR, L"Cannot save a dataset without a file name.");
         return false;
     }
-    if (!ends_with(target, FileExt()))
+    if (!qtr::ends_With(target, FileExt()))
         target += FileExt();
 
     const std::wstring origin = info->get_FileORG();

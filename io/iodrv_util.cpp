@@ -64,9 +64,4 @@ qtr::TComplaintList check_headerless(qtr::ILayer_INFO<int> const& info) {
     return list;
 }
 
-bool ends_with(std::wstring const& text, std::wstring const& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 } // namespace qtr_io

@@ -36,7 +36,4 @@ inline bool known_dataset_type(IIODrv::enumDatasetType t) {
     return t == IIODrv::DATASET_INT32 || t == IIODrv::DATASET_FLT32;
 }
 
-// Whether `text` ends with `tail`, letter case included.
-bool ends_with(std::wstring const& text, std::wstring const& tail);
-
 } // namespace qtr_io

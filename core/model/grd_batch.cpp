@@ -6,6 +6,7 @@
 #include "core/services/log.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/session.h"
+#include "core/services/text_util.h"
 #include "core/services/wide_narrow.h"
 
 #include <fstream>
@@ -14,19 +15,6 @@
 namespace qtr {
 
 namespace {
-
-bool is_line_space(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
-}
-
-std::wstring trim_line(const std::wstring& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && is_line_space(s[b]))
-        ++b;
-    while (e > b && is_line_space(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
 
 // The first "GDAL_" of the file-type field (after the last comma) goes; paths keep theirs.
 std::wstring strip_gdal_prefix(std::wstring line) {
@@ -84,10 +72,6 @@ bool is_valid(const std::unique_ptr<CBatchEntry>& entry) {
     return entry && entry->m_Valid;
 }
 
-bool is_skipped(const std::wstring& trimmed) {
-    return trimmed.empty() || trimmed[0] == L'#';
-}
-
 void tell_changed() {
     get_ChangeTracker()->set_Modified(true);
 }
@@ -131,8 +115,8 @@ int CGrd_Batch::save_file(std::wstring path) {
         // would turn it into another grid, a comment or nothing. A leading U+FEFF would
         // read back as a byte-order mark on the first line.
         bool writable = !line.empty() && utf8_encodable(line) &&
-                        line.find_first_of(L"\r\n") == std::wstring::npos &&
-                        trim_line(line) == line && !is_skipped(line) && line[0] != 0xFEFF;
+                        line.find_first_of(L"\r\n") == std::wstring::npos && trim(line) == line &&
+                        !is_Skipped(line) && line[0] != 0xFEFF;
         if (writable) {
             auto entry = parse_line(strip_gdal_prefix(line));
             writable = is_valid(entry) && entry->m_Path == name;
@@ -183,9 +167,9 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
         if (end == std::string::npos)
             end = content.size();
         ++number;
-        const std::wstring trimmed = trim_line(from_utf8(content.substr(start, end - start)));
+        const std::wstring trimmed = trim(from_utf8(content.substr(start, end - start)));
         start = end + 1;
-        if (is_skipped(trimmed))
+        if (is_Skipped(trimmed))
             continue;
 
         const std::wstring processed = strip_gdal_prefix(trimmed);
@@ -210,8 +194,8 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
 }
 
 int CGrd_Batch::load_entry(std::wstring line, bool append) {
-    const std::wstring trimmed = trim_line(line);
-    if (is_skipped(trimmed))
+    const std::wstring trimmed = trim(line);
+    if (is_Skipped(trimmed))
         return 10;
     const std::wstring processed = strip_gdal_prefix(trimmed);
     auto entry = parse_line(processed);

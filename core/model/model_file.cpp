@@ -13,6 +13,7 @@
 #include "core/services/layer_info.h"
 #include "core/services/log.h"
 #include "core/services/text_catalogue.h"
+#include "core/services/text_util.h"
 #include "core/services/wide_narrow.h"
 
 #include <climits>
@@ -155,31 +156,14 @@ CDB_SQLite3::CDB_SQLite3() = default;
 CDB_SQLite3::~CDB_SQLite3() = default;
 
 int parse_band(const std::wstring& io_info) {
-    std::size_t i = 0;
-    const std::size_t n = io_info.size();
-    while (i < n && std::iswspace(io_info[i]))
-        ++i;
-    if (io_info.compare(i, 6, L"[BAND:") != 0)
+    std::size_t pos = 0;
+    skip_Space(io_info, pos);
+    if (io_info.compare(pos, 6, L"[BAND:") != 0)
         return 1;
-    i += 6;
-    while (i < n && std::iswspace(io_info[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (io_info[i] == L'+' || io_info[i] == L'-'))
-        negative = io_info[i++] == L'-';
-    if (i >= n || io_info[i] < L'0' || io_info[i] > L'9')
-        return 1;
-    long long value = 0;
-    for (; i < n && io_info[i] >= L'0' && io_info[i] <= L'9'; ++i) {
-        value = value * 10 + (io_info[i] - L'0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            return 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX || value < INT_MIN)
-        return 1;
-    return static_cast<int>(value);
+    pos += 6;
+    skip_Space(io_info, pos);
+    std::int32_t band = 1;
+    return scan_Int32(io_info, pos, band) ? band : 1;
 }
 
 // ---- loading ----

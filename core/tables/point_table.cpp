@@ -21,7 +21,7 @@ const std::wstring QPT_TABLE_SYNOPSIS =
 namespace {
 
 bool expect(const std::wstring& s, std::size_t& pos, wchar_t c) {
-    tbltxt::skip_Space(s, pos);
+    skip_Space(s, pos);
     if (pos < s.size() && s[pos] == c) {
         ++pos;
         return true;
@@ -30,8 +30,8 @@ bool expect(const std::wstring& s, std::size_t& pos, wchar_t c) {
 }
 
 bool scan_Field(const std::wstring& s, std::size_t& pos, std::int32_t& v) {
-    tbltxt::skip_Space(s, pos);
-    return tbltxt::scan_Int32(s, pos, v);
+    skip_Space(s, pos);
+    return scan_Int32(s, pos, v);
 }
 
 // One "[id : row : column]"; pos is left untouched on failure.
@@ -57,11 +57,11 @@ int CPointTable::LoadTXT(std::wstring path) {
     std::wstring points;
     std::wstring line;
     while (in.next(line)) {
-        line = tbltxt::trim(line);
-        if (tbltxt::is_Skipped(line))
+        line = trim(line);
+        if (is_Skipped(line))
             continue;
         if (signatureExpected) {
-            if (!tbltxt::starts_With(line, QPT_TABLE_SIGNATURE)) {
+            if (!starts_With(line, QPT_TABLE_SIGNATURE)) {
                 log_Add(SEV_ERROR, L"Table files require signature.");
                 return 10;
             }
@@ -77,7 +77,7 @@ int CPointTable::LoadTXT(std::wstring path) {
     CPointRC pt{0, 0, 0};
     while (scan_Point(points, pos, pt))
         m_points.push_back(pt);
-    tbltxt::skip_Space(points, pos);
+    skip_Space(points, pos);
     if (pos != points.size()) {
         m_points.clear();
         return 10;

@@ -23,7 +23,7 @@ const wchar_t* const OPEN_FAILED = L"Cannot open class descriptor file";
 bool parse_ClassValue(const std::wstring& field, int& value) {
     std::size_t pos = 0;
     std::int32_t v = 0;
-    if (!tbltxt::scan_Int32(field, pos, v) || pos != field.size())
+    if (!scan_Int32(field, pos, v) || pos != field.size())
         return false;
     value = v;
     return true;
@@ -100,7 +100,7 @@ std::vector<std::wstring> CTable_ClassDescriptors::SplitRow(const std::wstring& 
         const std::size_t comma = line.find(L',', start);
         const std::size_t end = comma == std::wstring::npos ? line.size() : comma;
         if (end > start)
-            fields.push_back(tbltxt::trim(line.substr(start, end - start)));
+            fields.push_back(trim(line.substr(start, end - start)));
         if (comma == std::wstring::npos)
             break;
         start = comma + 1;
@@ -112,7 +112,7 @@ bool CTable_ClassDescriptors::ValidateHeader(const std::vector<std::wstring>& fi
     if (fields.size() != 4)
         return false;
     for (std::size_t i = 0; i < 4; ++i)
-        if (!tbltxt::equals_NoCase(fields[i], DESCRIPTOR_HEADER_ARR[i]))
+        if (!equals_NoCase(fields[i], DESCRIPTOR_HEADER_ARR[i]))
             return false;
     return true;
 }
@@ -138,12 +138,12 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
     std::set<int> used;
     std::wstring line;
     while (in.next(line)) {
-        line = tbltxt::trim(line);
-        if (tbltxt::is_Skipped(line))
+        line = trim(line);
+        if (is_Skipped(line))
             continue;
         if (firstLine) {
             firstLine = false;
-            if (tbltxt::starts_With(line, QCD_TABLE_SIGNATURE))
+            if (starts_With(line, QCD_TABLE_SIGNATURE))
                 continue;
         }
         const std::vector<std::wstring> fields = SplitRow(line);

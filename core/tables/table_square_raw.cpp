@@ -34,22 +34,15 @@ std::vector<std::wstring> split_AtSpace(const std::wstring& s) {
     std::vector<std::wstring> pieces;
     std::size_t pos = 0;
     while (pos < s.size()) {
-        tbltxt::skip_Space(s, pos);
+        skip_Space(s, pos);
         std::size_t end = pos;
-        while (end < s.size() && !tbltxt::is_Space(s[end]))
+        while (end < s.size() && !is_Space(s[end]))
             ++end;
         if (end > pos)
             pieces.push_back(s.substr(pos, end - pos));
         pos = end;
     }
     return pieces;
-}
-
-std::wstring to_lower(std::wstring s) {
-    for (wchar_t& c : s)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return s;
 }
 
 } // namespace
@@ -112,8 +105,8 @@ int CTable_SquareRaw::record_HeaderNUM(std::wstring line) {
     std::size_t pos = 0;
     std::int32_t v = 0;
     for (;;) {
-        tbltxt::skip_Space(line, pos);
-        if (!tbltxt::scan_Int32(line, pos, v))
+        skip_Space(line, pos);
+        if (!scan_Int32(line, pos, v))
             break;
         m_numeric.push_back(v);
     }
@@ -127,17 +120,17 @@ int CTable_SquareRaw::append_DataRow(const std::wstring& line) {
     std::vector<double> row;
     std::size_t pos = 0;
     double v = 0;
-    tbltxt::skip_Space(line, pos);
-    if (tbltxt::scan_Real(line, pos, v)) {
+    skip_Space(line, pos);
+    if (scan_Real(line, pos, v)) {
         row.push_back(v);
         for (;;) {
             std::size_t p = pos;
-            tbltxt::skip_Space(line, p);
+            skip_Space(line, p);
             if (p >= line.size() || line[p] != L',')
                 break;
             ++p;
-            tbltxt::skip_Space(line, p);
-            if (!tbltxt::scan_Real(line, p, v))
+            skip_Space(line, p);
+            if (!scan_Real(line, p, v))
                 break;
             row.push_back(v);
             pos = p;

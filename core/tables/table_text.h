@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/services/log.h"
+#include "core/services/text_util.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,25 +34,8 @@ private:
 // Catalogue message by number.
 std::wstring catalogue(int id);
 
-// White space trimmed from both ends of every line and field of a table file.
-bool is_Space(wchar_t c);
-std::wstring trim(const std::wstring& s);
-
-// Empty lines and "#" lines are skipped wherever they stand.
-bool is_Skipped(const std::wstring& trimmed);
-
-bool starts_With(const std::wstring& s, const std::wstring& prefix);
-bool starts_WithNoCase(const std::wstring& s, const std::wstring& prefix);
-bool equals_NoCase(const std::wstring& a, const std::wstring& b);
-
-// Reads an optionally signed decimal integer of the 32-bit range starting exactly at pos;
-// on success pos moves past it. Nothing is skipped before it.
-bool scan_Int32(const std::wstring& s, std::size_t& pos, std::int32_t& value);
-
-// Reads a real number ([sign] digits with an optional point, optional exponent) at pos.
-bool scan_Real(const std::wstring& s, std::size_t& pos, double& value);
-
-void skip_Space(const std::wstring& s, std::size_t& pos);
+// White space is trimmed from both ends of every line and field of a table file, and
+// skipped lines (is_Skipped) are skipped wherever they stand.
 
 // Replaces the first "%d" or "%s" placeholder by the given text.
 std::wstring fill(const std::wstring& format, const std::wstring& value);
