@@ -3,6 +3,7 @@
 #include "core/services/checkpoint_history.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
 #include "core/services/ui.h"
 #include "core/services/wide_narrow.h"
@@ -106,8 +107,9 @@ CIODrv_ASCII::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     const long long expected = static_cast<long long>(info->get_RowCount()) * cols;
     const long long found = static_cast<long long>(values.size());
     if (found != expected) {
-        qtr::log_Add(qtr::SEV_ERROR, wformat(L"Size mismatch, expecting %lld elements, found %lld.",
-                                             expected, found));
+        qtr::log_Add(qtr::SEV_ERROR,
+                     qtr::format_Message(L"Size mismatch, expecting %lld elements, found %lld.",
+                                         expected, found));
         return nullptr;
     }
 

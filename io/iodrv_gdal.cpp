@@ -3,6 +3,7 @@
 #include "core/services/checkpoint_history.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
 #include "core/services/text_util.h"
 #include "core/services/ui.h"
@@ -274,11 +275,11 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     const int rows = info->get_RowCount();
     const int cols = info->get_ColCount();
     if (rows != ds->GetRasterYSize() || cols != ds->GetRasterXSize()) {
-        qtr::log_Add(
-            qtr::SEV_ERROR,
-            wformat(L"Size mismatch, the description gives %d rows and %d columns, the file "
-                    L"holds %d rows and %d columns: %ls",
-                    rows, cols, ds->GetRasterYSize(), ds->GetRasterXSize(), name.c_str()));
+        qtr::log_Add(qtr::SEV_ERROR,
+                     qtr::format_Message(
+                         L"Size mismatch, the description gives %d rows and %d columns, the file "
+                         L"holds %d rows and %d columns: %ls",
+                         rows, cols, ds->GetRasterYSize(), ds->GetRasterXSize(), name.c_str()));
         return nullptr;
     }
     const int band_no = info->get_Band();
@@ -319,8 +320,8 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
                                   : band->RasterIO(GF_Read, 0, r, cols, 1, values.data(), cols, 1,
                                                    GDT_Int32, 0, 0, nullptr);
         if (err != CE_None) {
-            qtr::log_Add(qtr::SEV_ERROR,
-                         wformat(L"Cannot read row %d of file: %ls", r + 1, name.c_str()));
+            qtr::log_Add(qtr::SEV_ERROR, qtr::format_Message(L"Cannot read row %d of file: %ls",
+                                                             r + 1, name.c_str()));
             std::wstring msg = last_gdal_message();
             if (!msg.empty())
                 qtr::log_Add(qtr::SEV_ERROR, msg);

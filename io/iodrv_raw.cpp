@@ -2,6 +2,7 @@
 
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
 #include "core/services/ui.h"
 #include "core/services/wide_narrow.h"
@@ -59,9 +60,9 @@ template <class T> std::shared_ptr<ILayer_INT32> CRawFileIO<T>::load() {
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::int64_t got = in.gcount();
     if (got < n * w) {
-        qtr::log_Add(SEV_ERROR,
-                     qtr_io::wformat(L"Size mismatch, expecting %lld elements, found only %lld.",
-                                     static_cast<long long>(n), static_cast<long long>(got / w)));
+        qtr::log_Add(SEV_ERROR, qtr::format_Message(
+                                    L"Size mismatch, expecting %lld elements, found only %lld.",
+                                    static_cast<long long>(n), static_cast<long long>(got / w)));
         return nullptr;
     }
     in.clear();
@@ -70,7 +71,7 @@ template <class T> std::shared_ptr<ILayer_INT32> CRawFileIO<T>::load() {
     if (length > n * w) {
         qtr::log_Add(
             SEV_WARNING,
-            qtr_io::wformat(
+            qtr::format_Message(
                 L"Size mismatch, expecting %lld elements, found %lld [discarding extra elements].",
                 static_cast<long long>(n), static_cast<long long>(length / w)));
     }
@@ -104,8 +105,8 @@ template <class T> bool CRawFileIO<T>::write() {
                 remove_quietly(m_FileName);
                 qtr::log_Add(
                     SEV_ERROR,
-                    qtr_io::wformat(L"Value %d does not fit a %d-bit cell, file not saved: %ls", v,
-                                    int(8 * sizeof(T)), m_FileName.c_str()));
+                    qtr::format_Message(L"Value %d does not fit a %d-bit cell, file not saved: %ls",
+                                        v, int(8 * sizeof(T)), m_FileName.c_str()));
                 return false;
             }
             encode_cell<T>(v, bytes.data() + c * sizeof(T));

@@ -11,9 +11,6 @@ namespace qtr_io {
 
 // Helpers shared by the drivers; not part of the public interface of the library.
 
-// printf-style formatting into a wide text (placeholders as in swprintf).
-std::wstring wformat(wchar_t const* pattern, ...);
-
 // True when the file system has an entry of any kind under the name. A status that
 // cannot be read counts as missing; nothing is thrown.
 bool path_exists(std::wstring const& name);

@@ -1,6 +1,7 @@
 #include "core/tables/table_class_descriptors.h"
 
 #include "core/services/census.h"
+#include "core/services/message_format.h"
 #include "core/tables/table_text.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ bool parse_ClassValue(const std::wstring& field, int& value) {
 }
 
 std::wstring format_Class(const std::wstring& format, int value, const std::wstring& name) {
-    return tbltxt::fill(tbltxt::fill(format, value), name);
+    return format_Message(format, value, name);
 }
 
 } // namespace
@@ -43,7 +44,7 @@ CTable_ClassDescriptors::CTable_ClassDescriptors(std::shared_ptr<ICensus> census
     for (int i = census->idx_bgn(false); i < census->idx_end(); ++i) {
         const ICensus::Item& item = (*census)[i];
         const int v = item.class_value;
-        auto d = Mk_ClassDescriptor(v, item.idx, tbltxt::fill(L"cls_%d", v),
+        auto d = Mk_ClassDescriptor(v, item.idx, format_Message(L"cls_%d", v),
                                     v == info->get_BackgroundValue());
         if (magnitude(v) == background) {
             d->set_Background(true);
@@ -182,7 +183,7 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
             applied = false;
         }
         if (!applied)
-            log_Add(SEV_INFO, tbltxt::fill(L"Unexpected error while processing row: %s.", line));
+            log_Add(SEV_INFO, format_Message(L"Unexpected error while processing row: %s.", line));
     }
     SetLastPath(path);
     return 1;

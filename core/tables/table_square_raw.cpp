@@ -1,6 +1,7 @@
 #include "core/tables/table_square_raw.h"
 
 #include "core/services/complaint_list.h"
+#include "core/services/message_format.h"
 #include "core/tables/table_class_descriptors.h"
 #include "core/tables/table_text.h"
 
@@ -196,7 +197,7 @@ bool CTable_SquareRaw::check(bool linear) {
         complaints.push_back(SEV_ERROR, tbltxt::catalogue(15), true);
         valid = false;
     } else {
-        complaints.push_back(SEV_INFO, tbltxt::fill(tbltxt::catalogue(16), unmatched),
+        complaints.push_back(SEV_INFO, format_Message(tbltxt::catalogue(16), unmatched),
                              anyUnmatched);
         valid = !rowCountWrong && !rowSizeWrong;
     }
@@ -300,7 +301,7 @@ int write_TableFile(const std::wstring& path, TableKind kind, ITable_ClassDescri
 
     std::ofstream out;
     if (!open_ForWriting(out, path) || !write_AndClose(out, text)) {
-        log_Add(SEV_ERROR, fill(L"Cannot open file : %s", path));
+        log_Add(SEV_ERROR, format_Message(L"Cannot open file : %s", path));
         return 10;
     }
     return 1;

@@ -22,17 +22,6 @@ bool differs(double a, double b) {
     return std::isnan(a) || std::isnan(b) || a != b;
 }
 
-std::wstring fill(const std::wstring& format, const std::wstring& value) {
-    for (std::size_t i = 0; i + 1 < format.size(); ++i)
-        if (format[i] == L'%' && (format[i + 1] == L's' || format[i + 1] == L'd'))
-            return format.substr(0, i) + value + format.substr(i + 2);
-    return format;
-}
-
-std::wstring fill(const std::wstring& format, long long value) {
-    return fill(format, std::to_wstring(value));
-}
-
 CLineReader::CLineReader(const std::wstring& path) : m_in(to_path(path), std::ios::binary) {}
 
 bool CLineReader::next(std::wstring& line) {

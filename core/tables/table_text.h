@@ -37,10 +37,6 @@ std::wstring catalogue(int id);
 // White space is trimmed from both ends of every line and field of a table file, and
 // skipped lines (is_Skipped) are skipped wherever they stand.
 
-// Replaces the first "%d" or "%s" placeholder by the given text.
-std::wstring fill(const std::wstring& format, const std::wstring& value);
-std::wstring fill(const std::wstring& format, long long value);
-
 // Reads a text file line by line at line feeds, each line decoded from UTF-8.
 class CLineReader {
 public:

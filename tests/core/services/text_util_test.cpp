@@ -1,3 +1,4 @@
+#include "core/services/message_format.h"
 #include "core/services/text_util.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,38 @@ TEST(TextUtil, SpaceAndLetterCaseAreAsciiOnly) {
     EXPECT_TRUE(qtr::is_Skipped(L""));
     EXPECT_TRUE(qtr::is_Skipped(L"# note"));
     EXPECT_FALSE(qtr::is_Skipped(L"1 # note"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MessageFormat, FillsPlaceholdersInOrderWhateverTheValueType) {
+    using qtr::format_Message;
+    const std::wstring name = L"a 100% path";
+    struct Case {
+        std::wstring got;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        // A catalogue text's "%s" takes a wide text; the value's own "%" stays as it is.
+        {format_Message(L"Mismatched classes: %s", name), L"Mismatched classes: a 100% path"},
+        {format_Message(L"File does not exist: %ls", name.c_str()),
+         L"File does not exist: a 100% path"},
+        {format_Message(L"Class %d [%s] twice", -7, std::wstring(L"urban")),
+         L"Class -7 [urban] twice"},
+        {format_Message(L"(+/-%lld)", 4294967296LL), L"(+/-4294967296)"},
+        {format_Message(L"Invalid cell size: %.3f", -1.0), L"Invalid cell size: -1.000"},
+        {format_Message(L"Invalid cell size: %.3f", 0.0004), L"Invalid cell size: 0.000"},
+        {format_Message(L"Starting run %d.", 12), L"Starting run 12."},
+        {format_Message(L"no placeholder"), L"no placeholder"},
+        // Patterns that do not fit their values come back unchanged.
+        {format_Message(L"Run %d of %d", 1), L"Run %d of %d"},
+        {format_Message(L"Run %d", 1, 2), L"Run %d"},
+        {format_Message(L"broken %", 1), L"broken %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.expected);
 }
 
 } // namespace
