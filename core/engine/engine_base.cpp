@@ -10,6 +10,7 @@
 #include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
 #include "core/services/text_catalogue.h"
 
 #include <new>
@@ -54,11 +55,11 @@ bool CEngine_BASE::Lands_ON() {
 }
 
 void CEngine_BASE::report_SimBGN() {
-    log_Add(SEV_INFO, format_Message(get_text(29, LANG_ENGLISH), m_RunID));
+    log_Add(SEV_INFO, format_Message(get_text(MSG_RUN_STARTING, LANG_ENGLISH), m_RunID));
 }
 
 void CEngine_BASE::report_SimEND() {
-    log_Add(SEV_INFO, format_Message(get_text(30, LANG_ENGLISH), m_RunID));
+    log_Add(SEV_INFO, format_Message(get_text(MSG_RUN_ENDED, LANG_ENGLISH), m_RunID));
 }
 
 std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::Proceed() {
@@ -130,7 +131,7 @@ void CEngine_BASE::Process_Layer(std::shared_ptr<ILayer_INFO<int>> entry) {
     m_Reporter->set_Message(L"Preparing dataset.");
     if (layer && m_Model->Prepare(layer)) {
         m_Reporter->set_Message(L"Analysing dataset.");
-        if (DoStatistics(layer) == 1) {
+        if (DoStatistics(layer) == STATUS_OK) {
             ++m_Outcome.grids_analysed;
             return;
         }

@@ -6,6 +6,7 @@
 #include "core/services/log.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
 #include "core/services/text_util.h"
 #include "core/services/wide_narrow.h"
 
@@ -101,7 +102,7 @@ int CGrd_Batch::save_file(std::wstring path) {
     std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
     if (!out) {
         log_Add(SEV_ERROR, L"Cannot create batch file: " + path);
-        return 10;
+        return STATUS_FAILED;
     }
     IBatchLiner* liner = batch_liner();
     int result = 1;
@@ -130,13 +131,13 @@ int CGrd_Batch::save_file(std::wstring path) {
         out.flush();
         if (!out) {
             log_Add(SEV_ERROR, L"Cannot write batch file: " + path);
-            return 10;
+            return STATUS_FAILED;
         }
     }
     out.close();
     if (!out) {
         log_Add(SEV_ERROR, L"Cannot write batch file: " + path);
-        return 10;
+        return STATUS_FAILED;
     }
     return result;
 }
@@ -145,7 +146,7 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
     std::ifstream in(to_path(path), std::ios::binary);
     if (!in) {
         log_Add(SEV_ERROR, L"Selected batch file could not be opened for reading.");
-        return 10;
+        return STATUS_FAILED;
     }
     // Read as bytes and decode explicitly: the file is UTF-8 whatever the locale.
     std::string content;
@@ -154,7 +155,7 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
         content.append(buffer, static_cast<size_t>(in.gcount()));
     if (in.bad()) {
         log_Add(SEV_ERROR, L"Cannot read batch file: " + path);
-        return 10;
+        return STATUS_FAILED;
     }
 
     IBatchLiner* liner = batch_liner();
@@ -190,26 +191,26 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
     if (!append)
         m_Layers.clear();
     m_Layers.insert(m_Layers.end(), loaded.begin(), loaded.end());
-    return 1;
+    return STATUS_OK;
 }
 
 int CGrd_Batch::load_entry(std::wstring line, bool append) {
     const std::wstring trimmed = trim(line);
     if (is_Skipped(trimmed))
-        return 10;
+        return STATUS_FAILED;
     const std::wstring processed = strip_gdal_prefix(trimmed);
     auto entry = parse_line(processed);
     if (!is_valid(entry))
-        return 10;
+        return STATUS_FAILED;
     if (!append)
         m_Layers.clear();
     auto info = batch_liner()->import_Entry(*entry);
     if (!info) {
         log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
-        return 10;
+        return STATUS_FAILED;
     }
     m_Layers.push_back(std::move(info));
-    return 1;
+    return STATUS_OK;
 }
 
 std::shared_ptr<IGrd_Batch> Mk_GrdBatch() {

@@ -12,6 +12,7 @@
 #include "core/model/string_params.h"
 #include "core/services/layer_info.h"
 #include "core/services/log.h"
+#include "core/services/status.h"
 #include "core/services/text_catalogue.h"
 #include "core/services/text_util.h"
 #include "core/services/wide_narrow.h"
@@ -30,9 +31,6 @@ using sqlite3x::sqlite3_transaction;
 
 namespace {
 
-constexpr int OK = 1;
-constexpr int FAILED = 10;
-constexpr int kMsgLoadingModel = 34;
 // The catalogue answers for slots and identifiers only; other numbers throw there.
 constexpr int kMetricNumberLimit = 19999;
 
@@ -171,22 +169,22 @@ int parse_band(const std::wstring& io_info) {
 int CDB_SQLite3::Load(std::shared_ptr<IModel_CAT> model, std::wstring path) {
     if (path.empty()) {
         log_Add(SEV_ERROR, L"IDT_EMPTY_MODEL_FILE_NAME");
-        return FAILED;
+        return STATUS_FAILED;
     }
     m_Connection.reset();
-    log_Add(SEV_INFO, get_text(kMsgLoadingModel, LANG_ENGLISH) + path);
+    log_Add(SEV_INFO, get_text(MSG_LOADING_MODEL, LANG_ENGLISH) + path);
     try {
         m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
     } catch (const std::exception&) {
         log_Add(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
-        return FAILED;
+        return STATUS_FAILED;
     }
     // A file that is not a model file (or not a database at all) fails quietly.
     try {
         if (!is_model_file(*model))
-            return FAILED;
+            return STATUS_FAILED;
     } catch (const std::exception&) {
-        return FAILED;
+        return STATUS_FAILED;
     }
     return Read(*model);
 }
@@ -231,7 +229,7 @@ int CDB_SQLite3::Read(IModel_CAT& model) {
             }
         }
         if (!found)
-            return FAILED;
+            return STATUS_FAILED;
         model.set_Name(name);
         model.set_Description(description);
         Read_GrdBatch(*model.get_GrdBatch(), model_key);
@@ -249,11 +247,11 @@ int CDB_SQLite3::Read(IModel_CAT& model) {
             model.set_ActiveScenario(scenario_name);
             Read_Scenario(*model.get_ActiveScenario(), scenario_key);
         }
-        return OK;
+        return STATUS_OK;
     } catch (...) {
         // What was read before the error stays in the model.
         log_Add(SEV_ERROR, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
-        return FAILED;
+        return STATUS_FAILED;
     }
 }
 
@@ -342,13 +340,13 @@ void CDB_SQLite3::Read_Strings(IStrings& strings, long long scenario_key) {
 int CDB_SQLite3::save_failed(const char* details) {
     log_Add(SEV_ERROR, L"IDT_CANNOT_SAVE_MODEL_FILE");
     log_Add(SEV_DEBUG, L"IDT_ERROR_DETAILS: " + from_utf8(details ? details : ""));
-    return FAILED;
+    return STATUS_FAILED;
 }
 
 int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bool /*flag*/) {
     if (path.empty()) {
         log_Add(SEV_ERROR, L"IDT_EMPTY_MODEL_FILE_NAME");
-        return FAILED;
+        return STATUS_FAILED;
     }
     try {
         m_Connection.reset();
@@ -356,7 +354,7 @@ int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bo
             m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
         } catch (const sqlite3x::database_error&) {
             log_Add(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
-            return FAILED;
+            return STATUS_FAILED;
         }
         // SQLite ignores this pragma inside a transaction.
         m_Connection->executenonquery("PRAGMA foreign_keys = ON;");
@@ -366,7 +364,7 @@ int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bo
         m_FilePath = path;
         Write(*model);
         transaction.commit();
-        return OK;
+        return STATUS_OK;
     } catch (const std::exception& e) {
         return save_failed(e.what());
     } catch (const char* e) {
@@ -379,7 +377,7 @@ int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bo
 int CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool backup) {
     if (!m_Connection) {
         log_Add(SEV_ERROR, L"IDT_MODEL_NOT_OPEN_FOR_WRITING");
-        return FAILED;
+        return STATUS_FAILED;
     }
     try {
         // Without a SaveAs path there is no name to put a backup under.
@@ -389,7 +387,7 @@ int CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool backup) {
         sqlite3_transaction transaction(*m_Connection);
         Write(*model);
         transaction.commit();
-        return OK;
+        return STATUS_OK;
     } catch (const std::exception& e) {
         return save_failed(e.what());
     } catch (const char* e) {

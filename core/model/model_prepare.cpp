@@ -15,10 +15,6 @@ namespace qtr {
 
 namespace {
 
-void log_text(int id) {
-    log_Add(SEV_ERROR, get_text(id, LANG_ENGLISH));
-}
-
 // Proximity and similarity metrics of every level, their statistics included.
 bool needs_search_radius(IModel_CAT* model) {
     const int ranges[][2] = {{pPROX, pPROX_LPS}, {cPROX_MN, cPROX_CV}, {lPROX_MN, lPROX_CV},
@@ -69,7 +65,7 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
     // Without a layer there are no tables to build and nothing to check.
     if (!layer) {
         set_LayerLND(nullptr, false);
-        log_text(24);
+        log_Text(SEV_ERROR, MSG_NO_INPUT_LAYER);
         return false;
     }
     bool ready = true;
@@ -156,29 +152,29 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
 bool CModel_CAT::PrepareSTD(const std::wstring&) {
     bool ok = true;
     if (!m_Layer) {
-        log_text(24);
+        log_Text(SEV_ERROR, MSG_NO_INPUT_LAYER);
         ok = false;
     }
     const CTasks tasks(this);
     if (tasks.m_Cell || tasks.m_Patch) {
-        if (tasks.m_Cell && get_MetricCount(1, true) == 0) {
-            log_text(40);
+        if (tasks.m_Cell && get_MetricCount(ML_CELL, true) == 0) {
+            log_Text(SEV_ERROR, MSG_NO_CELL_METRICS);
             ok = false;
         }
-        if (tasks.m_Patch && get_MetricCount(2, true) == 0) {
-            log_text(26);
+        if (tasks.m_Patch && get_MetricCount(ML_PATCH, true) == 0) {
+            log_Text(SEV_ERROR, MSG_NO_PATCH_METRICS);
             ok = false;
         }
     } else if (!tasks.m_Class && !tasks.m_Land) {
-        log_text(25);
+        log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    if (tasks.m_Class && get_MetricCount(3, true) == 0) {
-        log_text(27);
+    if (tasks.m_Class && get_MetricCount(ML_CLASS, true) == 0) {
+        log_Text(SEV_ERROR, MSG_NO_CLASS_METRICS);
         ok = false;
     }
-    if (tasks.m_Land && get_MetricCount(4, true) == 0) {
-        log_text(28);
+    if (tasks.m_Land && get_MetricCount(ML_LANDSCAPE, true) == 0) {
+        log_Text(SEV_ERROR, MSG_NO_LAND_METRICS);
         ok = false;
     }
     return ok;
@@ -187,20 +183,20 @@ bool CModel_CAT::PrepareSTD(const std::wstring&) {
 bool CModel_CAT::PrepareMWA(const std::wstring&) {
     bool ok = true;
     if (!m_Layer) {
-        log_text(24);
+        log_Text(SEV_ERROR, MSG_NO_INPUT_LAYER);
         ok = false;
     }
     const CTasks tasks(this);
     if (!tasks.m_Class && !tasks.m_Land) {
-        log_text(25);
+        log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    if (tasks.m_Class && get_MetricCount(3, true) == 0) {
-        log_text(27);
+    if (tasks.m_Class && get_MetricCount(ML_CLASS, true) == 0) {
+        log_Text(SEV_ERROR, MSG_NO_CLASS_METRICS);
         ok = false;
     }
-    if (tasks.m_Land && get_MetricCount(4, true) == 0) {
-        log_text(28);
+    if (tasks.m_Land && get_MetricCount(ML_LANDSCAPE, true) == 0) {
+        log_Text(SEV_ERROR, MSG_NO_LAND_METRICS);
         ok = false;
     }
     return ok;

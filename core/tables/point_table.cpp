@@ -1,5 +1,6 @@
 #include "core/tables/point_table.h"
 
+#include "core/services/status.h"
 #include "core/tables/table_text.h"
 
 #include <locale>
@@ -51,7 +52,7 @@ int CPointTable::LoadTXT(std::wstring path) {
     tbltxt::CLineReader in(path);
     if (!in.is_Open()) {
         log_Add(SEV_ERROR, L"Point table file cannot be opened for loading.");
-        return 10;
+        return STATUS_FAILED;
     }
     bool signatureExpected = true;
     std::wstring points;
@@ -63,7 +64,7 @@ int CPointTable::LoadTXT(std::wstring path) {
         if (signatureExpected) {
             if (!starts_With(line, QPT_TABLE_SIGNATURE)) {
                 log_Add(SEV_ERROR, L"Table files require signature.");
-                return 10;
+                return STATUS_FAILED;
             }
             signatureExpected = false;
             continue;
@@ -71,7 +72,7 @@ int CPointTable::LoadTXT(std::wstring path) {
         points += line;
     }
     if (points.empty())
-        return 10;
+        return STATUS_FAILED;
 
     std::size_t pos = 0;
     CPointRC pt{0, 0, 0};
@@ -80,10 +81,10 @@ int CPointTable::LoadTXT(std::wstring path) {
     skip_Space(points, pos);
     if (pos != points.size()) {
         m_points.clear();
-        return 10;
+        return STATUS_FAILED;
     }
     remove_duplicates();
-    return 1;
+    return STATUS_OK;
 }
 
 void CPointTable::remove_duplicates() {
@@ -105,7 +106,7 @@ int CPointTable::SaveTXT(std::wstring path) {
     std::ofstream out;
     if (!tbltxt::open_ForWriting(out, path)) {
         log_Add(SEV_ERROR, L"Point table file cannot be opened for saving.");
-        return 10;
+        return STATUS_FAILED;
     }
     std::ostringstream text;
     text.imbue(std::locale::classic());
@@ -119,9 +120,9 @@ int CPointTable::SaveTXT(std::wstring path) {
     }
     if (!tbltxt::write_AndClose(out, text.str())) {
         log_Add(SEV_ERROR, L"Point table file cannot be opened for saving.");
-        return 10;
+        return STATUS_FAILED;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 std::shared_ptr<IPointTable> Mk_PointTable() {

@@ -2,6 +2,7 @@
 
 #include "core/services/census.h"
 #include "core/services/message_format.h"
+#include "core/services/status.h"
 #include "core/tables/table_text.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
     tbltxt::CLineReader in(path);
     if (!in.is_Open()) {
         log_Add(SEV_ERROR, OPEN_FAILED);
-        return 10;
+        return STATUS_FAILED;
     }
     bool firstLine = true;
     bool headerExpected = true;
@@ -151,7 +152,7 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
         if (headerExpected) {
             if (!ValidateHeader(fields)) {
                 log_Add(SEV_ERROR, L"Invalid class descriptors header");
-                return 10;
+                return STATUS_FAILED;
             }
             headerExpected = false;
             continue;
@@ -186,7 +187,7 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
             log_Add(SEV_INFO, format_Message(L"Unexpected error while processing row: %s.", line));
     }
     SetLastPath(path);
-    return 1;
+    return STATUS_OK;
 }
 
 int CTable_ClassDescriptors::SaveTXT(std::wstring path) {
@@ -194,7 +195,7 @@ int CTable_ClassDescriptors::SaveTXT(std::wstring path) {
     std::ofstream out;
     if (!tbltxt::open_ForWriting(out, path)) {
         log_Add(SEV_ERROR, OPEN_FAILED);
-        return 10;
+        return STATUS_FAILED;
     }
     std::ostringstream text;
     text.imbue(std::locale::classic());
@@ -205,9 +206,9 @@ int CTable_ClassDescriptors::SaveTXT(std::wstring path) {
              << (d->is_Background() ? "true" : "false") << '\n';
     if (!tbltxt::write_AndClose(out, text.str())) {
         log_Add(SEV_ERROR, OPEN_FAILED);
-        return 10;
+        return STATUS_FAILED;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 } // namespace qtr

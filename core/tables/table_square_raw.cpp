@@ -2,6 +2,7 @@
 
 #include "core/services/complaint_list.h"
 #include "core/services/message_format.h"
+#include "core/services/status.h"
 #include "core/tables/table_class_descriptors.h"
 #include "core/tables/table_text.h"
 
@@ -89,14 +90,14 @@ void CTable_SquareRaw::cleanup_HeaderROW(std::wstring& line, const std::wstring&
 
 int CTable_SquareRaw::record_HeaderLIT(std::wstring line) {
     if (!accepts_Header())
-        return 1;
+        return STATUS_OK;
     cleanup_HeaderROW(line, HDLIT_SIGNATURE);
     for (const std::wstring& name : split_AtSpace(line))
         m_literal.push_back(name);
     m_headerIdx.clear();
     for (const std::wstring& name : m_literal)
         m_headerIdx.push_back(get_IDX(name));
-    return 1;
+    return STATUS_OK;
 }
 
 int CTable_SquareRaw::record_HeaderNUM(std::wstring line) {
@@ -114,7 +115,7 @@ int CTable_SquareRaw::record_HeaderNUM(std::wstring line) {
     m_headerIdx.clear();
     for (std::int32_t value : m_numeric)
         m_headerIdx.push_back(get_IDX(value));
-    return 1;
+    return STATUS_OK;
 }
 
 int CTable_SquareRaw::append_DataRow(const std::wstring& line) {
@@ -138,7 +139,7 @@ int CTable_SquareRaw::append_DataRow(const std::wstring& line) {
         }
     }
     m_rows.push_back(std::move(row));
-    return 1;
+    return STATUS_OK;
 }
 
 bool CTable_SquareRaw::validate() {
@@ -152,20 +153,20 @@ bool CTable_SquareRaw::check(bool linear) {
     TComplaintList complaints;
     const std::size_t n = m_headerIdx.size();
 
-    complaints.push_back(SEV_ERROR, tbltxt::catalogue(12), m_headerIdx.empty());
+    complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_BAD_HEADER), m_headerIdx.empty());
 
     bool rowCountWrong;
     if (linear)
         rowCountWrong = (m_rows.empty() ? 0 : m_rows.front().size()) != n;
     else
         rowCountWrong = m_rows.size() != n;
-    complaints.push_back(SEV_ERROR, tbltxt::catalogue(13), rowCountWrong);
+    complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_ROW_COUNT), rowCountWrong);
 
     bool rowSizeWrong = false;
     if (!linear)
         for (const auto& row : m_rows)
             rowSizeWrong = rowSizeWrong || row.size() != n;
-    complaints.push_back(SEV_ERROR, tbltxt::catalogue(14), rowSizeWrong);
+    complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_ROW_SIZE), rowSizeWrong);
 
     m_position.clear();
     bool duplicate = false;
@@ -186,7 +187,7 @@ bool CTable_SquareRaw::check(bool linear) {
         if (!duplicate && m_position.count(idx))
             duplicate = true;
         if (duplicate) {
-            complaints.push_back(SEV_ERROR, tbltxt::catalogue(18), true);
+            complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_REPEATED_CLASS), true);
             continue;
         }
         m_position[idx] = static_cast<std::int32_t>(k);
@@ -194,11 +195,12 @@ bool CTable_SquareRaw::check(bool linear) {
 
     bool valid;
     if (m_headerIdx.empty() || !anyMatched || duplicate) {
-        complaints.push_back(SEV_ERROR, tbltxt::catalogue(15), true);
+        complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_NO_CLASS_MATCH), true);
         valid = false;
     } else {
-        complaints.push_back(SEV_INFO, format_Message(tbltxt::catalogue(16), unmatched),
-                             anyUnmatched);
+        complaints.push_back(
+            SEV_INFO, format_Message(tbltxt::catalogue(MSG_TABLE_MISMATCHED_CLASSES), unmatched),
+            anyUnmatched);
         valid = !rowCountWrong && !rowSizeWrong;
     }
     if (!valid)
@@ -236,7 +238,7 @@ int read_TableFile(const std::wstring& path, TableKind kind, CTable_SquareRaw& r
     CLineReader in(path);
     if (!in.is_Open()) {
         log_Add(SEV_ERROR, L"Cannot open table file");
-        return 10;
+        return STATUS_FAILED;
     }
     const std::wstring& signature =
         kind == TableKind::Square ? QSQ_TABLE_SIGNATURE : QLN_TABLE_SIGNATURE;
@@ -249,7 +251,7 @@ int read_TableFile(const std::wstring& path, TableKind kind, CTable_SquareRaw& r
         if (signatureExpected) {
             if (!starts_With(line, signature)) {
                 log_Add(SEV_ERROR, L"Table files require signature.");
-                return 10;
+                return STATUS_FAILED;
             }
             signatureExpected = false;
         } else if (starts_WithNoCase(line, HDLIT_SIGNATURE)) {
@@ -302,9 +304,9 @@ int write_TableFile(const std::wstring& path, TableKind kind, ITable_ClassDescri
     std::ofstream out;
     if (!open_ForWriting(out, path) || !write_AndClose(out, text)) {
         log_Add(SEV_ERROR, format_Message(L"Cannot open file : %s", path));
-        return 10;
+        return STATUS_FAILED;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 } // namespace tbltxt

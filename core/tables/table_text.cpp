@@ -14,7 +14,7 @@
 namespace qtr {
 namespace tbltxt {
 
-std::wstring catalogue(int id) {
+std::wstring catalogue(enumCatalogueText id) {
     return get_text(id, LANG_ENGLISH);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/services/log.h"
+#include "core/services/text_catalogue.h"
 #include "core/services/text_util.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ private:
 };
 
 // Catalogue message by number.
-std::wstring catalogue(int id);
+std::wstring catalogue(enumCatalogueText id);
 
 // White space is trimmed from both ends of every line and field of a table file, and
 // skipped lines (is_Skipped) are skipped wherever they stand.
