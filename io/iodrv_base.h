@@ -33,19 +33,28 @@ struct TDriverIdentity {
 
 // The rows of the drivers' table, in registration order; the GDAL base comes last.
 enum class EDriverRow {
-    ASCII,
-    Raw08BIT,
-    Raw16BIT,
-    Raw32BIT,
-    GeoTIFF,
-    BT,
-    EHDR,
-    EIMG,
-    PCRaster,
-    SagaGIS,
-    GDAL,
+#define QTR_DRIVER(row, ...) row,
+#include "io/iodrv_table.def"
+#undef QTR_DRIVER
 };
 TDriverIdentity const& driver_Row(EDriverRow row);
+
+// The operations every format implements itself, declared in each driver class.
+#define QTR_IODRV_FORMAT_OPERATIONS                                                                \
+    using CIODrv_BASE::Dataset_Select;                                                             \
+    std::shared_ptr<qtr::ILayer_INFO<int>> Dataset_Select(                                         \
+        std::shared_ptr<qtr::IUI> ui, std::shared_ptr<qtr::ILayer_INFO<int>> info) override;       \
+    std::shared_ptr<qtr::ILayer_INFO<int>> Refresh_LayerINFO(                                      \
+        std::shared_ptr<qtr::ILayer_INFO<int>> info) override;                                     \
+    std::shared_ptr<qtr::ILayer_INT32> Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,   \
+                                                    std::shared_ptr<qtr::ISession> session)        \
+        override;                                                                                  \
+    bool Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer, std::wstring const& file_name,   \
+                        enumDatasetType type) override;                                            \
+    bool Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer, std::wstring const& file_name,   \
+                        enumDatasetType type) override;                                            \
+    /* Empty when the description can be loaded; complaints newest first. */                       \
+    qtr::TComplaintList ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> info);
 
 // The answers and descriptions that follow from a driver's row alone.
 class CIODrv_BASE : public IIODrv {

@@ -17,22 +17,8 @@ public:
     CIODrv_GDAL();
 
     std::wstring Dataset_Select(std::shared_ptr<qtr::IUI> ui) override;
-    std::shared_ptr<qtr::ILayer_INFO<int>>
-    Dataset_Select(std::shared_ptr<qtr::IUI> ui,
-                   std::shared_ptr<qtr::ILayer_INFO<int>> info) override;
-    std::shared_ptr<qtr::ILayer_INFO<int>>
-    Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) override;
-
-    bool Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer, std::wstring const& file_name,
-                        enumDatasetType type) override;
-    std::shared_ptr<qtr::ILayer_INT32>
-    Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
-                 std::shared_ptr<qtr::ISession> session) override;
-    bool Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer, std::wstring const& file_name,
-                        enumDatasetType type) override;
-
     // The one check of the family: the file must exist (and fit a 32-bit cell count).
-    qtr::TComplaintList ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> info);
+    QTR_IODRV_FORMAT_OPERATIONS
     // Copies projection, geotransform, the interleave item and the RPC and GEOLOCATION
     // metadata of `source` into the virtual dataset.
     void TransferAttributes(GDALDatasetH vrt, GDALDatasetH source);

@@ -144,6 +144,80 @@ void read_Params(sqlite3_connection& connection, std::wstring const& kind, long 
         row(rows);
 }
 
+// Rows whose identifier the set does not hold change nothing (the setters answer 10):
+// older files keep rows for identifiers that are no longer used.
+void read_Numerics(sqlite3_connection& connection, INumerics& numerics, long long scenario_key) {
+    read_Params(connection, L"numeric", scenario_key, [&](sqlite3_reader& rows) {
+        int id = 0;
+        if (stored_id(rows, 0, id))
+            numerics.SetValue(id, rows.getdouble(2));
+    });
+}
+
+void read_Options(sqlite3_connection& connection, IOptionImporter& importer, IOptions& options,
+                  long long scenario_key) {
+    read_Params(connection, L"option", scenario_key, [&](sqlite3_reader& rows) {
+        int id = 0;
+        if (!stored_id(rows, 0, id))
+            return;
+        importer.import(&options, id, rows.getstring16(1));
+        options.SetStatus(importer.get_IDX(), stored_flag(rows, 2));
+    });
+}
+
+void read_Metrics(sqlite3_connection& connection, IMetrics& metrics, long long scenario_key) {
+    read_Params(connection, L"metric", scenario_key, [&](sqlite3_reader& rows) {
+        const long long id = rows.getint64(0);
+        const std::wstring name = rows.getstring16(1);
+        if (!metrics.exists(name)) {
+            log_Add(SEV_INFO, name + L" is not a supported metric.");
+            return;
+        }
+        if (id < 0 || id > kMetricNumberLimit) {
+            log_Add(SEV_INFO, name + L": metric identifier " + std::to_wstring(id) +
+                                  L" is out of range, row skipped.");
+            return;
+        }
+        metrics.SetStatus(static_cast<int>(id), stored_flag(rows, 2));
+    });
+}
+
+void read_Strings(sqlite3_connection& connection, IStrings& strings, long long scenario_key) {
+    read_Params(connection, L"string", scenario_key, [&](sqlite3_reader& rows) {
+        int id = 0;
+        if (stored_id(rows, 0, id))
+            strings.SetString(id, rows.getstring16(2));
+    });
+}
+
+void write_Numerics(sqlite3_connection& connection, INumerics& numerics, long long scenario_key) {
+    // NaN binds as NULL, which the NOT NULL column refuses: the save fails.
+    write_Params(connection, L"numeric", scenario_key, numerics, [&](int id) {
+        double value = 0.0;
+        numerics.GetValue(id, value);
+        return value;
+    });
+}
+
+// Options and metrics store their on/off status as 1 or 0.
+template <class Set>
+void write_Flags(sqlite3_connection& connection, std::wstring const& kind, Set& set,
+                 long long scenario_key) {
+    write_Params(connection, kind, scenario_key, set, [&](int id) {
+        bool status = false;
+        set.GetStatus(id, status);
+        return status ? 1 : 0;
+    });
+}
+
+void write_Strings(sqlite3_connection& connection, IStrings& strings, long long scenario_key) {
+    write_Params(connection, L"string", scenario_key, strings, [&](int id) {
+        std::wstring value;
+        strings.GetString(id, value);
+        return value;
+    });
+}
+
 } // namespace
 
 std::shared_ptr<IDB_Proxy> Mk_SQLite3DB() {
@@ -284,55 +358,10 @@ void CDB_SQLite3::Read_GrdBatch(IGrd_Batch& batch, long long model_key) {
 }
 
 void CDB_SQLite3::Read_Scenario(IScenario& scenario, long long scenario_key) {
-    Read_Numerics(*scenario.Numerics(), scenario_key);
-    Read_Options(*scenario.Options(), scenario_key);
-    Read_Metrics(*scenario.Metrics(), scenario_key);
-    Read_Strings(*scenario.Strings(), scenario_key);
-}
-
-// Rows whose identifier the set does not hold change nothing (the setters answer 10):
-// older files keep rows for identifiers that are no longer used.
-void CDB_SQLite3::Read_Numerics(INumerics& numerics, long long scenario_key) {
-    read_Params(*m_Connection, L"numeric", scenario_key, [&](sqlite3_reader& rows) {
-        int id = 0;
-        if (stored_id(rows, 0, id))
-            numerics.SetValue(id, rows.getdouble(2));
-    });
-}
-
-void CDB_SQLite3::Read_Options(IOptions& options, long long scenario_key) {
-    read_Params(*m_Connection, L"option", scenario_key, [&](sqlite3_reader& rows) {
-        int id = 0;
-        if (!stored_id(rows, 0, id))
-            return;
-        m_OptionImporter->import(&options, id, rows.getstring16(1));
-        options.SetStatus(m_OptionImporter->get_IDX(), stored_flag(rows, 2));
-    });
-}
-
-void CDB_SQLite3::Read_Metrics(IMetrics& metrics, long long scenario_key) {
-    read_Params(*m_Connection, L"metric", scenario_key, [&](sqlite3_reader& rows) {
-        const long long id = rows.getint64(0);
-        const std::wstring name = rows.getstring16(1);
-        if (!metrics.exists(name)) {
-            log_Add(SEV_INFO, name + L" is not a supported metric.");
-            return;
-        }
-        if (id < 0 || id > kMetricNumberLimit) {
-            log_Add(SEV_INFO, name + L": metric identifier " + std::to_wstring(id) +
-                                  L" is out of range, row skipped.");
-            return;
-        }
-        metrics.SetStatus(static_cast<int>(id), stored_flag(rows, 2));
-    });
-}
-
-void CDB_SQLite3::Read_Strings(IStrings& strings, long long scenario_key) {
-    read_Params(*m_Connection, L"string", scenario_key, [&](sqlite3_reader& rows) {
-        int id = 0;
-        if (stored_id(rows, 0, id))
-            strings.SetString(id, rows.getstring16(2));
-    });
+    read_Numerics(*m_Connection, *scenario.Numerics(), scenario_key);
+    read_Options(*m_Connection, *m_OptionImporter, *scenario.Options(), scenario_key);
+    read_Metrics(*m_Connection, *scenario.Metrics(), scenario_key);
+    read_Strings(*m_Connection, *scenario.Strings(), scenario_key);
 }
 
 // ---- saving ----
@@ -449,43 +478,10 @@ void CDB_SQLite3::Write_Scenario(IScenario& scenario, long long model_key) {
         cmd.executenonquery();
     }
     const long long scenario_key = m_Connection->insertid();
-    Write_Numerics(*scenario.Numerics(), scenario_key);
-    Write_Options(*scenario.Options(), scenario_key);
-    Write_Metrics(*scenario.Metrics(), scenario_key);
-    Write_Strings(*scenario.Strings(), scenario_key);
-}
-
-void CDB_SQLite3::Write_Numerics(INumerics& numerics, long long scenario_key) {
-    // NaN binds as NULL, which the NOT NULL column refuses: the save fails.
-    write_Params(*m_Connection, L"numeric", scenario_key, numerics, [&](int id) {
-        double value = 0.0;
-        numerics.GetValue(id, value);
-        return value;
-    });
-}
-
-void CDB_SQLite3::Write_Options(IOptions& options, long long scenario_key) {
-    write_Params(*m_Connection, L"option", scenario_key, options, [&](int id) {
-        bool status = false;
-        options.GetStatus(id, status);
-        return status ? 1 : 0;
-    });
-}
-
-void CDB_SQLite3::Write_Metrics(IMetrics& metrics, long long scenario_key) {
-    write_Params(*m_Connection, L"metric", scenario_key, metrics, [&](int id) {
-        bool status = false;
-        metrics.GetStatus(id, status);
-        return status ? 1 : 0;
-    });
-}
-
-void CDB_SQLite3::Write_Strings(IStrings& strings, long long scenario_key) {
-    write_Params(*m_Connection, L"string", scenario_key, strings, [&](int id) {
-        std::wstring value;
-        strings.GetString(id, value);
-        return value;
-    });
+    write_Numerics(*m_Connection, *scenario.Numerics(), scenario_key);
+    write_Flags(*m_Connection, L"option", *scenario.Options(), scenario_key);
+    write_Flags(*m_Connection, L"metric", *scenario.Metrics(), scenario_key);
+    write_Strings(*m_Connection, *scenario.Strings(), scenario_key);
 }
 
 } // namespace qtr
