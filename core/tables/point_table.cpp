@@ -54,23 +54,10 @@ int CPointTable::LoadTXT(std::wstring path) {
         log_Add(SEV_ERROR, L"Point table file cannot be opened for loading.");
         return STATUS_FAILED;
     }
-    bool signatureExpected = true;
     std::wstring points;
-    std::wstring line;
-    while (in.next(line)) {
-        line = trim(line);
-        if (is_Skipped(line))
-            continue;
-        if (signatureExpected) {
-            if (!starts_With(line, QPT_TABLE_SIGNATURE)) {
-                log_Add(SEV_ERROR, L"Table files require signature.");
-                return STATUS_FAILED;
-            }
-            signatureExpected = false;
-            continue;
-        }
-        points += line;
-    }
+    if (!tbltxt::each_SignedLine(in, QPT_TABLE_SIGNATURE,
+                                 [&](const std::wstring& line) { points += line; }))
+        return STATUS_FAILED;
     if (points.empty())
         return STATUS_FAILED;
 

@@ -242,26 +242,16 @@ int read_TableFile(const std::wstring& path, TableKind kind, CTable_SquareRaw& r
     }
     const std::wstring& signature =
         kind == TableKind::Square ? QSQ_TABLE_SIGNATURE : QLN_TABLE_SIGNATURE;
-    bool signatureExpected = true;
-    std::wstring line;
-    while (in.next(line)) {
-        line = trim(line);
-        if (is_Skipped(line))
-            continue;
-        if (signatureExpected) {
-            if (!starts_With(line, signature)) {
-                log_Add(SEV_ERROR, L"Table files require signature.");
-                return STATUS_FAILED;
-            }
-            signatureExpected = false;
-        } else if (starts_WithNoCase(line, HDLIT_SIGNATURE)) {
+    const bool signed_file = each_SignedLine(in, signature, [&](const std::wstring& line) {
+        if (starts_WithNoCase(line, HDLIT_SIGNATURE))
             reader.record_HeaderLIT(line);
-        } else if (starts_WithNoCase(line, HDNUM_SIGNATURE)) {
+        else if (starts_WithNoCase(line, HDNUM_SIGNATURE))
             reader.record_HeaderNUM(line);
-        } else {
+        else
             reader.append_DataRow(line);
-        }
-    }
+    });
+    if (!signed_file)
+        return STATUS_FAILED;
     const bool valid = kind == TableKind::Square ? reader.validate() : reader.validateLINEAR();
     return valid ? 1 : 10;
 }

@@ -31,6 +31,26 @@ bool CLineReader::next(std::wstring& line) {
     return true;
 }
 
+bool each_SignedLine(CLineReader& in, const std::wstring& signature,
+                     const std::function<void(const std::wstring&)>& line) {
+    bool signatureExpected = true;
+    std::wstring text;
+    while (in.next(text)) {
+        text = trim(text);
+        if (is_Skipped(text))
+            continue;
+        if (!signatureExpected) {
+            line(text);
+        } else if (starts_With(text, signature)) {
+            signatureExpected = false;
+        } else {
+            log_Add(SEV_ERROR, L"Table files require signature.");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool open_ForWriting(std::ofstream& out, const std::wstring& path) {
     out.open(to_path(path), std::ios::binary | std::ios::trunc);
     return out.is_open();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ private:
     std::ifstream m_in;
     std::string m_raw;
 };
+
+// Hands each content line after the signature line to `line` (trimmed, skipped lines
+// left out). False, after logging why, when the first content line is not the signature.
+bool each_SignedLine(CLineReader& in, const std::wstring& signature,
+                     const std::function<void(const std::wstring&)>& line);
 
 // Opens a file for writing (replacing it) under its UTF-8 name.
 bool open_ForWriting(std::ofstream& out, const std::wstring& path);
