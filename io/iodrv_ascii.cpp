@@ -21,11 +21,9 @@ namespace {
 // logging) when the file cannot be created or not every byte reached it.
 template <class Layer, class Cell>
 bool write_text_grid(Layer const& layer, std::wstring const& target, bool as_float) {
-    std::ofstream out(qtr::to_path(target), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        qtr::log_Add(qtr::SEV_ERROR, L"Cannot create file: " + target);
+    std::ofstream out;
+    if (!open_Grid(out, target))
         return false;
-    }
     out.imbue(std::locale::classic());
     const int width = layer.usr_col_end() - layer.usr_col_bgn();
     std::vector<Cell> row(width > 0 ? static_cast<std::size_t>(width) : 0u);
@@ -40,12 +38,7 @@ bool write_text_grid(Layer const& layer, std::wstring const& target, bool as_flo
         out << '\n';
         out.flush();
     }
-    out.close();
-    if (out.fail()) {
-        qtr::log_Add(qtr::SEV_ERROR, L"Cannot write file: " + target);
-        return false;
-    }
-    return true;
+    return close_Grid(out, target);
 }
 
 } // namespace

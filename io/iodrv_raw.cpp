@@ -88,11 +88,9 @@ template <class T> std::shared_ptr<ILayer_INT32> CRawFileIO<T>::load() {
 }
 
 template <class T> bool CRawFileIO<T>::write() {
-    std::ofstream out(to_path(m_FileName), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        qtr::log_Add(SEV_ERROR, L"Cannot create file: " + m_FileName);
+    std::ofstream out;
+    if (!qtr_io::open_Grid(out, m_FileName))
         return false;
-    }
     const auto cols = static_cast<std::size_t>(m_ColCount > 0 ? m_ColCount : 0);
     std::vector<std::int32_t> row(cols);
     std::vector<unsigned char> bytes(cols * sizeof(T));
@@ -114,12 +112,7 @@ template <class T> bool CRawFileIO<T>::write() {
         out.write(reinterpret_cast<char const*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    out.close();
-    if (out.fail()) {
-        qtr::log_Add(SEV_ERROR, L"Cannot write file: " + m_FileName);
-        return false;
-    }
-    return true;
+    return qtr_io::close_Grid(out, m_FileName);
 }
 
 template class CRawFileIO<signed char>;
@@ -134,11 +127,9 @@ namespace {
 
 // Float layers: one 4-byte little-endian IEEE value per cell, whatever the driver.
 bool write_float_grid(qtr::ILayer_FLT32 const& layer, std::wstring const& target) {
-    std::ofstream out(qtr::to_path(target), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        qtr::log_Add(qtr::SEV_ERROR, L"Cannot create file: " + target);
+    std::ofstream out;
+    if (!open_Grid(out, target))
         return false;
-    }
     const int width = layer.usr_col_end() - layer.usr_col_bgn();
     const auto cols = static_cast<std::size_t>(width > 0 ? width : 0);
     std::vector<float> row(cols);
@@ -155,12 +146,7 @@ bool write_float_grid(qtr::ILayer_FLT32 const& layer, std::wstring const& target
         out.write(reinterpret_cast<char const*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    out.close();
-    if (out.fail()) {
-        qtr::log_Add(qtr::SEV_ERROR, L"Cannot write file: " + target);
-        return false;
-    }
-    return true;
+    return close_Grid(out, target);
 }
 
 } // namespace

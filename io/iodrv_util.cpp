@@ -33,6 +33,22 @@ void check_cell_count(qtr::TComplaintList& list, int rows, int cols) {
         rows > 0 && cols > 0 && cells > std::numeric_limits<std::int32_t>::max());
 }
 
+bool open_Grid(std::ofstream& out, std::wstring const& target) {
+    out.open(qtr::to_path(target), std::ios::binary | std::ios::trunc);
+    if (out)
+        return true;
+    qtr::log_Add(qtr::SEV_ERROR, L"Cannot create file: " + target);
+    return false;
+}
+
+bool close_Grid(std::ofstream& out, std::wstring const& target) {
+    out.close();
+    if (!out.fail())
+        return true;
+    qtr::log_Add(qtr::SEV_ERROR, L"Cannot write file: " + target);
+    return false;
+}
+
 qtr::TComplaintList check_headerless(qtr::ILayer_INFO<int> const& info) {
     qtr::TComplaintList list;
     const std::wstring name = info.get_NameEXTERNAL();

@@ -5,6 +5,7 @@
 #include "io/iodrv.h"
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 namespace qtr_io {
@@ -24,6 +25,12 @@ void check_cell_count(qtr::TComplaintList& list, int rows, int cols);
 // The checks of a grid without a header, whose size comes from the description alone:
 // the file exists, rows, columns and cell size are positive and the cells are countable.
 qtr::TComplaintList check_headerless(qtr::ILayer_INFO<int> const& info);
+
+// Opens a grid file for writing, replacing it; false after logging when it cannot be
+// created.
+bool open_Grid(std::ofstream& out, std::wstring const& target);
+// Closes a written grid file; false after logging when not every byte reached it.
+bool close_Grid(std::ofstream& out, std::wstring const& target);
 
 // The answers every driver gives.
 inline bool known_property(IIODrv::enumDriverProperty p) {
