@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/model_cat.h"
+#include "core/services/status.h"
 
 namespace qtr {
 
@@ -75,8 +76,8 @@ public:
     ITable_Resistance* Resistance() override;
     ITable_SourceProbability* SourceProbability() override;
     std::shared_ptr<ITable_ClassDescriptors> ClassDescriptors() override;
-    int SetTablePath(int, std::wstring) override { return 10; }
-    int GetTablePath(int, std::wstring&) override { return 10; }
+    int SetTablePath(int, std::wstring) override { return STATUS_FAILED; }
+    int GetTablePath(int, std::wstring&) override { return STATUS_FAILED; }
 
     int GetLimitsOfIntegerProperty(int id, int& lower, int& upper) override;
     int GetLimitsOfDoubleProperty(int id, double& lower, double& upper) override;
