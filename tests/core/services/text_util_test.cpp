@@ -58,8 +58,9 @@ TEST(TextUtil, ParseInt32TakesOnlyAWholeNumber) {
         SCOPED_TRACE(std::wstring(c.text));
         std::int32_t value = 77;
         EXPECT_EQ(qtr::parse_Int32(c.text, value), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(value, 77);
+        }
     }
 }
 
