@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/metrics/parameter_metric.h"
 #include "core/model/model_cat.h"
 #include "core/services/status.h"
+#include "core/services/text_catalogue.h"
 
 namespace qtr {
 
@@ -115,6 +117,11 @@ private:
     bool check_SingleGrid();
     bool check_NeighbourRule();
     bool check_Cell(int cell_option);
+    // True when the level is off or outputs a metric; otherwise false after logging
+    // `complaint`.
+    bool outputs_Metrics(bool level_on, enumMetricLevel level, enumCatalogueText complaint);
+    // The class and landscape levels' share of the preparation.
+    bool prepare_ClassAndLand(bool class_on, bool land_on);
 
     int m_ID = 0;
     std::wstring m_Name = L"default";
