@@ -24,11 +24,6 @@ namespace qtr {
 
 namespace {
 
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
 IIO_Services& io_Services() {
     auto session = get_Session();
     if (!session)

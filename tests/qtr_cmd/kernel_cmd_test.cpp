@@ -1,7 +1,5 @@
 // End-to-end: qtr_cmd runs both kernel analysis types on a copy of a real land-cover map.
 
-#include "run_program.h"
-
 #include "core/metrics/metrics.h"
 #include "core/model/batch_entry.h"
 #include "core/model/grd_batch.h"
@@ -12,6 +10,7 @@
 #include "core/services/wide_narrow.h"
 #include "core/session/batch_liner.h"
 #include "io/iodrv.h"
+#include "support/run_program.h"
 
 #include <cpl_conv.h>
 #include <gdal.h>
@@ -21,10 +20,15 @@
 
 #include <initializer_list>
 
-using namespace qtr_cmd_test;
+using qtr_test::ProgramRun;
+using qtr_test::RunOptions;
 namespace fs = std::filesystem;
 
 namespace {
+
+ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const& options = {}) {
+    return qtr_test::run_Program(QTR_CMD_EXE, args, options);
+}
 
 fs::path const kSwiss = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif";
 
@@ -96,9 +100,8 @@ protected:
         fs::create_directories(dir);
         grid = dir / "swiss.tif";
         fs::copy_file(kSwiss, grid);
-        RunOptions tables;
-        tables.program = QTR_TABLES_EXE;
-        ProgramRun const t = run_Cmd({"-t", grid.string(), "-o", dir.string()}, tables);
+        ProgramRun const t =
+            qtr_test::run_Program(QTR_TABLES_EXE, {"-t", grid.string(), "-o", dir.string()});
         ASSERT_EQ(t.exit_code, 0) << t.out << t.err;
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -123,7 +123,7 @@ struct KernelWorld {
     std::shared_ptr<qtr::ILayer_INT32> grid(Rows const& rows, double cell_size = 10.0,
                                             std::string const& name = "land.asc") {
         auto info = qtr::Mk_LayerInfoINT32(nullptr, true);
-        info->set_NameEXTERNAL(dir.w(name).c_str());
+        info->set_NameEXTERNAL(dir.file(name).c_str());
         info->set_CellSize(cell_size);
         info->set_RowCount(static_cast<int>(rows.size()));
         info->set_ColCount(static_cast<int>(rows.front().size()));
@@ -159,8 +159,8 @@ struct KernelWorld {
             }
             text += "\n";
         }
-        write_File(dir.path / name, text);
-        return dir.w(name);
+        write_File(dir.path() / name, text);
+        return dir.file(name);
     }
 
     // An ASCII grid file and its batch line.
@@ -171,10 +171,10 @@ struct KernelWorld {
                 text += std::to_string(v) + " ";
             text += "\n";
         }
-        write_File(dir.path / name, text);
+        write_File(dir.path() / name, text);
         std::ostringstream line;
-        line << (dir.path / name).string() << ", " << cell_size << ", " << BG << ", " << rows.size()
-             << ", " << rows.front().size() << ", 1, " << ND << ", IDF_ASCII";
+        line << (dir.path() / name).string() << ", " << cell_size << ", " << BG << ", "
+             << rows.size() << ", " << rows.front().size() << ", 1, " << ND << ", IDF_ASCII";
         return qtr::from_utf8(line.str());
     }
 
@@ -183,7 +183,7 @@ struct KernelWorld {
             model->set_MetricStatus(m, true);
     }
 
-    LogGuard logs;
+    ScopedLog logs;
     TempDir dir;
     std::shared_ptr<KernelIO> io;
     std::shared_ptr<qtr::ISession> previous;

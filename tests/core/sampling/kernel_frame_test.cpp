@@ -115,24 +115,24 @@ TEST(KernelProviders, RefuseAGridOfAnotherSizeAndATableTheModelCouldNotLoad) {
     EXPECT_EQ(thrown([&] { engine.getProvider_Resistance(layer); }),
               L"Error loading layer: " + small +
                   L" (its rows and columns differ from the landscape's)");
-    std::wstring const missing = w.dir.w("missing.asc") + L", 10, 999, 3, 3, IDF_ASCII";
+    std::wstring const missing = w.dir.file("missing.asc") + L", 10, 999, 3, 3, IDF_ASCII";
     w.model->set_StringProperty(XCELL_CONNECTEDNESS_RESISTANCE_GRID, missing);
     EXPECT_EQ(thrown([&] { engine.getProvider_Resistance(layer); }),
               L"Error loading layer: " + missing);
 
-    write_File(w.dir.path / "broken.qsq", "not a table\n");
-    w.model->set_StringProperty(XCELL_CONNECTEDNESS_RESISTANCE_TABLE, w.dir.w("broken.qsq"));
-    w.model->set_StringProperty(XCELL_CONNECTEDNESS_PROBABILITY_TABLE, w.dir.w("broken.qsq"));
+    write_File(w.dir.path() / "broken.qsq", "not a table\n");
+    w.model->set_StringProperty(XCELL_CONNECTEDNESS_RESISTANCE_TABLE, w.dir.file("broken.qsq"));
+    w.model->set_StringProperty(XCELL_CONNECTEDNESS_PROBABILITY_TABLE, w.dir.file("broken.qsq"));
     w.tables(layer);
     w.model->set_OptionStatus(xUSE_RESISTANCE_TABLE, true);
     EXPECT_EQ(thrown([&] { engine.getProvider_Resistance(layer); }),
-              L"Cannot load table: " + w.dir.w("broken.qsq"));
+              L"Cannot load table: " + w.dir.file("broken.qsq"));
     w.model->set_OptionStatus(xUSE_SOURCE_PROBABILITY_TABLE, true);
     EXPECT_EQ(thrown([&] { engine.getProvider_Probability(layer); }),
-              L"Cannot load table: " + w.dir.w("broken.qsq"));
-    w.model->set_StringProperty(XCELL_CONNECTEDNESS_RESISTANCE_TABLE, w.dir.w("none.qsq"));
+              L"Cannot load table: " + w.dir.file("broken.qsq"));
+    w.model->set_StringProperty(XCELL_CONNECTEDNESS_RESISTANCE_TABLE, w.dir.file("none.qsq"));
     EXPECT_EQ(thrown([&] { engine.getProvider_Resistance(layer); }),
-              L"Cannot find table: " + w.dir.w("none.qsq"));
+              L"Cannot find table: " + w.dir.file("none.qsq"));
 }
 
 Rows open_Grid(int rows, int cols, int v = 1) {
@@ -325,7 +325,7 @@ TEST(KernelFrame, TheMovingWindowKindMakesOneNumberedFolderPerMetric) {
     auto layer = w.grid(three_Classes());
     CEngine_XMWK engine(w.model, w.run_counter);
     EXPECT_EQ(engine.DoStatistics(layer), 1);
-    auto const out = w.dir.path / "_out";
+    auto const out = w.dir.path() / "_out";
     EXPECT_TRUE(std::filesystem::is_directory(out / "mwk_1"));
     EXPECT_TRUE(std::filesystem::is_directory(out / "mwk_2"));
     EXPECT_FALSE(std::filesystem::exists(out / "mwk_3"));

@@ -69,7 +69,7 @@ TEST(KernelConductance, OneFocalCellSpreadsItsWeights) {
                 EXPECT_EQ(at(*raw, r, c), 0.0f);
             }
         }
-    std::wstring const path = (w.dir.path / "_out" / "uniform_1" / "conductance").wstring();
+    std::wstring const path = (w.dir.path() / "_out" / "uniform_1" / "conductance").wstring();
     EXPECT_TRUE(w.logs.log->has(L"Uniform points analysis - conductance output file is: " + path));
     EXPECT_EQ(w.io->order.size(), 3u);
 }
@@ -382,8 +382,8 @@ TEST(KernelFaults, NegativeResistanceIsABarrierAndWarnsOncePerPass) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     int warnings = 0;
     for (auto const& l : w.logs.log->lines)
-        if (l.second == L"Negative resistance values are treated as impassable.") {
-            EXPECT_EQ(l.first, SEV_WARNING);
+        if (l.text == L"Negative resistance values are treated as impassable.") {
+            EXPECT_EQ(l.level, SEV_WARNING);
             ++warnings;
         }
     EXPECT_EQ(warnings, 2); // conductance and diversity
@@ -452,15 +452,15 @@ TEST(KernelFaults, AFailedSaveIsAnErrorAndTheGridFails) {
         w.model->get_GrdBatch()->add_Layer(qtr::get_Session()->BatchLiner()->import_Entry(entry));
         CEngine_UNIK engine(w.model, w.run_counter);
         engine.Proceed();
-        std::wstring const grid = w.dir.w("land.asc");
-        std::wstring const folder = (w.dir.path / "_out" / "uniform_1").wstring();
+        std::wstring const grid = w.dir.file("land.asc");
+        std::wstring const folder = (w.dir.path() / "_out" / "uniform_1").wstring();
         EXPECT_TRUE(w.logs.log->has(L"Cannot save output raster: " + folder + L"/" + c.failing));
         for (auto const& l : w.logs.log->lines) {
-            if (l.second.rfind(L"Cannot save", 0) == 0) {
-                EXPECT_EQ(l.first, SEV_ERROR);
+            if (l.text.rfind(L"Cannot save", 0) == 0) {
+                EXPECT_EQ(l.level, SEV_ERROR);
             }
             if (c.logged) {
-                EXPECT_EQ(l.second.find(c.logged + std::wstring(L" output file is")),
+                EXPECT_EQ(l.text.find(c.logged + std::wstring(L" output file is")),
                           std::wstring::npos);
             }
         }
@@ -490,7 +490,7 @@ TEST(KernelCancel, ACancelRequestStopsThePassBeforeAnythingIsSaved) {
     EXPECT_THROW(engine.DoStatistics(layer), user_interruption);
     EXPECT_TRUE(w.io->order.empty());
     for (auto const& l : w.logs.log->lines)
-        EXPECT_EQ(l.second.find(L"output file is"), std::wstring::npos);
+        EXPECT_EQ(l.text.find(L"output file is"), std::wstring::npos);
 }
 
 } // namespace
