@@ -340,6 +340,20 @@ TEST(KernelFrame, TheMovingWindowKindMakesOneNumberedFolderPerMetric) {
         L"Sampling intensity for all cell metrics except conductance is always elevated to 100%."));
 }
 
+TEST(KernelFrame, TheMovingWindowKindIgnoresTheSamplingIntensity) {
+    KernelWorld w(ANALYSIS_XMWK);
+    w.select({xCONDUCTANCE});
+    w.model->set_DoubleProperty(UNIPOINTS_PERCENTAGE, 0.0);
+    w.model->set_DoubleProperty(UNIPOINTS_BANDWIDTH, 20.0);
+    auto layer = w.grid(three_Classes());
+    CEngine_XMWK engine(w.model, w.run_counter);
+    EXPECT_EQ(engine.DoStatistics(layer), 1);
+    auto hit = w.io->raster(L"mwk_1/hit_conductance");
+    ASSERT_TRUE(hit);
+    // Every landscape cell is a focal cell: the middle one lies in all nine kernels.
+    EXPECT_EQ(at(*hit, 1, 1), 9.0f);
+}
+
 TEST(KernelBuilders, MakeTheirEngineForTheirTypeOnly) {
     KernelWorld w;
     int run = 0;
