@@ -6,6 +6,7 @@
 namespace qtr {
 
 class IModel_CAT;
+struct SSaveReport;
 
 // Replaces the model's batch with the grids of the batch file: 1 on success, 10 when the
 // file cannot be read or gives no grid, otherwise what the batch's loader answered.
@@ -17,6 +18,10 @@ bool needs_BaseName(std::shared_ptr<IModel_CAT> model);
 // Tests the folder of the model's base file name as the result paths do; logs their
 // messages at severity 2 and answers false when it is not usable.
 bool check_BaseFolder(std::shared_ptr<IModel_CAT> model);
+
+// Logs a save as the program shows it: the problems at severity 2, then the listing of
+// the files written. False when the save was attempted and did not write everything.
+bool log_SaveReport(SSaveReport const& report);
 
 // Runs the active model on this thread, writes and lists the result files and logs the
 // elapsed time. Answers an exit code: 0, 4 (no engine for the analysis type), 7 (result

@@ -35,8 +35,9 @@ bool exists_Entry(std::wstring const& name) {
     return fs::exists(fs::symlink_status(to_path(name)));
 }
 
-// The folder in double quotes, with backslashes and quotes escaped.
-std::wstring quoted(std::wstring const& text) {
+} // namespace
+
+std::wstring quoted_Path(std::wstring const& text) {
     std::wstring out = L"\"";
     for (wchar_t c : text) {
         if (c == L'\\' || c == L'"')
@@ -46,8 +47,6 @@ std::wstring quoted(std::wstring const& text) {
     out += L'"';
     return out;
 }
-
-} // namespace
 
 void set_BackupMoveHook(std::function<void(std::wstring const&)> hook) {
     backup_hook() = std::move(hook);
@@ -91,7 +90,8 @@ CResultPaths::CResultPaths(std::wstring const& base) : m_Entries(5) {
             m_Entries[i].file_name = from_path(name);
         }
     } else {
-        m_Messages.push_back(L"'" + quoted(from_path(folder)) + L"' must be an existing folder.");
+        m_Messages.push_back(L"'" + quoted_Path(from_path(folder)) +
+                             L"' must be an existing folder.");
     }
 }
 

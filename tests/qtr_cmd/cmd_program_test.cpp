@@ -261,6 +261,8 @@ TEST_F(CmdProgram, ExitCodes) {
     fs::path const missing_model = dir / "missing.qca";
     std::string const long_part(300, 'n');
     std::string const failed_line = "Analysis failed for file: " + S(dir / "short.asc");
+    std::string const long_line =
+        "'\"" + S(dir / long_part) + "\"' cannot be examined: File name too long.";
 
     struct Case {
         char const* what;
@@ -295,8 +297,8 @@ TEST_F(CmdProgram, ExitCodes) {
          failed_line.c_str()},
         {"path component too long for the file system",
          {"-m", S(model), "-b", S(good), "-o", S(dir / long_part / "run")},
-         100,
-         "The application cannot continue due to an unexpected error."},
+         7,
+         long_line.c_str()},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);

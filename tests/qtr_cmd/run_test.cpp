@@ -1,15 +1,15 @@
 #include "qtr_cmd/run.h"
 
+#include "qtr_cmd/exit_codes.h"
+
 #include "cmd_fakes.h"
 
+#include "core/engine/result_save.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace qtr;
 using namespace qtr_cmd_test;
@@ -80,16 +80,6 @@ TEST_F(DoAnalysisTest, WritesAndListsPatchClassAndAdjacencyInThatOrder) {
     EXPECT_TRUE(log->has(L"Results were saved in the following files:", SEV_INFO));
 }
 
-TEST_F(DoAnalysisTest, ExistingResultsMoveToTheNextFreeBackup) {
-    write_File(file("land"), "old land");
-    write_File(file("land_bk1"), "older land");
-    EXPECT_EQ(DoAnalysis(model), 0);
-    EXPECT_EQ(read_File(file("land_bk1")), "older land");
-    EXPECT_EQ(read_File(file("land_bk2")), "old land");
-    EXPECT_NE(read_File(file("land")).find("a.tif"), std::string::npos);
-    EXPECT_EQ(listed().size(), 4u);
-}
-
 struct OutcomeCase {
     char const* what;
     SRunOutcome outcome;
@@ -150,68 +140,55 @@ TEST_F(DoAnalysisTest, MissingFolderAfterTheRunIsReportedAndNothingWritten) {
     EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
-TEST_F(DoAnalysisTest, NoFreeBackupNumberWritesNothing) {
-    write_File(file("patch"), "old");
-    for (int n = 1; n <= 1000; ++n)
-        write_File(dir.path / ("run.patch_bk" + std::to_string(n)), "");
-    EXPECT_EQ(DoAnalysis(model), 7);
-    EXPECT_TRUE(log->has(L"Too many backups for file '" + W(file("patch")) + L"'", SEV_ERROR));
-    EXPECT_EQ(read_File(file("patch")), "old");
-    EXPECT_FALSE(fs::exists(file("class")));
-}
-
-// Lowers a resource limit for the scope of one call.
-class ScopedLimit {
-public:
-    ScopedLimit(int resource, rlim_t soft) : m_Resource(resource) {
-        ::getrlimit(m_Resource, &m_Old);
-        rlimit lim = m_Old;
-        lim.rlim_cur = soft;
-        m_Ok = ::setrlimit(m_Resource, &lim) == 0;
+// The save road's report as the program shows it, and whether it counts as written.
+TEST(SaveReport, MapsToTheLogAndTheExitCode) {
+    auto report = [](bool attempted, std::list<std::wstring> problems, bool not_created,
+                     std::vector<std::wstring> written, std::vector<std::wstring> failed) {
+        SSaveReport r;
+        r.attempted = attempted;
+        r.folder_problems = std::move(problems);
+        r.not_created = not_created;
+        r.written = std::move(written);
+        r.failed = std::move(failed);
+        return r;
+    };
+    using Lines = std::vector<std::pair<int, std::wstring>>;
+    std::wstring const header = L"Results were saved in the following files:";
+    struct Case {
+        char const* what;
+        SSaveReport report;
+        int code;
+        Lines lines;
+    } const cases[] = {
+        {"nothing to save", report(false, {}, false, {}, {}), 0, {}},
+        {"every file written",
+         report(true, {}, false, {L"r.patch", L"r.adj"}, {}),
+         0,
+         {{SEV_INFO, header}, {SEV_INFO, L"r.patch"}, {SEV_INFO, L"r.adj"}}},
+        {"folder problems",
+         report(true, {L"first", L"second"}, false, {}, {}),
+         7,
+         {{SEV_ERROR, L"first"}, {SEV_ERROR, L"second"}}},
+        {"a file not created",
+         report(true, {}, true, {}, {}),
+         7,
+         {{SEV_ERROR, L"Error(s) encountered while trying to create output files."}}},
+        {"a file not written in full",
+         report(true, {}, false, {L"r.class"}, {L"r.patch"}),
+         7,
+         {{SEV_ERROR, L"Results could not be written completely to: r.patch"},
+          {SEV_INFO, header},
+          {SEV_INFO, L"r.class"}}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto log = std::make_shared<CaptureLog>();
+        auto previous = set_Log(log);
+        bool const complete = log_SaveReport(c.report);
+        set_Log(previous);
+        EXPECT_EQ(complete ? CMD_OK : CMD_RESULTS_NOT_WRITTEN, c.code);
+        EXPECT_EQ(log->lines, c.lines);
     }
-    ~ScopedLimit() { ::setrlimit(m_Resource, &m_Old); }
-    bool ok() const { return m_Ok; }
-
-private:
-    int m_Resource;
-    rlimit m_Old{};
-    bool m_Ok = false;
-};
-
-TEST_F(DoAnalysisTest, ResultFileThatCannotBeCreatedStopsTheSave) {
-    write_File(file("class"), "old class");
-    int const lowest_free = ::dup(0);
-    ASSERT_GE(lowest_free, 0);
-    ::close(lowest_free);
-    int code = 0;
-    {
-        // Room for the patch file only.
-        ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free + 1));
-        ASSERT_TRUE(limit.ok());
-        code = DoAnalysis(model);
-    }
-    EXPECT_EQ(code, 7);
-    EXPECT_TRUE(log->has(L"Error(s) encountered while trying to create output files.", SEV_ERROR));
-    EXPECT_TRUE(listed().empty());
-    EXPECT_FALSE(log->has(L"Results were saved in the following files:"));
-    EXPECT_EQ(read_File(file("class_bk1")), "old class");
-}
-
-TEST_F(DoAnalysisTest, FileNotWrittenInFullIsLeftOutOfTheList) {
-    engine->results = [](int run) { return ResultSets{make_Set(run, L"big.tif", 2000, true)}; };
-    int code = 0;
-    {
-        auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ScopedLimit limit(RLIMIT_FSIZE, 4096);
-        ASSERT_TRUE(limit.ok());
-        code = DoAnalysis(model);
-        std::signal(SIGXFSZ, old_handler);
-    }
-    EXPECT_EQ(code, 7);
-    EXPECT_TRUE(
-        log->has(L"Results could not be written completely to: " + W(file("patch")), SEV_ERROR));
-    EXPECT_EQ(listed(),
-              (std::vector<std::wstring>{W(file("class")), W(file("land")), W(file("adj"))}));
 }
 
 TEST(RunTime, FormatsHoursMinutesAndSeconds) {

@@ -1,0 +1,207 @@
+#include "core/engine/engine.h"
+#include "core/engine/result_paths.h"
+#include "core/engine/result_save.h"
+#include "core/engine/result_store.h"
+#include "core/engine/resultset_std.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace qtr;
+using qtr_test::read_File;
+using qtr_test::TempDir;
+using qtr_test::write_File;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Only the level switches of an engine matter to a save.
+class LevelsEngine : public IQTR_Engine {
+public:
+    bool cells = false, patch = true, cls = true, land = true;
+    bool Cells_ON() override { return cells; }
+    bool Patch_ON() override { return patch; }
+    bool Class_ON() override { return cls; }
+    bool Lands_ON() override { return land; }
+    std::shared_ptr<IProgressReporter> get_ProgressReporter() override { return nullptr; }
+    ResultSets Proceed() override { return {}; }
+    SRunOutcome get_RunOutcome() const override { return {}; }
+};
+
+// A set of one grid with `patches` patches of one class, and its adjacency text.
+std::shared_ptr<IResultsetSTD> grid_Set(int run, std::wstring const& name, int patches) {
+    auto set = Mk_ResultsetSTD(run, name);
+    int const src = set->reg_String(name);
+    for (int p = 1; p <= patches; ++p) {
+        set->add_res_str(2, p, 10001, src);
+        set->add_res_int(2, p, 10002, p);
+    }
+    set->add_res_str(2, -1, 10099, src);
+    set->add_res_str(-1, -1, 10233, src);
+    set->reg_AdjMatrix(std::make_shared<qtr_test::FakeAdjMatrix>(run, name + L"\nClass ID / ID\n"));
+    return set;
+}
+
+// Lowers a resource limit for the life of the object.
+class ScopedLimit {
+public:
+    ScopedLimit(int resource, rlim_t soft) : m_Resource(resource) {
+        ::getrlimit(m_Resource, &m_Old);
+        rlimit lim = m_Old;
+        lim.rlim_cur = soft;
+        m_Ok = ::setrlimit(m_Resource, &lim) == 0;
+    }
+    ~ScopedLimit() { ::setrlimit(m_Resource, &m_Old); }
+    bool ok() const { return m_Ok; }
+
+private:
+    int m_Resource;
+    rlimit m_Old{};
+    bool m_Ok = false;
+};
+
+class ResultSave : public ::testing::Test {
+protected:
+    void SetUp() override { qtr_test::use_Catalogue(); }
+    SSaveReport save(std::wstring const& base, int patches = 2) {
+        ResultSets sets{grid_Set(1, L"a.tif", patches)};
+        return save_Results(engine, sets, *store, base);
+    }
+    std::wstring file(std::string const& ext) const { return dir.w("run." + ext); }
+
+    TempDir dir;
+    LevelsEngine engine;
+    std::shared_ptr<IResultStore> store = Mk_ResultStore();
+};
+
+TEST_F(ResultSave, WritesTheSwitchedOnLevelsInListingOrder) {
+    engine.land = false;
+    engine.cells = true;
+    SSaveReport const r = save(dir.w("run"));
+    EXPECT_TRUE(r.attempted);
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.written, (std::vector<std::wstring>{file("patch"), file("class"), file("adj")}));
+    EXPECT_NE(read_File(dir.path / "run.patch").find("a.tif"), std::string::npos);
+    EXPECT_NE(read_File(dir.path / "run.adj").find("Class ID / ID"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path / "run.land"));
+    // The cell file is opened, never written or listed.
+    EXPECT_EQ(read_File(dir.path / "run.cell"), "");
+    EXPECT_EQ(store->idx_end() - store->idx_bgn(), 1);
+}
+
+TEST_F(ResultSave, OldResultsMoveToTheNextFreeBackup) {
+    write_File(dir.path / "run.land", "old land");
+    write_File(dir.path / "run.land_bk1", "older land");
+    SSaveReport const r = save(dir.w("run"));
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(read_File(dir.path / "run.land_bk1"), "older land");
+    EXPECT_EQ(read_File(dir.path / "run.land_bk2"), "old land");
+    EXPECT_NE(read_File(dir.path / "run.land").find("a.tif"), std::string::npos);
+    EXPECT_EQ(r.written.size(), 4u);
+}
+
+TEST_F(ResultSave, NothingToSaveTouchesNothing) {
+    write_File(dir.path / "run.patch", "old");
+    for (ResultSets sets : {ResultSets{}, ResultSets{nullptr}}) {
+        SSaveReport const r = save_Results(engine, sets, *store, dir.w("run"));
+        EXPECT_FALSE(r.attempted);
+        EXPECT_TRUE(r.written.empty());
+    }
+    EXPECT_EQ(read_File(dir.path / "run.patch"), "old");
+    EXPECT_FALSE(fs::exists(dir.path / "run.patch_bk1"));
+}
+
+TEST_F(ResultSave, FolderProblemsWriteNothingAndMoveNothingBack) {
+    std::string const long_part(300, 'n');
+    struct Case {
+        char const* what;
+        std::function<void()> prepare;
+        std::wstring base;
+        std::wstring message;
+    } const cases[] = {
+        {"missing folder", [] {}, dir.w("gone/run"),
+         L"'" + quoted_Path(dir.w("gone")) + L"' must be an existing folder."},
+        {"path that cannot be examined", [] {}, dir.w(long_part + "/run"),
+         L"'" + quoted_Path(dir.w(long_part)) + L"' cannot be examined: File name too long."},
+        {"no free backup number",
+         [&] {
+             for (int n = 1; n <= 1000; ++n)
+                 write_File(dir.path / ("run.patch_bk" + std::to_string(n)), "");
+         },
+         dir.w("run"), L"Too many backups for file '" + file("patch") + L"'"},
+        {"refused rename",
+         [&] {
+             // The file vanishes between the test and its move, so the rename fails.
+             set_BackupMoveHook([&](std::wstring const& candidate) {
+                 if (candidate == file("patch_bk1"))
+                     fs::remove(dir.path / "run.patch");
+             });
+         },
+         dir.w("run"),
+         L"Cannot create backup for file '" + file("patch") + L"' -> " + file("patch_bk1") +
+             L". Please check folder permissions."},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path);
+        fs::create_directories(dir.path);
+        write_File(dir.path / "run.patch", "old");
+        c.prepare();
+        SSaveReport const r = save(c.base);
+        set_BackupMoveHook(nullptr);
+        EXPECT_TRUE(r.attempted);
+        EXPECT_FALSE(r.complete());
+        EXPECT_EQ(r.folder_problems, std::list<std::wstring>{c.message});
+        EXPECT_TRUE(r.written.empty());
+        EXPECT_FALSE(fs::exists(dir.path / "run.class"));
+        EXPECT_EQ(check_ResultFolder(c.base).empty(), c.base == dir.w("run"));
+    }
+    EXPECT_EQ(store->idx_end(), store->idx_bgn());
+}
+
+TEST_F(ResultSave, FileThatCannotBeCreatedStopsTheSave) {
+    write_File(dir.path / "run.class", "old class");
+    write_File(dir.path / "plain", "");
+    // A folder part that is a file passes the folder check.
+    SSaveReport const under_file = save(dir.w("plain/run"));
+    EXPECT_TRUE(under_file.not_created);
+    EXPECT_TRUE(under_file.written.empty());
+
+    int const lowest_free = ::dup(0);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    SSaveReport r;
+    {
+        // Room for the patch file only.
+        ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free + 1));
+        ASSERT_TRUE(limit.ok());
+        r = save(dir.w("run"));
+    }
+    EXPECT_TRUE(r.not_created);
+    EXPECT_FALSE(r.complete());
+    EXPECT_TRUE(r.written.empty());
+    // Old files stay under their backup names.
+    EXPECT_EQ(read_File(dir.path / "run.class_bk1"), "old class");
+}
+
+TEST_F(ResultSave, FileNotWrittenInFullIsReportedApart) {
+    SSaveReport r;
+    {
+        auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ScopedLimit limit(RLIMIT_FSIZE, 4096);
+        ASSERT_TRUE(limit.ok());
+        r = save(dir.w("run"), 2000);
+        std::signal(SIGXFSZ, old_handler);
+    }
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(r.failed, std::vector<std::wstring>{file("patch")});
+    EXPECT_EQ(r.written, (std::vector<std::wstring>{file("class"), file("land"), file("adj")}));
+}
+
+} // namespace
