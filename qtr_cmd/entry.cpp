@@ -4,6 +4,7 @@
 #include "qtr_cmd/exit_codes.h"
 #include "qtr_cmd/run.h"
 
+#include "core/engine/result_save.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
@@ -121,6 +122,14 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     }
     std::wstring const model_path = model_value.ToStdWstring();
 
+    wxString output_value;
+    bool const output_given = parser.Found("o", &output_value);
+    if (output_given && !base_NamesAFile(output_value.ToStdWstring())) {
+        log->Add(SEV_ERROR, L"The output base name '" + output_value.ToStdWstring() +
+                                L"' has no file name part; give one, for example 'res/run'.");
+        return CMD_BAD_COMMAND_LINE;
+    }
+
     int code = CMD_OK;
     auto model = Mk_ModelCAT(MODEL_TYPE_CAT);
     auto store = Mk_SQLite3DB();
@@ -142,8 +151,7 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     }
 
     model->set_OptionStatus(AUTO_SAVE_RESULTS, true);
-    wxString output_value;
-    if (parser.Found("o", &output_value))
+    if (output_given)
         model->set_StringProperty(OUTPUT_FOLDER_PATH, output_value.ToStdWstring());
 
     if (code != CMD_OK)

@@ -100,8 +100,13 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
     SRunOutcome const outcome = engine->get_RunOutcome();
     int code = (outcome.halted || outcome.grids_analysed == 0) ? CMD_RUN_FAILED : CMD_OK;
 
-    SSaveReport const report =
-        save_Results(*engine, results, *store, model->get_StringProperty(OUTPUT_FOLDER_PATH, 0));
+    SSaveReport const report = save_Results(*engine, results, *store,
+                                            model->get_StringProperty(OUTPUT_FOLDER_PATH, 0), true);
+    if (report.interrupted != 0) {
+        log_Line(SEV_ERROR, L"The run was interrupted while its results were being saved: "
+                            L"nothing was saved.");
+        return CMD_INTERRUPTED + report.interrupted;
+    }
     if (!log_SaveReport(report))
         code = CMD_RESULTS_NOT_WRITTEN;
 

@@ -83,7 +83,8 @@ CResultPaths::CResultPaths(std::wstring const& base) : m_Entries(5) {
     m_Base = clear_BASE(base);
     fs::path const base_path = to_path(m_Base);
     fs::path const folder = base_path.parent_path();
-    if (!folder.empty() && fs::exists(folder)) {
+    // A bare name lives in the working folder.
+    if (fs::exists(folder.empty() ? fs::path(".") : folder)) {
         for (std::size_t i = 0; i < m_Entries.size(); ++i) {
             fs::path name = base_path;
             name.replace_extension(fs::path(std::string(".") + to_utf8(EXTENSIONS[i])));

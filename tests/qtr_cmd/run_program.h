@@ -2,6 +2,7 @@
 
 // Runs the built qtr_cmd program without a shell and captures what it prints.
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,16 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-    std::string locale;       // LC_ALL for the program; empty keeps the caller's
-    rlim_t max_file_size = 0; // > 0 caps the size of every file the program writes
+    std::string locale;         // LC_ALL for the program; empty keeps the caller's
+    rlim_t max_file_size = 0;   // > 0 caps the size of every file the program writes
+    std::string working_folder; // the program's working folder; empty keeps the caller's
+};
+
+// A started program whose output goes to two files until it is waited for.
+struct StartedRun {
+    pid_t pid = -1;
+    std::filesystem::path out_file;
+    std::filesystem::path err_file;
 };
 
 inline std::string slurp(std::filesystem::path const& p) {
@@ -41,10 +50,13 @@ inline std::string slurp(std::filesystem::path const& p) {
     return s.str();
 }
 
-inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const& opt = {}) {
+inline StartedRun start_Cmd(std::vector<std::string> const& args, RunOptions const& opt = {}) {
     namespace fs = std::filesystem;
+    static std::atomic<int> started{0};
     fs::path const tmp = fs::temp_directory_path();
-    std::string const stem = "qtr_cmd_run_" + std::to_string(::getpid());
+    // Several runs may be under way at once, from several threads.
+    std::string const stem =
+        "qtr_cmd_run_" + std::to_string(::getpid()) + "_" + std::to_string(++started);
     fs::path const out_file = tmp / (stem + ".out");
     fs::path const err_file = tmp / (stem + ".err");
 
@@ -82,11 +94,22 @@ inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const
             if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
                 ::_exit(127);
         }
+        if (!opt.working_folder.empty() && ::chdir(opt.working_folder.c_str()) != 0)
+            ::_exit(127);
         ::dup2(o, 1);
         ::dup2(e, 2);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    return StartedRun{pid, out_file, err_file};
+}
+
+// Waits for a started program and collects what it printed.
+inline ProgramRun finish_Cmd(StartedRun const& started) {
+    namespace fs = std::filesystem;
+    fs::path const& out_file = started.out_file;
+    fs::path const& err_file = started.err_file;
+    pid_t const pid = started.pid;
     ProgramRun r;
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
@@ -100,6 +123,10 @@ inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const
     fs::remove(out_file);
     fs::remove(err_file);
     return r;
+}
+
+inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const& opt = {}) {
+    return finish_Cmd(start_Cmd(args, opt));
 }
 
 } // namespace qtr_cmd_test

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/engine/out_files.h"
+#include "core/services/wide_narrow.h"
+
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -64,6 +68,43 @@ private:
     int m_Resource;
     rlimit m_Old{};
     bool m_Ok = false;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> names_In(fs::path const& folder) {
+    std::vector<std::string> out;
+    for (auto const& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A store that lets the test act in the middle of writing the files.
+class StoreWithHook : public IResultStore {
+public:
+    StoreWithHook(std::shared_ptr<IResultStore> inner, std::function<void()> hook)
+        : m_Inner(std::move(inner)), m_Hook(std::move(hook)) {}
+    int idx_bgn() const override { return m_Inner->idx_bgn(); }
+    int idx_end() const override { return m_Inner->idx_end(); }
+    std::shared_ptr<IResultsetSTD> operator[](int i) override { return (*m_Inner)[i]; }
+    std::shared_ptr<IResultsetSTD> get_ResultSet(int i) override {
+        return m_Inner->get_ResultSet(i);
+    }
+    void append(std::shared_ptr<IResultsetSTD> set) override { m_Inner->append(set); }
+    void append(ResultSets& sets) override { m_Inner->append(sets); }
+    ResultSets get_RunResults(int run) override { return m_Inner->get_RunResults(run); }
+    bool save_run(COutFiles& files, int run) override {
+        bool const saved = m_Inner->save_run(files, run);
+        m_Hook();
+        return saved;
+    }
+    bool has_adj(int run) override { return m_Inner->has_adj(run); }
+    void drop_run(int run) override { m_Inner->drop_run(run); }
+    void drop_all() override { m_Inner->drop_all(); }
+
+private:
+    std::shared_ptr<IResultStore> m_Inner;
+    std::function<void()> m_Hook;
 };
 
 class ResultSave : public ::testing::Test {
@@ -161,11 +202,13 @@ TEST_F(ResultSave, FolderProblemsWriteNothingAndMoveNothingBack) {
         EXPECT_TRUE(r.written.empty());
         EXPECT_FALSE(fs::exists(dir.path / "run.class"));
         EXPECT_EQ(check_ResultFolder(c.base).empty(), c.base == dir.w("run"));
+        // No temporary is left behind.
+        for (auto const& name : names_In(dir.path))
+            EXPECT_EQ(name.find('~'), std::string::npos) << name;
     }
-    EXPECT_EQ(store->idx_end(), store->idx_bgn());
 }
 
-TEST_F(ResultSave, FileThatCannotBeCreatedStopsTheSave) {
+TEST_F(ResultSave, FileThatCannotBeCreatedSavesNothing) {
     write_File(dir.path / "run.class", "old class");
     write_File(dir.path / "plain", "");
     // A folder part that is a file passes the folder check.
@@ -186,11 +229,13 @@ TEST_F(ResultSave, FileThatCannotBeCreatedStopsTheSave) {
     EXPECT_TRUE(r.not_created);
     EXPECT_FALSE(r.complete());
     EXPECT_TRUE(r.written.empty());
-    // Old files stay under their backup names.
-    EXPECT_EQ(read_File(dir.path / "run.class_bk1"), "old class");
+    // The earlier results stay under their names, and no temporary is left.
+    EXPECT_EQ(names_In(dir.path), (std::vector<std::string>{"plain", "run.class"}));
+    EXPECT_EQ(read_File(dir.path / "run.class"), "old class");
 }
 
-TEST_F(ResultSave, FileNotWrittenInFullIsReportedApart) {
+TEST_F(ResultSave, FileNotWrittenInFullSavesNothing) {
+    write_File(dir.path / "run.patch", "old patch");
     SSaveReport r;
     {
         auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -201,7 +246,97 @@ TEST_F(ResultSave, FileNotWrittenInFullIsReportedApart) {
     }
     EXPECT_FALSE(r.complete());
     EXPECT_EQ(r.failed, std::vector<std::wstring>{file("patch")});
-    EXPECT_EQ(r.written, (std::vector<std::wstring>{file("class"), file("land"), file("adj")}));
+    EXPECT_TRUE(r.written.empty());
+    EXPECT_EQ(names_In(dir.path), std::vector<std::string>{"run.patch"});
+    EXPECT_EQ(read_File(dir.path / "run.patch"), "old patch");
+}
+
+TEST_F(ResultSave, InterruptedSaveLeavesTheEarlierResults) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        fs::remove_all(dir.path);
+        fs::create_directories(dir.path);
+        write_File(dir.path / "run.patch", "old patch");
+        auto const previous = std::signal(sig, SIG_IGN);
+        StoreWithHook hooked(store, [sig] { ::raise(sig); });
+        ResultSets sets{grid_Set(1, L"a.tif", 2)};
+        SSaveReport const r = save_Results(engine, sets, hooked, dir.w("run"), true);
+        // The save's own handler is gone again.
+        EXPECT_EQ(std::signal(sig, previous), SIG_IGN);
+        EXPECT_EQ(r.interrupted, sig);
+        EXPECT_FALSE(r.complete());
+        EXPECT_TRUE(r.written.empty());
+        EXPECT_EQ(names_In(dir.path), std::vector<std::string>{"run.patch"});
+        EXPECT_EQ(read_File(dir.path / "run.patch"), "old patch");
+    }
+}
+
+TEST_F(ResultSave, SavesOneAfterAnotherKeepWholeSets) {
+    for (int n = 1; n <= 3; ++n) {
+        ResultSets sets{grid_Set(n, L"grid" + std::to_wstring(n) + L".tif", 1)};
+        ASSERT_TRUE(save_Results(engine, sets, *store, dir.w("run")).complete());
+    }
+    // Every set is under one name: the newest under the base name, the others by number.
+    for (auto const& [suffix, grid] : std::vector<std::pair<std::string, std::string>>{
+             {"", "grid3.tif"}, {"_bk1", "grid1.tif"}, {"_bk2", "grid2.tif"}}) {
+        for (char const* ext : {"patch", "class", "land", "adj"}) {
+            std::string const text = read_File(dir.path / ("run." + std::string(ext) + suffix));
+            EXPECT_NE(text.find(grid), std::string::npos) << ext << suffix;
+        }
+    }
+}
+
+struct CheckCase {
+    char const* what;
+    std::string base;         // under the test folder unless absolute
+    char const* message_part; // empty when the base can be used
+};
+
+TEST_F(ResultSave, BaseNameCheckedBeforeTheRun) {
+    std::string const long_part(300, 'n');
+    std::string const long_stem(250, 's');
+    fs::create_directories(dir.path / "ro");
+    fs::permissions(dir.path / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    // Permission bits do not bind root: a file system that refuses new files does.
+    std::string const read_only = ::geteuid() == 0 ? "/sys/run" : "ro/run";
+    CheckCase const cases[] = {
+        {"usable folder", "run", ""},
+        {"missing folder", "gone/run", "' must be an existing folder."},
+        {"folder that cannot be examined", long_part + "/run",
+         "' cannot be examined: File name too long."},
+        {"read-only folder", read_only, "' cannot be written: "},
+        {"result name too long", long_stem,
+         ".patch' is longer than the file system allows: File name too long."},
+        {"backup name too long", std::string(246, 'b'),
+         "_bk1000' is longer than the file system allows"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path const base = c.base[0] == '/' ? fs::path(c.base) : dir.path / c.base;
+        auto const problems = check_ResultFolder(base.wstring());
+        if (!*c.message_part) {
+            EXPECT_TRUE(problems.empty());
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems.front().find(qtr::from_utf8(c.message_part)), std::wstring::npos)
+                << qtr::to_utf8(problems.front());
+        }
+    }
+    // Checking leaves nothing behind.
+    EXPECT_EQ(names_In(dir.path), std::vector<std::string>{"ro"});
+}
+
+TEST(ResultBase, NamesAFile) {
+    struct Case {
+        wchar_t const* base;
+        bool names;
+    } const cases[] = {
+        {L"out", true},   {L"res/run", true},     {L"/data/run.patch", true},
+        {L"res/", false}, {L"res/.", false},      {L"res/..", false},
+        {L"", false},     {L"res/.patch", false},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(base_NamesAFile(c.base), c.names) << qtr::to_utf8(c.base);
 }
 
 } // namespace
