@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <iterator>
+
 using namespace qtr;
 using namespace qtr_cmd_test;
 
@@ -113,6 +116,41 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
             ASSERT_EQ(log->lines.size(), 1u); // only the time
         }
         EXPECT_EQ(last_line().rfind(L"Run completed in ", 0), 0u);
+    }
+}
+
+// An adjacency matrix whose text arrives together with a signal, as when the user
+// presses Ctrl-C while the files are written.
+class SignallingAdj : public IAdjMatrix {
+public:
+    SignallingAdj(int run, int sig) : m_Run(run), m_Signal(sig) {}
+    int get_RunID() override { return m_Run; }
+    std::wstring get_OutStr() override {
+        ::raise(m_Signal);
+        return L"Class ID / ID\n";
+    }
+
+private:
+    int m_Run;
+    int m_Signal;
+};
+
+TEST_F(DoAnalysisTest, SignalDuringTheSaveEndsTheRunWithNothingSaved) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        log->lines.clear();
+        write_File(file("patch"), "old");
+        engine->results = [sig](int run) {
+            auto set = make_Set(run, L"a.tif", 2, false);
+            set->reg_AdjMatrix(std::make_shared<SignallingAdj>(run, sig));
+            return ResultSets{set};
+        };
+        EXPECT_EQ(DoAnalysis(model), 128 + sig);
+        EXPECT_EQ(log->texts(), std::vector<std::wstring>{L"The run was interrupted while its "
+                                                          L"results were being saved: nothing "
+                                                          L"was saved."});
+        EXPECT_EQ(read_File(file("patch")), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
     }
 }
 
