@@ -270,7 +270,8 @@ SSaveReport save_Results(IQTR_Engine& engine, ResultSets& results, IResultStore&
                 report.failed.push_back(paths->m_Entries[i].file_name);
         }
     }
-    if (!report.failed.empty() || (report.interrupted = signals.caught()) != 0) {
+    report.interrupted = signals.caught();
+    if (!report.failed.empty() || report.interrupted != 0) {
         remove_All(made);
         return report;
     }
