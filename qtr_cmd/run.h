@@ -15,8 +15,8 @@ int load_Batch(std::shared_ptr<IModel_CAT> model, std::wstring const& file_name)
 // Whether the model's analysis type writes result tables under its base file name.
 bool needs_BaseName(std::shared_ptr<IModel_CAT> model);
 
-// Tests the folder of the model's base file name as the result paths do; logs their
-// messages at severity 2 and answers false when it is not usable.
+// Tests the model's base file name before the run (folder there and writable, names that
+// fit the file system); logs the problems at severity 2 and answers false when there are.
 bool check_BaseFolder(std::shared_ptr<IModel_CAT> model);
 
 // Logs a save as the program shows it: the problems at severity 2, then the listing of
