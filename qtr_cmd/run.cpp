@@ -19,15 +19,6 @@
 
 namespace qtr {
 
-namespace {
-
-void log_Line(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
-} // namespace
-
 int load_Batch(std::shared_ptr<IModel_CAT> model, std::wstring const& file_name) {
     auto batch = model->get_GrdBatch();
     int const result = batch->load_file(file_name, false);
@@ -54,24 +45,21 @@ bool check_BaseFolder(std::shared_ptr<IModel_CAT> model) {
     auto const problems = check_ResultFolder(model->get_StringProperty(OUTPUT_FOLDER_PATH, 0));
     if (problems.empty())
         return true;
-    if (auto log = get_Log())
-        log->Add(SEV_ERROR, problems);
+    log_Add(SEV_ERROR, problems);
     return false;
 }
 
 bool log_SaveReport(SSaveReport const& report) {
-    if (!report.folder_problems.empty()) {
-        if (auto log = get_Log())
-            log->Add(SEV_ERROR, report.folder_problems);
-    }
+    if (!report.folder_problems.empty())
+        log_Add(SEV_ERROR, report.folder_problems);
     if (report.not_created)
-        log_Line(SEV_ERROR, L"Error(s) encountered while trying to create output files.");
+        log_Add(SEV_ERROR, L"Error(s) encountered while trying to create output files.");
     for (auto const& name : report.failed)
-        log_Line(SEV_ERROR, L"Results could not be written completely to: " + name);
+        log_Add(SEV_ERROR, L"Results could not be written completely to: " + name);
     if (!report.written.empty()) {
-        log_Line(SEV_INFO, L"Results were saved in the following files:");
+        log_Add(SEV_INFO, L"Results were saved in the following files:");
         for (auto const& name : report.written)
-            log_Line(SEV_INFO, name);
+            log_Add(SEV_INFO, name);
     }
     return !report.attempted || report.complete();
 }
@@ -93,7 +81,7 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
     auto store = Mk_ResultStore();
     auto engine = get_Session()->EngineFactory()->mk_Engine();
     if (!engine) {
-        log_Line(SEV_ERROR, L"Unknown or unsupported analysis type.");
+        log_Add(SEV_ERROR, L"Unknown or unsupported analysis type.");
         return CMD_MODEL_REFUSED;
     }
     ResultSets results = engine->Proceed();
@@ -103,15 +91,15 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
     SSaveReport const report = save_Results(*engine, results, *store,
                                             model->get_StringProperty(OUTPUT_FOLDER_PATH, 0), true);
     if (report.interrupted != 0) {
-        log_Line(SEV_ERROR, L"The run was interrupted while its results were being saved: "
-                            L"nothing was saved.");
+        log_Add(SEV_ERROR, L"The run was interrupted while its results were being saved: "
+                           L"nothing was saved.");
         return CMD_INTERRUPTED + report.interrupted;
     }
     if (!log_SaveReport(report))
         code = CMD_RESULTS_NOT_WRITTEN;
 
     double const seconds = static_cast<double>(timer.elapsed().wall) / 1000000000.0;
-    log_Line(SEV_INFO, fmt_RunCompleted(seconds));
+    log_Add(SEV_INFO, fmt_RunCompleted(seconds));
     return code;
 }
 
