@@ -49,7 +49,9 @@ TEST(DriverRegistry, HoldsTheTenDriversInTheirStoredOrderAndIdentity) {
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         auto d = reg->Drv_Get(i);
-        ASSERT_TRUE(d);
+        EXPECT_TRUE(d);
+        if (!d)
+            continue;
         DriverRow const& row = DRIVERS[i];
         EXPECT_EQ(d->ID(), row.id);
         EXPECT_EQ(d->Name(), row.name);

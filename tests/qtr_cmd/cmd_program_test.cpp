@@ -1,7 +1,5 @@
 // End-to-end tests: the built qtr_cmd on generated grids, model files and batch files.
 
-#include "run_program.h"
-
 #include "core/model/batch_entry.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
@@ -12,9 +10,13 @@
 #include "core/services/wide_narrow.h"
 #include "core/session/batch_liner.h"
 #include "io/iodrv.h"
+#include "support/recording_log.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 #include <gdal.h>
 #include <gdal_frmts.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,18 +26,23 @@
 #include <map>
 #include <set>
 
-using namespace qtr_cmd_test;
+using qtr_test::ProgramRun;
+using qtr_test::read_File;
+using qtr_test::RunOptions;
+using qtr_test::write_File;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 namespace {
 
-class QuietLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
-             qtr::TextList::const_iterator) override {}
-};
+ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const& options = {}) {
+    return qtr_test::run_Program(QTR_CMD_EXE, args, options);
+}
+
+qtr_test::StartedProgram start_Cmd(std::vector<std::string> const& args) {
+    return qtr_test::start_Program(QTR_CMD_EXE, args);
+}
 
 constexpr int N = 20;
 
@@ -46,11 +53,6 @@ int cell_Value(int r, int c) {
     return (r + c) % 7 < 3 ? 2 : 3;
 }
 
-void write_Text(fs::path const& p, std::string const& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
 void write_Ascii(fs::path const& p) {
     std::string text;
     for (int r = 0; r < N; ++r) {
@@ -58,7 +60,7 @@ void write_Ascii(fs::path const& p) {
             text += std::to_string(cell_Value(r, c)) + " ";
         text += "\n";
     }
-    write_Text(p, text);
+    write_File(p, text);
 }
 
 void write_Raw8(fs::path const& p) {
@@ -66,7 +68,7 @@ void write_Raw8(fs::path const& p) {
     for (int r = 0; r < N; ++r)
         for (int c = 0; c < N; ++c)
             bytes += static_cast<char>(cell_Value(r, c));
-    write_Text(p, bytes);
+    write_File(p, bytes);
 }
 
 void write_GeoTIFF(fs::path const& p) {
@@ -102,7 +104,7 @@ std::string tiff_Line(fs::path const& p) {
 // lines stored in the model's own batch.
 void save_Model(fs::path const& path, std::wstring const& base,
                 std::vector<std::string> const& grids = {}) {
-    auto previous = qtr::set_Log(std::make_shared<QuietLog>());
+    auto previous = qtr::set_Log(std::make_shared<qtr_test::RecordingLog>());
     auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
     model->set_AnalysisType(qtr::ANALYSIS_NSTD);
     for (int id : {qtr::DO_NSTD_PATCH_LEVEL_STATS, qtr::DO_NSTD_CLASS_LEVEL_STATS,
@@ -174,25 +176,20 @@ std::vector<std::string> listed(std::string const& out) {
 class CmdProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qtr_cmd_e2e_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         model = dir / "model.qca";
         save_Model(model, L"");
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string S(fs::path const& p) const { return p.string(); }
     fs::path batch(std::vector<std::string> const& lines) {
         fs::path const p = dir / "grids.qbt";
         std::string text;
         for (auto const& l : lines)
             text += l + "\n";
-        write_Text(p, text);
+        write_File(p, text);
         return p;
     }
-    fs::path dir;
+    qtr_test::TempDir m_Dir{"cmd_e2e"};
+    const fs::path& dir = m_Dir.path();
     fs::path model;
 };
 
@@ -209,20 +206,17 @@ TEST_F(CmdProgram, RunsABatchOfSeveralFormats) {
         << r.out;
     EXPECT_EQ(r.out.rfind("Quiltra v", 0), 0u);
     EXPECT_NE(r.out.find("\nRun completed in 0h : 0m : "), std::string::npos);
-    auto const land = lines_Of(slurp(dir / "run.land"));
-    ASSERT_EQ(land.size(), 4u) << slurp(dir / "run.land"); // header and one row per grid
+    auto const land = lines_Of(read_File(dir / "run.land"));
+    ASSERT_EQ(land.size(), 4u) << read_File(dir / "run.land"); // header and one row per grid
     for (char const* name : {"plain.asc", "bytes.raw", "geo.tif"}) {
-        int rows = 0;
-        for (auto const& l : land)
-            rows += l.find(name) != std::string::npos;
-        EXPECT_EQ(rows, 1) << name;
-        EXPECT_NE(slurp(dir / "run.patch").find(name), std::string::npos) << name;
-        EXPECT_NE(slurp(dir / "run.class").find(name), std::string::npos) << name;
+        EXPECT_THAT(land, Contains(HasSubstr(name)).Times(1)) << name;
+        EXPECT_NE(read_File(dir / "run.patch").find(name), std::string::npos) << name;
+        EXPECT_NE(read_File(dir / "run.class").find(name), std::string::npos) << name;
     }
     // The selected metrics, and the same values for the same cells in every format.
     EXPECT_EQ(land[0], "LID , TA , NP");
-    EXPECT_EQ(lines_Of(slurp(dir / "run.class"))[0], "LID , TYPE , CA");
-    EXPECT_EQ(lines_Of(slurp(dir / "run.patch"))[0], "LID , PID , TYPE , AREA , PERIM");
+    EXPECT_EQ(lines_Of(read_File(dir / "run.class"))[0], "LID , TYPE , CA");
+    EXPECT_EQ(lines_Of(read_File(dir / "run.patch"))[0], "LID , PID , TYPE , AREA , PERIM");
     for (std::size_t i = 1; i < land.size(); ++i) {
         auto const f = fields_Of(land[i]);
         ASSERT_EQ(f.size(), 3u) << land[i];
@@ -235,32 +229,32 @@ TEST_F(CmdProgram, RunsABatchOfSeveralFormats) {
 TEST_F(CmdProgram, EarlierResultsAreKeptAsBackups) {
     write_Ascii(dir / "plain.asc");
     fs::path const b = batch({ascii_Line(dir / "plain.asc")});
-    write_Text(dir / "run.land", "earlier");
+    write_File(dir / "run.land", "earlier");
     ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")});
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(slurp(dir / "run.land_bk1"), "earlier");
-    EXPECT_NE(slurp(dir / "run.land").find("plain.asc"), std::string::npos);
+    EXPECT_EQ(read_File(dir / "run.land_bk1"), "earlier");
+    EXPECT_NE(read_File(dir / "run.land").find("plain.asc"), std::string::npos);
 }
 
 TEST_F(CmdProgram, FailedGridIsNamedAndTheOthersCount) {
     write_Ascii(dir / "good.asc");
-    write_Text(dir / "short.asc", "1 2 3\n");
+    write_File(dir / "short.asc", "1 2 3\n");
     fs::path const b = batch({ascii_Line(dir / "short.asc"), ascii_Line(dir / "good.asc")});
     ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(r.has_line("Analysis failed for file: " + S(dir / "short.asc"))) << r.out;
-    EXPECT_EQ(lines_Of(slurp(dir / "run.land")).size(), 2u);
+    EXPECT_EQ(lines_Of(read_File(dir / "run.land")).size(), 2u);
 }
 
 TEST_F(CmdProgram, ExitCodes) {
     write_Ascii(dir / "good.asc");
-    write_Text(dir / "short.asc", "1 2 3\n");
+    write_File(dir / "short.asc", "1 2 3\n");
     fs::path const good = dir / "good.qbt";
-    write_Text(good, ascii_Line(dir / "good.asc") + "\n");
+    write_File(good, ascii_Line(dir / "good.asc") + "\n");
     fs::path const failing = dir / "failing.qbt";
-    write_Text(failing, ascii_Line(dir / "short.asc") + "\n");
+    write_File(failing, ascii_Line(dir / "short.asc") + "\n");
     fs::path const unusable = dir / "unusable.qbt";
-    write_Text(unusable, "# no grid\nnot a grid line\n");
+    write_File(unusable, "# no grid\nnot a grid line\n");
     fs::path const missing_model = dir / "missing.qca";
     std::string const long_part(300, 'n');
     std::string const failed_line = "Analysis failed for file: " + S(dir / "short.asc");
@@ -352,12 +346,12 @@ std::vector<std::string> names_In(fs::path const& folder) {
 
 TEST_F(CmdProgram, FullDeviceSavesNothingAndKeepsTheEarlierResults) {
     int const n = 200;
-    write_Text(dir / "checker.asc", checker_Ascii(n));
+    write_File(dir / "checker.asc", checker_Ascii(n));
     fs::path const b = batch({S(dir / "checker.asc") + ", 10, 999, " + std::to_string(n) + ", " +
                               std::to_string(n) + ", IDF_ASCII"});
     fs::create_directories(dir / "out");
     for (char const* ext : {"patch", "class", "land", "adj"})
-        write_Text(dir / "out" / ("run." + std::string(ext)), std::string("earlier ") + ext);
+        write_File(dir / "out" / ("run." + std::string(ext)), std::string("earlier ") + ext);
     RunOptions opt;
     opt.max_file_size = 200000;
     ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "out" / "run")}, opt);
@@ -370,7 +364,8 @@ TEST_F(CmdProgram, FullDeviceSavesNothingAndKeepsTheEarlierResults) {
     EXPECT_EQ(names_In(dir / "out"),
               (std::vector<std::string>{"run.adj", "run.class", "run.land", "run.patch"}));
     for (char const* ext : {"patch", "class", "land", "adj"})
-        EXPECT_EQ(slurp(dir / "out" / ("run." + std::string(ext))), std::string("earlier ") + ext);
+        EXPECT_EQ(read_File(dir / "out" / ("run." + std::string(ext))),
+                  std::string("earlier ") + ext);
 }
 
 // Runs on copies of the Swiss land-cover map.
@@ -386,7 +381,7 @@ protected:
     fs::path grid_Batch(std::string const& name) {
         fs::copy_file(source, dir / (name + ".tif"), fs::copy_options::overwrite_existing);
         fs::path const b = dir / (name + ".qbt");
-        write_Text(b, tiff_Line(dir / (name + ".tif")) + "\n");
+        write_File(b, tiff_Line(dir / (name + ".tif")) + "\n");
         return b;
     }
     fs::path source;
@@ -396,7 +391,7 @@ TEST_F(CmdSave, BareBaseNameIsInTheWorkingFolderAndAFolderAloneIsRefused) {
     fs::path const b = grid_Batch("swiss");
     fs::create_directories(dir / "work" / "res");
     RunOptions opt;
-    opt.working_folder = S(dir / "work");
+    opt.cwd = dir / "work";
     ProgramRun const bare = run_Cmd({"-m", S(model), "-b", S(b), "-o", "out"}, opt);
     EXPECT_EQ(bare.exit_code, 0) << bare.out;
     EXPECT_EQ(listed(bare.out),
@@ -420,13 +415,13 @@ TEST_F(CmdSave, RunsOnOneBaseNameEachKeepACompleteSetOfTheirOwn) {
         SCOPED_TRACE(round);
         fs::path const out = dir / ("round" + std::to_string(round));
         fs::create_directories(out);
-        std::vector<StartedRun> started;
+        std::vector<qtr_test::StartedProgram> started;
         for (int p = 0; p < processes; ++p)
             started.push_back(
                 start_Cmd({"-m", S(model), "-b", S(batches[p]), "-o", S(out / "run")}));
         int succeeded = 0;
         for (auto const& s : started) {
-            ProgramRun const r = finish_Cmd(s);
+            ProgramRun const r = qtr_test::finish_Program(s);
             EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 7) << r.exit_code << r.out;
             succeeded += r.exit_code == 0;
         }
@@ -440,7 +435,7 @@ TEST_F(CmdSave, RunsOnOneBaseNameEachKeepACompleteSetOfTheirOwn) {
                 continue;
             std::string grid;
             for (char const* ext : {"patch", "class", "land", "adj"}) {
-                std::string const text = slurp(out / ("run." + std::string(ext) + suffix));
+                std::string const text = read_File(out / ("run." + std::string(ext) + suffix));
                 std::vector<std::string> found;
                 for (int p = 0; p < processes; ++p)
                     if (text.find("grid" + std::to_string(p) + ".tif") != std::string::npos)
@@ -462,7 +457,7 @@ TEST_F(CmdSave, RunsOnOneBaseNameEachKeepACompleteSetOfTheirOwn) {
 TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
     // A grid whose patch file takes a while to write.
     int const n = 1200;
-    write_Text(dir / "checker.asc", checker_Ascii(n));
+    write_File(dir / "checker.asc", checker_Ascii(n));
     fs::path const b = batch({S(dir / "checker.asc") + ", 10, 999, " + std::to_string(n) + ", " +
                               std::to_string(n) + ", IDF_ASCII"});
     fs::path const out = dir / "out";
@@ -472,9 +467,10 @@ TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
     std::vector<std::string> const before = names_In(out);
     std::map<std::string, std::string> earlier;
     for (auto const& name : before)
-        earlier[name] = slurp(out / name);
+        earlier[name] = read_File(out / name);
 
-    StartedRun const started = start_Cmd({"-m", S(model), "-b", S(b), "-o", S(out / "run")});
+    qtr_test::StartedProgram const started =
+        start_Cmd({"-m", S(model), "-b", S(b), "-o", S(out / "run")});
     // The temporary patch file shows that the save has begun.
     bool saving = false;
     for (int i = 0; i < 60000 && !saving; ++i) {
@@ -485,7 +481,7 @@ TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
     }
     ASSERT_TRUE(saving);
     ::kill(started.pid, SIGINT);
-    ProgramRun const r = finish_Cmd(started);
+    ProgramRun const r = qtr_test::finish_Program(started);
     EXPECT_EQ(r.exit_code, 130) << r.out;
     EXPECT_TRUE(r.has_line(
         "The run was interrupted while its results were being saved: nothing was saved."))
@@ -493,7 +489,7 @@ TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
     EXPECT_TRUE(listed(r.out).empty());
     EXPECT_EQ(names_In(out), before);
     for (auto const& [name, text] : earlier)
-        EXPECT_EQ(slurp(out / name), text) << name;
+        EXPECT_EQ(read_File(out / name), text) << name;
 }
 
 TEST_F(CmdSave, OutputProblemsAreFoundBeforeTheRun) {
@@ -537,7 +533,7 @@ TEST_F(CmdProgram, NonAsciiNamesUnderAnyLocale) {
         fs::path const m = sub / "mod\u00e8le.qca";
         save_Model(m, L"", {ascii_Line(in_model)});
         fs::path const b = sub / "lot_\u00e9.qbt";
-        write_Text(b, tiff_Line(in_batch) + "\n");
+        write_File(b, tiff_Line(in_batch) + "\n");
         fs::path const base = sub / "r\u00e9sultats" / "sortie_\u00e9";
 
         RunOptions opt;
@@ -551,12 +547,14 @@ TEST_F(CmdProgram, NonAsciiNamesUnderAnyLocale) {
         };
         for (auto const& v : variants) {
             ProgramRun const r = run_Cmd(v.args, opt);
-            ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            if (r.exit_code != 0)
+                continue;
             fs::path const patch = base.string() + ".patch";
             EXPECT_TRUE(r.has_line(S(patch))) << r.out;
-            EXPECT_NE(slurp(patch).find(v.grid.filename().string()), std::string::npos)
-                << slurp(patch);
-            EXPECT_NE(slurp(base.string() + ".land").find(v.grid.filename().string()),
+            EXPECT_NE(read_File(patch).find(v.grid.filename().string()), std::string::npos)
+                << read_File(patch);
+            EXPECT_NE(read_File(base.string() + ".land").find(v.grid.filename().string()),
                       std::string::npos);
             EXPECT_TRUE(r.has_line("Results were saved in the following files:")) << r.out;
             EXPECT_NE(r.out.find("\nRun completed in "), std::string::npos) << r.out;

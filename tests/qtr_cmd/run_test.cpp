@@ -9,6 +9,7 @@
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,7 +24,7 @@ namespace {
 class DoAnalysisTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log = std::make_shared<CaptureLog>();
+        log = std::make_shared<RecordingLog>();
         previous_log = set_Log(log);
         session = std::make_shared<TestSession>();
         engine = std::make_shared<ScriptedEngine>();
@@ -35,14 +36,14 @@ protected:
         previous_session = set_Session(session);
         model = Mk_ModelCAT(MODEL_TYPE_CAT);
         session->set_AM(model);
-        set_Base(dir.path / "run");
+        set_Base(dir.path() / "run");
     }
     void TearDown() override {
         set_Session(previous_session);
         set_Log(previous_log);
     }
     void set_Base(fs::path const& base) { model->set_StringProperty(OUTPUT_FOLDER_PATH, W(base)); }
-    fs::path file(std::string const& ext) const { return dir.path / ("run." + ext); }
+    fs::path file(std::string const& ext) const { return dir.path() / ("run." + ext); }
     // The lines between the listing header and the time line.
     std::vector<std::wstring> listed() const {
         std::vector<std::wstring> out;
@@ -57,10 +58,10 @@ protected:
         }
         return out;
     }
-    std::wstring last_line() const { return log->lines.empty() ? L"" : log->lines.back().second; }
+    std::wstring last_line() const { return log->lines.empty() ? L"" : log->lines.back().text; }
 
     TempDir dir{"run"};
-    std::shared_ptr<CaptureLog> log;
+    std::shared_ptr<RecordingLog> log;
     std::shared_ptr<ILog> previous_log;
     std::shared_ptr<TestSession> session;
     std::shared_ptr<ISession> previous_session;
@@ -80,7 +81,7 @@ TEST_F(DoAnalysisTest, WritesAndListsPatchClassAndAdjacencyInThatOrder) {
     EXPECT_NE(patch.find("b.tif"), std::string::npos);
     EXPECT_NE(read_File(file("adj")).find("Class ID / ID"), std::string::npos);
     EXPECT_EQ(last_line().rfind(L"Run completed in 0h : 0m : ", 0), 0u);
-    EXPECT_TRUE(log->has(L"Results were saved in the following files:", SEV_INFO));
+    EXPECT_TRUE(log->has(SEV_INFO, L"Results were saved in the following files:"));
 }
 
 struct OutcomeCase {
@@ -103,17 +104,17 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir d("outcome");
-        set_Base(d.path / "run");
-        write_File(d.path / "run.patch", "old");
+        set_Base(d.path() / "run");
+        write_File(d.path() / "run.patch", "old");
         log->lines.clear();
         engine->outcome = c.outcome;
         if (!c.results)
             engine->results = nullptr;
         EXPECT_EQ(DoAnalysis(model), c.code);
-        EXPECT_EQ(fs::exists(d.path / "run.patch_bk1"), c.written);
+        EXPECT_EQ(fs::exists(d.path() / "run.patch_bk1"), c.written);
         if (!c.written) {
-            EXPECT_EQ(read_File(d.path / "run.patch"), "old");
-            ASSERT_EQ(log->lines.size(), 1u); // only the time
+            EXPECT_EQ(read_File(d.path() / "run.patch"), "old");
+            EXPECT_EQ(log->lines.size(), 1u); // only the time
         }
         EXPECT_EQ(last_line().rfind(L"Run completed in ", 0), 0u);
     }
@@ -150,32 +151,28 @@ TEST_F(DoAnalysisTest, SignalDuringTheSaveEndsTheRunWithNothingSaved) {
                                                           L"results were being saved: nothing "
                                                           L"was saved."});
         EXPECT_EQ(read_File(file("patch")), "old");
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
 }
 
 TEST_F(DoAnalysisTest, NoEngineRunsNothing) {
     session->engine = nullptr;
     EXPECT_EQ(DoAnalysis(model), 4);
-    EXPECT_TRUE(log->has(L"Unknown or unsupported analysis type.", SEV_ERROR));
+    EXPECT_TRUE(log->has(SEV_ERROR, L"Unknown or unsupported analysis type."));
     EXPECT_EQ(engine->proceeded, 0);
-    EXPECT_TRUE(fs::is_empty(dir.path));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST_F(DoAnalysisTest, MissingFolderAfterTheRunIsReportedAndNothingWritten) {
-    set_Base(dir.path / "gone" / "run");
+    set_Base(dir.path() / "gone" / "run");
     // Unwritten results outrank a halted run.
     engine->outcome = {false, true, false, 1};
     EXPECT_EQ(DoAnalysis(model), 7);
     EXPECT_EQ(engine->proceeded, 1);
-    bool found = false;
-    for (auto const& l : log->lines)
-        if (l.first == SEV_ERROR &&
-            l.second.find(L"must be an existing folder.") != std::wstring::npos)
-            found = true;
-    EXPECT_TRUE(found);
+    EXPECT_THAT(log->texts(SEV_ERROR),
+                ::testing::Contains(::testing::HasSubstr(L"must be an existing folder.")));
     EXPECT_TRUE(listed().empty());
-    EXPECT_TRUE(fs::is_empty(dir.path));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // The save road's report as the program shows it, and whether it counts as written.
@@ -190,7 +187,7 @@ TEST(SaveReport, MapsToTheLogAndTheExitCode) {
         r.failed = std::move(failed);
         return r;
     };
-    using Lines = std::vector<std::pair<int, std::wstring>>;
+    using Lines = std::vector<qtr_test::LogLine>;
     std::wstring const header = L"Results were saved in the following files:";
     struct Case {
         char const* what;
@@ -220,12 +217,10 @@ TEST(SaveReport, MapsToTheLogAndTheExitCode) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        auto log = std::make_shared<CaptureLog>();
-        auto previous = set_Log(log);
+        qtr_test::ScopedLog scoped;
         bool const complete = log_SaveReport(c.report);
-        set_Log(previous);
         EXPECT_EQ(complete ? CMD_OK : CMD_RESULTS_NOT_WRITTEN, c.code);
-        EXPECT_EQ(log->lines, c.lines);
+        EXPECT_EQ(scoped.log->lines, c.lines);
     }
 }
 
@@ -247,7 +242,7 @@ TEST(RunTime, FormatsHoursMinutesAndSeconds) {
 class LoadBatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log = std::make_shared<CaptureLog>();
+        log = std::make_shared<RecordingLog>();
         previous_log = set_Log(log);
         previous_session = set_Session(std::make_shared<TestSession>());
         model = Mk_ModelCAT(MODEL_TYPE_CAT);
@@ -267,32 +262,32 @@ protected:
         return out;
     }
     TempDir dir{"batch"};
-    std::shared_ptr<CaptureLog> log;
+    std::shared_ptr<RecordingLog> log;
     std::shared_ptr<ILog> previous_log;
     std::shared_ptr<ISession> previous_session;
     std::shared_ptr<IModel_CAT> model;
 };
 
 TEST_F(LoadBatchTest, GridsOfTheFileReplaceTheBatch) {
-    write_File(dir.path / "b.qbt", "# two grids\n/data/a.asc, 30, 999, 10, 10, IDF_ASCII\n"
-                                   "/data/b.tif, x, 999, x, x, IDF_GeoTIFF\n");
-    EXPECT_EQ(load_Batch(model, W(dir.path / "b.qbt")), 1);
+    write_File(dir.path() / "b.qbt", "# two grids\n/data/a.asc, 30, 999, 10, 10, IDF_ASCII\n"
+                                     "/data/b.tif, x, 999, x, x, IDF_GeoTIFF\n");
+    EXPECT_EQ(load_Batch(model, W(dir.path() / "b.qbt")), 1);
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"/data/a.asc", L"/data/b.tif"}));
 }
 
 TEST_F(LoadBatchTest, FileWithoutUsableGridsFails) {
-    write_File(dir.path / "empty.qbt", "# nothing here\n\n");
-    write_File(dir.path / "bad.qbt", "not a grid line\n/data/a.asc, 30, 999\n");
+    write_File(dir.path() / "empty.qbt", "# nothing here\n\n");
+    write_File(dir.path() / "bad.qbt", "not a grid line\n/data/a.asc, 30, 999\n");
     for (char const* name : {"empty.qbt", "bad.qbt"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(load_Batch(model, W(dir.path / name)), 10);
+        EXPECT_EQ(load_Batch(model, W(dir.path() / name)), 10);
         EXPECT_TRUE(names().empty());
     }
 }
 
 TEST_F(LoadBatchTest, MissingFileFailsAndKeepsTheBatch) {
-    EXPECT_EQ(load_Batch(model, W(dir.path / "missing.qbt")), 10);
-    EXPECT_TRUE(log->has(L"Selected batch file could not be opened for reading.", SEV_ERROR));
+    EXPECT_EQ(load_Batch(model, W(dir.path() / "missing.qbt")), 10);
+    EXPECT_TRUE(log->has(SEV_ERROR, L"Selected batch file could not be opened for reading."));
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"/data/kept.tif"}));
 }
 

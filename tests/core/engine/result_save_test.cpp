@@ -114,7 +114,7 @@ protected:
         ResultSets sets{grid_Set(1, L"a.tif", patches)};
         return save_Results(engine, sets, *store, base);
     }
-    std::wstring file(std::string const& ext) const { return dir.w("run." + ext); }
+    std::wstring file(std::string const& ext) const { return dir.file("run." + ext); }
 
     TempDir dir;
     LevelsEngine engine;
@@ -124,38 +124,38 @@ protected:
 TEST_F(ResultSave, WritesTheSwitchedOnLevelsInListingOrder) {
     engine.land = false;
     engine.cells = true;
-    SSaveReport const r = save(dir.w("run"));
+    SSaveReport const r = save(dir.file("run"));
     EXPECT_TRUE(r.attempted);
     EXPECT_TRUE(r.complete());
     EXPECT_EQ(r.written, (std::vector<std::wstring>{file("patch"), file("class"), file("adj")}));
-    EXPECT_NE(read_File(dir.path / "run.patch").find("a.tif"), std::string::npos);
-    EXPECT_NE(read_File(dir.path / "run.adj").find("Class ID / ID"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir.path / "run.land"));
+    EXPECT_NE(read_File(dir.path() / "run.patch").find("a.tif"), std::string::npos);
+    EXPECT_NE(read_File(dir.path() / "run.adj").find("Class ID / ID"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "run.land"));
     // The cell file is opened, never written or listed.
-    EXPECT_EQ(read_File(dir.path / "run.cell"), "");
+    EXPECT_EQ(read_File(dir.path() / "run.cell"), "");
     EXPECT_EQ(store->idx_end() - store->idx_bgn(), 1);
 }
 
 TEST_F(ResultSave, OldResultsMoveToTheNextFreeBackup) {
-    write_File(dir.path / "run.land", "old land");
-    write_File(dir.path / "run.land_bk1", "older land");
-    SSaveReport const r = save(dir.w("run"));
+    write_File(dir.path() / "run.land", "old land");
+    write_File(dir.path() / "run.land_bk1", "older land");
+    SSaveReport const r = save(dir.file("run"));
     EXPECT_TRUE(r.complete());
-    EXPECT_EQ(read_File(dir.path / "run.land_bk1"), "older land");
-    EXPECT_EQ(read_File(dir.path / "run.land_bk2"), "old land");
-    EXPECT_NE(read_File(dir.path / "run.land").find("a.tif"), std::string::npos);
+    EXPECT_EQ(read_File(dir.path() / "run.land_bk1"), "older land");
+    EXPECT_EQ(read_File(dir.path() / "run.land_bk2"), "old land");
+    EXPECT_NE(read_File(dir.path() / "run.land").find("a.tif"), std::string::npos);
     EXPECT_EQ(r.written.size(), 4u);
 }
 
 TEST_F(ResultSave, NothingToSaveTouchesNothing) {
-    write_File(dir.path / "run.patch", "old");
+    write_File(dir.path() / "run.patch", "old");
     for (ResultSets sets : {ResultSets{}, ResultSets{nullptr}}) {
-        SSaveReport const r = save_Results(engine, sets, *store, dir.w("run"));
+        SSaveReport const r = save_Results(engine, sets, *store, dir.file("run"));
         EXPECT_FALSE(r.attempted);
         EXPECT_TRUE(r.written.empty());
     }
-    EXPECT_EQ(read_File(dir.path / "run.patch"), "old");
-    EXPECT_FALSE(fs::exists(dir.path / "run.patch_bk1"));
+    EXPECT_EQ(read_File(dir.path() / "run.patch"), "old");
+    EXPECT_FALSE(fs::exists(dir.path() / "run.patch_bk1"));
 }
 
 TEST_F(ResultSave, FolderProblemsWriteNothingAndMoveNothingBack) {
@@ -166,33 +166,33 @@ TEST_F(ResultSave, FolderProblemsWriteNothingAndMoveNothingBack) {
         std::wstring base;
         std::wstring message;
     } const cases[] = {
-        {"missing folder", [] {}, dir.w("gone/run"),
-         L"'" + quoted_Path(dir.w("gone")) + L"' must be an existing folder."},
-        {"path that cannot be examined", [] {}, dir.w(long_part + "/run"),
-         L"'" + quoted_Path(dir.w(long_part)) + L"' cannot be examined: File name too long."},
+        {"missing folder", [] {}, dir.file("gone/run"),
+         L"'" + quoted_Path(dir.file("gone")) + L"' must be an existing folder."},
+        {"path that cannot be examined", [] {}, dir.file(long_part + "/run"),
+         L"'" + quoted_Path(dir.file(long_part)) + L"' cannot be examined: File name too long."},
         {"no free backup number",
          [&] {
              for (int n = 1; n <= 1000; ++n)
-                 write_File(dir.path / ("run.patch_bk" + std::to_string(n)), "");
+                 write_File(dir.path() / ("run.patch_bk" + std::to_string(n)), "");
          },
-         dir.w("run"), L"Too many backups for file '" + file("patch") + L"'"},
+         dir.file("run"), L"Too many backups for file '" + file("patch") + L"'"},
         {"refused rename",
          [&] {
              // The file vanishes between the test and its move, so the rename fails.
              set_BackupMoveHook([&](std::wstring const& candidate) {
                  if (candidate == file("patch_bk1"))
-                     fs::remove(dir.path / "run.patch");
+                     fs::remove(dir.path() / "run.patch");
              });
          },
-         dir.w("run"),
+         dir.file("run"),
          L"Cannot create backup for file '" + file("patch") + L"' -> " + file("patch_bk1") +
              L". Please check folder permissions."},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir.path);
-        fs::create_directories(dir.path);
-        write_File(dir.path / "run.patch", "old");
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        write_File(dir.path() / "run.patch", "old");
         c.prepare();
         SSaveReport const r = save(c.base);
         set_BackupMoveHook(nullptr);
@@ -200,19 +200,19 @@ TEST_F(ResultSave, FolderProblemsWriteNothingAndMoveNothingBack) {
         EXPECT_FALSE(r.complete());
         EXPECT_EQ(r.folder_problems, std::list<std::wstring>{c.message});
         EXPECT_TRUE(r.written.empty());
-        EXPECT_FALSE(fs::exists(dir.path / "run.class"));
-        EXPECT_EQ(check_ResultFolder(c.base).empty(), c.base == dir.w("run"));
+        EXPECT_FALSE(fs::exists(dir.path() / "run.class"));
+        EXPECT_EQ(check_ResultFolder(c.base).empty(), c.base == dir.file("run"));
         // No temporary is left behind.
-        for (auto const& name : names_In(dir.path))
+        for (auto const& name : names_In(dir.path()))
             EXPECT_EQ(name.find('~'), std::string::npos) << name;
     }
 }
 
 TEST_F(ResultSave, FileThatCannotBeCreatedSavesNothing) {
-    write_File(dir.path / "run.class", "old class");
-    write_File(dir.path / "plain", "");
+    write_File(dir.path() / "run.class", "old class");
+    write_File(dir.path() / "plain", "");
     // A folder part that is a file passes the folder check.
-    SSaveReport const under_file = save(dir.w("plain/run"));
+    SSaveReport const under_file = save(dir.file("plain/run"));
     EXPECT_TRUE(under_file.not_created);
     EXPECT_TRUE(under_file.written.empty());
 
@@ -224,63 +224,63 @@ TEST_F(ResultSave, FileThatCannotBeCreatedSavesNothing) {
         // Room for the patch file only.
         ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free + 1));
         ASSERT_TRUE(limit.ok());
-        r = save(dir.w("run"));
+        r = save(dir.file("run"));
     }
     EXPECT_TRUE(r.not_created);
     EXPECT_FALSE(r.complete());
     EXPECT_TRUE(r.written.empty());
     // The earlier results stay under their names, and no temporary is left.
-    EXPECT_EQ(names_In(dir.path), (std::vector<std::string>{"plain", "run.class"}));
-    EXPECT_EQ(read_File(dir.path / "run.class"), "old class");
+    EXPECT_EQ(names_In(dir.path()), (std::vector<std::string>{"plain", "run.class"}));
+    EXPECT_EQ(read_File(dir.path() / "run.class"), "old class");
 }
 
 TEST_F(ResultSave, FileNotWrittenInFullSavesNothing) {
-    write_File(dir.path / "run.patch", "old patch");
+    write_File(dir.path() / "run.patch", "old patch");
     SSaveReport r;
     {
         auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
         ScopedLimit limit(RLIMIT_FSIZE, 4096);
         ASSERT_TRUE(limit.ok());
-        r = save(dir.w("run"), 2000);
+        r = save(dir.file("run"), 2000);
         std::signal(SIGXFSZ, old_handler);
     }
     EXPECT_FALSE(r.complete());
     EXPECT_EQ(r.failed, std::vector<std::wstring>{file("patch")});
     EXPECT_TRUE(r.written.empty());
-    EXPECT_EQ(names_In(dir.path), std::vector<std::string>{"run.patch"});
-    EXPECT_EQ(read_File(dir.path / "run.patch"), "old patch");
+    EXPECT_EQ(names_In(dir.path()), std::vector<std::string>{"run.patch"});
+    EXPECT_EQ(read_File(dir.path() / "run.patch"), "old patch");
 }
 
 TEST_F(ResultSave, InterruptedSaveLeavesTheEarlierResults) {
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
-        fs::remove_all(dir.path);
-        fs::create_directories(dir.path);
-        write_File(dir.path / "run.patch", "old patch");
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        write_File(dir.path() / "run.patch", "old patch");
         auto const previous = std::signal(sig, SIG_IGN);
         StoreWithHook hooked(store, [sig] { ::raise(sig); });
         ResultSets sets{grid_Set(1, L"a.tif", 2)};
-        SSaveReport const r = save_Results(engine, sets, hooked, dir.w("run"), true);
+        SSaveReport const r = save_Results(engine, sets, hooked, dir.file("run"), true);
         // The save's own handler is gone again.
         EXPECT_EQ(std::signal(sig, previous), SIG_IGN);
         EXPECT_EQ(r.interrupted, sig);
         EXPECT_FALSE(r.complete());
         EXPECT_TRUE(r.written.empty());
-        EXPECT_EQ(names_In(dir.path), std::vector<std::string>{"run.patch"});
-        EXPECT_EQ(read_File(dir.path / "run.patch"), "old patch");
+        EXPECT_EQ(names_In(dir.path()), std::vector<std::string>{"run.patch"});
+        EXPECT_EQ(read_File(dir.path() / "run.patch"), "old patch");
     }
 }
 
 TEST_F(ResultSave, SavesOneAfterAnotherKeepWholeSets) {
     for (int n = 1; n <= 3; ++n) {
         ResultSets sets{grid_Set(n, L"grid" + std::to_wstring(n) + L".tif", 1)};
-        ASSERT_TRUE(save_Results(engine, sets, *store, dir.w("run")).complete());
+        ASSERT_TRUE(save_Results(engine, sets, *store, dir.file("run")).complete());
     }
     // Every set is under one name: the newest under the base name, the others by number.
     for (auto const& [suffix, grid] : std::vector<std::pair<std::string, std::string>>{
              {"", "grid3.tif"}, {"_bk1", "grid1.tif"}, {"_bk2", "grid2.tif"}}) {
         for (char const* ext : {"patch", "class", "land", "adj"}) {
-            std::string const text = read_File(dir.path / ("run." + std::string(ext) + suffix));
+            std::string const text = read_File(dir.path() / ("run." + std::string(ext) + suffix));
             EXPECT_NE(text.find(grid), std::string::npos) << ext << suffix;
         }
     }
@@ -295,8 +295,8 @@ struct CheckCase {
 TEST_F(ResultSave, BaseNameCheckedBeforeTheRun) {
     std::string const long_part(300, 'n');
     std::string const long_stem(250, 's');
-    fs::create_directories(dir.path / "ro");
-    fs::permissions(dir.path / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_directories(dir.path() / "ro");
+    fs::permissions(dir.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     // Permission bits do not bind root: a file system that refuses new files does.
     std::string const read_only = ::geteuid() == 0 ? "/sys/run" : "ro/run";
     CheckCase const cases[] = {
@@ -312,7 +312,7 @@ TEST_F(ResultSave, BaseNameCheckedBeforeTheRun) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::path const base = c.base[0] == '/' ? fs::path(c.base) : dir.path / c.base;
+        fs::path const base = c.base[0] == '/' ? fs::path(c.base) : dir.path() / c.base;
         auto const problems = check_ResultFolder(base.wstring());
         if (!*c.message_part) {
             EXPECT_TRUE(problems.empty());
@@ -323,7 +323,7 @@ TEST_F(ResultSave, BaseNameCheckedBeforeTheRun) {
         }
     }
     // Checking leaves nothing behind.
-    EXPECT_EQ(names_In(dir.path), std::vector<std::string>{"ro"});
+    EXPECT_EQ(names_In(dir.path()), std::vector<std::string>{"ro"});
 }
 
 TEST(ResultBase, NamesAFile) {

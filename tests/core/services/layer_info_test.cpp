@@ -1,4 +1,5 @@
 #include "core/services/layer_info.h"
+#include "support/layer_info_compare.h"
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 #include <gtest/gtest.h>
@@ -37,25 +38,8 @@ template <class T> void fill_all(ILayer_INFO<T>& i) {
 // Every field but the external name and the two values.
 template <class A, class B>
 void expect_same_fields(ILayer_INFO<A> const& a, ILayer_INFO<B> const& b) {
-    EXPECT_STREQ(a.get_NameINTERNAL(), b.get_NameINTERNAL());
-    EXPECT_STREQ(a.get_NameCPF(), b.get_NameCPF());
-    EXPECT_STREQ(a.get_FileORG(), b.get_FileORG());
-    EXPECT_STREQ(a.get_FileEXT(), b.get_FileEXT());
-    EXPECT_STREQ(a.get_IOInfo(), b.get_IOInfo());
-    EXPECT_STREQ(a.get_Description(), b.get_Description());
-    EXPECT_STREQ(a.get_DriverLib(), b.get_DriverLib());
-    EXPECT_STREQ(a.get_DriverName(), b.get_DriverName());
-    EXPECT_STREQ(a.get_DriverID(), b.get_DriverID());
-    EXPECT_EQ(a.get_XLL(), b.get_XLL());
-    EXPECT_EQ(a.get_YLL(), b.get_YLL());
-    EXPECT_EQ(a.get_XUR(), b.get_XUR());
-    EXPECT_EQ(a.get_YUR(), b.get_YUR());
-    EXPECT_EQ(a.get_CellSize(), b.get_CellSize());
-    EXPECT_EQ(a.get_RowCount(), b.get_RowCount());
-    EXPECT_EQ(a.get_ColCount(), b.get_ColCount());
-    EXPECT_EQ(a.get_Band(), b.get_Band());
-    EXPECT_EQ(a.get_BandCount(), b.get_BandCount());
-    EXPECT_EQ(a.get_AllowClassZero(), b.get_AllowClassZero());
+    qtr_test::expect_SameLayerInfo(
+        a, b, qtr_test::LF_NAME_EXTERNAL | qtr_test::LF_NO_DATA | qtr_test::LF_BACKGROUND);
 }
 
 TEST(LayerInfo, FreshRecordHoldsTheDefaults) {

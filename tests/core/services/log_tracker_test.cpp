@@ -1,7 +1,7 @@
 #include "core/services/change_tracker.h"
 #include "core/services/complaint_list.h"
 #include "core/services/log.h"
-#include "recording_log.h"
+#include "support/recording_log.h"
 
 #include <gtest/gtest.h>
 
