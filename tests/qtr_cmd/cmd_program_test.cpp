@@ -335,15 +335,6 @@ std::string checker_Ascii(int n) {
     return text;
 }
 
-// Names in a folder, sorted.
-std::vector<std::string> names_In(fs::path const& folder) {
-    std::vector<std::string> out;
-    for (auto const& e : fs::directory_iterator(folder))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 TEST_F(CmdProgram, FullDeviceSavesNothingAndKeepsTheEarlierResults) {
     int const n = 200;
     write_File(dir / "checker.asc", checker_Ascii(n));
@@ -361,7 +352,7 @@ TEST_F(CmdProgram, FullDeviceSavesNothingAndKeepsTheEarlierResults) {
         << r.out;
     EXPECT_TRUE(listed(r.out).empty()) << r.out;
     // No temporary is left and the earlier results are where they were.
-    EXPECT_EQ(names_In(dir / "out"),
+    EXPECT_EQ(qtr_test::names_In(dir / "out"),
               (std::vector<std::string>{"run.adj", "run.class", "run.land", "run.patch"}));
     for (char const* ext : {"patch", "class", "land", "adj"})
         EXPECT_EQ(read_File(dir / "out" / ("run." + std::string(ext))),
@@ -396,7 +387,7 @@ TEST_F(CmdSave, BareBaseNameIsInTheWorkingFolderAndAFolderAloneIsRefused) {
     EXPECT_EQ(bare.exit_code, 0) << bare.out;
     EXPECT_EQ(listed(bare.out),
               (std::vector<std::string>{"out.patch", "out.class", "out.land", "out.adj"}));
-    EXPECT_EQ(names_In(dir / "work"),
+    EXPECT_EQ(qtr_test::names_In(dir / "work"),
               (std::vector<std::string>{"out.adj", "out.class", "out.land", "out.patch", "res"}));
 
     ProgramRun const folder = run_Cmd({"-m", S(model), "-b", S(b), "-o", "res/"}, opt);
@@ -450,7 +441,7 @@ TEST_F(CmdSave, RunsOnOneBaseNameEachKeepACompleteSetOfTheirOwn) {
         }
         EXPECT_EQ(sets, succeeded);
         EXPECT_EQ(static_cast<int>(grids.size()), sets);
-        EXPECT_EQ(static_cast<int>(names_In(out).size()), 4 * sets);
+        EXPECT_EQ(static_cast<int>(qtr_test::names_In(out).size()), 4 * sets);
     }
 }
 
@@ -464,7 +455,7 @@ TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
     fs::create_directories(out);
     ASSERT_EQ(
         run_Cmd({"-m", S(model), "-b", S(grid_Batch("swiss")), "-o", S(out / "run")}).exit_code, 0);
-    std::vector<std::string> const before = names_In(out);
+    std::vector<std::string> const before = qtr_test::names_In(out);
     std::map<std::string, std::string> earlier;
     for (auto const& name : before)
         earlier[name] = read_File(out / name);
@@ -474,7 +465,7 @@ TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
     // The temporary patch file shows that the save has begun.
     bool saving = false;
     for (int i = 0; i < 60000 && !saving; ++i) {
-        for (auto const& name : names_In(out))
+        for (auto const& name : qtr_test::names_In(out))
             saving = saving || name.rfind("run.patch~", 0) == 0;
         if (!saving)
             ::usleep(1000);
@@ -487,7 +478,7 @@ TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
         "The run was interrupted while its results were being saved: nothing was saved."))
         << r.out;
     EXPECT_TRUE(listed(r.out).empty());
-    EXPECT_EQ(names_In(out), before);
+    EXPECT_EQ(qtr_test::names_In(out), before);
     for (auto const& [name, text] : earlier)
         EXPECT_EQ(read_File(out / name), text) << name;
 }

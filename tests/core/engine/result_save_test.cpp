@@ -70,15 +70,6 @@ private:
     bool m_Ok = false;
 };
 
-// The names in a folder, sorted.
-std::vector<std::string> names_In(fs::path const& folder) {
-    std::vector<std::string> out;
-    for (auto const& e : fs::directory_iterator(folder))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // A store that lets the test act in the middle of writing the files.
 class StoreWithHook : public IResultStore {
 public:
@@ -203,7 +194,7 @@ TEST_F(ResultSave, FolderProblemsWriteNothingAndMoveNothingBack) {
         EXPECT_FALSE(fs::exists(dir.path() / "run.class"));
         EXPECT_EQ(check_ResultFolder(c.base).empty(), c.base == dir.file("run"));
         // No temporary is left behind.
-        for (auto const& name : names_In(dir.path()))
+        for (auto const& name : qtr_test::names_In(dir.path()))
             EXPECT_EQ(name.find('~'), std::string::npos) << name;
     }
 }
@@ -230,7 +221,7 @@ TEST_F(ResultSave, FileThatCannotBeCreatedSavesNothing) {
     EXPECT_FALSE(r.complete());
     EXPECT_TRUE(r.written.empty());
     // The earlier results stay under their names, and no temporary is left.
-    EXPECT_EQ(names_In(dir.path()), (std::vector<std::string>{"plain", "run.class"}));
+    EXPECT_EQ(qtr_test::names_In(dir.path()), (std::vector<std::string>{"plain", "run.class"}));
     EXPECT_EQ(read_File(dir.path() / "run.class"), "old class");
 }
 
@@ -247,7 +238,7 @@ TEST_F(ResultSave, FileNotWrittenInFullSavesNothing) {
     EXPECT_FALSE(r.complete());
     EXPECT_EQ(r.failed, std::vector<std::wstring>{file("patch")});
     EXPECT_TRUE(r.written.empty());
-    EXPECT_EQ(names_In(dir.path()), std::vector<std::string>{"run.patch"});
+    EXPECT_EQ(qtr_test::names_In(dir.path()), std::vector<std::string>{"run.patch"});
     EXPECT_EQ(read_File(dir.path() / "run.patch"), "old patch");
 }
 
@@ -266,7 +257,7 @@ TEST_F(ResultSave, InterruptedSaveLeavesTheEarlierResults) {
         EXPECT_EQ(r.interrupted, sig);
         EXPECT_FALSE(r.complete());
         EXPECT_TRUE(r.written.empty());
-        EXPECT_EQ(names_In(dir.path()), std::vector<std::string>{"run.patch"});
+        EXPECT_EQ(qtr_test::names_In(dir.path()), std::vector<std::string>{"run.patch"});
         EXPECT_EQ(read_File(dir.path() / "run.patch"), "old patch");
     }
 }
@@ -323,7 +314,7 @@ TEST_F(ResultSave, BaseNameCheckedBeforeTheRun) {
         }
     }
     // Checking leaves nothing behind.
-    EXPECT_EQ(names_In(dir.path()), std::vector<std::string>{"ro"});
+    EXPECT_EQ(qtr_test::names_In(dir.path()), std::vector<std::string>{"ro"});
 }
 
 TEST(ResultBase, NamesAFile) {
