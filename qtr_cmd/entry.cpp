@@ -125,7 +125,8 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
 
     wxString output_value;
     bool const output_given = parser.Found("o", &output_value);
-    if (output_given && !base_NamesAFile(output_value.ToStdWstring())) {
+    // An empty base name is the model check's to refuse.
+    if (output_given && !output_value.empty() && !base_NamesAFile(output_value.ToStdWstring())) {
         log->Add(SEV_ERROR, L"The output base name '" + output_value.ToStdWstring() +
                                 L"' has no file name part; give one, for example 'res/run'.");
         return CMD_BAD_COMMAND_LINE;
