@@ -138,6 +138,23 @@ TEST_F(ResultSave, OldResultsMoveToTheNextFreeBackup) {
     EXPECT_EQ(r.written.size(), 4u);
 }
 
+TEST_F(ResultSave, FileThatTakesAResultNameMeanwhileIsMovedAsideNeverReplaced) {
+    write_File(dir.path() / "run.patch", "old patch");
+    write_File(dir.path() / "run.class", "old class");
+    // Another writer puts a patch file in place once the old one has been moved aside.
+    set_BackupMoveHook([&](std::wstring const& candidate) {
+        if (candidate == file("class_bk1"))
+            write_File(dir.path() / "run.patch", "intruder");
+    });
+    SSaveReport const r = save(dir.file("run"));
+    set_BackupMoveHook(nullptr);
+    EXPECT_TRUE(r.complete());
+    EXPECT_NE(read_File(dir.path() / "run.patch").find("a.tif"), std::string::npos);
+    EXPECT_EQ(read_File(dir.path() / "run.patch_bk1"), "old patch");
+    EXPECT_EQ(read_File(dir.path() / "run.patch_bk2"), "intruder");
+    EXPECT_EQ(read_File(dir.path() / "run.class_bk1"), "old class");
+}
+
 TEST_F(ResultSave, NothingToSaveTouchesNothing) {
     write_File(dir.path() / "run.patch", "old");
     for (ResultSets sets : {ResultSets{}, ResultSets{nullptr}}) {
