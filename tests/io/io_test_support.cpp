@@ -13,14 +13,7 @@
 
 namespace qtr_io_test {
 
-ScopedSession::ScopedSession() : ui(std::make_shared<ScriptedUI>()) {
-    session = qtr::Mk_Session(ui, qtr::Mk_IOServicesDISK());
-    m_Previous = qtr::set_Session(session);
-}
-
-ScopedSession::~ScopedSession() {
-    qtr::set_Session(m_Previous);
-}
+ScopedSession::ScopedSession() : session(qtr::Mk_Session(ui, qtr::Mk_IOServicesDISK())) {}
 
 std::shared_ptr<qtr_io::IIODrv_Registry> registry() {
     static auto reg = qtr_io::Mk_IODrv_Registry();

@@ -13,6 +13,7 @@
 #include "io/io_services_disk.h"
 #include "io/iodrv.h"
 #include "support/recording_log.h"
+#include "support/scoped.h"
 #include "support/temp_dir.h"
 
 #include <gdal.h>
@@ -58,15 +59,13 @@ public:
 // Installs a session over the disk services for the lifetime of the object.
 class ScopedSession {
 public:
+    const std::shared_ptr<ScriptedUI> ui = std::make_shared<ScriptedUI>();
+    const std::shared_ptr<qtr::ISession> session;
+
     ScopedSession();
-    ~ScopedSession();
-    ScopedSession(ScopedSession const&) = delete;
-    ScopedSession& operator=(ScopedSession const&) = delete;
-    std::shared_ptr<qtr::ISession> session;
-    std::shared_ptr<ScriptedUI> ui;
 
 private:
-    std::shared_ptr<qtr::ISession> m_Previous;
+    qtr_test::Scoped<qtr::ISession, qtr::set_Session> m_Installed{session};
 };
 
 using Grid = std::vector<std::vector<int>>;

@@ -104,7 +104,7 @@ std::string tiff_Line(fs::path const& p) {
 // lines stored in the model's own batch.
 void save_Model(fs::path const& path, std::wstring const& base,
                 std::vector<std::string> const& grids = {}) {
-    auto previous = qtr::set_Log(std::make_shared<qtr_test::RecordingLog>());
+    qtr_test::ScopedLog quiet;
     auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
     model->set_AnalysisType(qtr::ANALYSIS_NSTD);
     for (int id : {qtr::DO_NSTD_PATCH_LEVEL_STATS, qtr::DO_NSTD_CLASS_LEVEL_STATS,
@@ -122,7 +122,6 @@ void save_Model(fs::path const& path, std::wstring const& base,
         model->get_GrdBatch()->add_Layer(info);
     }
     ASSERT_EQ(qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(path), true), 1);
-    qtr::set_Log(previous);
 }
 
 std::vector<std::string> lines_Of(std::string const& text) {

@@ -12,11 +12,4 @@ void CountingTracker::set_Modified(bool changed) {
         throw std::runtime_error("tracker failed");
 }
 
-ScopedTracker::ScopedTracker()
-    : tracker(std::make_shared<CountingTracker>()), m_Previous(qtr::set_ChangeTracker(tracker)) {}
-
-ScopedTracker::~ScopedTracker() {
-    qtr::set_ChangeTracker(m_Previous);
-}
-
 } // namespace qtr_test

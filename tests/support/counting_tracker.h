@@ -3,6 +3,7 @@
 // A change tracker that records each notification, and a guard that installs one.
 
 #include "core/services/change_tracker.h"
+#include "support/scoped.h"
 
 #include <functional>
 #include <memory>
@@ -26,15 +27,10 @@ public:
 // Installs a fresh counting tracker and puts the previous tracker back at the end.
 class ScopedTracker {
 public:
-    ScopedTracker();
-    ~ScopedTracker();
-    ScopedTracker(ScopedTracker const&) = delete;
-    ScopedTracker& operator=(ScopedTracker const&) = delete;
-
-    std::shared_ptr<CountingTracker> tracker;
+    const std::shared_ptr<CountingTracker> tracker = std::make_shared<CountingTracker>();
 
 private:
-    std::shared_ptr<qtr::IChangeTracker> m_Previous;
+    Scoped<qtr::IChangeTracker, qtr::set_ChangeTracker> m_Installed{tracker};
 };
 
 } // namespace qtr_test

@@ -1,6 +1,6 @@
 #pragma once
 
-// Compares two layer descriptions field by field. Written out here, not taken from the
+// Fills and compares layer descriptions field by field. Written out here, not taken from the
 // description's own field list, so that a field the list forgets still fails a test.
 
 #include "core/services/layer_info.h"
@@ -34,6 +34,32 @@ enum LayerField : unsigned {
     LF_NO_DATA = 1u << 20,
     LF_BACKGROUND = 1u << 21,
 };
+
+// Every field a value of its own, so that a field mistaken for another shows.
+template <class T> void fill_Distinct(qtr::ILayer_INFO<T>& i) {
+    i.set_NameEXTERNAL(L"/data/land.tif");
+    i.set_NameINTERNAL(L"land");
+    i.set_NameCPF(L"/data/land.qcd");
+    i.set_FileORG(L"/data/origin.tif");
+    i.set_FileEXT(L".tif");
+    i.set_IOInfo(L"io");
+    i.set_Description(L"desc");
+    i.set_DriverLib(L"lib");
+    i.set_DriverName(L"GeoTIFF");
+    i.set_DriverID(L"{ID}");
+    i.set_XLL(1.5);
+    i.set_YLL(2.5);
+    i.set_XUR(3.5);
+    i.set_YUR(4.5);
+    i.set_CellSize(30.0);
+    i.set_RowCount(7);
+    i.set_ColCount(9);
+    i.set_Band(2);
+    i.set_BandCount(3);
+    i.set_AllowClassZero(false);
+    i.set_NoDataValue(T(-5));
+    i.set_BackgroundValue(T(12));
+}
 
 template <class A, class B>
 void expect_SameLayerInfo(qtr::ILayer_INFO<A> const& a, qtr::ILayer_INFO<B> const& b,

@@ -66,10 +66,4 @@ std::size_t RecordingLog::count(int level) const {
     return n;
 }
 
-ScopedLog::ScopedLog() : log(std::make_shared<RecordingLog>()), m_Previous(qtr::set_Log(log)) {}
-
-ScopedLog::~ScopedLog() {
-    qtr::set_Log(m_Previous);
-}
-
 } // namespace qtr_test

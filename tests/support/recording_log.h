@@ -3,6 +3,7 @@
 // A log that keeps every line, and a guard that installs one for a scope.
 
 #include "core/services/log.h"
+#include "support/scoped.h"
 
 #include <cstddef>
 #include <memory>
@@ -47,15 +48,10 @@ private:
 // Installs a fresh recording log and puts the previous log back at the end.
 class ScopedLog {
 public:
-    ScopedLog();
-    ~ScopedLog();
-    ScopedLog(ScopedLog const&) = delete;
-    ScopedLog& operator=(ScopedLog const&) = delete;
-
-    std::shared_ptr<RecordingLog> log;
+    const std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
 
 private:
-    std::shared_ptr<qtr::ILog> m_Previous;
+    Scoped<qtr::ILog, qtr::set_Log> m_Installed{log};
 };
 
 } // namespace qtr_test

@@ -21,32 +21,6 @@ using qtr::ILayer_INFO;
 
 namespace {
 
-// Every field a value of its own, so that a field compared with another shows.
-void fill_Distinct(ILayer_INFO<int>& i) {
-    i.set_NameEXTERNAL(L"ext");
-    i.set_NameINTERNAL(L"int");
-    i.set_NameCPF(L"cpf");
-    i.set_FileORG(L"org");
-    i.set_FileEXT(L".e");
-    i.set_IOInfo(L"io");
-    i.set_Description(L"desc");
-    i.set_DriverLib(L"lib");
-    i.set_DriverName(L"name");
-    i.set_DriverID(L"id");
-    i.set_XLL(1.0);
-    i.set_YLL(2.0);
-    i.set_XUR(3.0);
-    i.set_YUR(4.0);
-    i.set_CellSize(5.0);
-    i.set_RowCount(6);
-    i.set_ColCount(7);
-    i.set_Band(8);
-    i.set_BandCount(9);
-    i.set_AllowClassZero(false);
-    i.set_NoDataValue(10);
-    i.set_BackgroundValue(11);
-}
-
 struct FieldCase {
     const char* getter;
     unsigned flag;
@@ -62,8 +36,8 @@ class LayerCompare : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(LayerCompare, EachFieldIsComparedAndLeftOutOnlyByItsOwnFlag) {
     const FieldCase& c = GetParam();
     CLayer_INFO<int> a(L"", L""), b(L"", L"");
-    fill_Distinct(a);
-    fill_Distinct(b);
+    qtr_test::fill_Distinct(a);
+    qtr_test::fill_Distinct(b);
     c.change(b);
     EXPECT_NONFATAL_FAILURE(qtr_test::expect_SameLayerInfo(a, b), c.getter);
     EXPECT_NONFATAL_FAILURE(qtr_test::expect_SameLayerInfo(a, b, ~c.flag), c.getter);

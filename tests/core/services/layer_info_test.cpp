@@ -12,29 +12,6 @@ namespace {
 using qtr::CLayer_INFO;
 using qtr::ILayer_INFO;
 
-template <class T> void fill_all(ILayer_INFO<T>& i) {
-    i.set_NameEXTERNAL(L"/data/land.tif");
-    i.set_NameINTERNAL(L"land");
-    i.set_NameCPF(L"/data/land.qcd");
-    i.set_FileORG(L"/data/origin.tif");
-    i.set_FileEXT(L".tif");
-    i.set_IOInfo(L"io");
-    i.set_Description(L"desc");
-    i.set_DriverLib(L"lib");
-    i.set_DriverName(L"GeoTIFF");
-    i.set_DriverID(L"{ID}");
-    i.set_XLL(1.5);
-    i.set_YLL(2.5);
-    i.set_XUR(3.5);
-    i.set_YUR(4.5);
-    i.set_CellSize(30.0);
-    i.set_RowCount(7);
-    i.set_ColCount(9);
-    i.set_Band(2);
-    i.set_BandCount(3);
-    i.set_AllowClassZero(false);
-}
-
 // Every field but the external name and the two values.
 template <class A, class B>
 void expect_same_fields(ILayer_INFO<A> const& a, ILayer_INFO<B> const& b) {
@@ -71,7 +48,7 @@ TEST(LayerInfo, MkLayerInfoINT32CopiesWithOrWithoutTheExternalName) {
     EXPECT_STREQ(def->get_DriverName(), L"");
 
     auto src = std::make_shared<CLayer_INFO<int>>(L"x", L"y");
-    fill_all(*src);
+    qtr_test::fill_Distinct(*src);
     src->set_NoDataValue(-5);
     src->set_BackgroundValue(12);
     auto full = qtr::Mk_LayerInfoINT32(src, false);
@@ -86,7 +63,7 @@ TEST(LayerInfo, MkLayerInfoINT32CopiesWithOrWithoutTheExternalName) {
 
 TEST(LayerInfo, ClonesDropTheExternalNameAndKeepTheRest) {
     CLayer_INFO<int> src(L"id", L"name");
-    fill_all(src);
+    qtr_test::fill_Distinct(src);
     src.set_NoDataValue(-7);
     std::unique_ptr<ILayer_INFO<int>> ii(src.get_CloneINT32());
     std::unique_ptr<ILayer_INFO<float>> fi(src.get_CloneFLT32());
