@@ -106,12 +106,9 @@ CIODrv_ASCII::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         return nullptr;
     }
 
-    std::shared_ptr<qtr::ILayer_INT32> layer =
-        session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
-    if (!layer) {
-        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+    std::shared_ptr<qtr::ILayer_INT32> layer = new_layer(info, session);
+    if (!layer)
         return nullptr;
-    }
     std::size_t offset = 0;
     for (int r = layer->usr_row_bgn(); r < layer->usr_row_end(); ++r) {
         layer->import_Row(r, values.data() + offset);

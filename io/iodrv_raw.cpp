@@ -184,12 +184,9 @@ CIODrv_RawGrid<T>::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         complaints.log_all();
         return nullptr;
     }
-    std::shared_ptr<qtr::ILayer_INT32> layer =
-        session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
-    if (!layer) {
-        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+    std::shared_ptr<qtr::ILayer_INT32> layer = new_layer(info, session);
+    if (!layer)
         return nullptr;
-    }
     qtr::CRawFileIO<T> reader(layer, info->get_NameEXTERNAL(), info->get_RowCount(),
                               info->get_ColCount());
     return reader.load();

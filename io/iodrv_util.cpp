@@ -1,6 +1,9 @@
 #include "io/iodrv_util.h"
 
+#include "core/services/io_services.h"
+#include "core/services/layer_int32.h"
 #include "core/services/message_format.h"
+#include "core/services/session.h"
 #include "core/services/wide_narrow.h"
 
 #include <filesystem>
@@ -31,6 +34,15 @@ void check_cell_count(qtr::TComplaintList& list, int rows, int cols) {
         qtr::format_Message(L"Dataset too large: %d rows by %d columns exceed 2147483647 cells.",
                             rows, cols),
         rows > 0 && cols > 0 && cells > std::numeric_limits<std::int32_t>::max());
+}
+
+std::shared_ptr<qtr::ILayer_INT32> new_layer(std::shared_ptr<qtr::ILayer_INFO<int>> const& info,
+                                             std::shared_ptr<qtr::ISession> const& session) {
+    std::shared_ptr<qtr::ILayer_INT32> layer =
+        session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
+    if (!layer)
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+    return layer;
 }
 
 bool open_Grid(std::ofstream& out, std::wstring const& target) {

@@ -26,6 +26,11 @@ void check_cell_count(qtr::TComplaintList& list, int rows, int cols);
 // the file exists, rows, columns and cell size are positive and the cells are countable.
 qtr::TComplaintList check_headerless(qtr::ILayer_INFO<int> const& info);
 
+// An empty layer for the description, made by the session's services when there is a
+// session; empty after logging when it cannot be made.
+std::shared_ptr<qtr::ILayer_INT32> new_layer(std::shared_ptr<qtr::ILayer_INFO<int>> const& info,
+                                             std::shared_ptr<qtr::ISession> const& session);
+
 // Opens a grid file for writing, replacing it; false after logging when it cannot be
 // created.
 bool open_Grid(std::ofstream& out, std::wstring const& target);

@@ -10,6 +10,7 @@
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
 
 #include <boost/timer/timer.hpp>
 
@@ -23,7 +24,7 @@ int load_Batch(std::shared_ptr<IModel_CAT> model, std::wstring const& file_name)
     auto batch = model->get_GrdBatch();
     int const result = batch->load_file(file_name, false);
     if (batch->idx_end() == batch->idx_bgn())
-        return 10;
+        return STATUS_FAILED;
     return result;
 }
 

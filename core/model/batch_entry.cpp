@@ -30,12 +30,7 @@ bool is_batch_auto(const std::wstring& text) {
 }
 
 bool parse_batch_int(const std::wstring& text, int& value) {
-    std::size_t pos = 0;
-    std::int32_t v = 0;
-    if (!scan_Int32(text, pos, v) || pos != text.size())
-        return false;
-    value = v;
-    return true;
+    return parse_Int32(text, value);
 }
 
 bool parse_batch_real(const std::wstring& text, double& value) {

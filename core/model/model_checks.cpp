@@ -1,4 +1,3 @@
-#include "core/metrics/parameter_metric.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat_impl.h"
 #include "core/services/log.h"
@@ -63,20 +62,18 @@ bool CModel_CAT::check_Levels(int patch_option, int class_option, int land_optio
         log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    bool ok = true;
-    if (patch && get_MetricCount(ML_PATCH, true) == 0) {
-        log_Text(SEV_ERROR, MSG_NO_PATCH_METRICS);
-        ok = false;
-    }
-    if (cls && get_MetricCount(ML_CLASS, true) == 0) {
-        log_Text(SEV_ERROR, MSG_NO_CLASS_METRICS);
-        ok = false;
-    }
-    if (land && get_MetricCount(ML_LANDSCAPE, true) == 0) {
-        log_Text(SEV_ERROR, MSG_NO_LAND_METRICS);
-        ok = false;
-    }
-    return ok;
+    const bool patch_ok = outputs_Metrics(patch, ML_PATCH, MSG_NO_PATCH_METRICS);
+    const bool class_ok = outputs_Metrics(cls, ML_CLASS, MSG_NO_CLASS_METRICS);
+    const bool land_ok = outputs_Metrics(land, ML_LANDSCAPE, MSG_NO_LAND_METRICS);
+    return patch_ok && class_ok && land_ok;
+}
+
+bool CModel_CAT::outputs_Metrics(bool level_on, enumMetricLevel level,
+                                 enumCatalogueText complaint) {
+    if (!level_on || get_MetricCount(level, true) != 0)
+        return true;
+    log_Text(SEV_ERROR, complaint);
+    return false;
 }
 
 bool CModel_CAT::check_AutoSave() {
@@ -113,11 +110,7 @@ bool CModel_CAT::check_Cell(int cell_option) {
         log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    if (get_MetricCount(ML_CELL, true) == 0) {
-        log_Text(SEV_ERROR, MSG_NO_CELL_METRICS);
-        return false;
-    }
-    return true;
+    return outputs_Metrics(true, ML_CELL, MSG_NO_CELL_METRICS);
 }
 
 bool CModel_CAT::CheckNSTD(bool ok) {

@@ -372,12 +372,25 @@ int CDB_SQLite3::save_failed(const char* details) {
     return STATUS_FAILED;
 }
 
+// Runs a save; whatever it throws becomes a logged failure.
+template <class Body> int CDB_SQLite3::guarded_Save(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return save_failed(e.what());
+    } catch (const char* e) {
+        return save_failed(e);
+    } catch (...) {
+        return save_failed("unknown error");
+    }
+}
+
 int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bool /*flag*/) {
     if (path.empty()) {
         log_Add(SEV_ERROR, L"IDT_EMPTY_MODEL_FILE_NAME");
         return STATUS_FAILED;
     }
-    try {
+    return guarded_Save([&] {
         m_Connection.reset();
         try {
             m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
@@ -394,13 +407,7 @@ int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bo
         Write(*model);
         transaction.commit();
         return STATUS_OK;
-    } catch (const std::exception& e) {
-        return save_failed(e.what());
-    } catch (const char* e) {
-        return save_failed(e);
-    } catch (...) {
-        return save_failed("unknown error");
-    }
+    });
 }
 
 int CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool backup) {
@@ -408,7 +415,7 @@ int CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool backup) {
         log_Add(SEV_ERROR, L"IDT_MODEL_NOT_OPEN_FOR_WRITING");
         return STATUS_FAILED;
     }
-    try {
+    return guarded_Save([&] {
         // Without a SaveAs path there is no name to put a backup under.
         if (backup && !m_FilePath.empty())
             m_Connection->backup((m_FilePath + L".bak").c_str(), nullptr);
@@ -417,13 +424,7 @@ int CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool backup) {
         Write(*model);
         transaction.commit();
         return STATUS_OK;
-    } catch (const std::exception& e) {
-        return save_failed(e.what());
-    } catch (const char* e) {
-        return save_failed(e);
-    } catch (...) {
-        return save_failed("unknown error");
-    }
+    });
 }
 
 void CDB_SQLite3::Write(IModel_CAT& model) {

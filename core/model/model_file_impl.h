@@ -52,6 +52,7 @@ public:
 private:
     std::wstring master_value(const wchar_t* property);
     int save_failed(const char* details);
+    template <class Body> int guarded_Save(Body body);
 
     std::shared_ptr<sqlite3x::sqlite3_connection> m_Connection;
     std::wstring m_FilePath;

@@ -157,27 +157,20 @@ bool CModel_CAT::PrepareSTD(const std::wstring&) {
     }
     const CTasks tasks(this);
     if (tasks.m_Cell || tasks.m_Patch) {
-        if (tasks.m_Cell && get_MetricCount(ML_CELL, true) == 0) {
-            log_Text(SEV_ERROR, MSG_NO_CELL_METRICS);
-            ok = false;
-        }
-        if (tasks.m_Patch && get_MetricCount(ML_PATCH, true) == 0) {
-            log_Text(SEV_ERROR, MSG_NO_PATCH_METRICS);
-            ok = false;
-        }
+        const bool cell_ok = outputs_Metrics(tasks.m_Cell, ML_CELL, MSG_NO_CELL_METRICS);
+        const bool patch_ok = outputs_Metrics(tasks.m_Patch, ML_PATCH, MSG_NO_PATCH_METRICS);
+        ok = ok && cell_ok && patch_ok;
     } else if (!tasks.m_Class && !tasks.m_Land) {
         log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    if (tasks.m_Class && get_MetricCount(ML_CLASS, true) == 0) {
-        log_Text(SEV_ERROR, MSG_NO_CLASS_METRICS);
-        ok = false;
-    }
-    if (tasks.m_Land && get_MetricCount(ML_LANDSCAPE, true) == 0) {
-        log_Text(SEV_ERROR, MSG_NO_LAND_METRICS);
-        ok = false;
-    }
-    return ok;
+    return prepare_ClassAndLand(tasks.m_Class, tasks.m_Land) && ok;
+}
+
+bool CModel_CAT::prepare_ClassAndLand(bool class_on, bool land_on) {
+    const bool class_ok = outputs_Metrics(class_on, ML_CLASS, MSG_NO_CLASS_METRICS);
+    const bool land_ok = outputs_Metrics(land_on, ML_LANDSCAPE, MSG_NO_LAND_METRICS);
+    return class_ok && land_ok;
 }
 
 bool CModel_CAT::PrepareMWA(const std::wstring&) {
@@ -191,15 +184,7 @@ bool CModel_CAT::PrepareMWA(const std::wstring&) {
         log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    if (tasks.m_Class && get_MetricCount(ML_CLASS, true) == 0) {
-        log_Text(SEV_ERROR, MSG_NO_CLASS_METRICS);
-        ok = false;
-    }
-    if (tasks.m_Land && get_MetricCount(ML_LANDSCAPE, true) == 0) {
-        log_Text(SEV_ERROR, MSG_NO_LAND_METRICS);
-        ok = false;
-    }
-    return ok;
+    return prepare_ClassAndLand(tasks.m_Class, tasks.m_Land) && ok;
 }
 
 } // namespace qtr

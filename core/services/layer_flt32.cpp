@@ -2,10 +2,10 @@
 
 #include "core/services/check_map.h"
 #include "core/services/layer_frame.h"
+#include "core/services/message_format.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
 #include <stdexcept>
 
 namespace qtr {
@@ -24,9 +24,7 @@ std::shared_ptr<std::wofstream> CLayer_FLT32MEM::dump(std::wstring const& path, 
     auto os = detail::open_dump(path);
     detail::write_dump(*os, r0, r1, c0, c1, [this](int r, int c) {
         // Truncated toward zero; "+ 0.0" turns -0 into 0.
-        wchar_t text[64];
-        std::swprintf(text, 64, L"%.0f", std::trunc(static_cast<double>(m_Rows[r][c])) + 0.0);
-        return std::wstring(text);
+        return format_Message(L"%.0f", std::trunc(static_cast<double>(m_Rows[r][c])) + 0.0);
     });
     return os;
 }

@@ -87,6 +87,15 @@ bool scan_Int32(std::wstring const& s, std::size_t& pos, std::int32_t& value) {
     return true;
 }
 
+bool parse_Int32(std::wstring const& text, std::int32_t& value) {
+    std::size_t pos = 0;
+    std::int32_t v = 0;
+    if (!scan_Int32(text, pos, v) || pos != text.size())
+        return false;
+    value = v;
+    return true;
+}
+
 bool scan_RealText(std::wstring const& s, std::size_t& pos, std::string& text) {
     std::size_t p = pos;
     std::string out;

@@ -29,6 +29,9 @@ bool ends_With(std::wstring const& text, std::wstring const& tail);
 // on success pos moves past it. Nothing is skipped before it.
 bool scan_Int32(std::wstring const& s, std::size_t& pos, std::int32_t& value);
 
+// The whole text is one such integer; `value` changes only then.
+bool parse_Int32(std::wstring const& text, std::int32_t& value);
+
 // Reads the text of a real number at pos: [sign] digits with an optional point (at least
 // one digit), then an exponent when it is complete ("1e" stops before the "e"). On
 // success pos moves past it and `text` holds it in ASCII; nothing is converted.

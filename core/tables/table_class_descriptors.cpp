@@ -22,19 +22,6 @@ const std::wstring QCD_TABLE_SIGNATURE = L"QCD_TABLE";
 
 const wchar_t* const OPEN_FAILED = L"Cannot open class descriptor file";
 
-bool parse_ClassValue(const std::wstring& field, int& value) {
-    std::size_t pos = 0;
-    std::int32_t v = 0;
-    if (!scan_Int32(field, pos, v) || pos != field.size())
-        return false;
-    value = v;
-    return true;
-}
-
-std::wstring format_Class(const std::wstring& format, int value, const std::wstring& name) {
-    return format_Message(format, value, name);
-}
-
 } // namespace
 
 CTable_ClassDescriptors::CTable_ClassDescriptors(std::shared_ptr<ICensus> census,
@@ -161,23 +148,24 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
         try {
             int c = 0;
             // A short row (a line of commas included) has no fields to read.
-            if (fields.size() >= 4 && parse_ClassValue(fields[0], c)) {
+            if (fields.size() >= 4 && parse_Int32(fields[0], c)) {
                 applied = true;
                 const std::wstring& name = fields[1];
                 const bool enabled = to_bool(fields[2], true);
                 const bool background = to_bool(fields[3], false);
                 if (!used.insert(c).second) {
-                    log_Add(SEV_INFO, format_Class(L"Class %d [%s] already used once in the class "
-                                                   L"descriptors file.",
-                                                   c, name));
+                    log_Add(SEV_INFO,
+                            format_Message(L"Class %d [%s] already used once in the class "
+                                           L"descriptors file.",
+                                           c, name));
                 } else if (auto d = by_id(c)) {
                     d->set_Name(name);
                     d->set_Enabled(enabled);
                     d->set_Background(background);
                 } else {
-                    log_Add(SEV_INFO, format_Class(L"Class %d [%s] not present in the "
-                                                   L"current landscape. Ignored.",
-                                                   c, name));
+                    log_Add(SEV_INFO, format_Message(L"Class %d [%s] not present in the "
+                                                     L"current landscape. Ignored.",
+                                                     c, name));
                 }
             }
         } catch (const std::exception&) {

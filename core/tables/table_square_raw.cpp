@@ -253,7 +253,7 @@ int read_TableFile(const std::wstring& path, TableKind kind, CTable_SquareRaw& r
     if (!signed_file)
         return STATUS_FAILED;
     const bool valid = kind == TableKind::Square ? reader.validate() : reader.validateLINEAR();
-    return valid ? 1 : 10;
+    return valid ? STATUS_OK : STATUS_FAILED;
 }
 
 int write_TableFile(const std::wstring& path, TableKind kind, ITable_ClassDescriptors* descriptors,

@@ -47,6 +47,23 @@ TEST(TextUtil, ScanInt32ReadsOneSignedNumberOfThe32BitRange) {
     }
 }
 
+TEST(TextUtil, ParseInt32TakesOnlyAWholeNumber) {
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+    };
+    const Case cases[] = {{L"-12", true}, {L"12 ", false}, {L" 12", false},
+                          {L"1x", false}, {L"", false},    {L"+0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::wstring(c.text));
+        std::int32_t value = 77;
+        EXPECT_EQ(qtr::parse_Int32(c.text, value), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(value, 77);
+        }
+    }
+}
+
 struct RealCase {
     const wchar_t* text;
     bool ok;
