@@ -9,6 +9,7 @@
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/status.h"
 #include "core/services/version.h"
@@ -127,8 +128,9 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     bool const output_given = parser.Found("o", &output_value);
     // An empty base name is the model check's to refuse.
     if (output_given && !output_value.empty() && !base_NamesAFile(output_value.ToStdWstring())) {
-        log->Add(SEV_ERROR, L"The output base name '" + output_value.ToStdWstring() +
-                                L"' has no file name part; give one, for example 'res/run'.");
+        log_Add(SEV_ERROR, format_Message(L"The output base name '%s' has no file name part; "
+                                          L"give one, for example 'res/run'.",
+                                          output_value.ToStdWstring()));
         return CMD_BAD_COMMAND_LINE;
     }
 

@@ -4,6 +4,7 @@
 #include "core/engine/out_files.h"
 #include "core/engine/result_paths.h"
 #include "core/engine/result_store.h"
+#include "core/services/message_format.h"
 #include "core/services/wide_narrow.h"
 
 #include <cerrno>
@@ -155,8 +156,9 @@ std::optional<CResultPaths> make_Paths(std::wstring const& base,
         problems = paths.m_Messages;
         return paths;
     } catch (fs::filesystem_error const& e) {
-        problems.push_back(L"'" + quoted_Path(from_path(e.path1())) + L"' cannot be examined: " +
-                           from_utf8(e.code().message()) + L".");
+        problems.push_back(format_Message(L"'%s' cannot be examined: %s.",
+                                          quoted_Path(from_path(e.path1())),
+                                          from_utf8(e.code().message())));
         return std::nullopt;
     }
 }
@@ -193,8 +195,9 @@ std::list<std::wstring> check_ResultFolder(std::wstring const& base) {
         for (auto const& entry : paths->get_Entries()) {
             std::wstring const name = entry.file_name + ending;
             if (too_long(name)) {
-                problems.push_back(L"'" + name + L"' is longer than the file system allows: " +
-                                   system_Reason(ENAMETOOLONG) + L".");
+                problems.push_back(
+                    format_Message(L"'%s' is longer than the file system allows: %s.", name,
+                                   system_Reason(ENAMETOOLONG)));
                 return problems;
             }
         }
@@ -204,8 +207,8 @@ std::list<std::wstring> check_ResultFolder(std::wstring const& base) {
     std::wstring const probe = mk_Temporary(from_path(folder / ".qtr_write_test"));
     if (probe.empty()) {
         int const err = errno;
-        problems.push_back(L"'" + quoted_Path(from_path(folder)) + L"' cannot be written: " +
-                           system_Reason(err) + L".");
+        problems.push_back(format_Message(L"'%s' cannot be written: %s.",
+                                          quoted_Path(from_path(folder)), system_Reason(err)));
         return problems;
     }
     remove_All({probe});
@@ -301,9 +304,9 @@ SSaveReport save_Results(IQTR_Engine& engine, ResultSets& results, IResultStore&
             remove_All(made);
             paths->revert_changes();
             report.folder_problems = paths->m_Messages;
-            report.folder_problems.push_back(L"Cannot rename '" + from + L"' -> " +
-                                             entry.file_name +
-                                             L". Please check folder permissions.");
+            report.folder_problems.push_back(
+                format_Message(L"Cannot rename '%s' -> %s. Please check folder permissions.", from,
+                               entry.file_name));
             return report;
         }
         placed.push_back(entry.file_name);
