@@ -89,8 +89,7 @@ TEST(TilePartitioner, LayoutRowByRowWithUncoveredStripsInTheIdGrid) {
             expected[r][c] = (r / 3) * 2 + c / 3 + 1;
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(land->get_Cell(0, 0), -1); // the frame is blanked as well
-    EXPECT_TRUE(
-        w.logs.log->has(L"Tile ID file saved as: " + from_path(w.dir.path / "tiles00001")));
+    EXPECT_TRUE(w.logs.log->has(L"Tile ID file saved as: " + from_path(w.dir.path / "tiles00001")));
 }
 
 TEST(TilePartitioner, TilesThatDoNotFitFormNoRowOrNoLayout) {
