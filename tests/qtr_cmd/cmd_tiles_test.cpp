@@ -1,0 +1,258 @@
+// End-to-end tests: qtr_cmd cutting a real land-cover map into uniform and user tiles.
+
+#include "run_program.h"
+
+#include "core/model/grd_batch.h"
+#include "core/model/model_cat.h"
+#include "core/model/model_file.h"
+#include "core/model/model_ids.h"
+#include "core/services/log.h"
+#include "core/services/wide_narrow.h"
+
+#include <gdal.h>
+#include <gdal_frmts.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+using namespace qtr_cmd_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuietLog : public qtr::ILog {
+public:
+    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
+    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
+    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
+             qtr::TextList::const_iterator) override {}
+};
+
+fs::path const kMap = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif";
+constexpr int kCols = 210;
+constexpr int kRows = 151;
+
+std::vector<std::string> lines_Of(std::string const& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
+
+// The first field of every data line of a result file.
+std::vector<std::string> row_names(fs::path const& file) {
+    std::vector<std::string> out;
+    auto const lines = lines_Of(slurp(file));
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        out.push_back(lines[i].substr(0, lines[i].find(" , ")));
+    return out;
+}
+
+struct Raster {
+    int cols = 0, rows = 0;
+    double gt[6] = {};
+    std::vector<std::int32_t> cells;
+    int at(int col, int row) const { return cells[static_cast<std::size_t>(row) * cols + col]; }
+};
+
+Raster read_Raster(fs::path const& p) {
+    GDALAllRegister();
+    Raster r;
+    GDALDatasetH ds = GDALOpen(p.c_str(), GA_ReadOnly);
+    if (!ds)
+        return r;
+    r.cols = GDALGetRasterXSize(ds);
+    r.rows = GDALGetRasterYSize(ds);
+    GDALGetGeoTransform(ds, r.gt);
+    r.cells.resize(static_cast<std::size_t>(r.cols) * r.rows);
+    if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, r.cols, r.rows, r.cells.data(),
+                     r.cols, r.rows, GDT_Int32, 0, 0) != CE_None)
+        r.cells.clear();
+    GDALClose(ds);
+    return r;
+}
+
+void write_Int32GeoTIFF(fs::path const& p, Raster const& like,
+                        std::function<int(int, int)> const& value) {
+    GDALRegister_GTiff();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), p.c_str(), like.cols, like.rows, 1,
+                                 GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6];
+    std::copy(like.gt, like.gt + 6, gt);
+    GDALSetGeoTransform(ds, gt);
+    std::vector<std::int32_t> row(static_cast<std::size_t>(like.cols));
+    for (int r = 0; r < like.rows; ++r) {
+        for (int c = 0; c < like.cols; ++c)
+            row[static_cast<std::size_t>(c)] = value(r, c);
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, r, like.cols, 1, row.data(),
+                               like.cols, 1, GDT_Int32, 0, 0),
+                  CE_None);
+    }
+    GDALClose(ds);
+}
+
+std::string tiff_Line(fs::path const& p) {
+    return p.string() + ", x, 999, x, x, IDF_GeoTIFF";
+}
+
+void save_Model(fs::path const& path, qtr::enumAnalysisType type, std::vector<int> const& levels,
+                std::function<void(qtr::IModel_CAT&)> const& extra) {
+    auto previous = qtr::set_Log(std::make_shared<QuietLog>());
+    auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    model->set_AnalysisType(type);
+    for (int id : levels)
+        model->set_OptionStatus(id, true);
+    // pAREA, cCA, lTA, lNP
+    for (int id : {10004, 10101, 10234, 10235})
+        model->set_MetricStatus(id, true);
+    extra(*model);
+    ASSERT_EQ(qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(path), true), 1);
+    qtr::set_Log(previous);
+}
+
+std::vector<std::string> entries(fs::path const& folder) {
+    std::vector<std::string> out;
+    for (auto const& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class CmdTiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kMap))
+            GTEST_SKIP() << "no " << kMap;
+        dir = fs::temp_directory_path() /
+              ("qtr_cmd_tiles_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "maps");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path batch(std::vector<fs::path> const& grids) {
+        fs::path const p = dir / "grids.qbt";
+        std::ofstream out(p);
+        for (auto const& g : grids)
+            out << tiff_Line(g) << "\n";
+        return p;
+    }
+    fs::path dir;
+};
+
+TEST_F(CmdTiles, UniformTilesOfTheSwissMap) {
+    fs::path const map = dir / "maps" / "swiss.tif";
+    fs::copy_file(kMap, map);
+    fs::path const model = dir / "tiles.qca";
+    save_Model(model, qtr::ANALYSIS_XUNI,
+               {qtr::DO_XUNI_PATCH_LEVEL_STATS, qtr::DO_XUNI_CLASS_LEVEL_STATS,
+                qtr::DO_XUNI_LANDS_LEVEL_STATS},
+               [](qtr::IModel_CAT& m) { m.set_IntegerProperty(qtr::TILE_SIZE_XUNI, 2000); });
+    fs::path const b = batch({map});
+    ProgramRun const r =
+        run_Cmd({"-m", model.string(), "-b", b.string(), "-o", (dir / "run").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::vector<std::string> want;
+    for (int id = 1; id <= 70; ++id) {
+        char name[16];
+        std::snprintf(name, sizeof name, "tile_%04d", id);
+        want.push_back(name);
+    }
+    EXPECT_EQ(row_names(dir / "run.land"), want);
+    EXPECT_FALSE(fs::exists(dir / "run.adj"));
+    EXPECT_TRUE(
+        r.has_line("SUMMARY: 70 total number of tiles, 70 valid tiles processed, and 0 skipped."))
+        << r.out;
+
+    Raster const original = read_Raster(map);
+    Raster const ids = read_Raster(dir / "maps" / "tiles00001.tif");
+    ASSERT_EQ(ids.cols, kCols);
+    ASSERT_EQ(ids.rows, kRows);
+    ASSERT_FALSE(ids.cells.empty());
+    for (int k = 0; k < 6; ++k)
+        EXPECT_DOUBLE_EQ(ids.gt[k], original.gt[k]) << k;
+    EXPECT_EQ(ids.at(0, 0), 1);
+    EXPECT_EQ(ids.at(199, 139), 70);
+    EXPECT_EQ(ids.at(20, 0), 2);
+    EXPECT_EQ(ids.at(0, 20), 11);
+    int strips_wrong = 0;
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kCols; ++col)
+            if ((row >= 140 || col >= 200) && ids.at(col, row) != -1)
+                ++strips_wrong;
+    EXPECT_EQ(strips_wrong, 0);
+
+    std::string const first = slurp(dir / "maps" / "tiles00001.tif");
+    ProgramRun const again =
+        run_Cmd({"-m", model.string(), "-b", b.string(), "-o", (dir / "run").string()});
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_TRUE(fs::exists(dir / "maps" / "tiles00002.tif"));
+    EXPECT_EQ(slurp(dir / "maps" / "tiles00001.tif"), first);
+    EXPECT_EQ(slurp(map), slurp(kMap));
+}
+
+TEST_F(CmdTiles, ALandscapeNamedLikeATileGridIsNotOverwritten) {
+    fs::path const map = dir / "maps" / "tiles00001.tif";
+    fs::copy_file(kMap, map);
+    fs::path const model = dir / "tiles.qca";
+    save_Model(model, qtr::ANALYSIS_XUNI, {qtr::DO_XUNI_LANDS_LEVEL_STATS},
+               [](qtr::IModel_CAT& m) { m.set_IntegerProperty(qtr::TILE_SIZE_XUNI, 5000); });
+    ProgramRun const r =
+        run_Cmd({"-m", model.string(), "-b", batch({map}).string(), "-o", (dir / "run").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(slurp(map), slurp(kMap));
+    EXPECT_TRUE(fs::exists(dir / "maps" / "tiles00002.tif"));
+}
+
+TEST_F(CmdTiles, UserTilesOverTwoCopiesOfTheSwissMap) {
+    fs::path const a = dir / "maps" / "a.tif";
+    fs::path const b = dir / "maps" / "b.tif";
+    fs::copy_file(kMap, a);
+    fs::copy_file(kMap, b);
+    fs::path const tiles = dir / "maps" / "tiles.tif";
+    Raster const like = read_Raster(a);
+    // Ids 12, 7 and 2 in blocks, id 5 in two blocks apart, background (999) elsewhere.
+    write_Int32GeoTIFF(tiles, like, [](int r, int c) {
+        if (r < 40 && c < 50)
+            return 12;
+        if (r < 40 && c >= 60 && c < 120)
+            return 7;
+        if (r >= 100 && c >= 150)
+            return 2;
+        if ((r >= 50 && r < 70 && c < 30) || (r >= 120 && c >= 40 && c < 80))
+            return 5;
+        return 999;
+    });
+    std::vector<std::string> const before = entries(dir / "maps");
+    fs::path const model = dir / "user.qca";
+    save_Model(model, qtr::ANALYSIS_XUPT,
+               {qtr::DO_XUPT_PATCH_LEVEL_STATS, qtr::DO_XUPT_CLASS_LEVEL_STATS,
+                qtr::DO_XUPT_LANDS_LEVEL_STATS},
+               [&](qtr::IModel_CAT& m) {
+                   m.set_StringProperty(qtr::XUPT_GRID_INFO, qtr::from_utf8(tiff_Line(tiles)));
+               });
+    ProgramRun const r =
+        run_Cmd({"-m", model.string(), "-b", batch({a, b}).string(), "-o", (dir / "run").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::vector<std::string> want;
+    for (auto const& grid : {a, b})
+        for (char const* id : {"0002", "0005", "0007", "0012"})
+            want.push_back(grid.string() + "\\" + id);
+    EXPECT_EQ(row_names(dir / "run.land"), want) << r.out;
+    EXPECT_EQ(entries(dir / "maps"), before);
+}
+
+} // namespace
