@@ -55,6 +55,10 @@ public:
         : Engine(std::move(model), run_id), reporter(std::make_shared<RecordingReporter>()) {
         this->m_Reporter = reporter;
     }
+    void set_Reporter(std::shared_ptr<RecordingReporter> r) {
+        reporter = r;
+        this->m_Reporter = std::move(r);
+    }
     std::shared_ptr<RecordingReporter> reporter;
 };
 

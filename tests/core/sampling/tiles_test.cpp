@@ -161,6 +161,15 @@ TEST(TilePartitioner, TileLayersAreNamedWithAtLeastFourDigits) {
     EXPECT_EQ(names.back(), L"tile_12345");
 }
 
+TEST(TilePartitioner, ATileLayerThatCannotBeMadeIsNeverUsed) {
+    TileWorld w;
+    auto land = w.landscape(filled(3, 3, 5));
+    // A description whose no-data and background agree makes no layer.
+    land->get_LayerINFO()->set_BackgroundValue(land->get_LayerINFO()->get_NoDataValue());
+    CLayerPartitioner_XUNI p(land, 3, 100.0);
+    EXPECT_THROW(p.get_Next(), std::bad_alloc);
+}
+
 TEST(IdGridPath, ANameTakenBareOrWithTheDriversExtensionIsSkipped) {
     const struct {
         const char* name;
@@ -277,6 +286,34 @@ TEST(EngineXUNI, InvalidAndEmptyTilesAreSkipped) {
         EXPECT_EQ(sources(sets), c.sets);
         EXPECT_TRUE(w.logs.log->has(c.summary));
     }
+}
+
+// Asks for a cancel right after the given progress message, as a user pressing Cancel
+// while that tile is analysed.
+class CancelAfter : public qtr_test::RecordingReporter {
+public:
+    explicit CancelAfter(std::wstring text) : m_Text(std::move(text)) {}
+    void set_Message(wchar_t const* text) override {
+        RecordingReporter::set_Message(text);
+        if (m_Text == text)
+            set_Status(ENGINE_CANCEL_REQUESTED);
+    }
+
+private:
+    std::wstring m_Text;
+};
+
+TEST(EngineXUNI, CancelDuringATileKeepsEarlierTilesAndWritesNoIdGrid) {
+    TileWorld w;
+    w.io->rows = filled(10, 7, 5);
+    w.model->set_IntegerProperty(TILE_SIZE_XUNI, 90);
+    w.batch({from_path(w.dir.path / "land.tif")});
+    qtr_test::Watched<CEngine_XUNI> engine(w.model, w.run_counter);
+    engine.set_Reporter(std::make_shared<CancelAfter>(L"Processing tile 3 of 6."));
+    auto const sets = engine.Proceed();
+    EXPECT_EQ(sources(sets), (std::vector<std::wstring>{L"tile_0001", L"tile_0002", L"tile_0003"}));
+    EXPECT_TRUE(w.logs.log->has(L"Model execution cancelled by user."));
+    EXPECT_TRUE(w.io->saved.empty());
 }
 
 TEST(EngineXUNI, TileSizeBelowTheCellSizeIsAParameterError) {
