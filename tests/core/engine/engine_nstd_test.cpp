@@ -5,6 +5,7 @@
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
 #include "core/sampling/aoi_engine.h"
+#include "core/sampling/points_engine.h"
 #include "core/sampling/tiles_engine.h"
 #include "core/session/engine_builders.h"
 
@@ -200,6 +201,9 @@ TEST(EngineBuilders, RegistrationAndTypes) {
         {ANALYSIS_NSTD, [](IQTR_Engine* e) { return dynamic_cast<CEngine_NSTD*>(e) != nullptr; }},
         {ANALYSIS_XUPT, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUPT*>(e) != nullptr; }},
         {ANALYSIS_XUNI, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUNI*>(e) != nullptr; }},
+        {ANALYSIS_PUPP, [](IQTR_Engine* e) { return dynamic_cast<CEngine_PUPP*>(e) != nullptr; }},
+        {ANALYSIS_RWOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RWOV*>(e) != nullptr; }},
+        {ANALYSIS_RNOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RNOV*>(e) != nullptr; }},
     };
     ASSERT_EQ(list.size(), std::size(registered));
     EngineWorld w;

@@ -1,0 +1,119 @@
+#include "core/sampling/points_user.h"
+
+#include "core/model/batch_entry.h"
+#include "core/services/io_services.h"
+#include "core/services/log.h"
+#include "core/services/qtr_exception.h"
+#include "core/services/session.h"
+#include "core/services/wide_narrow.h"
+#include "core/tables/point_table.h"
+
+#include <cwchar>
+#include <exception>
+#include <new>
+
+namespace qtr {
+
+namespace {
+
+void log_Add(enumSeverityLevel level, std::wstring const& text) {
+    if (auto log = get_Log())
+        log->Add(level, text);
+}
+
+} // namespace
+
+CLayerPartitioner_PUPP::CLayerPartitioner_PUPP(std::shared_ptr<ILayer_INT32> layer,
+                                               std::shared_ptr<CStencil> stencil, bool use_grid,
+                                               std::wstring grid_line, std::wstring table_path,
+                                               double border_percent)
+    : m_Layer(std::move(layer)), m_Border(border_percent), m_Stencil(std::move(stencil)),
+      m_UseGrid(use_grid), m_GridLine(std::move(grid_line)), m_TablePath(std::move(table_path)) {
+    int const size = m_Stencil->size;
+    m_RowFirst = m_Layer->usr_row_bgn() + size;
+    m_RowLast = m_Layer->usr_row_end() - size - 1;
+    m_ColFirst = m_Layer->usr_col_bgn() + size;
+    m_ColLast = m_Layer->usr_col_end() - size - 1;
+    // A list that stops short is said so; the points found before it are kept.
+    std::wstring failure;
+    try {
+        if (m_UseGrid)
+            BuildListFromGRID();
+        else
+            BuildListFromTABLE();
+    } catch (qtr_exception const& e) {
+        failure = e.message;
+    } catch (std::exception const& e) {
+        failure = from_utf8(e.what());
+    } catch (...) {
+        failure = L"unknown error";
+    }
+    if (!failure.empty())
+        log_Add(SEV_ERROR, L"The point list could not be built completely: " + failure);
+    if (m_Points.empty())
+        log_Add(SEV_ERROR, L"The input data provided does not contain any valid points. Please "
+                           L"review and try again.");
+}
+
+void CLayerPartitioner_PUPP::BuildListFromTABLE() {
+    auto table = Mk_PointTable();
+    if (table->LoadTXT(m_TablePath) != 1)
+        return;
+    std::int64_t const frame = m_Layer->get_FrameWidth();
+    for (int i = table->get_idx_bgn(); i < table->get_idx_end(); ++i) {
+        CPointRC const& p = table->get_Point(i);
+        // 64 bits: a row near the 32-bit limit must not wrap into the landscape.
+        std::int64_t const r = p.row + frame;
+        std::int64_t const c = p.col + frame;
+        if (row_valid(r) && col_valid(c))
+            m_Points.push_back({p.id, static_cast<std::int32_t>(r), static_cast<std::int32_t>(c)});
+    }
+}
+
+void CLayerPartitioner_PUPP::BuildListFromGRID() {
+    CBatchEntry entry(m_GridLine.c_str(), false);
+    auto session = get_Session();
+    std::shared_ptr<ILayer_INFO<int>> info;
+    if (session)
+        info = session->BatchLiner()->import_Entry(entry);
+    if (!info) {
+        log_Add(SEV_ERROR, L"Invalid point grid specification: " + m_GridLine);
+        return;
+    }
+    auto grid = session->IO_Services()->Load_LayerINT32(info);
+    if (!grid)
+        return;
+    auto const census = grid->get_Census();
+    for (int r = grid->usr_row_bgn(); r < grid->usr_row_end(); ++r)
+        for (int c = grid->usr_col_bgn(); c < grid->usr_col_end(); ++c) {
+            int const v = grid->get_Cell(r, c);
+            if (v == -2)
+                continue;
+            if (row_valid(r) && col_valid(c))
+                m_Points.push_back({census->revert_cell(v), r, c});
+        }
+}
+
+std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_PUPP::get_Next() {
+    if (m_Current < get_TileCOUNT())
+        ++m_Current;
+    if (m_Current >= get_TileCOUNT())
+        return nullptr;
+    CWndINFO const& p = m_Points[static_cast<std::size_t>(m_Current)];
+    std::shared_ptr<ILayer_INFO<int>> info(m_Layer->get_LayerINFO()->get_CloneINT32());
+    wchar_t name[32];
+    std::swprintf(name, 32, L"point_%04d", p.id);
+    info->set_NameEXTERNAL(name);
+    info->set_RowCount(m_Stencil->rows - 2 * m_Stencil->margin);
+    info->set_ColCount(m_Stencil->cols - 2 * m_Stencil->margin);
+    auto window = Mk_LayerINT32(info);
+    if (!window)
+        throw std::bad_alloc();
+    m_Stencil->place(p.row, p.col);
+    double const share = window->copy_WND(m_Layer.get(), m_Stencil.get(), true);
+    if (share * 100.0 <= m_Border)
+        return std::make_shared<CLayerPartition>(window, p.id);
+    return nullptr;
+}
+
+} // namespace qtr
