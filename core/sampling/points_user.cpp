@@ -87,7 +87,8 @@ void CLayerPartitioner_PUPP::BuildListFromGRID() {
     for (int r = grid->usr_row_bgn(); r < grid->usr_row_end(); ++r)
         for (int c = grid->usr_col_bgn(); c < grid->usr_col_end(); ++c) {
             int const v = grid->get_Cell(r, c);
-            if (v == -2)
+            // Indices 1 and 2 are no-data and the background, in either sign.
+            if (v >= -2 && v <= 2)
                 continue;
             if (row_valid(r) && col_valid(c))
                 m_Points.push_back({census->revert_cell(v), r, c});

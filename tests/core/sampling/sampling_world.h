@@ -5,7 +5,9 @@
 #include "core/model/model_cat.h"
 #include "core/services/layer_int32.h"
 
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ public:
     std::shared_ptr<qtr::ILayer_INT32>
     Load_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
         loads.push_back(info->get_NameEXTERNAL());
+        if (!throw_on.empty() && throw_on == info->get_NameEXTERNAL())
+            throw std::runtime_error("disk on fire");
         if (std::wstring(info->get_NameEXTERNAL()).rfind(L"bad", 0) == 0)
             return nullptr;
         auto const& grid =
@@ -34,6 +38,8 @@ public:
     }
 
     double cell_size = 30.0;
+    // Loading this grid throws, as a failing disk would.
+    std::wstring throw_on;
     // Grids by external name; any other name loads `rows`.
     std::map<std::wstring, std::vector<std::vector<int>>> grids;
 };
