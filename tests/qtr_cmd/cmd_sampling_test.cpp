@@ -1,4 +1,4 @@
-// End-to-end tests: qtr_cmd cutting a real land-cover map into uniform and user tiles.
+// End-to-end tests: qtr_cmd sampling a real land-cover map by tiles and by points.
 
 #include "run_program.h"
 
@@ -13,7 +13,10 @@
 #include <gdal_frmts.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -57,6 +60,17 @@ std::vector<std::string> row_names(fs::path const& file) {
     auto const lines = lines_Of(slurp(file));
     for (std::size_t i = 1; i < lines.size(); ++i)
         out.push_back(lines[i].substr(0, lines[i].find(" , ")));
+    return out;
+}
+
+// "<prefix>0001" to "<prefix>n", as the samples are named.
+std::vector<std::string> numbered(std::string const& prefix, int n) {
+    std::vector<std::string> out;
+    for (int id = 1; id <= n; ++id) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%04d", id);
+        out.push_back(prefix + digits);
+    }
     return out;
 }
 
@@ -131,7 +145,7 @@ std::vector<std::string> entries(fs::path const& folder) {
     return out;
 }
 
-class CmdTiles : public ::testing::Test {
+class CmdSampling : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(kMap))
@@ -153,7 +167,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(CmdTiles, UniformTilesOfTheSwissMap) {
+TEST_F(CmdSampling, UniformTilesOfTheSwissMap) {
     fs::path const map = dir / "maps" / "swiss.tif";
     fs::copy_file(kMap, map);
     fs::path const model = dir / "tiles.qca";
@@ -165,13 +179,7 @@ TEST_F(CmdTiles, UniformTilesOfTheSwissMap) {
     ProgramRun const r =
         run_Cmd({"-m", model.string(), "-b", b.string(), "-o", (dir / "run").string()});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    std::vector<std::string> want;
-    for (int id = 1; id <= 70; ++id) {
-        char name[16];
-        std::snprintf(name, sizeof name, "tile_%04d", id);
-        want.push_back(name);
-    }
-    EXPECT_EQ(row_names(dir / "run.land"), want);
+    EXPECT_EQ(row_names(dir / "run.land"), numbered("tile_", 70));
     EXPECT_FALSE(fs::exists(dir / "run.adj"));
     EXPECT_TRUE(
         r.has_line("SUMMARY: 70 total number of tiles, 70 valid tiles processed, and 0 skipped."))
@@ -204,7 +212,7 @@ TEST_F(CmdTiles, UniformTilesOfTheSwissMap) {
     EXPECT_EQ(slurp(map), slurp(kMap));
 }
 
-TEST_F(CmdTiles, ALandscapeNamedLikeATileGridIsNotOverwritten) {
+TEST_F(CmdSampling, ALandscapeNamedLikeATileGridIsNotOverwritten) {
     fs::path const map = dir / "maps" / "tiles00001.tif";
     fs::copy_file(kMap, map);
     fs::path const model = dir / "tiles.qca";
@@ -217,7 +225,7 @@ TEST_F(CmdTiles, ALandscapeNamedLikeATileGridIsNotOverwritten) {
     EXPECT_TRUE(fs::exists(dir / "maps" / "tiles00002.tif"));
 }
 
-TEST_F(CmdTiles, UserTilesOverTwoCopiesOfTheSwissMap) {
+TEST_F(CmdSampling, UserTilesOverTwoCopiesOfTheSwissMap) {
     fs::path const a = dir / "maps" / "a.tif";
     fs::path const b = dir / "maps" / "b.tif";
     fs::copy_file(kMap, a);
@@ -253,6 +261,120 @@ TEST_F(CmdTiles, UserTilesOverTwoCopiesOfTheSwissMap) {
             want.push_back(grid.string() + "\\" + id);
     EXPECT_EQ(row_names(dir / "run.land"), want) << r.out;
     EXPECT_EQ(entries(dir / "maps"), before);
+}
+
+// The marked cells of a sample-id grid: (id, row, column); -1 elsewhere is checked.
+struct Mark {
+    int id, row, col;
+};
+std::vector<Mark> marks_Of(Raster const& ids, bool& only_blank_else) {
+    std::vector<Mark> out;
+    only_blank_else = true;
+    for (int r = 0; r < ids.rows; ++r)
+        for (int c = 0; c < ids.cols; ++c) {
+            int const v = ids.at(c, r);
+            if (v == -1)
+                continue;
+            if (v < 1)
+                only_blank_else = false;
+            out.push_back({v, r, c});
+        }
+    return out;
+}
+
+TEST_F(CmdSampling, UserPointsFromATable) {
+    fs::path const map = dir / "maps" / "swiss.tif";
+    fs::copy_file(kMap, map);
+    fs::path const table = dir / "points.qpt";
+    // The second 7 is dropped by the table; 9 lies within 5 cells of the edge.
+    std::ofstream(table) << "QPT_TABLE\n[3:50:50][7:80:100][7:90:120][9:2:2]\n";
+    fs::path const model = dir / "points.qca";
+    save_Model(model, qtr::ANALYSIS_PUPP,
+               {qtr::DO_PUPP_PATCH_LEVEL_STATS, qtr::DO_PUPP_CLASS_LEVEL_STATS,
+                qtr::DO_PUPP_LANDS_LEVEL_STATS},
+               [&](qtr::IModel_CAT& m) {
+                   m.set_IntegerProperty(qtr::KERNEL_SHAPE_PUPP, 1);
+                   m.set_IntegerProperty(qtr::KERNEL_CIRCLE_RADIUS_PUPP, 500);
+                   m.set_StringProperty(qtr::PUPP_TABLE_PATH, qtr::from_path(table));
+               });
+    ProgramRun const r =
+        run_Cmd({"-m", model.string(), "-b", batch({map}).string(), "-o", (dir / "run").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(row_names(dir / "run.land"), (std::vector<std::string>{"point_0003", "point_0007"}));
+    EXPECT_TRUE(
+        r.has_line("SUMMARY: 2 total number of windows, 2 valid windows processed, and 0 skipped."))
+        << r.out;
+    EXPECT_EQ(entries(dir / "maps"), (std::vector<std::string>{"swiss.tif"}));
+}
+
+TEST_F(CmdSampling, RandomPointsWithOverlap) {
+    fs::path const map = dir / "maps" / "swiss.tif";
+    fs::copy_file(kMap, map);
+    // An earlier sample-id grid stays as it is.
+    fs::copy_file(kMap, dir / "maps" / "points00001.tif");
+    fs::path const model = dir / "random.qca";
+    save_Model(model, qtr::ANALYSIS_RWOV,
+               {qtr::DO_RWOV_PATCH_LEVEL_STATS, qtr::DO_RWOV_CLASS_LEVEL_STATS,
+                qtr::DO_RWOV_LANDS_LEVEL_STATS},
+               [](qtr::IModel_CAT& m) {
+                   m.set_IntegerProperty(qtr::KERNEL_SHAPE_RWOV, 1);
+                   m.set_IntegerProperty(qtr::KERNEL_CIRCLE_RADIUS_RWOV, 500);
+                   m.set_DoubleProperty(qtr::SAMPLE_COUNT_RWOV, 25);
+               });
+    ProgramRun const r =
+        run_Cmd({"-m", model.string(), "-b", batch({map}).string(), "-o", (dir / "run").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("25 points analysed.")) << r.out;
+    EXPECT_EQ(row_names(dir / "run.land"), numbered("point_", 25));
+    EXPECT_EQ(slurp(dir / "maps" / "points00001.tif"), slurp(kMap));
+    Raster const original = read_Raster(map);
+    Raster const ids = read_Raster(dir / "maps" / "points00002.tif");
+    ASSERT_EQ(ids.cols, kCols);
+    ASSERT_EQ(ids.rows, kRows);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_DOUBLE_EQ(ids.gt[k], original.gt[k]) << k;
+    bool blank_else = false;
+    auto const marks = marks_Of(ids, blank_else);
+    EXPECT_TRUE(blank_else);
+    EXPECT_FALSE(marks.empty());
+    for (auto const& m : marks)
+        EXPECT_LE(m.id, 25);
+}
+
+TEST_F(CmdSampling, RandomPointsWithoutOverlap) {
+    fs::path const map = dir / "maps" / "swiss.tif";
+    fs::copy_file(kMap, map);
+    fs::path const model = dir / "random.qca";
+    save_Model(model, qtr::ANALYSIS_RNOV,
+               {qtr::DO_RNOV_PATCH_LEVEL_STATS, qtr::DO_RNOV_CLASS_LEVEL_STATS,
+                qtr::DO_RNOV_LANDS_LEVEL_STATS},
+               [](qtr::IModel_CAT& m) {
+                   m.set_IntegerProperty(qtr::KERNEL_SHAPE_RNOV, 0);
+                   m.set_IntegerProperty(qtr::KERNEL_SQUARE_SIDE_RNOV, 1100);
+                   m.set_DoubleProperty(qtr::SAMPLE_COUNT_RNOV, 20);
+               });
+    ProgramRun const r =
+        run_Cmd({"-m", model.string(), "-b", batch({map}).string(), "-o", (dir / "run").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    int n = -1;
+    for (auto const& line : lines_Of(r.out))
+        if (std::sscanf(line.c_str(), "%d points analyzed.", &n) == 1 &&
+            line == std::to_string(n) + " points analyzed.")
+            break;
+    ASSERT_GT(n, 0) << r.out;
+    EXPECT_EQ(row_names(dir / "run.land"), numbered("point_", n));
+    bool blank_else = false;
+    auto marks = marks_Of(read_Raster(dir / "maps" / "points00001.tif"), blank_else);
+    EXPECT_TRUE(blank_else);
+    ASSERT_EQ(static_cast<int>(marks.size()), n);
+    std::sort(marks.begin(), marks.end(), [](Mark a, Mark b) { return a.id < b.id; });
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(marks[k].id, k + 1);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        for (std::size_t j = i + 1; j < marks.size(); ++j)
+            EXPECT_TRUE(std::abs(marks[i].row - marks[j].row) >= 10 ||
+                        std::abs(marks[i].col - marks[j].col) >= 10)
+                << marks[i].id << " and " << marks[j].id;
 }
 
 } // namespace
