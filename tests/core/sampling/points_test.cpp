@@ -48,6 +48,14 @@ int count_lines(qtr_test::CapturingLog const& log, std::wstring const& head) {
     return n;
 }
 
+// Marks class 9 as a background class of the model: its cells stay inside the layer but
+// hold no landscape, so a window of them is valid yet has nothing to analyse.
+void background_class_nine(IModel_CAT& model, fs::path const& folder) {
+    fs::path const p = folder / "classes.qcd";
+    std::ofstream(p) << "ID, Name, Enabled, IsBackground\n9, rock, true, true\n";
+    model.set_StringProperty(pclTABLE_PATH_CLASS_DESCRIPTORS, from_path(p));
+}
+
 // ---- Random points ----
 
 struct RandomWorld : qtr_test::SamplingWorld {
@@ -216,6 +224,30 @@ TEST(RandomEngines, FourSamplesWithoutOverlap) {
     EXPECT_EQ(marks, (std::vector<int>{1, 2, 3, 4}));
 }
 
+TEST(RandomEngines, AWindowWithoutLandscapeIsCountedAfterTheSampleGrid) {
+    // Radius 1 squares: the only centres are row 2, columns 2 to 8; the four class cells
+    // lie two columns apart, so all four windows fit without overlap. Class 9 holds no
+    // landscape.
+    RandomWorld w;
+    w.model->set_IntegerProperty(KERNEL_SHAPE_RNOV, KERNEL_SQUARE);
+    w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_RNOV, 20);
+    background_class_nine(*w.model, w.dir.path);
+    w.io->rows = {{-5, -5, -5, -5, -5, -5, -5, -5, -5},
+                  {-5, 2, -5, 2, -5, 9, -5, 2, -5},
+                  {-5, -5, -5, -5, -5, -5, -5, -5, -5}};
+    w.samples(4);
+    qtr_test::Watched<CEngine_RNOV> engine(w.model, w.run_counter);
+    EXPECT_EQ(engine.Proceed().size(), 3u);
+    EXPECT_EQ(progress_of(*engine.reporter),
+              (std::vector<std::wstring>{sample(1, 4), sample(2, 4), sample(3, 4), sample(4, 4)}));
+    std::vector<std::wstring> const want{
+        L"4 points analyzed.", L"Sample ID file saved as: " + from_path(w.dir.path / "points00001"),
+        L"1 samples contained no landscape, please review the file content and the border "
+        L"allowance."};
+    auto const texts = w.logs.log->texts();
+    EXPECT_NE(std::search(texts.begin(), texts.end(), want.begin(), want.end()), texts.end());
+}
+
 TEST(RandomEngines, AWindowLargerThanTheLandscapeDrawsNothing) {
     RandomWorld w;
     w.io->rows = filled(4, 6, 2); // a radius of 2 needs 5 rows
@@ -353,19 +385,23 @@ TEST(UserPoints, APointGridGivesOnePointPerCellInRowOrder) {
 TEST(UserPoints, RejectedWindowsGetNoMessageAndCountAsSkipped) {
     UserPointWorld w;
     w.model->set_DoubleProperty(BORDER_PERCENT_PUPP, 40.0);
+    background_class_nine(*w.model, w.dir.path);
     Grid g = filled(9, 14, 2);
-    // The second point's window is half background.
+    // The second point's window is half background; the fourth lies on class 9.
     for (int r = 0; r < 9; ++r)
         for (int c = 5; c < 8; ++c)
             g[r][c] = -2;
+    for (int r = 4; r < 9; ++r)
+        for (int c = 8; c < 13; ++c)
+            g[r][c] = 9;
     w.io->rows = g;
     w.table("[1:2:2][2:2:6][3:6:2][4:6:10][5:2:10]");
     qtr_test::Watched<CEngine_PUPP> engine(w.model, w.run_counter);
-    EXPECT_EQ(engine.Proceed().size(), 4u);
+    EXPECT_EQ(engine.Proceed().size(), 3u);
     EXPECT_EQ(progress_of(*engine.reporter),
               (std::vector<std::wstring>{sample(0, 5), sample(2, 5), sample(3, 5), sample(4, 5)}));
     EXPECT_TRUE(w.logs.log->has(
-        L"SUMMARY: 5 total number of windows, 4 valid windows processed, and 1 skipped."));
+        L"SUMMARY: 5 total number of windows, 3 valid windows processed, and 2 skipped."));
 }
 
 TEST(UserPoints, NoUsablePointAndAListThatStopsShort) {
