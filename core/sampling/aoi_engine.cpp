@@ -2,9 +2,9 @@
 
 #include "core/analysis/scanner.h"
 #include "core/engine/progress_reporter.h"
-#include "core/model/batch_entry.h"
 #include "core/model/model_cat.h"
 #include "core/sampling/aoi.h"
+#include "core/sampling/partition.h"
 #include "core/services/check_map.h"
 #include "core/services/io_services.h"
 #include "core/services/layer_int32.h"
@@ -20,11 +20,6 @@ namespace qtr {
 
 namespace {
 
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
 // "<source>\<id>": one backslash on every platform, since result files carry the name.
 std::wstring tile_source(std::wstring const& source, int id) {
     wchar_t buffer[32];
@@ -35,7 +30,7 @@ std::wstring tile_source(std::wstring const& source, int id) {
 bool cell_file_ok(IAOI_Group const& group) {
     if (group.is_Good())
         return true;
-    log_Add(SEV_ERROR, L"Temporary cell file failure: " + group.get_FilePath());
+    log_Sampling(SEV_ERROR, L"Temporary cell file failure: " + group.get_FilePath());
     return false;
 }
 
@@ -48,22 +43,18 @@ CEngine_XUPT::CEngine_XUPT(std::shared_ptr<IModel_CAT> model, int& run_id, enumR
 
 int CEngine_XUPT::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     std::wstring const line = m_Model->get_StringProperty(XUPT_GRID_INFO, 0);
-    CBatchEntry entry(line.c_str(), false);
-    auto session = get_Session();
-    std::shared_ptr<ILayer_INFO<int>> grid_info;
-    if (session)
-        grid_info = session->BatchLiner()->import_Entry(entry);
+    auto grid_info = import_GridLine(line);
     if (!grid_info) {
-        log_Add(SEV_ERROR, L"Invalid tile grid specification: " + line);
+        log_Sampling(SEV_ERROR, L"Invalid tile grid specification: " + line);
         return 1;
     }
-    auto grid = session->IO_Services()->Load_LayerINT32(grid_info);
+    auto grid = get_Session()->IO_Services()->Load_LayerINT32(grid_info);
     if (!grid) {
-        log_Add(SEV_ERROR, L"Cannot load user tile layer: " + line);
+        log_Sampling(SEV_ERROR, L"Cannot load user tile layer: " + line);
         return 10;
     }
     if (m_Road == ROAD_WHOLE && !layer->SaveSNAPSHOT()) {
-        log_Add(SEV_ERROR, L"Data buffering failure (level 1).");
+        log_Sampling(SEV_ERROR, L"Data buffering failure (level 1).");
         return 10;
     }
     auto group = Mk_AOI_Scanner()->Scan(grid);
@@ -82,7 +73,7 @@ int CEngine_XUPT::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                       L"%d user provided tiles did not contain an identifiable landscape and were "
                       L"skipped",
                       skipped);
-        log_Add(SEV_ERROR, buffer);
+        log_Sampling(SEV_ERROR, buffer);
     }
     return 1;
 }
@@ -98,7 +89,7 @@ int CEngine_XUPT::by_Whole(std::shared_ptr<ILayer_INT32> const& layer, IAOI_Grou
         if (!first) {
             mask->ClearMap();
             if (!layer->LoadSNAPSHOT()) {
-                log_Add(SEV_ERROR, L"Data buffering failure (level 2).");
+                log_Sampling(SEV_ERROR, L"Data buffering failure (level 2).");
                 return 10;
             }
         }

@@ -1,8 +1,12 @@
 #include "core/sampling/partition.h"
 
+#include "core/model/batch_entry.h"
+#include "core/services/io_services.h"
+#include "core/services/session.h"
 #include "core/services/unique_file_name.h"
 #include "core/services/wide_narrow.h"
 
+#include <cwchar>
 #include <filesystem>
 
 namespace qtr {
@@ -14,6 +18,28 @@ std::wstring Mk_IdGridPath(ILayer_INFO<int> const& landscape, std::wstring const
 
 bool IdGridPathTaken(ILayer_INFO<int> const& landscape, std::wstring const& path) {
     return file_name_taken(path, landscape.get_FileEXT());
+}
+
+std::shared_ptr<ILayer_INFO<int>> import_GridLine(std::wstring const& line) {
+    CBatchEntry entry(line.c_str(), false);
+    auto session = get_Session();
+    return session ? session->BatchLiner()->import_Entry(entry) : nullptr;
+}
+
+void log_Sampling(enumSeverityLevel level, std::wstring const& text) {
+    if (auto log = get_Log())
+        log->Add(level, text);
+}
+
+std::wstring sample_Name(wchar_t const* pattern, int id) {
+    wchar_t buffer[48];
+    std::swprintf(buffer, 48, pattern, id);
+    return buffer;
+}
+
+int save_Layer(std::shared_ptr<ILayer_INT32> const& layer, std::wstring const& path) {
+    auto session = get_Session();
+    return session ? session->IO_Services()->Save_LayerINT32(layer, path) : 10;
 }
 
 } // namespace qtr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/layer_int32.h"
+#include "core/services/log.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,5 +66,48 @@ std::wstring Mk_IdGridPath(ILayer_INFO<int> const& landscape, std::wstring const
 
 // Whether an id-grid path chosen by Mk_IdGridPath has been taken since, in either form.
 bool IdGridPathTaken(ILayer_INFO<int> const& landscape, std::wstring const& path);
+
+// The messages of one id grid's save.
+struct CIdGridTexts {
+    wchar_t const* pattern; // "tiles%05d"
+    wchar_t const* taken;   // logged when the chosen name is taken before the save
+    wchar_t const* saved;   // followed by the path
+    wchar_t const* failed;  // followed by the path
+};
+
+// Blanks the landscape to -1 (raw export), lets `mark` write the ids and saves it under
+// the first free id-grid name beside the landscape. The landscape's classes are lost.
+template <class Mark>
+void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
+                 Mark const& mark);
+
+// A layer description for one batch-file line, or an empty pointer when the line names
+// no registered driver.
+std::shared_ptr<ILayer_INFO<int>> import_GridLine(std::wstring const& line);
+
+void log_Sampling(enumSeverityLevel level, std::wstring const& text);
+
+// `pattern` ("tile_%04d") formed with `id`.
+std::wstring sample_Name(wchar_t const* pattern, int id);
+
+int save_Layer(std::shared_ptr<ILayer_INT32> const& layer, std::wstring const& path);
+
+template <class Mark>
+void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
+                 Mark const& mark) {
+    auto const info = landscape->get_LayerINFO();
+    std::wstring const path = Mk_IdGridPath(*info, texts.pattern);
+    if (IdGridPathTaken(*info, path)) {
+        log_Sampling(SEV_ERROR, texts.taken);
+        return;
+    }
+    landscape->set_ExportRAW(true);
+    landscape->transform(t_fill<-1>());
+    mark(*landscape);
+    if (save_Layer(landscape, path) == 1)
+        log_Sampling(SEV_INFO, texts.saved + path);
+    else
+        log_Sampling(SEV_INFO, texts.failed + path);
+}
 
 } // namespace qtr

@@ -4,6 +4,7 @@
 #include "core/engine/progress_reporter.h"
 #include "core/model/model_cat.h"
 #include "core/model/numerics.h"
+#include "core/sampling/partition.h"
 #include "core/sampling/points_random.h"
 #include "core/sampling/points_user.h"
 #include "core/services/layer_int32.h"
@@ -17,11 +18,6 @@
 namespace qtr {
 
 namespace {
-
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
 
 void report_Sample(IProgressReporter& reporter, int sample, int total) {
     wchar_t buffer[96];
@@ -93,7 +89,7 @@ int CEngine_PUPP::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         buffer, 160,
         L"SUMMARY: %d total number of windows, %d valid windows processed, and %d skipped.", total,
         valid, total - valid);
-    log_Add(SEV_INFO, buffer);
+    log_Sampling(SEV_INFO, buffer);
     return 1;
 }
 
@@ -118,7 +114,7 @@ int CEngine_RAND::DoRandom(std::shared_ptr<ILayer_INT32> const& layer, CWindowPa
     }
     wchar_t buffer[160];
     std::swprintf(buffer, 160, analysed, count);
-    log_Add(SEV_INFO, buffer);
+    log_Sampling(SEV_INFO, buffer);
     partitioner.save_TileLayer(stencil->size);
     if (empty > 0) {
         std::swprintf(
@@ -126,7 +122,7 @@ int CEngine_RAND::DoRandom(std::shared_ptr<ILayer_INT32> const& layer, CWindowPa
             L"%d samples contained no landscape, please review the file content and the border "
             L"allowance.",
             empty);
-        log_Add(SEV_INFO, buffer);
+        log_Sampling(SEV_INFO, buffer);
     }
     return 1;
 }

@@ -1,9 +1,5 @@
 #include "core/sampling/points_random.h"
 
-#include "core/services/io_services.h"
-#include "core/services/log.h"
-#include "core/services/session.h"
-
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 
@@ -20,17 +16,6 @@ namespace {
 boost::random::mt19937& generator() {
     static boost::random::mt19937 gen(static_cast<std::uint32_t>(std::time(nullptr)));
     return gen;
-}
-
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
-std::wstring point_name(int id) {
-    wchar_t buffer[32];
-    std::swprintf(buffer, 32, L"point_%04d", id);
-    return buffer;
 }
 
 } // namespace
@@ -96,7 +81,7 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::get_Next() {
             L"%d columns); no sample can be drawn.",
             2 * m_Stencil->size + 1, m_Layer->usr_row_end() - m_Layer->usr_row_bgn(),
             m_Layer->usr_col_end() - m_Layer->usr_col_bgn());
-        log_Add(SEV_ERROR, buffer);
+        log_Sampling(SEV_ERROR, buffer);
         return nullptr;
     }
     while (m_Rejected <= m_MaxRejected) {
@@ -109,7 +94,7 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::get_Next() {
         m_Stencil->place(row, col);
         int const id = static_cast<int>(m_Windows.size()) + 1;
         std::shared_ptr<ILayer_INFO<int>> info(m_Layer->get_LayerINFO()->get_CloneINT32());
-        info->set_NameEXTERNAL(point_name(id).c_str());
+        info->set_NameEXTERNAL(sample_Name(L"point_%04d", id).c_str());
         info->set_RowCount(m_Stencil->rows - 2 * m_Stencil->margin);
         info->set_ColCount(m_Stencil->cols - 2 * m_Stencil->margin);
         auto window = Mk_LayerINT32(info);
@@ -122,29 +107,19 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::get_Next() {
         }
         ++m_Rejected;
     }
-    log_Add(SEV_INFO, L"Maximum number of point generation attempts reached [" +
-                          std::to_wstring(m_MaxRejected) + L"];");
+    log_Sampling(SEV_INFO, L"Maximum number of point generation attempts reached [" +
+                               std::to_wstring(m_MaxRejected) + L"];");
     return nullptr;
 }
 
 void CLayerPartitioner_RAND::save_TileLayer(int) {
-    auto const info = m_Layer->get_LayerINFO();
-    std::wstring const path = Mk_IdGridPath(*info, L"points%05d");
-    if (IdGridPathTaken(*info, path)) {
-        log_Add(SEV_ERROR, L"Error(s) encountered while trying to create output Sample ID grid.");
-        return;
-    }
-    m_Layer->set_ExportRAW(true);
-    m_Layer->transform(t_fill<-1>());
-    for (CWndINFO const& w : m_Windows)
-        m_Layer->set_Cell(w.row, w.col, w.id);
-    int result = 10;
-    if (auto session = get_Session())
-        result = session->IO_Services()->Save_LayerINT32(m_Layer, path);
-    if (result == 1)
-        log_Add(SEV_INFO, L"Sample ID file saved as: " + path);
-    else
-        log_Add(SEV_INFO, L"Failed to save Sample ID file as: " + path);
+    CIdGridTexts const texts{L"points%05d",
+                             L"Error(s) encountered while trying to create output Sample ID grid.",
+                             L"Sample ID file saved as: ", L"Failed to save Sample ID file as: "};
+    save_IdGrid(m_Layer, texts, [this](ILayer_INT32& ids) {
+        for (CWndINFO const& w : m_Windows)
+            ids.set_Cell(w.row, w.col, w.id);
+    });
 }
 
 } // namespace qtr

@@ -1,8 +1,6 @@
 #include "core/sampling/points_user.h"
 
-#include "core/model/batch_entry.h"
 #include "core/services/io_services.h"
-#include "core/services/log.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/session.h"
 #include "core/services/wide_narrow.h"
@@ -13,15 +11,6 @@
 #include <new>
 
 namespace qtr {
-
-namespace {
-
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
-} // namespace
 
 CLayerPartitioner_PUPP::CLayerPartitioner_PUPP(std::shared_ptr<ILayer_INT32> layer,
                                                std::shared_ptr<CStencil> stencil, bool use_grid,
@@ -49,10 +38,11 @@ CLayerPartitioner_PUPP::CLayerPartitioner_PUPP(std::shared_ptr<ILayer_INT32> lay
         failure = L"unknown error";
     }
     if (!failure.empty())
-        log_Add(SEV_ERROR, L"The point list could not be built completely: " + failure);
+        log_Sampling(SEV_ERROR, L"The point list could not be built completely: " + failure);
     if (m_Points.empty())
-        log_Add(SEV_ERROR, L"The input data provided does not contain any valid points. Please "
-                           L"review and try again.");
+        log_Sampling(SEV_ERROR,
+                     L"The input data provided does not contain any valid points. Please "
+                     L"review and try again.");
 }
 
 void CLayerPartitioner_PUPP::BuildListFromTABLE() {
@@ -71,16 +61,12 @@ void CLayerPartitioner_PUPP::BuildListFromTABLE() {
 }
 
 void CLayerPartitioner_PUPP::BuildListFromGRID() {
-    CBatchEntry entry(m_GridLine.c_str(), false);
-    auto session = get_Session();
-    std::shared_ptr<ILayer_INFO<int>> info;
-    if (session)
-        info = session->BatchLiner()->import_Entry(entry);
+    auto info = import_GridLine(m_GridLine);
     if (!info) {
-        log_Add(SEV_ERROR, L"Invalid point grid specification: " + m_GridLine);
+        log_Sampling(SEV_ERROR, L"Invalid point grid specification: " + m_GridLine);
         return;
     }
-    auto grid = session->IO_Services()->Load_LayerINT32(info);
+    auto grid = get_Session()->IO_Services()->Load_LayerINT32(info);
     if (!grid)
         return;
     auto const census = grid->get_Census();
@@ -102,9 +88,7 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_PUPP::get_Next() {
         return nullptr;
     CWndINFO const& p = m_Points[static_cast<std::size_t>(m_Current)];
     std::shared_ptr<ILayer_INFO<int>> info(m_Layer->get_LayerINFO()->get_CloneINT32());
-    wchar_t name[32];
-    std::swprintf(name, 32, L"point_%04d", p.id);
-    info->set_NameEXTERNAL(name);
+    info->set_NameEXTERNAL(sample_Name(L"point_%04d", p.id).c_str());
     info->set_RowCount(m_Stencil->rows - 2 * m_Stencil->margin);
     info->set_ColCount(m_Stencil->cols - 2 * m_Stencil->margin);
     auto window = Mk_LayerINT32(info);

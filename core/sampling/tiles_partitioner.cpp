@@ -1,29 +1,9 @@
 #include "core/sampling/tiles_partitioner.h"
 
-#include "core/services/io_services.h"
-#include "core/services/log.h"
-#include "core/services/session.h"
-
-#include <cwchar>
 #include <new>
 #include <string>
 
 namespace qtr {
-
-namespace {
-
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
-std::wstring tile_name(int id) {
-    wchar_t buffer[32];
-    std::swprintf(buffer, 32, L"tile_%04d", id);
-    return buffer;
-}
-
-} // namespace
 
 CLayerPartitioner_XUNI::CLayerPartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer, int side,
                                                double max_background_percent)
@@ -52,7 +32,7 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_XUNI::get_Next() {
     }
     CTileINFO const& tile = m_Tiles[static_cast<std::size_t>(m_Current)];
     std::shared_ptr<ILayer_INFO<int>> info(m_Layer->get_LayerINFO()->get_CloneINT32());
-    info->set_NameEXTERNAL(tile_name(tile.id).c_str());
+    info->set_NameEXTERNAL(sample_Name(L"tile_%04d", tile.id).c_str());
     int const inner = m_Stencil->rows - 2 * m_Stencil->margin;
     info->set_RowCount(inner);
     info->set_ColCount(inner);
@@ -70,25 +50,15 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_XUNI::get_Next() {
 }
 
 void CLayerPartitioner_XUNI::save_TileLayer(int) {
-    auto const info = m_Layer->get_LayerINFO();
-    std::wstring const path = Mk_IdGridPath(*info, L"tiles%05d");
-    if (IdGridPathTaken(*info, path)) {
-        log_Add(SEV_ERROR, L"Error(s) encountered while trying to create output tile grid.");
-        return;
-    }
-    m_Layer->set_ExportRAW(true);
-    m_Layer->transform(t_fill<-1>());
-    for (CTileINFO const& tile : m_Tiles)
-        for (int r = tile.row; r < tile.row + tile.side; ++r)
-            for (int c = tile.col; c < tile.col + tile.side; ++c)
-                m_Layer->set_Cell(r, c, tile.id);
-    int result = 10;
-    if (auto session = get_Session())
-        result = session->IO_Services()->Save_LayerINT32(m_Layer, path);
-    if (result == 1)
-        log_Add(SEV_INFO, L"Tile ID file saved as: " + path);
-    else
-        log_Add(SEV_INFO, L"Failed to save Tile ID file as: " + path);
+    CIdGridTexts const texts{L"tiles%05d",
+                             L"Error(s) encountered while trying to create output tile grid.",
+                             L"Tile ID file saved as: ", L"Failed to save Tile ID file as: "};
+    save_IdGrid(m_Layer, texts, [this](ILayer_INT32& ids) {
+        for (CTileINFO const& tile : m_Tiles)
+            for (int r = tile.row; r < tile.row + tile.side; ++r)
+                for (int c = tile.col; c < tile.col + tile.side; ++c)
+                    ids.set_Cell(r, c, tile.id);
+    });
 }
 
 } // namespace qtr

@@ -10,17 +10,9 @@
 namespace qtr {
 
 // One uniform tile: -1 and no layer when it holds too much background.
-class CLayerPartition_XUNI : public ILayerPartition_INT32 {
+class CLayerPartition_XUNI : public CLayerPartition {
 public:
-    CLayerPartition_XUNI(std::shared_ptr<ILayer_INT32> layer, int id)
-        : m_ID(id), m_Layer(std::move(layer)) {}
-    std::shared_ptr<ILayer_INT32> as_Layer() override { return m_Layer; }
-    bool is_Valid() override { return static_cast<bool>(m_Layer); }
-    int get_ID() override { return m_ID; }
-
-private:
-    std::int32_t m_ID;
-    std::shared_ptr<ILayer_INT32> m_Layer;
+    using CLayerPartition::CLayerPartition;
 };
 
 // Cuts a landscape into whole square tiles of one side, row by row, and writes the
