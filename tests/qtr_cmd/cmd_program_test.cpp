@@ -120,22 +120,6 @@ void save_Model(fs::path const& path, std::wstring const& base,
     qtr::set_Log(previous);
 }
 
-std::vector<std::string> lines_Of(std::string const& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        out.push_back(line);
-    return out;
-}
-
 // The fields of a result-file line, blanks around them dropped.
 std::vector<std::string> fields_Of(std::string const& line) {
     std::vector<std::string> out;

@@ -38,22 +38,6 @@ fs::path const kMap = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif"
 constexpr int kCols = 210;
 constexpr int kRows = 151;
 
-std::vector<std::string> lines_Of(std::string const& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        out.push_back(line);
-    return out;
-}
-
 // The first field of every data line of a result file.
 std::vector<std::string> row_names(fs::path const& file) {
     std::vector<std::string> out;

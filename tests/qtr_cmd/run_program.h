@@ -34,6 +34,23 @@ struct RunOptions {
     rlim_t max_file_size = 0; // > 0 caps the size of every file the program writes
 };
 
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines_Of(std::string const& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
+
 inline std::string slurp(std::filesystem::path const& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
