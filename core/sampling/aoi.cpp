@@ -37,14 +37,6 @@ void CAOI_Box::add(CAOI_Box const& other) {
     add(other.row_max, other.col_max);
 }
 
-void CAOI_Mask::apply(int row, int col) {
-    // Negative offsets wrap to huge values, which the map ignores.
-    m_Map->SetMapPoint(static_cast<std::uint64_t>(std::int64_t{col} - m_Map->m_OriginX),
-                       static_cast<std::uint64_t>(std::int64_t{row} - m_Map->m_OriginY));
-}
-
-namespace {
-
 // The cell records of one group: 8-byte (row, column) records of native int32s in a file
 // of the system's temporary folder, created exclusively for its owner and removed with
 // the group. Writes are buffered; every read flushes them first.
@@ -153,53 +145,41 @@ private:
     std::vector<std::int32_t> m_Buffer;
 };
 
-class CAOI_Patch : public IAOI_Patch {
-public:
-    CAOI_Patch(int id, CAOI_CellFile& file) : m_ID(id), m_File(file), m_Start(file.position()) {}
+CAOI_Patch::CAOI_Patch(int id, CAOI_CellFile& file)
+    : m_ID(id), m_File(file), m_Start(file.position()) {}
 
-    int get_ID() override { return m_ID; }
-    void each_cell(CCell_Visitor& visitor) override { m_File.read(m_Start, m_Count, visitor); }
-    int get_Count() const override { return m_Count; }
-    CAOI_Box const& get_Box() const override { return m_Box; }
+void CAOI_Patch::each_cell(CCell_Visitor& visitor) {
+    m_File.read(m_Start, m_Count, visitor);
+}
 
-    void reg_Cell(int row, int col) {
-        m_File.write(row, col);
-        ++m_Count;
-        m_Box.add(row, col);
-    }
+void CAOI_Patch::reg_Cell(int row, int col) {
+    m_File.write(row, col);
+    ++m_Count;
+    m_Box.add(row, col);
+}
 
-private:
-    std::int32_t m_ID;
-    std::int32_t m_Count = 0;
-    CAOI_CellFile& m_File;
-    std::int64_t m_Start;
-    CAOI_Box m_Box;
-};
+CAOI_Group::CAOI_Group() : m_File(std::make_unique<CAOI_CellFile>()) {}
 
-class CAOI_Group : public IAOI_Group {
-public:
-    int idx_bgn() const override { return 0; }
-    int idx_end() const override { return static_cast<int>(m_All.size()); }
-    std::shared_ptr<IAOI_Patch> patch_get(int index) override {
-        return m_All.at(static_cast<std::size_t>(index));
-    }
-    std::shared_ptr<IAOI_Patch> patch_new(int id) override {
-        auto patch = std::make_shared<CAOI_Patch>(id, m_File);
-        m_All.push_back(patch);
-        m_ByID[id].push_back(patch);
-        return patch;
-    }
-    AOI_PatchMap const& get_PatchCLASSES() override { return m_ByID; }
-    bool is_Good() const override { return m_File.good(); }
-    std::wstring get_FilePath() const override { return m_File.path(); }
+CAOI_Group::~CAOI_Group() = default;
 
-private:
-    CAOI_CellFile m_File;
-    AOI_PatchList m_All;
-    AOI_PatchMap m_ByID;
-};
+std::shared_ptr<IAOI_Patch> CAOI_Group::patch_get(int index) {
+    return m_All.at(static_cast<std::size_t>(index));
+}
 
-} // namespace
+std::shared_ptr<IAOI_Patch> CAOI_Group::patch_new(int id) {
+    auto patch = std::make_shared<CAOI_Patch>(id, *m_File);
+    m_All.push_back(patch);
+    m_ByID[id].push_back(patch);
+    return patch;
+}
+
+bool CAOI_Group::is_Good() const {
+    return m_File->good();
+}
+
+std::wstring CAOI_Group::get_FilePath() const {
+    return m_File->path();
+}
 
 std::shared_ptr<IAOI_Group> Mk_AOI_Group() {
     return std::make_shared<CAOI_Group>();
@@ -272,3 +252,9 @@ std::shared_ptr<IAOI_Patch> CAOI_Scanner::Build_Patch(int row, int col, IAOI_Gro
 }
 
 } // namespace qtr
+
+void CAOI_Mask::apply(int row, int col) {
+    // Negative offsets wrap to huge values, which the map ignores.
+    m_Map->SetMapPoint(static_cast<std::uint64_t>(std::int64_t{col} - m_Map->m_OriginX),
+                       static_cast<std::uint64_t>(std::int64_t{row} - m_Map->m_OriginY));
+}

@@ -72,15 +72,47 @@ public:
     virtual ~IAOI_Scanner() = default;
 };
 
-// Marks replayed cells in a check map, shifted by the map's origin; cells outside the
-// map are ignored.
-class CAOI_Mask : public CCell_Visitor {
+class CAOI_CellFile;
+
+// One area: its id, its number of cells and where its records start in the cell file.
+class CAOI_Patch : public IAOI_Patch {
 public:
-    explicit CAOI_Mask(CCheckMap* map) : m_Map(map) {}
-    void apply(int row, int col) override;
+    CAOI_Patch(int id, CAOI_CellFile& file);
+
+    int get_ID() override { return m_ID; }
+    void each_cell(CCell_Visitor& visitor) override;
+    int get_Count() const override { return m_Count; }
+    CAOI_Box const& get_Box() const override { return m_Box; }
+    // Appends one record (row, then column).
+    void reg_Cell(int row, int col);
 
 private:
-    CCheckMap* m_Map;
+    std::int32_t m_ID;
+    std::int32_t m_Count = 0;
+    CAOI_CellFile& m_File;
+    std::int64_t m_Start;
+    CAOI_Box m_Box;
+};
+
+class CAOI_Group : public IAOI_Group {
+public:
+    CAOI_Group();
+    ~CAOI_Group() override;
+    CAOI_Group(CAOI_Group const&) = delete;
+    CAOI_Group& operator=(CAOI_Group const&) = delete;
+
+    int idx_bgn() const override { return 0; }
+    int idx_end() const override { return static_cast<int>(m_All.size()); }
+    std::shared_ptr<IAOI_Patch> patch_get(int index) override;
+    std::shared_ptr<IAOI_Patch> patch_new(int id) override;
+    AOI_PatchMap const& get_PatchCLASSES() override { return m_ByID; }
+    bool is_Good() const override;
+    std::wstring get_FilePath() const override;
+
+private:
+    std::unique_ptr<CAOI_CellFile> m_File;
+    AOI_PatchList m_All;
+    AOI_PatchMap m_ByID;
 };
 
 class CAOI_Scanner : public IAOI_Scanner {
@@ -101,3 +133,14 @@ std::shared_ptr<IAOI_Scanner> Mk_AOI_Scanner();
 std::shared_ptr<IAOI_Group> Mk_AOI_Group();
 
 } // namespace qtr
+
+// Marks replayed cells in a check map, shifted by the map's origin; cells outside the
+// map are ignored.
+class CAOI_Mask : public qtr::CCell_Visitor {
+public:
+    explicit CAOI_Mask(qtr::CCheckMap* map) : m_Map(map) {}
+    void apply(int row, int col) override;
+
+private:
+    qtr::CCheckMap* m_Map;
+};
