@@ -147,6 +147,16 @@ TEST(RandomPartitioner, WithOverlapOneCentreGivesTwoWindows) {
     EXPECT_EQ(p.get_Next(), nullptr); // both samples taken
 }
 
+TEST(RandomPartitioner, ARejectedDrawBudgetBeyondThirtyTwoBitsStillDraws) {
+    // 50 x 50,000,000 rejected draws overflow 32 bits; the budget must not start spent.
+    qtr_test::LogGuard logs;
+    auto stencil = std::make_shared<CStencil>(STENCIL_RADIUS, KERNEL_SQUARE, 1, 1);
+    CLayerPartitioner_RAND p(qtr_test::int_layer(filled(5, 5, 3)), stencil, 50000000, 100.0, true);
+    EXPECT_EQ(p.get_TileCOUNT(), 50000000);
+    EXPECT_TRUE(p.get_Next());
+    EXPECT_EQ(count_lines(*logs.log, L"Maximum number"), 0);
+}
+
 TEST(RandomPartitioner, ASeededGeneratorRepeatsItsWindows) {
     auto draw = [] {
         seed_DieForTests(2026);
