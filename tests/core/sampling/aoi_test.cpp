@@ -305,9 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, UserTiles,
                                                                                      : "Whole");
                          });
 
-TEST(UserTiles, WholeRoadRestoresOnlyBetweenIdsAndLeavesTheSnapshotBesideTheGrid) {
-    // The box road leaves nothing beside the landscape; the whole road its snapshot file
-    // (dropped with the layer) — the folder afterwards holds only the two inputs.
+TEST(UserTiles, NeitherRoadLeavesAFileBesideTheGrids) {
+    // The box road makes no snapshot; the whole road's is dropped with the layer.
     for (auto road : {CEngine_XUPT::ROAD_BOX, CEngine_XUPT::ROAD_WHOLE}) {
         UserTileWorld w;
         w.io->grids[w.tiles] = {{1, 1, 2}, {1, 2, 2}};
