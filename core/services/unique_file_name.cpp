@@ -1,26 +1,11 @@
 #include "core/services/unique_file_name.h"
 
+#include "core/services/message_format.h"
 #include "core/services/wide_narrow.h"
 
-#include <cwchar>
 #include <filesystem>
-#include <vector>
 
 namespace qtr {
-
-namespace {
-
-std::wstring format_pattern(std::wstring const& pattern, int n) {
-    std::vector<wchar_t> buffer(pattern.size() + 32);
-    for (;;) {
-        int const written = std::swprintf(buffer.data(), buffer.size(), pattern.c_str(), n);
-        if (written >= 0 && static_cast<std::size_t>(written) < buffer.size())
-            return std::wstring(buffer.data(), static_cast<std::size_t>(written));
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-} // namespace
 
 bool file_name_taken(std::wstring const& path, std::wstring const& extension) {
     namespace fs = std::filesystem;
@@ -37,7 +22,7 @@ std::wstring unique_file_name(std::wstring const& location, std::wstring const& 
     if (!location.empty() && fs::exists(folder) && !fs::is_directory(folder))
         folder = folder.parent_path();
     for (int n = 1;; ++n) {
-        std::wstring const candidate = from_path(folder / to_path(format_pattern(pattern, n)));
+        std::wstring const candidate = from_path(folder / to_path(format_Message(pattern, n)));
         if (!file_name_taken(candidate, extension))
             return candidate;
     }

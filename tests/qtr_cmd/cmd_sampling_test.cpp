@@ -1,13 +1,14 @@
 // End-to-end tests: qtr_cmd sampling a real land-cover map by tiles and by points.
 
-#include "run_program.h"
-
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
 #include "core/services/wide_narrow.h"
+#include "support/recording_log.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 #include <gdal.h>
 #include <gdal_frmts.h>
@@ -21,18 +22,31 @@
 #include <functional>
 #include <vector>
 
-using namespace qtr_cmd_test;
+using qtr_test::ProgramRun;
+using qtr_test::read_File;
 namespace fs = std::filesystem;
 
 namespace {
 
-class QuietLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
-             qtr::TextList::const_iterator) override {}
-};
+ProgramRun run_Cmd(std::vector<std::string> const& args) {
+    return qtr_test::run_Program(QTR_CMD_EXE, args);
+}
+
+std::vector<std::string> lines_Of(std::string const& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
 
 fs::path const kMap = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif";
 constexpr int kCols = 210;
@@ -41,7 +55,7 @@ constexpr int kRows = 151;
 // The first field of every data line of a result file.
 std::vector<std::string> row_names(fs::path const& file) {
     std::vector<std::string> out;
-    auto const lines = lines_Of(slurp(file));
+    auto const lines = lines_Of(read_File(file));
     for (std::size_t i = 1; i < lines.size(); ++i)
         out.push_back(lines[i].substr(0, lines[i].find(" , ")));
     return out;
@@ -108,7 +122,7 @@ std::string tiff_Line(fs::path const& p) {
 
 void save_Model(fs::path const& path, qtr::enumAnalysisType type, std::vector<int> const& levels,
                 std::function<void(qtr::IModel_CAT&)> const& extra) {
-    auto previous = qtr::set_Log(std::make_shared<QuietLog>());
+    qtr_test::ScopedLog quiet;
     auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
     model->set_AnalysisType(type);
     for (int id : levels)
@@ -118,7 +132,6 @@ void save_Model(fs::path const& path, qtr::enumAnalysisType type, std::vector<in
         model->set_MetricStatus(id, true);
     extra(*model);
     ASSERT_EQ(qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(path), true), 1);
-    qtr::set_Log(previous);
 }
 
 std::vector<std::string> entries(fs::path const& folder) {
@@ -187,13 +200,13 @@ TEST_F(CmdSampling, UniformTilesOfTheSwissMap) {
                 ++strips_wrong;
     EXPECT_EQ(strips_wrong, 0);
 
-    std::string const first = slurp(dir / "maps" / "tiles00001.tif");
+    std::string const first = read_File(dir / "maps" / "tiles00001.tif");
     ProgramRun const again =
         run_Cmd({"-m", model.string(), "-b", b.string(), "-o", (dir / "run").string()});
     ASSERT_EQ(again.exit_code, 0) << again.out;
     EXPECT_TRUE(fs::exists(dir / "maps" / "tiles00002.tif"));
-    EXPECT_EQ(slurp(dir / "maps" / "tiles00001.tif"), first);
-    EXPECT_EQ(slurp(map), slurp(kMap));
+    EXPECT_EQ(read_File(dir / "maps" / "tiles00001.tif"), first);
+    EXPECT_EQ(read_File(map), read_File(kMap));
 }
 
 TEST_F(CmdSampling, ALandscapeNamedLikeATileGridIsNotOverwritten) {
@@ -205,7 +218,7 @@ TEST_F(CmdSampling, ALandscapeNamedLikeATileGridIsNotOverwritten) {
     ProgramRun const r =
         run_Cmd({"-m", model.string(), "-b", batch({map}).string(), "-o", (dir / "run").string()});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(slurp(map), slurp(kMap));
+    EXPECT_EQ(read_File(map), read_File(kMap));
     EXPECT_TRUE(fs::exists(dir / "maps" / "tiles00002.tif"));
 }
 
@@ -310,7 +323,7 @@ TEST_F(CmdSampling, RandomPointsWithOverlap) {
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(r.has_line("25 points analysed.")) << r.out;
     EXPECT_EQ(row_names(dir / "run.land"), numbered("point_", 25));
-    EXPECT_EQ(slurp(dir / "maps" / "points00001.tif"), slurp(kMap));
+    EXPECT_EQ(read_File(dir / "maps" / "points00001.tif"), read_File(kMap));
     Raster const original = read_Raster(map);
     Raster const ids = read_Raster(dir / "maps" / "points00002.tif");
     ASSERT_EQ(ids.cols, kCols);

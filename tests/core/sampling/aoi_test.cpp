@@ -144,7 +144,7 @@ TEST(AOIGroup, TwoGroupsKeepTheirOwnPrivateFilesAndRemoveThem) {
 
 TEST(AOIGroup, ACellFileThatCannotBeCreatedIsReported) {
     qtr_test::TempDir dir;
-    fs::path const plain = dir.path / "not_a_folder";
+    fs::path const plain = dir.path() / "not_a_folder";
     std::ofstream(plain) << "x";
     TmpDirGuard tmp(plain.string());
     auto group = Mk_AOI_Group();
@@ -175,10 +175,10 @@ struct UserTileWorld : SamplingWorld {
     UserTileWorld() : SamplingWorld(ANALYSIS_XUPT, xupt_levels) {
         // The snapshot of the whole-landscape road lies beside the landscape: name it
         // after a file of the scratch folder.
-        std::ofstream(dir.path / "land.tif") << "x";
-        std::ofstream(dir.path / "tiles.tif") << "x";
-        land = from_path(dir.path / "land.tif");
-        tiles = from_path(dir.path / "tiles.tif");
+        std::ofstream(dir.path() / "land.tif") << "x";
+        std::ofstream(dir.path() / "tiles.tif") << "x";
+        land = from_path(dir.path() / "land.tif");
+        tiles = from_path(dir.path() / "tiles.tif");
         model->set_StringProperty(XUPT_GRID_INFO, tiles + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
         batch({land});
         params();
@@ -289,7 +289,7 @@ TEST_P(UserTiles, TileGridThatCannotBeUsed) {
 TEST_P(UserTiles, ACellFileThatCannotBeCreatedFailsTheGrid) {
     UserTileWorld w;
     w.io->grids[w.tiles] = {{1, 1, 2}, {1, 2, 2}};
-    fs::path const plain = w.dir.path / "plain_file";
+    fs::path const plain = w.dir.path() / "plain_file";
     std::ofstream(plain) << "x";
     TmpDirGuard tmp(plain.string());
     CEngine_XUPT engine(w.model, w.run_counter, GetParam());
@@ -313,7 +313,7 @@ TEST(UserTiles, NeitherRoadLeavesAFileBesideTheGrids) {
         CEngine_XUPT engine(w.model, w.run_counter, road);
         EXPECT_EQ(engine.Proceed().size(), 2u);
         std::vector<std::string> left;
-        for (auto const& e : fs::directory_iterator(w.dir.path))
+        for (auto const& e : fs::directory_iterator(w.dir.path()))
             left.push_back(e.path().filename().string());
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{"land.tif", "tiles.tif"})) << road;
@@ -335,7 +335,7 @@ std::string run_files(CEngine_XUPT::enumRoad road, Grid const& land, Grid const&
     auto sets = engine.Proceed();
     auto store = Mk_ResultStore();
     store->append(sets);
-    CResultPaths paths(from_path(w.dir.path / "run"));
+    CResultPaths paths(from_path(w.dir.path() / "run"));
     if (!paths.solve_Conflicts())
         return "paths";
     {
@@ -347,11 +347,11 @@ std::string run_files(CEngine_XUPT::enumRoad road, Grid const& land, Grid const&
     std::string all;
     for (char const* ext : {"patch", "class", "land"})
         all += std::string(ext) + ":\n" +
-               qtr_test::read_File(w.dir.path / (std::string("run.") + ext));
+               qtr_test::read_File(w.dir.path() / (std::string("run.") + ext));
     for (auto const& t : w.logs.log->texts())
         all += to_utf8(t) + "\n";
     // Each run has its own scratch folder.
-    std::string const folder = to_utf8(from_path(w.dir.path));
+    std::string const folder = to_utf8(from_path(w.dir.path()));
     for (std::size_t at; (at = all.find(folder)) != std::string::npos;)
         all.replace(at, folder.size(), "DIR");
     return all;
@@ -362,7 +362,7 @@ TEST(UserTiles, BothRoadsWriteByteIdenticalResultFiles) {
     // Every metric of the catalogue that needs no table of its own.
     std::vector<int> metrics;
     {
-        qtr_test::LogGuard quiet;
+        qtr_test::ScopedLog quiet;
         auto all = Mk_ModelCAT(MODEL_TYPE_CAT);
         for (int level : {2, 3, 4})
             for (auto const& m : all->get_MetricMAP(level)) {

@@ -41,7 +41,7 @@ std::wstring sample(int k, int total) {
            L"(max).";
 }
 
-int count_lines(qtr_test::CapturingLog const& log, std::wstring const& head) {
+int count_lines(qtr_test::RecordingLog const& log, std::wstring const& head) {
     int n = 0;
     for (auto const& t : log.texts())
         n += t.rfind(head, 0) == 0;
@@ -72,8 +72,8 @@ struct RandomWorld : qtr_test::SamplingWorld {
         model->set_IntegerProperty(rnov ? KERNEL_CIRCLE_RADIUS_RNOV : KERNEL_CIRCLE_RADIUS_RWOV,
                                    20);
         model->set_DoubleProperty(rnov ? BORDER_PERCENT_RNOV : BORDER_PERCENT_RWOV, 100.0);
-        std::ofstream(dir.path / "land.tif") << "x";
-        land = from_path(dir.path / "land.tif");
+        std::ofstream(dir.path() / "land.tif") << "x";
+        land = from_path(dir.path() / "land.tif");
         batch({land});
     }
     void samples(double n) {
@@ -107,7 +107,7 @@ TEST(RandomPartitioner, WindowsWithoutOverlapKeepTwiceTheRadiusApart) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        qtr_test::LogGuard logs;
+        qtr_test::ScopedLog logs;
         auto stencil = std::make_shared<CStencil>(STENCIL_RADIUS, c.shape, 2, 1);
         // Centres from row 3 to 14 and column 3 to 12; 50 samples give 2,500 draws, so both
         // class cells are drawn (a miss has odds of about 1 in 10^9).
@@ -149,7 +149,7 @@ TEST(RandomPartitioner, WithOverlapOneCentreGivesTwoWindows) {
 
 TEST(RandomPartitioner, ARejectedDrawBudgetBeyondThirtyTwoBitsStillDraws) {
     // 50 x 50,000,000 rejected draws overflow 32 bits; the budget must not start spent.
-    qtr_test::LogGuard logs;
+    qtr_test::ScopedLog logs;
     auto stencil = std::make_shared<CStencil>(STENCIL_RADIUS, KERNEL_SQUARE, 1, 1);
     CLayerPartitioner_RAND p(qtr_test::int_layer(filled(5, 5, 3)), stencil, 50000000, 100.0, true);
     EXPECT_EQ(p.get_TileCOUNT(), 50000000);
@@ -195,7 +195,7 @@ TEST(RandomEngines, ZeroSamplesEndAtOnceWithABlankSampleGrid) {
     EXPECT_TRUE(w.logs.log->has(L"0 points analysed."));
     ASSERT_EQ(w.io->saved_layers.size(), 1u);
     EXPECT_EQ(qtr_test::stored(*w.io->saved_layers[0]), filled(8, 8, -1));
-    EXPECT_EQ(w.io->saved[0], from_path(w.dir.path / "points00001"));
+    EXPECT_EQ(w.io->saved[0], from_path(w.dir.path() / "points00001"));
 }
 
 TEST(RandomEngines, FractionalSampleCountIsTruncated) {
@@ -222,7 +222,7 @@ TEST(RandomEngines, FourSamplesWithoutOverlap) {
     ASSERT_NE(analysed, texts.end());
     ASSERT_NE(analysed + 1, texts.end());
     EXPECT_EQ(*(analysed + 1),
-              L"Sample ID file saved as: " + from_path(w.dir.path / "points00001"));
+              L"Sample ID file saved as: " + from_path(w.dir.path() / "points00001"));
     // The grid marks each window's centre with its id, -1 elsewhere.
     Grid const ids = qtr_test::stored(*w.io->saved_layers.at(0));
     std::vector<int> marks;
@@ -241,7 +241,7 @@ TEST(RandomEngines, AWindowWithoutLandscapeIsCountedAfterTheSampleGrid) {
     RandomWorld w;
     w.model->set_IntegerProperty(KERNEL_SHAPE_RNOV, KERNEL_SQUARE);
     w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_RNOV, 20);
-    background_class_nine(*w.model, w.dir.path);
+    background_class_nine(*w.model, w.dir.path());
     w.io->rows = {{-5, -5, -5, -5, -5, -5, -5, -5, -5},
                   {-5, 2, -5, 2, -5, 9, -5, 2, -5},
                   {-5, -5, -5, -5, -5, -5, -5, -5, -5}};
@@ -251,7 +251,8 @@ TEST(RandomEngines, AWindowWithoutLandscapeIsCountedAfterTheSampleGrid) {
     EXPECT_EQ(progress_of(*engine.reporter),
               (std::vector<std::wstring>{sample(1, 4), sample(2, 4), sample(3, 4), sample(4, 4)}));
     std::vector<std::wstring> const want{
-        L"4 points analyzed.", L"Sample ID file saved as: " + from_path(w.dir.path / "points00001"),
+        L"4 points analyzed.",
+        L"Sample ID file saved as: " + from_path(w.dir.path() / "points00001"),
         L"1 samples contained no landscape, please review the file content and the border "
         L"allowance."};
     auto const texts = w.logs.log->texts();
@@ -336,17 +337,17 @@ struct UserPointWorld : qtr_test::SamplingWorld {
         model->set_IntegerProperty(KERNEL_SHAPE_PUPP, KERNEL_SQUARE);
         model->set_IntegerProperty(KERNEL_SQUARE_SIDE_PUPP, 50); // radius 2: 5 x 5
         model->set_DoubleProperty(BORDER_PERCENT_PUPP, 100.0);
-        std::ofstream(dir.path / "land.tif") << "x";
-        std::ofstream(dir.path / "points.tif") << "x";
-        batch({from_path(dir.path / "land.tif")});
+        std::ofstream(dir.path() / "land.tif") << "x";
+        std::ofstream(dir.path() / "points.tif") << "x";
+        batch({from_path(dir.path() / "land.tif")});
     }
     void table(std::string const& body) {
-        fs::path const p = dir.path / "points.qpt";
+        fs::path const p = dir.path() / "points.qpt";
         std::ofstream(p) << "QPT_TABLE\n" << body;
         model->set_StringProperty(PUPP_TABLE_PATH, from_path(p));
     }
     void grid(Grid const& g) {
-        std::wstring const path = from_path(dir.path / "points.tif");
+        std::wstring const path = from_path(dir.path() / "points.tif");
         io->grids[path] = g;
         model->set_OptionStatus(PUPP_USE_GRID, true);
         model->set_StringProperty(PUPP_GRID_INFO, path + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
@@ -395,7 +396,7 @@ TEST(UserPoints, APointGridGivesOnePointPerCellInRowOrder) {
 TEST(UserPoints, RejectedWindowsGetNoMessageAndCountAsSkipped) {
     UserPointWorld w;
     w.model->set_DoubleProperty(BORDER_PERCENT_PUPP, 40.0);
-    background_class_nine(*w.model, w.dir.path);
+    background_class_nine(*w.model, w.dir.path());
     Grid g = filled(9, 14, 2);
     // The second point's window is half background; the fourth lies on class 9.
     for (int r = 0; r < 9; ++r)
@@ -438,7 +439,7 @@ TEST(UserPoints, NoUsablePointAndAListThatStopsShort) {
         w.io->rows = filled(6, 6, 2);
         if (c.throwing_load) {
             w.grid(filled(6, 6, 4));
-            w.io->throw_on = from_path(w.dir.path / "points.tif");
+            w.io->throw_on = from_path(w.dir.path() / "points.tif");
         } else {
             w.table("[1:0:0][2:5:5]");
         }

@@ -92,7 +92,7 @@ struct SamplingWorld {
             b->add_Layer(grid_entry(n));
     }
 
-    LogGuard logs;
+    ScopedLog logs;
     std::shared_ptr<SizedIO> io;
     std::shared_ptr<qtr::ISession> previous;
     std::shared_ptr<qtr::IModel_CAT> model;

@@ -47,7 +47,7 @@ struct TileWorld : SamplingWorld {
     // free-name search looks there.
     std::shared_ptr<ILayer_INT32> landscape(Grid const& rows) {
         auto layer = qtr_test::int_layer(rows);
-        layer->get_LayerINFO()->set_NameEXTERNAL(from_path(dir.path / "land").c_str());
+        layer->get_LayerINFO()->set_NameEXTERNAL(from_path(dir.path() / "land").c_str());
         return layer;
     }
     qtr_test::TempDir dir;
@@ -81,7 +81,7 @@ TEST(TilePartitioner, LayoutRowByRowWithUncoveredStripsInTheIdGrid) {
 
     p.save_TileLayer(0);
     ASSERT_EQ(w.io->saved_layers.size(), 1u);
-    EXPECT_EQ(w.io->saved.at(0), from_path(w.dir.path / "tiles00001"));
+    EXPECT_EQ(w.io->saved.at(0), from_path(w.dir.path() / "tiles00001"));
     Grid const ids = saved_ids(*w.io->saved_layers[0]);
     Grid expected(10, std::vector<int>(7, -1));
     for (int r = 0; r < 9; ++r)
@@ -89,7 +89,8 @@ TEST(TilePartitioner, LayoutRowByRowWithUncoveredStripsInTheIdGrid) {
             expected[r][c] = (r / 3) * 2 + c / 3 + 1;
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(land->get_Cell(0, 0), -1); // the frame is blanked as well
-    EXPECT_TRUE(w.logs.log->has(L"Tile ID file saved as: " + from_path(w.dir.path / "tiles00001")));
+    EXPECT_TRUE(
+        w.logs.log->has(L"Tile ID file saved as: " + from_path(w.dir.path() / "tiles00001")));
 }
 
 TEST(TilePartitioner, TilesThatDoNotFitFormNoRowOrNoLayout) {
@@ -200,14 +201,14 @@ TEST(IdGridPath, ANameTakenBareOrWithTheDriversExtensionIsSkipped) {
         SCOPED_TRACE(c.name);
         qtr_test::TempDir dir;
         for (auto const* f : c.present)
-            touch(dir.path / f);
+            touch(dir.path() / f);
         CLayer_INFO<int> info(L"GTiff", L"GDAL");
-        info.set_NameEXTERNAL(from_path(dir.path / c.landscape).c_str());
+        info.set_NameEXTERNAL(from_path(dir.path() / c.landscape).c_str());
         info.set_FileEXT(c.extension);
         std::wstring const path = Mk_IdGridPath(info, L"tiles%05d");
-        EXPECT_EQ(path, from_path(dir.path / c.want));
+        EXPECT_EQ(path, from_path(dir.path() / c.want));
         EXPECT_FALSE(IdGridPathTaken(info, path));
-        touch(dir.path / (std::string(c.want) + to_utf8(c.extension)));
+        touch(dir.path() / (std::string(c.want) + to_utf8(c.extension)));
         EXPECT_TRUE(IdGridPathTaken(info, path));
     }
 }
@@ -218,7 +219,7 @@ TEST(EngineXUNI, SixTilesGiveSixProgressMessagesResultSetsAndTheSummary) {
     w.io->rows[9][6] = 7;
     w.io->cell_size = 30.0;
     w.model->set_IntegerProperty(TILE_SIZE_XUNI, 100); // 3.33 cells: side 3
-    w.batch({from_path(w.dir.path / "land.tif")});
+    w.batch({from_path(w.dir.path() / "land.tif")});
     qtr_test::Watched<CEngine_XUNI> engine(w.model, w.run_counter);
     auto const sets = engine.Proceed();
     std::vector<std::wstring> tiles, names;
@@ -235,9 +236,9 @@ TEST(EngineXUNI, SixTilesGiveSixProgressMessagesResultSetsAndTheSummary) {
     EXPECT_TRUE(w.logs.log->has(
         L"SUMMARY: 6 total number of tiles, 6 valid tiles processed, and 0 skipped."));
     ASSERT_EQ(w.io->saved.size(), 1u);
-    EXPECT_EQ(w.io->saved[0], from_path(w.dir.path / "tiles00001"));
+    EXPECT_EQ(w.io->saved[0], from_path(w.dir.path() / "tiles00001"));
     EXPECT_FALSE(
-        w.logs.log->has(L"Analysis failed for file: " + from_path(w.dir.path / "land.tif")));
+        w.logs.log->has(L"Analysis failed for file: " + from_path(w.dir.path() / "land.tif")));
 }
 
 TEST(EngineXUNI, InvalidAndEmptyTilesAreSkipped) {
@@ -272,7 +273,7 @@ TEST(EngineXUNI, InvalidAndEmptyTilesAreSkipped) {
         if (c.limit == 100.0)
             g[0][4] = g[0][5] = g[1][4] = g[1][5] = -5;
         w.io->rows = g;
-        w.batch({from_path(w.dir.path / "land.tif")});
+        w.batch({from_path(w.dir.path() / "land.tif")});
         qtr_test::Watched<CEngine_XUNI> engine(w.model, w.run_counter);
         auto const sets = engine.Proceed();
         std::vector<std::wstring> want;
@@ -307,7 +308,7 @@ TEST(EngineXUNI, CancelDuringATileKeepsEarlierTilesAndWritesNoIdGrid) {
     TileWorld w;
     w.io->rows = filled(10, 7, 5);
     w.model->set_IntegerProperty(TILE_SIZE_XUNI, 90);
-    w.batch({from_path(w.dir.path / "land.tif")});
+    w.batch({from_path(w.dir.path() / "land.tif")});
     qtr_test::Watched<CEngine_XUNI> engine(w.model, w.run_counter);
     engine.set_Reporter(std::make_shared<CancelAfter>(L"Processing tile 3 of 6."));
     auto const sets = engine.Proceed();
@@ -321,7 +322,7 @@ TEST(EngineXUNI, TileSizeBelowTheCellSizeIsAParameterError) {
     w.io->rows = filled(4, 4, 5);
     w.io->cell_size = 30.0;
     w.model->set_IntegerProperty(TILE_SIZE_XUNI, 20);
-    w.batch({from_path(w.dir.path / "land.tif")});
+    w.batch({from_path(w.dir.path() / "land.tif")});
     CEngine_XUNI engine(w.model, w.run_counter);
     EXPECT_TRUE(engine.Proceed().empty());
     EXPECT_TRUE(w.logs.log->has(L"[Parameter error: the tile size TILE_SIZE_XUNI (20 m) is smaller "
@@ -336,7 +337,7 @@ TEST(EngineXUNI, SideLargerThanTheAreaGivesAnEmptyLayoutAndAnAllBlankIdGrid) {
     w.io->rows = filled(4, 4, 5);
     w.io->cell_size = 10.0;
     w.model->set_IntegerProperty(TILE_SIZE_XUNI, 2000000000);
-    w.batch({from_path(w.dir.path / "land.tif")});
+    w.batch({from_path(w.dir.path() / "land.tif")});
     CEngine_XUNI engine(w.model, w.run_counter);
     EXPECT_TRUE(engine.Proceed().empty());
     EXPECT_TRUE(w.logs.log->has(
