@@ -3,11 +3,13 @@
 #include "core/model/batch_entry.h"
 #include "core/services/io_services.h"
 #include "core/services/session.h"
+#include "core/services/stencil.h"
 #include "core/services/unique_file_name.h"
 #include "core/services/wide_narrow.h"
 
 #include <cwchar>
 #include <filesystem>
+#include <new>
 
 namespace qtr {
 
@@ -35,6 +37,18 @@ std::wstring sample_Name(wchar_t const* pattern, int id) {
     wchar_t buffer[48];
     std::swprintf(buffer, 48, pattern, id);
     return buffer;
+}
+
+std::shared_ptr<ILayer_INT32> Mk_SampleLayer(ILayer_INT32 const& landscape, CStencil const& stencil,
+                                             std::wstring const& name) {
+    std::shared_ptr<ILayer_INFO<int>> info(landscape.get_LayerINFO()->get_CloneINT32());
+    info->set_NameEXTERNAL(name.c_str());
+    info->set_RowCount(stencil.rows - 2 * stencil.margin);
+    info->set_ColCount(stencil.cols - 2 * stencil.margin);
+    auto layer = Mk_LayerINT32(info);
+    if (!layer)
+        throw std::bad_alloc();
+    return layer;
 }
 
 int save_Layer(std::shared_ptr<ILayer_INT32> const& layer, std::wstring const& path) {

@@ -90,6 +90,12 @@ void log_Sampling(enumSeverityLevel level, std::wstring const& text);
 // `pattern` ("tile_%04d") formed with `id`.
 std::wstring sample_Name(wchar_t const* pattern, int id);
 
+// An empty layer for the window that `stencil` cuts out of `landscape` (the stencil
+// less its margin, plus the usual frame), described as the landscape and named `name`.
+// Throws std::bad_alloc when the layer cannot be made.
+std::shared_ptr<ILayer_INT32> Mk_SampleLayer(ILayer_INT32 const& landscape, CStencil const& stencil,
+                                             std::wstring const& name);
+
 int save_Layer(std::shared_ptr<ILayer_INT32> const& layer, std::wstring const& path);
 
 template <class Mark>

@@ -93,13 +93,7 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::get_Next() {
         }
         m_Stencil->place(row, col);
         int const id = static_cast<int>(m_Windows.size()) + 1;
-        std::shared_ptr<ILayer_INFO<int>> info(m_Layer->get_LayerINFO()->get_CloneINT32());
-        info->set_NameEXTERNAL(sample_Name(L"point_%04d", id).c_str());
-        info->set_RowCount(m_Stencil->rows - 2 * m_Stencil->margin);
-        info->set_ColCount(m_Stencil->cols - 2 * m_Stencil->margin);
-        auto window = Mk_LayerINT32(info);
-        if (!window)
-            throw std::bad_alloc();
+        auto window = Mk_SampleLayer(*m_Layer, *m_Stencil, sample_Name(L"point_%04d", id));
         double const share = window->copy_WND(m_Layer.get(), m_Stencil.get(), true);
         if (share * 100.0 <= m_Border) {
             m_Windows.push_back({id, row, col});

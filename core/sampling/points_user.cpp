@@ -87,13 +87,7 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_PUPP::get_Next() {
     if (m_Current >= get_TileCOUNT())
         return nullptr;
     CWndINFO const& p = m_Points[static_cast<std::size_t>(m_Current)];
-    std::shared_ptr<ILayer_INFO<int>> info(m_Layer->get_LayerINFO()->get_CloneINT32());
-    info->set_NameEXTERNAL(sample_Name(L"point_%04d", p.id).c_str());
-    info->set_RowCount(m_Stencil->rows - 2 * m_Stencil->margin);
-    info->set_ColCount(m_Stencil->cols - 2 * m_Stencil->margin);
-    auto window = Mk_LayerINT32(info);
-    if (!window)
-        throw std::bad_alloc();
+    auto window = Mk_SampleLayer(*m_Layer, *m_Stencil, sample_Name(L"point_%04d", p.id));
     m_Stencil->place(p.row, p.col);
     double const share = window->copy_WND(m_Layer.get(), m_Stencil.get(), true);
     if (share * 100.0 <= m_Border)

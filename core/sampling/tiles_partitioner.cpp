@@ -31,14 +31,7 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_XUNI::get_Next() {
         return nullptr;
     }
     CTileINFO const& tile = m_Tiles[static_cast<std::size_t>(m_Current)];
-    std::shared_ptr<ILayer_INFO<int>> info(m_Layer->get_LayerINFO()->get_CloneINT32());
-    info->set_NameEXTERNAL(sample_Name(L"tile_%04d", tile.id).c_str());
-    int const inner = m_Stencil->rows - 2 * m_Stencil->margin;
-    info->set_RowCount(inner);
-    info->set_ColCount(inner);
-    auto tile_layer = Mk_LayerINT32(info);
-    if (!tile_layer)
-        throw std::bad_alloc();
+    auto tile_layer = Mk_SampleLayer(*m_Layer, *m_Stencil, sample_Name(L"tile_%04d", tile.id));
     m_Stencil->origin_row = tile.row - m_Stencil->margin;
     m_Stencil->origin_col = tile.col - m_Stencil->margin;
     m_Stencil->centre_row = m_Stencil->origin_row + m_Stencil->rows / 2;
