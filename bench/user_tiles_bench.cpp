@@ -15,6 +15,7 @@
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
 #include "core/session/session.h"
+#include "support/null_services.h"
 
 #include <chrono>
 #include <cmath>
@@ -33,11 +34,8 @@
 namespace {
 
 // Hands out prebuilt grids by name; nothing is read from or written to disk.
-class MemoryIO : public qtr::IIO_Services {
+class MemoryIO : public qtr_test::NullIOServices {
 public:
-    std::wstring Mk_UniqueFileName(std::wstring const&, std::wstring const&) override {
-        return L"";
-    }
     std::shared_ptr<qtr::ILayer_INT32>
     Load_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
         auto const& cells = grids.at(info->get_NameEXTERNAL());
@@ -52,39 +50,12 @@ public:
                               cells.data() + static_cast<std::size_t>(r + 1) * (side + 2) + 1);
         return layer;
     }
-    std::int32_t Save_LayerINT32(std::shared_ptr<qtr::ILayer_INT32>, std::wstring const&) override {
-        return 10;
-    }
-    std::int32_t Save_LayerFLT32(std::shared_ptr<qtr::ILayer_FLT32>, std::wstring const&) override {
-        return 10;
-    }
-    std::shared_ptr<qtr::ILayer_INT32>
-    Mk_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
-        return qtr::Mk_LayerINT32(info);
-    }
-    std::shared_ptr<qtr::ILayer_FLT32>
-    Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<int>>) override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr::ILayer_FLT32> Mk_LayerFLT32(qtr::ILayer_INFO<int> const*) override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr::ILayer_FLT32>
-    Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<float>>) override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr_io::IInputPallette_INT32> Get_InputPalletteINT32() override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr_io::IInputPallette_FLT32> Get_InputPalletteFLT32() override {
-        return nullptr;
-    }
 
     int side = 0;
     std::map<std::wstring, std::vector<std::int32_t>> grids;
 };
 
-class CountingLog : public qtr::ILog {
+class ErrorsToStderr : public qtr::ILog {
 public:
     void Add(qtr::enumSeverityLevel level, std::wstring const& text) override {
         if (level <= qtr::SEV_ERROR)
@@ -114,7 +85,7 @@ std::vector<std::int32_t> square_tiles(int side, int ids) {
 }
 
 int run_one(int side, int ids, qtr::CEngine_XUPT::enumRoad road) {
-    qtr::set_Log(std::make_shared<CountingLog>());
+    qtr::set_Log(std::make_shared<ErrorsToStderr>());
     auto io = std::make_shared<MemoryIO>();
     io->side = side;
     // The whole-landscape road keeps its snapshot beside the landscape: name it after a
