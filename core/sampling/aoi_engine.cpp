@@ -9,10 +9,10 @@
 #include "core/services/io_services.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <new>
 #include <string>
 
@@ -22,9 +22,7 @@ namespace {
 
 // "<source>\<id>": one backslash on every platform, since result files carry the name.
 std::wstring tile_source(std::wstring const& source, int id) {
-    wchar_t buffer[32];
-    std::swprintf(buffer, 32, L"\\%04d", id);
-    return source + buffer;
+    return source + format_Message(L"\\%04d", id);
 }
 
 bool cell_file_ok(IAOI_Group const& group) {
@@ -68,12 +66,12 @@ int CEngine_XUPT::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     if (result != 1)
         return result;
     if (skipped > 0) {
-        wchar_t buffer[160];
-        std::swprintf(buffer, 160,
-                      L"%d user provided tiles did not contain an identifiable landscape and were "
-                      L"skipped",
-                      skipped);
-        log_Sampling(SEV_ERROR, buffer);
+        log_Sampling(
+            SEV_ERROR,
+            format_Message(
+                L"%d user provided tiles did not contain an identifiable landscape and were "
+                L"skipped",
+                skipped));
     }
     return 1;
 }

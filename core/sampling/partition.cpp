@@ -2,12 +2,12 @@
 
 #include "core/model/batch_entry.h"
 #include "core/services/io_services.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
 #include "core/services/stencil.h"
 #include "core/services/unique_file_name.h"
 #include "core/services/wide_narrow.h"
 
-#include <cwchar>
 #include <filesystem>
 #include <new>
 
@@ -34,9 +34,7 @@ void log_Sampling(enumSeverityLevel level, std::wstring const& text) {
 }
 
 std::wstring sample_Name(wchar_t const* pattern, int id) {
-    wchar_t buffer[48];
-    std::swprintf(buffer, 48, pattern, id);
-    return buffer;
+    return format_Message(pattern, id);
 }
 
 std::shared_ptr<ILayer_INT32> Mk_SampleLayer(ILayer_INT32 const& landscape, CStencil const& stencil,

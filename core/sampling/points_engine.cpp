@@ -9,10 +9,10 @@
 #include "core/sampling/points_user.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/stencil.h"
 
-#include <cwchar>
 #include <string>
 
 namespace qtr {
@@ -20,9 +20,8 @@ namespace qtr {
 namespace {
 
 void report_Sample(IProgressReporter& reporter, int sample, int total) {
-    wchar_t buffer[96];
-    std::swprintf(buffer, 96, L"Processing sample %d of %d(max).", sample, total);
-    reporter.set_Message(buffer);
+    reporter.set_Message(
+        format_Message(L"Processing sample %d of %d(max).", sample, total).c_str());
 }
 
 CWindowParams const kPUPP{KERNEL_SHAPE_PUPP,         L"KERNEL_SHAPE_PUPP",
@@ -42,10 +41,9 @@ std::shared_ptr<CStencil> Mk_WindowStencil(IModel_CAT& model, CWindowParams cons
     int const shape = model.get_IntegerProperty(params.shape_id, 0);
     // A hexagon has no geometry: its stencil would hold no inside cell at all.
     if (shape != KERNEL_SQUARE && shape != KERNEL_CIRCLE) {
-        wchar_t buffer[128];
-        std::swprintf(buffer, 128, L"unsupported window shape (%ls = %d).", params.shape_name,
-                      shape);
-        throw qtr_exception(L"Parameter error: ", buffer);
+        throw qtr_exception(L"Parameter error: ",
+                            format_Message(L"unsupported window shape (%s = %d).",
+                                           std::wstring(params.shape_name), shape));
     }
     int const size_id = shape == KERNEL_SQUARE ? params.square_id : params.circle_id;
     int const size = model.get_IntegerProperty(size_id, 0);
@@ -84,12 +82,10 @@ int CEngine_PUPP::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         if (ProcessSAMPLE(window->as_Layer(), scanner, nullptr) == 1)
             ++valid;
     }
-    wchar_t buffer[160];
-    std::swprintf(
-        buffer, 160,
-        L"SUMMARY: %d total number of windows, %d valid windows processed, and %d skipped.", total,
-        valid, total - valid);
-    log_Sampling(SEV_INFO, buffer);
+    log_Sampling(SEV_INFO,
+                 format_Message(L"SUMMARY: %d total number of windows, %d valid windows processed, "
+                                L"and %d skipped.",
+                                total, valid, total - valid));
     return 1;
 }
 
@@ -112,17 +108,12 @@ int CEngine_RAND::DoRandom(std::shared_ptr<ILayer_INT32> const& layer, CWindowPa
         if (ProcessSAMPLE(window->as_Layer(), scanner, nullptr) == 10)
             ++empty;
     }
-    wchar_t buffer[160];
-    std::swprintf(buffer, 160, analysed, count);
-    log_Sampling(SEV_INFO, buffer);
+    log_Sampling(SEV_INFO, format_Message(analysed, count));
     partitioner.save_TileLayer(stencil->size);
     if (empty > 0) {
-        std::swprintf(
-            buffer, 160,
-            L"%d samples contained no landscape, please review the file content and the border "
-            L"allowance.",
-            empty);
-        log_Sampling(SEV_INFO, buffer);
+        log_Sampling(SEV_INFO, format_Message(L"%d samples contained no landscape, please review "
+                                              L"the file content and the border allowance.",
+                                              empty));
     }
     return 1;
 }

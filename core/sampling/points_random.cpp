@@ -1,11 +1,12 @@
 #include "core/sampling/points_random.h"
 
+#include "core/services/message_format.h"
+
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 
 #include <cstdlib>
 #include <ctime>
-#include <cwchar>
 #include <new>
 #include <string>
 
@@ -74,14 +75,12 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::get_Next() {
     if (static_cast<std::int64_t>(m_Windows.size()) >= m_Samples)
         return nullptr;
     if (m_RowFirst > m_RowLast || m_ColFirst > m_ColLast) {
-        wchar_t buffer[256];
-        std::swprintf(
-            buffer, 256,
-            L"The sample window (%d cells across) does not fit in the landscape (%d rows, "
-            L"%d columns); no sample can be drawn.",
-            2 * m_Stencil->size + 1, m_Layer->usr_row_end() - m_Layer->usr_row_bgn(),
-            m_Layer->usr_col_end() - m_Layer->usr_col_bgn());
-        log_Sampling(SEV_ERROR, buffer);
+        log_Sampling(SEV_ERROR,
+                     format_Message(L"The sample window (%d cells across) does not fit in the "
+                                    L"landscape (%d rows, %d columns); no sample can be drawn.",
+                                    2 * m_Stencil->size + 1,
+                                    m_Layer->usr_row_end() - m_Layer->usr_row_bgn(),
+                                    m_Layer->usr_col_end() - m_Layer->usr_col_bgn()));
         return nullptr;
     }
     while (m_Rejected <= m_MaxRejected) {

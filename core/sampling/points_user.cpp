@@ -6,7 +6,6 @@
 #include "core/services/wide_narrow.h"
 #include "core/tables/point_table.h"
 
-#include <cwchar>
 #include <exception>
 #include <new>
 

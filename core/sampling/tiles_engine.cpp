@@ -7,22 +7,12 @@
 #include "core/sampling/tiles_partitioner.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
 
-#include <cwchar>
 #include <string>
 
 namespace qtr {
-
-namespace {
-
-std::wstring format(wchar_t const* pattern, int a, int b, int c = 0) {
-    wchar_t buffer[256];
-    std::swprintf(buffer, 256, pattern, a, b, c);
-    return buffer;
-}
-
-} // namespace
 
 CEngine_XUNI::CEngine_XUNI(std::shared_ptr<IModel_CAT> model, int& run_id)
     : CEngine_SAMPLE(std::move(model), run_id) {
@@ -34,11 +24,11 @@ int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     double const cell_size = layer->get_CellSize();
     int const side = numeric_to_int(static_cast<double>(size) / cell_size);
     if (side < 1) {
-        wchar_t buffer[256];
-        std::swprintf(buffer, 256,
-                      L"the tile size TILE_SIZE_XUNI (%d m) is smaller than the cell size (%g m)",
-                      size, cell_size);
-        throw qtr_exception(L"Parameter error: ", buffer);
+        throw qtr_exception(
+            L"Parameter error: ",
+            format_Message(
+                L"the tile size TILE_SIZE_XUNI (%d m) is smaller than the cell size (%g m)", size,
+                cell_size));
     }
     double const limit = m_Model->get_DoubleProperty(BORDER_PERCENT_XUNI, 0);
     auto partitioner = std::make_shared<CLayerPartitioner_XUNI>(layer, side, limit);
@@ -49,15 +39,16 @@ int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         if (!partition->is_Valid())
             continue;
         m_Reporter->set_Message(
-            format(L"Processing tile %d of %d.", partition->get_ID(), count).c_str());
+            format_Message(L"Processing tile %d of %d.", partition->get_ID(), count).c_str());
         if (ProcessTILE(partition->as_Layer(), scanner, nullptr) == 1)
             ++valid;
     }
     if (auto log = get_Log())
         log->Add(
             SEV_INFO,
-            format(L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.",
-                   count, valid, count - valid));
+            format_Message(
+                L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.",
+                count, valid, count - valid));
     partitioner->save_TileLayer(size);
     return 1;
 }
