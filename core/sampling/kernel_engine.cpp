@@ -71,9 +71,7 @@ struct CEngine_UNIK::SKernelPass {
 };
 
 CEngine_UNIK::CEngine_UNIK(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : CEngine_BASE(std::move(model), run_id) {
-    m_Reporter = Mk_ProgressReporter(false);
-}
+    : CEngine_BASE(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 int CEngine_UNIK::get_CellsLevelID() const {
     return DO_UNIK_CELL_LEVEL_STATS;

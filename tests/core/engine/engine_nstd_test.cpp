@@ -4,12 +4,17 @@
 #include "core/engine/result_store.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
+#include "core/sampling/aoi_engine.h"
 #include "core/sampling/kernel_engine.h"
+#include "core/sampling/points_engine.h"
+#include "core/sampling/tiles_engine.h"
 #include "core/session/engine_builders.h"
 
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace qtr;
 using qtr_test::EngineWorld;
@@ -188,36 +193,39 @@ TEST(EngineNSTD, ResultFilesOfARun) {
 TEST(EngineBuilders, RegistrationAndTypes) {
     std::vector<std::shared_ptr<IEngineBuilder>> list;
     register_Builders(list);
-    // The builders in registration order and the one type each answers.
-    std::vector<int> const types = {ANALYSIS_NSTD, ANALYSIS_UNIK, ANALYSIS_XMWK};
-    ASSERT_EQ(list.size(), types.size());
+    // Registration order is type order; each builder answers its own type only.
+    using Check = bool (*)(IQTR_Engine*);
+    const struct {
+        enumAnalysisType type;
+        Check is_class;
+    } registered[] = {
+        {ANALYSIS_NSTD, [](IQTR_Engine* e) { return dynamic_cast<CEngine_NSTD*>(e) != nullptr; }},
+        {ANALYSIS_XUPT, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUPT*>(e) != nullptr; }},
+        {ANALYSIS_XUNI, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUNI*>(e) != nullptr; }},
+        {ANALYSIS_PUPP, [](IQTR_Engine* e) { return dynamic_cast<CEngine_PUPP*>(e) != nullptr; }},
+        {ANALYSIS_RWOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RWOV*>(e) != nullptr; }},
+        {ANALYSIS_RNOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RNOV*>(e) != nullptr; }},
+        {ANALYSIS_UNIK,
+         [](IQTR_Engine* e) {
+             return dynamic_cast<CEngine_UNIK*>(e) != nullptr &&
+                    dynamic_cast<CEngine_XMWK*>(e) == nullptr;
+         }},
+        {ANALYSIS_XMWK, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XMWK*>(e) != nullptr; }},
+    };
+    ASSERT_EQ(list.size(), std::size(registered));
     EngineWorld w;
     for (int type = 0; type <= 10; ++type) {
         for (std::size_t i = 0; i < list.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "type " << type << ", builder " << i);
             auto engine =
                 list[i]->mk_Engine(static_cast<enumAnalysisType>(type), w.model, w.run_counter);
-            if (type != types[i]) {
-                EXPECT_EQ(engine, nullptr);
-                continue;
-            }
-            IQTR_Engine* e = engine.get();
-            switch (type) {
-            case ANALYSIS_NSTD:
-                EXPECT_NE(dynamic_cast<CEngine_NSTD*>(e), nullptr);
-                break;
-            case ANALYSIS_UNIK:
-                EXPECT_NE(dynamic_cast<CEngine_UNIK*>(e), nullptr);
-                EXPECT_EQ(dynamic_cast<CEngine_XMWK*>(e), nullptr);
-                break;
-            case ANALYSIS_XMWK:
-                EXPECT_NE(dynamic_cast<CEngine_XMWK*>(e), nullptr);
-                break;
-            }
+            if (type == registered[i].type)
+                EXPECT_TRUE(registered[i].is_class(engine.get())) << type;
+            else
+                EXPECT_EQ(engine, nullptr) << type << " from builder " << i;
         }
     }
     register_Builders(list);
-    EXPECT_EQ(list.size(), 2 * types.size());
+    EXPECT_EQ(list.size(), 2 * std::size(registered));
 }
 
 TEST(EngineBuilders, EnginesOfOneSessionShareTheRunCounter) {
