@@ -72,7 +72,8 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     std::unique_ptr<CStencil> stencil;
     std::shared_ptr<ILayer_INT32> window;
     if (fits) {
-        stencil = std::make_unique<CStencil>(0, shape, s, 1);
+        stencil =
+            std::make_unique<CStencil>(STENCIL_RADIUS, static_cast<enumKernelShape>(shape), s, 1);
         std::shared_ptr<ILayer_INFO<int>> window_info(info->get_CloneINT32());
         window_info->set_RowCount(static_cast<int>(side));
         window_info->set_ColCount(static_cast<int>(side));
@@ -100,10 +101,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     double const border = m_Model->get_DoubleProperty(BORDER_PERCENT_XMWA, 0);
 
     auto const process = [&](int origin_row, int origin_col) {
-        stencil->origin_row = origin_row;
-        stencil->origin_col = origin_col;
-        stencil->centre_row = origin_row + s + 1;
-        stencil->centre_col = origin_col + s + 1;
+        stencil->place(origin_row + s + 1, origin_col + s + 1);
         double const share = window->copy_WND(layer.get(), stencil.get(), border > 0) * 100.0;
         // Also skips a share that is not a number.
         if (!(share <= border && share < 100.0))
