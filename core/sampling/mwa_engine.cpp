@@ -1,12 +1,16 @@
 #include "core/sampling/mwa_engine.h"
 
 #include "core/analysis/analyst.h"
+#include "core/analysis/consolidation.h"
 #include "core/analysis/landscape.h"
 #include "core/analysis/scanner.h"
 #include "core/engine/batch_sizer.h"
 #include "core/engine/progress_reporter.h"
+#include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
 #include "core/model/numerics.h"
+#include "core/model/scenario.h"
+#include "core/sampling/mwa_counts.h"
 #include "core/sampling/mwa_resultset.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
@@ -45,6 +49,26 @@ int window_Radius(IModel_CAT& model, double cell_size, int& shape) {
                             L"window size (" + std::wstring(name) + L") is negative.");
     double const radius = shape == 0 ? (size / 2) / cell_size : size / cell_size;
     return numeric_to_int(radius);
+}
+
+// Whether every metric the run writes can be formed from counts; `ai` tells whether cAI
+// is among them.
+bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai) {
+    ai = false;
+    auto const metrics = model.get_ActiveScenario()->Metrics();
+    for (int id = metrics->idx_bgn(); id < metrics->idx_end(); ++id) {
+        auto const metric = metrics->get_ByIDX(id);
+        if (!metric || !metric->MustOutput() || !metric->does_MWA())
+            continue;
+        bool const written = (metric->get_Level() == ML_CLASS && cls) ||
+                             (metric->get_Level() == ML_LANDSCAPE && land);
+        if (!written)
+            continue;
+        if (!is_CountMetric(metric->get_ID()))
+            return false;
+        ai |= CMetrics::Index(metric->get_ID()) == CMetrics::Index(cAI);
+    }
+    return true;
 }
 
 } // namespace
@@ -116,6 +140,29 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         analyst->Proceed(false, cls, land);
     };
 
+    bool ai = false;
+    m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai);
+    std::unique_ptr<CWindowCounts> counts;
+    CConsolidationSettings settings;
+    if (m_TookFast) {
+        counts = std::make_unique<CWindowCounts>(
+            m_Model, layer, *stencil, m_Model->get_IntegerProperty(NEIGHBORHOOD_RULE, 0));
+        settings = ReadConsolidationSettings(*m_Model);
+    }
+    auto const process_Counted = [&](int origin_row, int origin_col) {
+        double const share = counts->count(origin_row, origin_col) * 100.0;
+        if (!(share <= border && share < 100.0) || counts->cells_BgNot() < 1.0)
+            return;
+        if (ai && counts->needs_Patches()) {
+            process(origin_row, origin_col);
+            return;
+        }
+        results->set_TargetCell(origin_row + s + 1, origin_col + s + 1);
+        auto const record = counts->make_Record(settings);
+        analyst->Reset(L"", layer.get(), results.get(), m_Model.get(), record.get());
+        analyst->Proceed(false, cls, land);
+    };
+
     bool all_written = true;
     while (results->start_Batch()) {
         m_Reporter->set_Range(row_first, row_end);
@@ -126,7 +173,10 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         for (int r = row_first; r < row_end; ++r) {
             m_Reporter->set_Position(r);
             for (int c = col_first; c < col_end; ++c)
-                process(r, c);
+                if (counts)
+                    process_Counted(r, c);
+                else
+                    process(r, c);
         }
         results->flush_Batch();
         int const unwritten = results->get_BatchUnwritten();

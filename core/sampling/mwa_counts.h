@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/analysis/analysis_inputs.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qtr {
+
+class CLandscape;
+class CPatch;
+class CStencil;
+class IClassDISTRO;
+class ILayer_INT32;
+class IModel_CAT;
+struct CConsolidationSettings;
+
+// The metrics that the count-based road can write: none of them needs a patch. Takes an
+// identifier or a catalogue index.
+bool is_CountMetric(int metric);
+
+// The counts a scan of one window would produce, read from the landscape through the
+// stencil as the window copy codes its cells, and the landscape record made from them.
+// Made once per grid.
+class CWindowCounts {
+public:
+    CWindowCounts(std::shared_ptr<IModel_CAT> model, std::shared_ptr<ILayer_INT32> landscape,
+                  CStencil const& stencil, int neighbours);
+    ~CWindowCounts();
+    CWindowCounts(CWindowCounts const&) = delete;
+    CWindowCounts& operator=(CWindowCounts const&) = delete;
+
+    // Counts the window whose stencil origin is (row, col). Answers the share of
+    // background and no-data cells among the inside cells, as the window copy does.
+    double count(int origin_row, int origin_col);
+    // Cells of classes that are not background, inside the landscape.
+    double cells_BgNot() const { return m_CellsBgNot; }
+    // Under the 8-neighbour rule a class of several cells without like sides may be one
+    // patch or more; only a scan can tell.
+    bool needs_Patches() const { return m_NeedsPatches; }
+    // The record of the counted window, consolidated and ready for the analyst.
+    std::shared_ptr<CLandscape> make_Record(CConsolidationSettings const& settings);
+
+private:
+    int value(int i, int j) const { return m_Window[static_cast<std::size_t>(i * m_Side + j)]; }
+
+    struct Sides {
+        std::int64_t int_like = 0, int_true = 0, int_back = 0;
+        std::int64_t ext_like = 0, ext_true = 0, ext_back = 0;
+    };
+
+    std::shared_ptr<IModel_CAT> m_Model;
+    std::shared_ptr<ILayer_INT32> m_Landscape;
+    CStencil const& m_Stencil;
+    int m_Neighbours;
+    int m_Side; // the stencil's rows and columns
+    std::shared_ptr<IClassDISTRO> m_LandDistro;
+    CClassInfo m_Info; // background flags; the cell count is the window's
+    int m_CensusBgn;
+    int m_End; // one past the largest census index
+    std::vector<std::int32_t> m_Window;
+
+    // Per census index, for the counted window.
+    std::vector<std::int64_t> m_CellsIn;
+    std::vector<Sides> m_Sides;
+    std::vector<std::int64_t> m_AdjInt; // m_End x m_End, class-major
+    std::vector<std::int64_t> m_AdjExt;
+    std::vector<std::int32_t> m_Order; // classes in sweep order
+    std::vector<char> m_Inside;        // per census index: met inside the landscape
+    std::vector<int> m_Seen;           // per census index: stamp of the window that met it
+    int m_Stamp = 0;
+    double m_BackBorder = 0.0;
+    double m_CellsBgYes = 0.0;
+    double m_CellsBgNot = 0.0;
+    bool m_NeedsPatches = false;
+    // Stands for the one patch of a class of one cell; it adds nothing to any sum.
+    std::unique_ptr<CPatch> m_OnePatch;
+};
+
+} // namespace qtr
