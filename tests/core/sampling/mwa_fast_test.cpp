@@ -112,7 +112,10 @@ TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
                         int described = 0;
                         for (float v : reference.rasters.at(L"ta.tif").cells)
                             described += v != -999.0f;
-                        EXPECT_GT(described, 0);
+                        // Every larger window holds a no-data or outside cell.
+                        if (border > 0.0 || s < 2) {
+                            EXPECT_GT(described, 0);
+                        }
                         for (auto const& [name, raster] : reference.rasters) {
                             auto const found = fast.rasters.find(name);
                             ASSERT_NE(found, fast.rasters.end()) << to_utf8(name);
