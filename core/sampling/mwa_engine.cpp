@@ -188,3 +188,11 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
 }
 
 } // namespace qtr
+
+std::shared_ptr<qtr::IQTR_Engine>
+CEngineBuilder_XMWA::mk_Engine(qtr::enumAnalysisType type, std::shared_ptr<qtr::IModel_CAT> model,
+                               int& run_id) {
+    if (type != m_Code)
+        return nullptr;
+    return std::make_shared<qtr::CEngine_XMWA>(std::move(model), run_id);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/engine_base.h"
+#include "core/engine/engine_builders.h"
 #include "core/model/model_ids.h"
 
 #include <memory>
@@ -33,3 +34,13 @@ private:
 };
 
 } // namespace qtr
+
+class CEngineBuilder_XMWA : public qtr::IEngineBuilder {
+public:
+    std::shared_ptr<qtr::IQTR_Engine> mk_Engine(qtr::enumAnalysisType type,
+                                                std::shared_ptr<qtr::IModel_CAT> model,
+                                                int& run_id) override;
+
+private:
+    int m_Code = qtr::ANALYSIS_XMWA;
+};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/result_sink.h"
+#include "core/analysis/result_sink.h"
 
 #include <map>
 #include <memory>

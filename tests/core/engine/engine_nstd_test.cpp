@@ -4,6 +4,7 @@
 #include "core/engine/result_store.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
+#include "core/sampling/mwa_engine.h"
 #include "core/session/engine_builders.h"
 
 #include "engine_fixture.h"
@@ -187,19 +188,23 @@ TEST(EngineNSTD, ResultFilesOfARun) {
 TEST(EngineBuilders, RegistrationAndTypes) {
     std::vector<std::shared_ptr<IEngineBuilder>> list;
     register_Builders(list);
-    ASSERT_EQ(list.size(), 1u);
+    // In type order; each builder answers its own type only.
+    ASSERT_EQ(list.size(), 2u);
     EngineWorld w;
     for (int type = 0; type <= 10; ++type) {
-        for (auto const& b : list) {
-            auto engine = b->mk_Engine(static_cast<enumAnalysisType>(type), w.model, w.run_counter);
-            if (type == ANALYSIS_NSTD)
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            auto engine =
+                list[k]->mk_Engine(static_cast<enumAnalysisType>(type), w.model, w.run_counter);
+            if (k == 0 && type == ANALYSIS_NSTD)
                 EXPECT_NE(dynamic_cast<CEngine_NSTD*>(engine.get()), nullptr);
+            else if (k == 1 && type == ANALYSIS_XMWA)
+                EXPECT_NE(dynamic_cast<CEngine_XMWA*>(engine.get()), nullptr);
             else
                 EXPECT_EQ(engine, nullptr) << type;
         }
     }
     register_Builders(list);
-    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.size(), 4u);
 }
 
 TEST(EngineBuilders, EnginesOfOneSessionShareTheRunCounter) {

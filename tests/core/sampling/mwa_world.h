@@ -8,7 +8,7 @@
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
-#include "core/services/session.h"
+#include "core/session/session.h"
 #include "core/services/wide_narrow.h"
 
 #include "../engine/test_support.h"
