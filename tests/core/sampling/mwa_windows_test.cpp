@@ -1,10 +1,7 @@
-#include "core/analysis/analyst.h"
-#include "core/analysis/landscape.h"
-#include "core/analysis/scanner.h"
-#include "core/engine/progress_reporter.h"
 #include "core/metrics/metrics.h"
 #include "core/sampling/mwa_engine.h"
 
+#include "mwa_reference.h"
 #include "mwa_world.h"
 
 #include <gtest/gtest.h>
@@ -19,41 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Class values and identifiers of every real value the analyst writes.
-class ValueSink : public IResultSink {
-public:
-    void add_res_nop(int, int, int) override {}
-    void add_res_str(int, int, int, std::wstring const&) override {}
-    void add_res_str(int, int, int, int) override {}
-    void add_res_dbl(int cls, int, int metric, double value) override {
-        values[{cls < 0 ? -1 : census->revert_cell(cls), CMetrics::Index(metric) + 10000}] = value;
-    }
-    void add_res_int(int, int, int, int) override {}
-    int reg_String(std::wstring const&) override { return 0; }
-
-    std::shared_ptr<ICensus> census;
-    std::map<std::pair<int, int>, double> values;
-};
-
 // What the standard road computes for `rows` as a grid of its own.
-std::map<std::pair<int, int>, double> standard_Values(MwaWorld& w, Rows const& rows) {
-    std::wstring const name = from_path(w.dir.path / "cut.tif");
-    w.io->grids[name] = rows;
-    auto info = std::make_shared<CLayer_INFO<int>>(L"MEM", L"memory");
-    info->set_NameEXTERNAL(name.c_str());
-    auto layer = w.io->Load_LayerINT32(info);
-    EXPECT_TRUE(w.model->Prepare(layer));
-    auto const scanner = Mk_Scanner(w.model, Mk_ProgressReporter(false));
-    auto const record = scanner->Scan(layer, nullptr);
-    auto sink = std::make_shared<ValueSink>();
-    sink->census = layer->get_Census();
-    if (!record)
-        return {};
-    record->Prepare(layer);
-    record->Consolidate(layer, 1);
-    Mk_QTRAnalyst(L"", layer, sink, w.model, record)->Proceed(false, true, true);
-    w.model->CleanUp();
-    return sink->values;
+ValueMap cut_Values(MwaWorld& w, Rows const& rows) {
+    return standard_Values(w.model, layer_Of(rows, w.io->cell_size, 9999, w.io->background));
 }
 
 Rows random_Rows(int rows, int cols, int classes, unsigned seed) {
@@ -108,7 +73,7 @@ TEST(MwaWindows, SquareWindowsAgreeWithTheirCutOutsAnalysedAlone) {
         ASSERT_EQ(engine.get_RunOutcome().grids_analysed, 1);
         for (auto const& c : centres) {
             SCOPED_TRACE(testing::Message() << "centre " << c.row << ", " << c.col);
-            auto const expected = standard_Values(w, cut(rows, c.row, c.col, s));
+            auto const expected = cut_Values(w, cut(rows, c.row, c.col, s));
             ASSERT_FALSE(expected.empty());
             int compared = 0;
             for (auto const& [key, value] : expected) {

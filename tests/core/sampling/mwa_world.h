@@ -8,8 +8,8 @@
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
-#include "core/session/session.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 
 #include "../engine/test_support.h"
 
