@@ -4,7 +4,7 @@
 // window-sized grids cut out of the landscape. Prints windows per second, time and the
 // peak memory of each run.
 //
-//   mwa_bench [--side N] [--radii 5,10,20] [--no-reference] [--cutouts N]
+//   mwa_bench [--side N] [--radii 5,10,20] [--no-reference] [--cutouts N] [--only a|b]
 
 #include "core/engine/engine_nstd.h"
 #include "core/metrics/metrics.h"
@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
     std::vector<int> radii = {5, 10, 20};
     bool reference = true;
     int cutouts = 1000;
+    char only = 0;
     for (int i = 1; i < argc; ++i) {
         std::string const a = argv[i];
         if (a == "--side" && i + 1 < argc) {
@@ -163,9 +164,11 @@ int main(int argc, char** argv) {
             reference = false;
         } else if (a == "--cutouts" && i + 1 < argc) {
             cutouts = std::atoi(argv[++i]);
+        } else if (a == "--only" && i + 1 < argc) {
+            only = argv[++i][0];
         } else {
             std::fprintf(stderr, "usage: mwa_bench [--side N] [--radii 5,10,20] [--no-reference] "
-                                 "[--cutouts N]\n");
+                                 "[--cutouts N] [--only a|b]\n");
             return 1;
         }
     }
@@ -195,32 +198,35 @@ int main(int argc, char** argv) {
                 "windows", "seconds", "windows/s", "peak MB");
     for (auto const& sel : selections)
         for (int shape : {0, 1})
-            for (int radius : radii)
-                for (bool fast : {true, false}) {
-                    if (!fast && !reference)
-                        continue;
-                    auto model = make_Model(qtr::ANALYSIS_XMWA, sel, shape, radius, grid);
-                    qtr::get_Session()->ActiveModel()->set_AM(model);
-                    int run = 0;
-                    qtr::CEngine_XMWA engine(model, run);
-                    engine.set_FastRoad(fast);
-                    reset_Peak();
-                    auto const t0 = Clock::now();
-                    engine.Proceed();
-                    double const t = seconds_since(t0);
-                    double const windows =
-                        static_cast<double>(side - 2 * radius) * (side - 2 * radius);
-                    std::printf("%-16s %-7s %6d %-9s %10.0f %10.2f %12.0f %9.1f\n", sel.name,
-                                shape == 0 ? "square" : "circle", radius,
-                                engine.took_FastRoad() ? "counts" : "windows", windows, t,
-                                windows / t, peak_MiB());
-                    std::fflush(stdout);
-                }
+            if (!only || sel.name[1] == only)
+                for (int radius : radii)
+                    for (bool fast : {true, false}) {
+                        if (!fast && !reference)
+                            continue;
+                        auto model = make_Model(qtr::ANALYSIS_XMWA, sel, shape, radius, grid);
+                        qtr::get_Session()->ActiveModel()->set_AM(model);
+                        int run = 0;
+                        qtr::CEngine_XMWA engine(model, run);
+                        engine.set_FastRoad(fast);
+                        reset_Peak();
+                        auto const t0 = Clock::now();
+                        engine.Proceed();
+                        double const t = seconds_since(t0);
+                        double const windows =
+                            static_cast<double>(side - 2 * radius) * (side - 2 * radius);
+                        std::printf("%-16s %-7s %6d %-9s %10.0f %10.2f %12.0f %9.1f\n", sel.name,
+                                    shape == 0 ? "square" : "circle", radius,
+                                    engine.took_FastRoad() ? "counts" : "windows", windows, t,
+                                    windows / t, peak_MiB());
+                        std::fflush(stdout);
+                    }
 
     // Independent analyses of window-sized grids, for comparison.
     std::mt19937 gen(3);
     for (auto const& sel : selections)
         for (int radius : radii) {
+            if (only && sel.name[1] != only)
+                continue;
             int const n = 2 * radius + 1;
             std::uniform_int_distribution<int> at(0, side - n);
             auto model = make_Model(qtr::ANALYSIS_NSTD, sel, 0, radius, grid);

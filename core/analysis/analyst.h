@@ -69,10 +69,16 @@ public:
     // until Reset hands over another model: a moving window asks for every window.
     class CSelection {
     public:
-        bool selected(IModel_CAT& model, int metric, int level);
+        bool selected(IModel_CAT& model, int metric, int level) {
+            std::size_t const k = static_cast<std::size_t>(metric - 10000);
+            if (k < m_Known.size() && m_Known[k] >= 0)
+                return m_Known[k] != 0;
+            return ask(model, metric, level);
+        }
         void clear() { m_Known.clear(); }
 
     private:
+        bool ask(IModel_CAT& model, int metric, int level);
         std::vector<signed char> m_Known; // by identifier - 10000; -1 not asked yet
     };
 

@@ -50,7 +50,7 @@ void CQTR_Analyst::Reset(std::wstring const& source, ILayer_INT32* layer, IResul
     m_Land = landscape;
 }
 
-bool CQTR_Analyst::CSelection::selected(IModel_CAT& model, int metric, int level) {
+bool CQTR_Analyst::CSelection::ask(IModel_CAT& model, int metric, int level) {
     int const i = metric - 10000;
     if (i < 0 || i > 9999)
         return model.get_MetricStatus(metric, level);

@@ -43,8 +43,10 @@ private:
     double m_BgNot;
 };
 
-int const kRow[4] = {-1, 0, 1, 0};
-int const kCol[4] = {0, 1, 0, -1};
+// A landscape cell as the window copy codes it under stencil code `code`.
+inline int coded(int code, int v) {
+    return code == 2 ? -2 : (code == 0 || v < 0 ? v : -v);
+}
 
 } // namespace
 
@@ -70,102 +72,145 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
     m_CensusBgn = census->idx_bgn(false);
     m_End = std::max(census->idx_end(), m_Info.idx_end());
     std::size_t const n = static_cast<std::size_t>(m_End);
-    m_Window.assign(static_cast<std::size_t>(m_Side) * static_cast<std::size_t>(m_Side), -2);
     m_CellsIn.assign(n, 0);
+    m_Met.assign(n, 0);
+    m_MetRow.assign(n * static_cast<std::size_t>(m_Side), 0);
     m_Sides.assign(n, Sides());
     m_AdjInt.assign(n * n, 0);
     m_AdjExt.assign(n * n, 0);
-    m_Inside.assign(n, 0);
-    m_Seen.assign(n, 0);
     m_OnePatch = std::make_unique<CPatch>(0, 0, 0, 0);
+    m_BackgroundOf.assign(2 * n, 0);
+    for (int v = -m_End; v < m_End; ++v)
+        m_BackgroundOf[static_cast<std::size_t>(v + m_End)] = m_Info.is_Background(v) ? 1 : 0;
+    int const rows = m_Landscape->get_RowCount();
+    int const cols = m_Landscape->get_ColCount();
+    m_Cols = static_cast<std::size_t>(cols);
+    m_Codes.resize(static_cast<std::size_t>(m_Side) * static_cast<std::size_t>(m_Side));
+    for (int i = 0; i < m_Side; ++i)
+        for (int j = 0; j < m_Side; ++j)
+            m_Codes[static_cast<std::size_t>(i * m_Side + j)] = stencil.code(i, j);
+    m_Cells.resize(static_cast<std::size_t>(rows) * m_Cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            m_Cells[static_cast<std::size_t>(r) * m_Cols + static_cast<std::size_t>(c)] =
+                m_Landscape->get_Cell(r, c);
+
+    for (int i = 1; i + 1 < m_Side; ++i)
+        for (int j = 1; j + 1 < m_Side; ++j)
+            m_Inside += stencil.code(i, j) == 0;
+
+    // After a shift to the right a cell at position j was at j + 1. Its coding changes
+    // where the two codes differ; its counts where it or a neighbour changes coding, or
+    // where it enters or leaves the swept cells.
+    int const none = -1;
+    auto code_at = [&](int i, int j) {
+        return i < 0 || j < 0 || i >= m_Side || j >= m_Side ? none : stencil.code(i, j);
+    };
+    auto changes = [&](int i, int j) { return code_at(i, j) != code_at(i, j + 1); };
+    for (int i = 1; i + 1 < m_Side; ++i)
+        for (int j = 0; j + 1 < m_Side; ++j) {
+            bool const swept_before = j + 1 <= m_Side - 2;
+            bool const swept_now = j >= 1;
+            if (swept_before != swept_now || changes(i, j) || changes(i - 1, j) ||
+                changes(i + 1, j) || changes(i, j - 1) || changes(i, j + 1))
+                m_Changing.push_back({i, j});
+        }
 }
 
 CWindowCounts::~CWindowCounts() = default;
 
-double CWindowCounts::count(int origin_row, int origin_col) {
-    ++m_Stamp;
+int CWindowCounts::value(int i, int j) const {
+    return coded(m_Codes[static_cast<std::size_t>(i * m_Side + j)],
+                 m_Cells[static_cast<std::size_t>(m_OriginRow + i) * m_Cols +
+                         static_cast<std::size_t>(m_OriginCol + j)]);
+}
+
+void CWindowCounts::add_Cell(int i, int j, int sign) {
+    std::ptrdiff_t const side = m_Side;
+    std::ptrdiff_t const cols = static_cast<std::ptrdiff_t>(m_Cols);
+    std::int32_t const* const code = &m_Codes[static_cast<std::size_t>(i * m_Side + j)];
+    std::int32_t const* const cell = &m_Cells[static_cast<std::size_t>(m_OriginRow + i) * m_Cols +
+                                              static_cast<std::size_t>(m_OriginCol + j)];
+    int const w = coded(code[0], cell[0]);
+    int const around[4] = {coded(code[-side], cell[-cols]), coded(code[1], cell[1]),
+                           coded(code[side], cell[cols]), coded(code[-1], cell[-1])};
+    int const k = std::abs(w);
+    std::size_t const ks = static_cast<std::size_t>(k);
+    if (code[0] == 0 && w < 0)
+        m_Outside += sign;
+    if (w >= 0)
+        m_CellsIn[ks] += sign;
+    if (is_Bg(w)) {
+        if (w >= 0)
+            for (int v : around)
+                if (v < 0)
+                    m_BackBorder += sign;
+        return;
+    }
+    m_Met[ks] += sign;
+    m_MetRow[ks * static_cast<std::size_t>(m_Side) + static_cast<std::size_t>(i)] += sign;
+    if (w < 0)
+        return;
+    Sides& s = m_Sides[ks];
+    std::size_t const n = static_cast<std::size_t>(m_End);
+    for (int v : around) {
+        bool const bg = is_Bg(v);
+        if (CClassInfo::is_Outside(v) && bg)
+            s.ext_back += sign;
+        else if (v == w)
+            s.int_like += sign;
+        else if (v >= 0 && bg)
+            s.int_back += sign;
+        else if (v >= 0)
+            s.int_true += sign;
+        else if (v == -w)
+            s.ext_like += sign;
+        else
+            s.ext_true += sign;
+        int const kv = std::abs(v);
+        if (kv != k && !bg) {
+            std::size_t const at = ks * n + static_cast<std::size_t>(kv);
+            if (v >= 0)
+                m_AdjInt[at] += sign;
+            else
+                m_AdjExt[at] += sign;
+        }
+    }
+}
+
+void CWindowCounts::count_All() {
     std::fill(m_CellsIn.begin(), m_CellsIn.end(), 0);
+    std::fill(m_Met.begin(), m_Met.end(), 0);
+    std::fill(m_MetRow.begin(), m_MetRow.end(), 0);
     std::fill(m_Sides.begin(), m_Sides.end(), Sides());
     std::fill(m_AdjInt.begin(), m_AdjInt.end(), 0);
     std::fill(m_AdjExt.begin(), m_AdjExt.end(), 0);
-    m_Order.clear();
-    m_BackBorder = 0.0;
-    m_NeedsPatches = false;
-
-    // The cells as the window copy codes them.
-    std::int64_t inside = 0;
-    std::int64_t outside = 0;
-    for (int i = 0; i < m_Side; ++i)
-        for (int j = 0; j < m_Side; ++j) {
-            int const v = m_Landscape->get_Cell(origin_row + i, origin_col + j);
-            int w = -2;
-            switch (m_Stencil.code(i, j)) {
-            case 0:
-                ++inside;
-                if (v < 0)
-                    ++outside;
-                w = v;
-                break;
-            case 1:
-                w = v < 0 ? v : -v;
-                break;
-            default:
-                break;
-            }
-            m_Window[static_cast<std::size_t>(i * m_Side + j)] = w;
-        }
-
-    // The sweep over the window's user area, margin excluded.
-    std::size_t const n = static_cast<std::size_t>(m_End);
+    m_Outside = 0;
+    m_BackBorder = 0;
     for (int i = 1; i + 1 < m_Side; ++i)
-        for (int j = 1; j + 1 < m_Side; ++j) {
-            int const w = value(i, j);
-            int const k = std::abs(w);
-            if (w >= 0)
-                ++m_CellsIn[static_cast<std::size_t>(k)];
-            if (m_Info.is_Background(w)) {
-                if (w >= 0)
-                    for (int q = 0; q < 4; ++q)
-                        if (value(i + kRow[q], j + kCol[q]) < 0)
-                            m_BackBorder += 1.0;
-                continue;
-            }
-            std::size_t const ks = static_cast<std::size_t>(k);
-            if (m_Seen[ks] != m_Stamp) {
-                m_Seen[ks] = m_Stamp;
-                m_Inside[ks] = 0;
-                m_Order.push_back(k);
-            }
-            if (w < 0)
-                continue;
-            m_Inside[ks] = 1;
-            Sides& s = m_Sides[ks];
-            for (int q = 0; q < 4; ++q) {
-                int const v = value(i + kRow[q], j + kCol[q]);
-                bool const bg = m_Info.is_Background(v);
-                if (CClassInfo::is_Outside(v) && bg)
-                    ++s.ext_back;
-                else if (v == w)
-                    ++s.int_like;
-                else if (v >= 0 && bg)
-                    ++s.int_back;
-                else if (v >= 0)
-                    ++s.int_true;
-                else if (v == -w)
-                    ++s.ext_like;
-                else
-                    ++s.ext_true;
-                int const kv = std::abs(v);
-                if (kv != k && !bg) {
-                    std::size_t const at = ks * n + static_cast<std::size_t>(kv);
-                    if (v >= 0)
-                        ++m_AdjInt[at];
-                    else
-                        ++m_AdjExt[at];
-                }
-            }
-        }
+        for (int j = 1; j + 1 < m_Side; ++j)
+            add_Cell(i, j, 1);
+}
 
+void CWindowCounts::shift_Right() {
+    for (Position const& p : m_Changing)
+        if (p.col + 1 <= m_Side - 2)
+            add_Cell(p.row, p.col + 1, -1);
+    ++m_OriginCol;
+    for (Position const& p : m_Changing)
+        if (p.col >= 1)
+            add_Cell(p.row, p.col, 1);
+}
+
+double CWindowCounts::count(int origin_row, int origin_col) {
+    if (m_Counted && origin_row == m_OriginRow && origin_col == m_OriginCol + 1) {
+        shift_Right();
+    } else {
+        m_OriginRow = origin_row;
+        m_OriginCol = origin_col;
+        count_All();
+        m_Counted = true;
+    }
     m_CellsBgYes = 0.0;
     m_CellsBgNot = 0.0;
     for (int k = m_CensusBgn; k < m_End; ++k) {
@@ -174,13 +219,45 @@ double CWindowCounts::count(int origin_row, int origin_col) {
         if (!m_Info.is_Background(k))
             m_CellsBgNot += cells;
     }
-    if (m_Neighbours == 8)
-        for (int k : m_Order) {
-            std::size_t const ks = static_cast<std::size_t>(k);
-            if (m_Inside[ks] && m_CellsIn[ks] > 1 && m_Sides[ks].int_like == 0)
-                m_NeedsPatches = true;
-        }
-    return static_cast<double>(outside) / static_cast<double>(inside);
+    return static_cast<double>(m_Outside) / static_cast<double>(m_Inside);
+}
+
+bool CWindowCounts::needs_Patches() const {
+    if (m_Neighbours != 8)
+        return false;
+    for (int k = 0; k < m_End; ++k) {
+        std::size_t const ks = static_cast<std::size_t>(k);
+        if (m_CellsIn[ks] > 1 && m_Sides[ks].int_like == 0 && !m_Info.is_Background(k))
+            return true;
+    }
+    return false;
+}
+
+void CWindowCounts::sort_Classes() {
+    // The sweep meets each class first in its first row, at that row's first cell of it.
+    struct First {
+        int row, col, k;
+    };
+    std::vector<First> firsts;
+    std::size_t const side = static_cast<std::size_t>(m_Side);
+    for (int k = 0; k < m_End; ++k) {
+        std::size_t const ks = static_cast<std::size_t>(k);
+        if (m_Met[ks] == 0)
+            continue;
+        int i = 1;
+        while (m_MetRow[ks * side + static_cast<std::size_t>(i)] == 0)
+            ++i;
+        int j = 1;
+        while (std::abs(value(i, j)) != k || m_Info.is_Background(value(i, j)))
+            ++j;
+        firsts.push_back({i, j, k});
+    }
+    std::sort(firsts.begin(), firsts.end(), [](First const& a, First const& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    m_Order.clear();
+    for (First const& f : firsts)
+        m_Order.push_back(f.k);
 }
 
 std::shared_ptr<CLandscape> CWindowCounts::make_Record(CConsolidationSettings const& settings) {
@@ -191,8 +268,9 @@ std::shared_ptr<CLandscape> CWindowCounts::make_Record(CConsolidationSettings co
     land->m_Model = m_Model;
     land->m_DISTRO = distro;
     land->reg_Class(2, false);
+    sort_Classes();
     for (int k : m_Order)
-        land->reg_Class(k, m_Inside[static_cast<std::size_t>(k)] != 0);
+        land->reg_Class(k, m_CellsIn[static_cast<std::size_t>(k)] > 0);
     auto const table = m_Model->ClassDescriptors();
     land->LinkDescriptors(table.get());
 
@@ -225,7 +303,7 @@ std::shared_ptr<CLandscape> CWindowCounts::make_Record(CConsolidationSettings co
         if (c->m_IsLandscape && m_CellsIn[k] == 1)
             c->m_Patches.push_back(m_OnePatch.get());
     }
-    land->m_Sums.m_BackBorderLength = m_BackBorder;
+    land->m_Sums.m_BackBorderLength = static_cast<double>(m_BackBorder);
     CGridView view;
     view.cell_size = m_Landscape->get_CellSize();
     land->Consolidate(view, settings);
