@@ -37,8 +37,9 @@ public:
 };
 
 // Classes 1 to 5 in clumps and salt and pepper, cells outside the landscape (negative
-// values), internal background (999), no-data (9999), a class of one cell (77) and a
-// class of diagonal cells only (88).
+// values), internal background (999), no-data (9999), classes of one cell (66, 77) and a
+// class of diagonal cells only (88). As the windows pass, the single cells lie inside
+// some, and only on the rim, in the frame or in the inner square's corners, of others.
 Rows mixed_Rows(unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> cls(1, 5);
@@ -59,6 +60,7 @@ Rows mixed_Rows(unsigned seed) {
             rows[r][c] = v;
         }
     rows[7][8] = 77;
+    rows[12][3] = 66;
     for (int i = 0; i < 5; ++i)
         rows[2 + i][10 + i] = 88;
     return rows;

@@ -209,13 +209,13 @@ TEST(MwaWindows, AWindowLargerThanTheLandscapeWritesClearedRasters) {
     struct Case {
         int side;
         double cell;
-    } const cases[] = {{70, 10.0}, {100000, 1.0}, {2000000000, 0.001}};
+    } const cases[] = {{510, 10.0}, {100000, 1.0}, {2000000000, 0.001}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.side);
         MwaWorld w;
         w.io->cell_size = c.cell;
         w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_XMWA, c.side);
-        w.grid("l.tif", random_Rows(50, 6, 3, 2));
+        w.grid("l.tif", random_Rows(50, 50, 3, 2));
         w.select({cPLAND, lSHDI});
         CEngine_XMWA engine(w.model, w.run_counter);
         engine.Proceed();
