@@ -112,8 +112,12 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
             bool const swept_before = j + 1 <= m_Side - 2;
             bool const swept_now = j >= 1;
             if (swept_before != swept_now || changes(i, j) || changes(i - 1, j) ||
-                changes(i + 1, j) || changes(i, j - 1) || changes(i, j + 1))
-                m_Changing.push_back({i, j});
+                changes(i + 1, j) || changes(i, j - 1) || changes(i, j + 1)) {
+                if (swept_before && stencil.code(i, j + 1) != 2)
+                    m_Leaving.push_back({i, j + 1});
+                if (swept_now && stencil.code(i, j) != 2)
+                    m_Entering.push_back({i, j});
+            }
         }
 }
 
@@ -193,13 +197,11 @@ void CWindowCounts::count_All() {
 }
 
 void CWindowCounts::shift_Right() {
-    for (Position const& p : m_Changing)
-        if (p.col + 1 <= m_Side - 2)
-            add_Cell(p.row, p.col + 1, -1);
+    for (Position const& p : m_Leaving)
+        add_Cell(p.row, p.col, -1);
     ++m_OriginCol;
-    for (Position const& p : m_Changing)
-        if (p.col >= 1)
-            add_Cell(p.row, p.col, 1);
+    for (Position const& p : m_Entering)
+        add_Cell(p.row, p.col, 1);
 }
 
 double CWindowCounts::count(int origin_row, int origin_col) {

@@ -81,8 +81,11 @@ private:
     int m_OriginRow = 0;
     int m_OriginCol = 0;
     bool m_Counted = false;
-    // Positions, after a shift to the right, whose counts may have changed.
-    std::vector<Position> m_Changing;
+    // Positions, after a shift to the right, whose counts may have changed: what they
+    // counted before (at the column to the right) and what they count now. Cells coded
+    // outside count nothing and are left out.
+    std::vector<Position> m_Leaving;
+    std::vector<Position> m_Entering;
 
     // The counted window.
     std::int64_t m_Inside = 0;
