@@ -28,11 +28,6 @@ namespace qtr {
 
 namespace {
 
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
 // The window's radius in cells, after refusing what has no window.
 int window_Radius(IModel_CAT& model, double cell_size, int& shape) {
     shape = model.get_IntegerProperty(KERNEL_SHAPE_XMWA, 0);

@@ -1,7 +1,5 @@
 // End-to-end moving-window runs of the built qtr_cmd on a copy of a real land-cover map.
 
-#include "run_program.h"
-
 #include "../core/sampling/mwa_reference.h"
 
 #include "core/metrics/metrics.h"
@@ -10,6 +8,8 @@
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
 #include "core/services/wide_narrow.h"
+#include "support/recording_log.h"
+#include "support/run_program.h"
 
 #include <gdal.h>
 #include <gdal_frmts.h>
@@ -19,18 +19,11 @@
 #include <cstdint>
 #include <set>
 
-using namespace qtr_cmd_test;
+using qtr_test::ProgramRun;
+using qtr_test::RunOptions;
 namespace fs = std::filesystem;
 
 namespace {
-
-class QuietLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
-             qtr::TextList::const_iterator) override {}
-};
 
 fs::path const kSwiss = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif";
 
@@ -50,9 +43,8 @@ std::shared_ptr<qtr::IModel_CAT> mwa_Model(int shape) {
 }
 
 void save(std::shared_ptr<qtr::IModel_CAT> const& model, fs::path const& path) {
-    auto previous = qtr::set_Log(std::make_shared<QuietLog>());
+    qtr_test::ScopedLog quiet;
     ASSERT_EQ(qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(path), true), 1);
-    qtr::set_Log(previous);
 }
 
 // The map's cells, row by row.
@@ -106,7 +98,8 @@ protected:
     ProgramRun run(int shape, RunOptions const& opt = {}) {
         fs::path const model = dir / "mwa.qca";
         save(mwa_Model(shape), model);
-        return run_Cmd({"-m", model.string(), "-b", batch.string()}, opt);
+        return qtr_test::run_Program(QTR_CMD_EXE, {"-m", model.string(), "-b", batch.string()},
+                                     opt);
     }
     fs::path dir;
     fs::path grid;

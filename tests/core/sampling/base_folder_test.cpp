@@ -3,7 +3,7 @@
 #include "core/services/qtr_exception.h"
 #include "core/services/wide_narrow.h"
 
-#include "../services/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

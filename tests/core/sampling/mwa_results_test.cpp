@@ -66,39 +66,39 @@ TEST(MwaFolders, TheNextFreeNumberAndWhatCountsAsTaken) {
         SCOPED_TRACE(c.what);
         MwaWorld w;
         for (int i = 1; i <= 3; ++i)
-            fs::create_directory(w.dir.path / ("land.tif_mw" + std::to_string(i)));
-        c.occupy(w.dir.path / "land.tif_mw4");
+            fs::create_directory(w.dir.path() / ("land.tif_mw" + std::to_string(i)));
+        c.occupy(w.dir.path() / "land.tif_mw4");
         CResultsetMWA results(w.model);
-        ASSERT_TRUE(results.prep_BaseFolder(from_path(w.dir.path / "land.tif")));
-        EXPECT_EQ(results.get_BaseFolder(), from_path(w.dir.path / c.expected));
-        EXPECT_TRUE(fs::is_directory(w.dir.path / c.expected));
+        ASSERT_TRUE(results.prep_BaseFolder(from_path(w.dir.path() / "land.tif")));
+        EXPECT_EQ(results.get_BaseFolder(), from_path(w.dir.path() / c.expected));
+        EXPECT_TRUE(fs::is_directory(w.dir.path() / c.expected));
     }
 }
 
 TEST(MwaFolders, OnlyTheNewNameIsLowerCasedAndNothingIsReadAsAFormat) {
     MwaWorld w;
-    fs::create_directories(w.dir.path / "Survey");
+    fs::create_directories(w.dir.path() / "Survey");
     CResultsetMWA results(w.model);
-    ASSERT_TRUE(results.prep_BaseFolder(from_path(w.dir.path / "Survey" / "Land.TIF")));
-    EXPECT_EQ(results.get_BaseFolder(), from_path(w.dir.path / "Survey" / "land.tif_mw1"));
+    ASSERT_TRUE(results.prep_BaseFolder(from_path(w.dir.path() / "Survey" / "Land.TIF")));
+    EXPECT_EQ(results.get_BaseFolder(), from_path(w.dir.path() / "Survey" / "land.tif_mw1"));
     CResultsetMWA percent(w.model);
-    ASSERT_TRUE(percent.prep_BaseFolder(from_path(w.dir.path / "a%d.tif")));
-    EXPECT_EQ(percent.get_BaseFolder(), from_path(w.dir.path / "a%d.tif_mw1"));
+    ASSERT_TRUE(percent.prep_BaseFolder(from_path(w.dir.path() / "a%d.tif")));
+    EXPECT_EQ(percent.get_BaseFolder(), from_path(w.dir.path() / "a%d.tif_mw1"));
 }
 
 TEST(MwaFolders, WithEveryNumberTakenTheRunEndsAsAnUnknownError) {
     MwaWorld w;
     for (int i = 1; i <= 9999; ++i)
-        fs::create_directory(w.dir.path / ("land.tif_mw" + std::to_string(i)));
+        fs::create_directory(w.dir.path() / ("land.tif_mw" + std::to_string(i)));
     CResultsetMWA results(w.model);
-    EXPECT_FALSE(results.prep_BaseFolder(from_path(w.dir.path / "land.tif")));
+    EXPECT_FALSE(results.prep_BaseFolder(from_path(w.dir.path() / "land.tif")));
     EXPECT_EQ(results.get_BaseFolder(), L"");
     w.grid("land.tif", uniform(5, 5, 1));
     w.select({cPLAND, lSHDI});
     CEngine_XMWA engine(w.model, w.run_counter);
     engine.Proceed();
     EXPECT_TRUE(w.logs.log->has(L"Unknown error encountered. Model execution halted."));
-    EXPECT_FALSE(fs::exists(w.dir.path / "land.tif_mw10000"));
+    EXPECT_FALSE(fs::exists(w.dir.path() / "land.tif_mw10000"));
     EXPECT_TRUE(w.io->saved.empty());
 }
 
@@ -106,16 +106,16 @@ TEST(MwaOutputs, NamedByCaptionAndClassInTheNumberedFolder) {
     for (char const* folder : {"plain", "Pr\xc3\xa9s"}) {
         SCOPED_TRACE(folder);
         MwaWorld w;
-        fs::create_directories(w.dir.path / folder);
+        fs::create_directories(w.dir.path() / folder);
         std::string const grid = std::string(folder) + "/Land.tif";
         w.grid(grid, {{3, 3, 12, 12}, {3, 12, 12, 3}, {12, 3, 3, 3}});
         w.select({cPLAND, lSHDI});
         CEngine_XMWA engine(w.model, w.run_counter);
         engine.Proceed();
         std::string const out = std::string(folder) + "/land.tif_mw1";
-        EXPECT_TRUE(fs::is_directory(w.dir.path / out));
-        EXPECT_TRUE(
-            w.logs.log->has(L"Target folder for MWA output file: " + from_path(w.dir.path / out)));
+        EXPECT_TRUE(fs::is_directory(w.dir.path() / out));
+        EXPECT_TRUE(w.logs.log->has(L"Target folder for MWA output file: " +
+                                    from_path(w.dir.path() / out)));
         EXPECT_EQ(w.io->save_order,
                   (std::vector<std::wstring>{w.out(out, "pland_3.tif"), w.out(out, "pland_12.tif"),
                                              w.out(out, "shdi.tif")}));

@@ -200,7 +200,7 @@ TEST(MwaWindows, RefusedShapesAndSizesMakeNoFolder) {
         engine.Proceed();
         EXPECT_TRUE(w.logs.log->has(c.message));
         EXPECT_TRUE(engine.get_RunOutcome().halted);
-        EXPECT_FALSE(fs::exists(w.dir.path / "h.tif_mw1"));
+        EXPECT_FALSE(fs::exists(w.dir.path() / "h.tif_mw1"));
         EXPECT_TRUE(w.io->saved.empty());
     }
 }
@@ -241,7 +241,7 @@ TEST(MwaWindows, ARasterThatCannotBeWrittenFailsTheGrid) {
     EXPECT_TRUE(logged);
     EXPECT_TRUE(w.io->saved.count(w.out("f.tif_mw1", "pland_12.tif")));
     EXPECT_TRUE(w.io->saved.count(w.out("f.tif_mw1", "shdi.tif")));
-    EXPECT_TRUE(w.logs.log->has(L"Analysis failed for file: " + from_path(w.dir.path / "f.tif")));
+    EXPECT_TRUE(w.logs.log->has(L"Analysis failed for file: " + from_path(w.dir.path() / "f.tif")));
     SRunOutcome const outcome = engine.get_RunOutcome();
     EXPECT_EQ(outcome.rasters_unwritten, 1);
     EXPECT_EQ(outcome.grids_analysed, 0);

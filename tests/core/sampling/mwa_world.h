@@ -137,7 +137,7 @@ struct MwaWorld {
 
     // The grid's path inside the scratch folder; the grid joins the batch.
     std::wstring grid(std::string const& name, Rows const& rows) {
-        std::wstring const path = qtr::from_path(dir.path / name);
+        std::wstring const path = qtr::from_path(dir.path() / name);
         io->grids[path] = rows;
         auto info = std::make_shared<qtr::CLayer_INFO<int>>(L"MEM", L"memory");
         info->set_NameEXTERNAL(path.c_str());
@@ -149,14 +149,14 @@ struct MwaWorld {
             model->set_MetricStatus(m, true);
     }
     std::wstring out(std::string const& folder, std::string const& file) const {
-        return qtr::from_path(dir.path / folder / file);
+        return qtr::from_path(dir.path() / folder / file);
     }
     SavedRaster const& raster(std::string const& folder, std::string const& file) const {
         return io->saved.at(out(folder, file));
     }
 
     TempDir dir;
-    LogGuard logs;
+    ScopedLog logs;
     std::shared_ptr<MemIO> io;
     std::shared_ptr<qtr::ISession> previous;
     std::shared_ptr<qtr::IModel_CAT> model;
