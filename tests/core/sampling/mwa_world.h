@@ -12,6 +12,7 @@
 #include "core/session/session.h"
 
 #include "../engine/test_support.h"
+#include "support/null_services.h"
 
 #include <filesystem>
 #include <map>
@@ -34,11 +35,10 @@ struct SavedRaster {
 
 // In-memory grids and rasters: grids load from `grids` by name, float rasters are kept
 // by path instead of written, except the paths in `failing`.
-class MemIO : public qtr::IIO_Services {
+class MemIO : public NullIOServices {
 public:
-    std::wstring Mk_UniqueFileName(std::wstring const&, std::wstring const&) override {
-        return L"";
-    }
+    using NullIOServices::Mk_LayerFLT32;
+
     std::shared_ptr<qtr::ILayer_INT32>
     Load_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
         auto const found = grids.find(info->get_NameEXTERNAL());
@@ -56,9 +56,6 @@ public:
             layer->import_Row(layer->usr_row_bgn() + static_cast<int>(r), rows[r].data());
         return layer;
     }
-    std::int32_t Save_LayerINT32(std::shared_ptr<qtr::ILayer_INT32>, std::wstring const&) override {
-        return 10;
-    }
     std::int32_t Save_LayerFLT32(std::shared_ptr<qtr::ILayer_FLT32> layer,
                                  std::wstring const& name) override {
         if (failing.count(name))
@@ -73,27 +70,9 @@ public:
         save_order.push_back(name);
         return 1;
     }
-    std::shared_ptr<qtr::ILayer_INT32>
-    Mk_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
-        return qtr::Mk_LayerINT32(info);
-    }
-    std::shared_ptr<qtr::ILayer_FLT32>
-    Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
-        return Mk_LayerFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
-    }
     std::shared_ptr<qtr::ILayer_FLT32> Mk_LayerFLT32(qtr::ILayer_INFO<int> const* info) override {
         ++rasters_made;
         return qtr::Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<float>>(info->get_CloneFLT32()));
-    }
-    std::shared_ptr<qtr::ILayer_FLT32>
-    Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<float>> info) override {
-        return qtr::Mk_LayerFLT32(info);
-    }
-    std::shared_ptr<qtr_io::IInputPallette_INT32> Get_InputPalletteINT32() override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr_io::IInputPallette_FLT32> Get_InputPalletteFLT32() override {
-        return nullptr;
     }
 
     std::map<std::wstring, Rows> grids;
