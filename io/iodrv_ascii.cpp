@@ -147,7 +147,7 @@ CIODrv_ASCII::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     std::shared_ptr<qtr::ILayer_INT32> layer =
         session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
     if (!layer) {
-        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+        log_layer_failure(*info);
         return nullptr;
     }
     std::size_t offset = 0;

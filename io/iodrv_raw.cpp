@@ -229,7 +229,7 @@ CIODrv_RawGrid<T>::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     std::shared_ptr<qtr::ILayer_INT32> layer =
         session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
     if (!layer) {
-        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+        log_layer_failure(*info);
         return nullptr;
     }
     qtr::CRawFileIO<T> reader(layer, info->get_NameEXTERNAL(), info->get_RowCount(),

@@ -73,6 +73,14 @@ std::shared_ptr<qtr::ILayer_INFO<float>> clone_info_flt32(qtr::ILayer_INFO<int> 
     return std::shared_ptr<qtr::ILayer_INFO<float>>(info->get_CloneFLT32());
 }
 
+void log_layer_failure(qtr::ILayer_INFO<int> const& info) {
+    std::int64_t const nodata = info.get_NoDataValue();
+    std::int64_t const background = info.get_BackgroundValue();
+    if ((nodata < 0 ? -nodata : nodata) == (background < 0 ? -background : background))
+        return;
+    log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+}
+
 bool ends_with(std::wstring const& text, std::wstring const& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

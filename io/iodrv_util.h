@@ -42,6 +42,10 @@ inline bool known_dataset_type(IIODrv::enumDatasetType t) {
     return t == IIODrv::DATASET_INT32 || t == IIODrv::DATASET_FLT32;
 }
 
+// Logs why a layer could not be made for the description, unless the census already did:
+// no-data and background sharing a magnitude is its own message, not a lack of memory.
+void log_layer_failure(qtr::ILayer_INFO<int> const& info);
+
 // Whether `text` ends with `tail`, letter case included.
 bool ends_with(std::wstring const& text, std::wstring const& tail);
 

@@ -31,6 +31,11 @@ namespace {
 
 constexpr int OK = 1;
 constexpr int FAILED = 10;
+
+std::wstring cannot_open_text(const std::wstring& path) {
+    return L"Cannot open or create the model file: " + path;
+}
+
 constexpr int kMsgLoadingModel = 34;
 // The catalogue answers for slots and identifiers only; other numbers throw there.
 constexpr int kMetricNumberLimit = 19999;
@@ -98,7 +103,7 @@ int CDB_SQLite3::Load(std::shared_ptr<IModel_CAT> model, std::wstring path) {
     try {
         m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
     } catch (const std::exception&) {
-        model_log(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        model_log(SEV_ERROR, cannot_open_text(path));
         return FAILED;
     }
     // A file that is not a model file (or not a database at all) fails quietly.
@@ -295,7 +300,7 @@ int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bo
         try {
             m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
         } catch (const sqlite3x::database_error&) {
-            model_log(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+            model_log(SEV_ERROR, cannot_open_text(path));
             return FAILED;
         }
         // SQLite ignores this pragma inside a transaction.
