@@ -41,14 +41,16 @@ inline std::string slurp(std::filesystem::path const& p) {
     return s.str();
 }
 
-inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const& opt = {}) {
+// Runs `exe` with the arguments; the working folder is the caller's unless `cwd` is given.
+inline ProgramRun run_Program(std::string const& exe, std::vector<std::string> const& args,
+                              RunOptions const& opt = {}, std::string const& cwd = {}) {
     namespace fs = std::filesystem;
     fs::path const tmp = fs::temp_directory_path();
     std::string const stem = "qtr_cmd_run_" + std::to_string(::getpid());
     fs::path const out_file = tmp / (stem + ".out");
     fs::path const err_file = tmp / (stem + ".err");
 
-    std::vector<std::string> argv_s = {QTR_CMD_EXE};
+    std::vector<std::string> argv_s = {exe};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argv_s)
@@ -84,6 +86,8 @@ inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const
         }
         ::dup2(o, 1);
         ::dup2(e, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+            ::_exit(127);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -100,6 +104,10 @@ inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const
     fs::remove(out_file);
     fs::remove(err_file);
     return r;
+}
+
+inline ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const& opt = {}) {
+    return run_Program(QTR_CMD_EXE, args, opt);
 }
 
 } // namespace qtr_cmd_test
