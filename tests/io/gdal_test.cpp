@@ -55,6 +55,14 @@ Lines lines_of(RecordingLog const& log) {
     return out;
 }
 
+RasterSpec with_nodata(GDALDataType type, double nodata) {
+    RasterSpec spec;
+    spec.type = type;
+    spec.has_nodata = true;
+    spec.nodata = nodata;
+    return spec;
+}
+
 std::string last_mark() {
     return kvx::get_CPH()->get_HistoryA(1);
 }
@@ -271,10 +279,7 @@ TEST(GdalDriver, FractionalCellsAreRoundedAndCountedInOneWarning) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.fractional);
         ScopedLog log;
-        RasterSpec spec;
-        spec.type = c.type;
-        spec.has_nodata = true;
-        spec.nodata = -9999;
+        RasterSpec const spec = with_nodata(c.type, -9999);
         auto name = dir.file(L"float.tif");
         write_raster("GTiff", name, spec, c.cells);
         auto info = refreshed(L"IDF_GeoTIFF", name);
@@ -336,10 +341,7 @@ TEST(GdalDriver, NoDataBecomesTheIntegerGdalGivesItsCells) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.nodata);
         ScopedLog log;
-        RasterSpec spec;
-        spec.type = c.type;
-        spec.has_nodata = true;
-        spec.nodata = c.nodata;
+        RasterSpec const spec = with_nodata(c.type, c.nodata);
         auto name = dir.file(L"nodata.tif");
         write_raster("GTiff", name, spec, {c.nodata, 1, 2, c.nodata, 0, 2});
         auto info = refreshed(L"IDF_GeoTIFF", name);

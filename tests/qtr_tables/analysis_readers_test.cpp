@@ -59,6 +59,17 @@ const SquareFile SQUARES[] = {
      [](int b, int e) { return std::make_shared<qtr::CTable_Similarity>(b, e); }},
 };
 
+// The templates hold 0 for every pair of the landscape's classes.
+void expect_AllZero(qtr::ITable_SquareQTR& table, qtr::CTable_ClassDescriptors& descriptors,
+                    const char* file) {
+    for (int a : CLASSES)
+        for (int b : CLASSES)
+            EXPECT_EQ(
+                table.GetValue(descriptors.by_id(a)->get_IDX(), descriptors.by_id(b)->get_IDX()),
+                0.0)
+                << file << " " << a << "/" << b;
+}
+
 class AnalysisReaders : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,12 +118,7 @@ TEST_F(AnalysisReaders, TemplatesLoadAgainstTheirDescriptors) {
     for (const SquareFile& sq : SQUARES) {
         auto table = sq.make(descriptors->idx_bgn(), descriptors->idx_end());
         ASSERT_EQ(table->LoadTXT(path_Of(sq.file), descriptors.get()), 1) << sq.file;
-        for (int a : CLASSES)
-            for (int b : CLASSES)
-                EXPECT_EQ(table->GetValue(descriptors->by_id(a)->get_IDX(),
-                                          descriptors->by_id(b)->get_IDX()),
-                          0.0)
-                    << sq.file << " " << a << "/" << b;
+        expect_AllZero(*table, *descriptors, sq.file);
     }
     EXPECT_TRUE(log->lines.empty());
 }
@@ -131,12 +137,7 @@ TEST_F(AnalysisReaders, TemplatesLoadByTheirNumericListUnderDefaultDescriptors) 
                                        L" matches the landscape; its classes are matched by "
                                        L"the numeric class list instead."}}))
             << sq.file;
-        for (int a : CLASSES)
-            for (int b : CLASSES)
-                EXPECT_EQ(table->GetValue(descriptors->by_id(a)->get_IDX(),
-                                          descriptors->by_id(b)->get_IDX()),
-                          0.0)
-                    << sq.file << " " << a << "/" << b;
+        expect_AllZero(*table, *descriptors, sq.file);
     }
 }
 

@@ -202,6 +202,11 @@ struct Cell {
     double value;
 };
 
+void expect_Cells(const qtr::CTable_Square& t, const std::vector<Cell>& cells) {
+    for (const Cell& cell : cells)
+        EXPECT_EQ(t.get_Value(cell.i, cell.j), cell.value) << cell.i << "," << cell.j;
+}
+
 struct GrammarCase {
     const char* name;
     const char* body; // after the signature line
@@ -252,8 +257,7 @@ TEST_F(TableFilesTest, ReaderGrammar) {
         ASSERT_EQ(
             t.LoadTXT(write_File("g.qsq", std::string("QSQ_TABLE\n") + c.body), descriptors.get()),
             1);
-        for (const Cell& cell : c.cells)
-            EXPECT_EQ(t.get_Value(cell.i, cell.j), cell.value) << cell.i << "," << cell.j;
+        expect_Cells(t, c.cells);
         EXPECT_TRUE(log->lines.empty());
     }
 }
@@ -301,8 +305,7 @@ TEST_F(TableFilesTest, LiteralListMatchingNothingFallsBackToALaterNumericList) {
         ASSERT_EQ(
             t.LoadTXT(write_File("f.qsq", std::string("QSQ_TABLE\n") + c.body), descriptors.get()),
             c.result);
-        for (const Cell& cell : c.cells)
-            EXPECT_EQ(t.get_Value(cell.i, cell.j), cell.value) << cell.i << "," << cell.j;
+        expect_Cells(t, c.cells);
         if (c.result == 10)
             EXPECT_EQ(log->lines, (std::vector<LogLine>{{2, NO_MATCH}}));
         else if (c.by_number)
