@@ -500,4 +500,46 @@ TEST_F(CmdRealMaps, MetresAreAssumedAloudOncePerRunAndNeverAfterAFailedModel) {
     EXPECT_EQ(failed.out.find("meters assumed"), std::string::npos) << failed.out;
 }
 
+// The README's worked example, run as it stands: its indented command block, in a clone
+// whose "build" is this build and whose "../shared" holds the real maps.
+TEST(ReadmeExample, RunsAsWrittenAndGivesResults) {
+    fs::path const maps = shared_map("swiss_landcover_100m.tif");
+    if (!fs::exists(maps))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
+    std::string const readme = slurp(fs::path(QTR_TEST_SOURCE_DIR) / ".." / ".." / "README.md");
+    auto const at = readme.find("### 2. A worked example");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(readme.substr(at));
+    std::string line, script = "set -e\n";
+    bool in_block = false;
+    while (std::getline(in, line)) {
+        bool const code = line.rfind("    ", 0) == 0;
+        if (in_block && !code)
+            break;
+        if (code) {
+            script += line.substr(4) + "\n";
+            in_block = true;
+        }
+    }
+    ASSERT_NE(script.find("qtr_cmd"), std::string::npos) << script;
+
+    fs::path const root = fs::temp_directory_path() / ("qtr_readme_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "project");
+    fs::create_directory_symlink(fs::path(QTR_SHARED_DATA_DIR).parent_path().parent_path(),
+                                 root / "shared");
+    fs::create_directory_symlink(QTR_BINARY_DIR, root / "project" / "build");
+    write_Text(root / "example.sh", script);
+    ProgramRun const r =
+        run_Program("/bin/bash", {(root / "example.sh").string()}, {}, (root / "project").string());
+    EXPECT_EQ(r.exit_code, 0) << script << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Results were saved in the following files:")) << r.out;
+    EXPECT_NE(r.out.find("swiss.tif ,   31710.0000 ,    6601.0000"), std::string::npos) << r.out;
+    for (char const* ext : {"patch", "class", "land", "adj"})
+        EXPECT_TRUE(
+            fs::exists(root / "project" / "mywork" / "results" / (std::string("swiss.") + ext)))
+            << ext;
+    fs::remove_all(root);
+}
+
 } // namespace
