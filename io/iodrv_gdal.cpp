@@ -3,7 +3,9 @@
 #include "core/services/checkpoint_history.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
+#include "core/services/text_util.h"
 #include "core/services/ui.h"
 #include "core/services/wide_narrow.h"
 #include "io/iodrv_util.h"
@@ -39,12 +41,34 @@ std::wstring last_gdal_message() {
 // Logs GDAL's last message, or `fallback` when GDAL left none.
 void log_gdal_failure(std::wstring const& fallback) {
     std::wstring msg = last_gdal_message();
-    log_line(qtr::SEV_ERROR, msg.empty() ? fallback : msg);
+    qtr::log_Add(qtr::SEV_ERROR, msg.empty() ? fallback : msg);
 }
 
-GDALDatasetH open_read_only(std::wstring const& name) {
+// A GDAL dataset that closes itself on every way out.
+class CDataset {
+public:
+    explicit CDataset(GDALDatasetH handle) : m_Handle(handle) {}
+    ~CDataset() { close(); }
+    CDataset(CDataset const&) = delete;
+    CDataset& operator=(CDataset const&) = delete;
+
+    GDALDatasetH get() const { return m_Handle; }
+    explicit operator bool() const { return m_Handle != nullptr; }
+    GDALDataset* operator->() const { return GDALDataset::FromHandle(m_Handle); }
+    // Closes now, where what the close writes matters to the caller.
+    void close() {
+        if (m_Handle)
+            GDALClose(m_Handle);
+        m_Handle = nullptr;
+    }
+
+private:
+    GDALDatasetH m_Handle;
+};
+
+CDataset open_read_only(std::wstring const& name) {
     CPLErrorReset();
-    return GDALOpen(qtr::to_utf8(name).c_str(), GA_ReadOnly);
+    return CDataset(GDALOpen(qtr::to_utf8(name).c_str(), GA_ReadOnly));
 }
 
 bool gdal_failed() {
@@ -56,7 +80,7 @@ bool gdal_failed() {
 // warnings would otherwise reach nobody. Nothing is printed past the log.
 void CPL_STDCALL route_gdal_message(CPLErr type, CPLErrorNum, char const* msg) {
     if (type == CE_Warning && msg && *msg)
-        log_line(qtr::SEV_WARNING, qtr::from_utf8(msg));
+        qtr::log_Add(qtr::SEV_WARNING, qtr::from_utf8(msg));
 }
 
 std::atomic<MetresNotice> g_MetresNotice{MetresNotice::each_grid};
@@ -73,13 +97,13 @@ void notice_metres_assumed() {
     case MetresNotice::each_grid:
         break;
     }
-    log_line(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
+    qtr::log_Add(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
 }
 
 // Empty when the coordinate system measures the cells in metres or there is none; else
 // the name of the unit the cells are measured in.
-std::wstring non_metre_unit(GDALDataset& ds) {
-    OGRSpatialReference const* srs = ds.GetSpatialRef();
+std::wstring non_metre_unit(CDataset const& ds) {
+    OGRSpatialReference const* srs = ds->GetSpatialRef();
     if (!srs || srs->IsEmpty())
         return L"";
     char const* name = nullptr;
@@ -93,8 +117,8 @@ std::wstring non_metre_unit(GDALDataset& ds) {
     return qtr::from_utf8(name && *name ? name : "unknown unit");
 }
 
-bool has_crs(GDALDataset& ds) {
-    OGRSpatialReference const* srs = ds.GetSpatialRef();
+bool has_crs(CDataset const& ds) {
+    OGRSpatialReference const* srs = ds->GetSpatialRef();
     return srs && !srs->IsEmpty();
 }
 
@@ -102,7 +126,7 @@ bool has_crs(GDALDataset& ds) {
 std::wstring value_text(double v) {
     if (std::floor(v) == v && std::fabs(v) < 1e18)
         return std::to_wstring(static_cast<long long>(v));
-    return wformat(L"%g", v);
+    return qtr::format_Message(L"%g", v);
 }
 
 // GDAL pulls the pixels of the virtual band through these, one window at a time. The
@@ -167,7 +191,9 @@ void set_MetresNotice(MetresNotice mode) {
     g_MetresNoticeGiven = false;
 }
 
-CIODrv_GDAL::CIODrv_GDAL() : m_ShortName("GTiff") {
+CIODrv_GDAL::CIODrv_GDAL() : CIODrv_GDAL(driver_Row(EDriverRow::GDAL)) {}
+
+CIODrv_GDAL::CIODrv_GDAL(TDriverIdentity const& row) : CIODrv_BASE(row) {
     kvx::mark_PointCPH(301);
     static std::once_flag routed;
     std::call_once(routed, [] { CPLSetErrorHandler(route_gdal_message); });
@@ -188,7 +214,7 @@ CIODrv_GDAL::CIODrv_GDAL() : m_ShortName("GTiff") {
 }
 
 void CIODrv_GDAL::mark(int point) const {
-    if (m_MarkOperations)
+    if (m_Row.mark_operations)
         kvx::mark_PointCPH(point);
 }
 
@@ -202,22 +228,10 @@ int CIODrv_GDAL::nodata_to_int(double value) {
     return static_cast<int>(std::lround(value));
 }
 
-bool CIODrv_GDAL::get_PropBOOL(enumDriverProperty property) const {
-    return known_property(property);
-}
-
-bool CIODrv_GDAL::Can_Load(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
-bool CIODrv_GDAL::Can_Save(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
 std::wstring CIODrv_GDAL::Dataset_Select(std::shared_ptr<qtr::IUI> ui) {
-    if (m_MarkChooser)
+    if (m_Row.mark_chooser)
         kvx::mark_PointCPH(303);
-    return ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
+    return CIODrv_BASE::Dataset_Select(ui);
 }
 
 std::shared_ptr<qtr::ILayer_INFO<int>>
@@ -234,8 +248,7 @@ CIODrv_GDAL::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
         Refresh_LayerINFO(info);
     } else {
         ui->ShowMessage(L"Layer cannot be opened, see log window for more info. ", L"ERROR", 0);
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
     }
     return info;
 }
@@ -253,31 +266,29 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     mark(310);
     info->set_FileEXT(FileExt().c_str());
     const std::wstring name = info->get_NameEXTERNAL();
-    GDALDatasetH handle = open_read_only(name);
-    if (!handle) {
+    CDataset ds = open_read_only(name);
+    if (!ds) {
         log_gdal_failure(L"Cannot open file: " + name);
         return info;
     }
-    auto* ds = GDALDataset::FromHandle(handle);
     GDALRasterBand* band = ds->GetRasterCount() >= 1 ? ds->GetRasterBand(1) : nullptr;
     if (!band) {
-        log_line(qtr::SEV_ERROR,
-                 L"Cannot open file: " + name + L" (the dataset has no raster band)");
-        GDALClose(handle);
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"Cannot open file: " + name + L" (the dataset has no raster band)");
         return info;
     }
 
     double gt[6] = {0, 0, 0, 0, 0, 0};
     const bool georeferenced = ds->GetGeoTransform(gt) == CE_None;
     if (!georeferenced && !(info->get_CellSize() > 0))
-        log_line(qtr::SEV_ERROR,
-                 L"File " + name +
-                     L" holds no georeferencing, so its cell size is unknown: give the cell "
-                     L"size in metres in the batch line.");
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"File " + name +
+                         L" holds no georeferencing, so its cell size is unknown: give the cell "
+                         L"size in metres in the batch line.");
     if (georeferenced) {
         if (!(std::fabs(std::fabs(gt[1]) - std::fabs(gt[5])) < std::fabs(gt[1]) / 1000.0)) {
-            log_line(qtr::SEV_ERROR, L"Quiltra cannot process landscapes with non-square cells.");
-            GDALClose(handle);
+            qtr::log_Add(qtr::SEV_ERROR,
+                         L"Quiltra cannot process landscapes with non-square cells.");
             return info;
         }
         info->set_CellSize(gt[1]);
@@ -299,10 +310,9 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
 
     // The coordinate system tells what the cells are measured in; grids measured in
     // anything but metres are refused when they are loaded.
-    if (!has_crs(*ds))
+    if (!has_crs(ds))
         notice_metres_assumed();
 
-    GDALClose(handle);
     return info;
 }
 
@@ -312,35 +322,29 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     kvx::mark_PointCPH(305);
     qtr::TComplaintList complaints = ValidateDatasetDescriptor(info);
     if (!complaints.empty()) {
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
         return nullptr;
     }
     const std::wstring name = info->get_NameEXTERNAL();
-    GDALDatasetH handle = open_read_only(name);
-    if (!handle) {
+    CDataset ds = open_read_only(name);
+    if (!ds) {
         std::wstring msg = last_gdal_message();
-        log_line(qtr::SEV_ERROR, L"Cannot open file: " + name);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot open file: " + name);
         if (!msg.empty())
-            log_line(qtr::SEV_ERROR, msg);
+            qtr::log_Add(qtr::SEV_ERROR, msg);
         return nullptr;
     }
-    auto* ds = GDALDataset::FromHandle(handle);
-    struct Closer {
-        GDALDatasetH h;
-        ~Closer() { GDALClose(h); }
-    } closer{handle};
-
     if (ds->GetRasterCount() < 1) {
-        log_line(qtr::SEV_ERROR,
-                 L"Cannot open file: " + name + L" (the dataset has no raster band)");
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"Cannot open file: " + name + L" (the dataset has no raster band)");
         return nullptr;
     }
     const int rows = info->get_RowCount();
     const int cols = info->get_ColCount();
     if (rows != ds->GetRasterYSize() || cols != ds->GetRasterXSize()) {
-        log_line(qtr::SEV_ERROR,
-                 wformat(L"Size mismatch, the description gives %d rows and %d columns, the file "
+        qtr::log_Add(qtr::SEV_ERROR,
+                     qtr::format_Message(
+                         L"Size mismatch, the description gives %d rows and %d columns, the file "
                          L"holds %d rows and %d columns: %ls",
                          rows, cols, ds->GetRasterYSize(), ds->GetRasterXSize(), name.c_str()));
         return nullptr;
@@ -350,17 +354,18 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     GDALRasterBand* band =
         band_no >= 1 && band_no <= band_count ? ds->GetRasterBand(band_no) : nullptr;
     if (!band) {
-        log_line(qtr::SEV_ERROR,
-                 wformat(L"Band %d does not exist in file %ls, which has %d %ls.", band_no,
-                         name.c_str(), band_count, band_count == 1 ? L"band" : L"bands"));
+        qtr::log_Add(qtr::SEV_ERROR,
+                     qtr::format_Message(L"Band %d does not exist in file %ls, which has %d %ls.",
+                                         band_no, name.c_str(), band_count,
+                                         band_count == 1 ? L"band" : L"bands"));
         return nullptr;
     }
-    const std::wstring unit = non_metre_unit(*ds);
+    const std::wstring unit = non_metre_unit(ds);
     if (!unit.empty()) {
-        log_line(qtr::SEV_ERROR,
-                 L"The cells of " + name + L" are measured in " + unit +
-                     L", not in metres: reproject the grid to a coordinate system in metres "
-                     L"(for example with gdalwarp -t_srs) and run the analysis again.");
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"The cells of " + name + L" are measured in " + unit +
+                         L", not in metres: reproject the grid to a coordinate system in metres "
+                         L"(for example with gdalwarp -t_srs) and run the analysis again.");
         return nullptr;
     }
 
@@ -381,11 +386,9 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         return single ? static_cast<float>(v) == static_cast<float>(band_nodata) : v == band_nodata;
     };
 
-    std::shared_ptr<qtr::ILayer_INT32> layer = qtr::Mk_LayerINT32(info);
-    if (!layer) {
-        log_layer_failure(*info);
+    std::shared_ptr<qtr::ILayer_INT32> layer = new_layer(info, nullptr);
+    if (!layer)
         return nullptr;
-    }
 
     const int nodata = info->get_NoDataValue();
     const int background = info->get_BackgroundValue();
@@ -416,11 +419,11 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         }
         if (band->RasterIO(GF_Read, 0, r, cols, 1, buffer, cols, 1, read_as, 0, 0, nullptr) !=
             CE_None) {
-            log_line(qtr::SEV_ERROR,
-                     wformat(L"Cannot read row %d of file: %ls", r + 1, name.c_str()));
+            qtr::log_Add(qtr::SEV_ERROR, qtr::format_Message(L"Cannot read row %d of file: %ls",
+                                                             r + 1, name.c_str()));
             std::wstring msg = last_gdal_message();
             if (!msg.empty())
-                log_line(qtr::SEV_ERROR, msg);
+                qtr::log_Add(qtr::SEV_ERROR, msg);
             return nullptr;
         }
         if (signed_bytes)
@@ -432,10 +435,11 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
                 out = nodata;
             } else if (v > double(std::numeric_limits<std::int32_t>::max())) {
                 // Numbered from 0, as the table generator names the same cell.
-                log_line(qtr::SEV_ERROR,
-                         wformat(L"Value %ls at row %d, column %d is above 2147483647 and "
-                                 L"cannot be a class.",
-                                 value_text(v).c_str(), r, c));
+                qtr::log_Add(
+                    qtr::SEV_ERROR,
+                    qtr::format_Message(L"Value %ls at row %d, column %d is above 2147483647 and "
+                                        L"cannot be a class.",
+                                        value_text(v).c_str(), r, c));
                 return nullptr;
             } else {
                 out = nodata_to_int(v);
@@ -452,8 +456,9 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
             band->FlushCache(false);
     }
     if (fractional > 0)
-        log_line(qtr::SEV_WARNING,
-                 wformat(L"%lld cells of %ls hold values that are not whole numbers; each was "
+        qtr::log_Add(qtr::SEV_WARNING,
+                     qtr::format_Message(
+                         L"%lld cells of %ls hold values that are not whole numbers; each was "
                          L"rounded to the nearest class.",
                          static_cast<long long>(fractional), name.c_str()));
     return layer;
@@ -469,7 +474,7 @@ void CIODrv_GDAL::TransferAttributes(GDALDatasetH vrt, GDALDatasetH source) {
     if (GDALGetGeoTransform(source, gt) == CE_None)
         dst->SetGeoTransform(gt);
     char const* interleave = GDALGetMetadataItem(source, "INTERLEAVE", "IMAGE_STRUCTURE");
-    if (interleave && (m_CopyEmptyInterleave || *interleave))
+    if (interleave && (m_Row.copy_empty_interleave || *interleave))
         dst->SetMetadataItem("INTERLEAVE", interleave, "IMAGE_STRUCTURE");
     for (char const* domain : {"RPC", "GEOLOCATION"}) {
         char** items = GDALGetMetadata(source, domain);
@@ -483,68 +488,59 @@ bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool i
     auto info = layer.get_LayerINFO();
     std::wstring target = file_name.empty() ? std::wstring(info->get_NameEXTERNAL()) : file_name;
     if (target.empty()) {
-        log_line(qtr::SEV_ERROR, L"Cannot save a dataset without a file name.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot save a dataset without a file name.");
         return false;
     }
-    if (!ends_with(target, FileExt()))
+    if (!qtr::ends_With(target, FileExt()))
         target += FileExt();
 
     const std::wstring origin = info->get_FileORG();
-    GDALDatasetH source = open_read_only(origin);
+    CDataset source = open_read_only(origin);
     if (!source) {
         log_gdal_failure(L"Cannot open file: " + origin);
         return false;
     }
     const int cols = layer.usr_col_end() - layer.usr_col_bgn();
     const int rows = layer.usr_row_end() - layer.usr_row_bgn();
-    VRTDatasetH vrt = VRTCreate(cols, rows);
-    TransferAttributes(vrt, source);
+    CDataset vrt(VRTCreate(cols, rows));
+    TransferAttributes(vrt.get(), source.get());
 
-    auto* vrt_ds = static_cast<VRTDataset*>(GDALDataset::FromHandle(vrt));
+    auto* vrt_ds = static_cast<VRTDataset*>(GDALDataset::FromHandle(vrt.get()));
     if (vrt_ds->AddBand(is_float ? GDT_Float32 : GDT_Int32, nullptr) != CE_None) {
-        log_line(qtr::SEV_ERROR, L"Cannot create output band.");
-        GDALClose(vrt);
-        GDALClose(source);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot create output band.");
         return false;
     }
-    GDALDriverH driver = GDALGetDriverByName(m_ShortName.c_str());
+    GDALDriverH driver = GDALGetDriverByName(m_Row.gdal_format);
     if (!driver) {
-        log_line(qtr::SEV_ERROR, L"GDAL driver not available: " + qtr::from_utf8(m_ShortName));
-        GDALClose(vrt);
-        GDALClose(source);
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"GDAL driver not available: " + qtr::from_utf8(m_Row.gdal_format));
         return false;
     }
     auto* band = static_cast<VRTSourcedRasterBand*>(vrt_ds->GetRasterBand(1));
     VRTImageReadFunc reader =
-        is_float ? (m_MarkOperations ? read_from_layer_flt32 : read_from_layer_flt32_quiet)
-                 : (m_MarkOperations ? read_from_layer_int32 : read_from_layer_int32_quiet);
+        is_float ? (m_Row.mark_operations ? read_from_layer_flt32 : read_from_layer_flt32_quiet)
+                 : (m_Row.mark_operations ? read_from_layer_int32 : read_from_layer_int32_quiet);
     band->AddFuncSource(reader, &layer, static_cast<double>(info->get_NoDataValue()));
 
     char** options = CSLSetNameValue(nullptr, "COMPRESS", "LZW");
     CPLErrorReset();
-    GDALDatasetH out = GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt, TRUE, options,
-                                      GDALDummyProgress, nullptr);
+    CDataset out(GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt.get(), TRUE, options,
+                                GDALDummyProgress, nullptr));
     CSLDestroy(options);
-    bool ok = out != nullptr;
+    bool ok = static_cast<bool>(out);
     if (!out) {
         log_gdal_failure(L"Cannot create file: " + target);
     } else {
         // Warnings of the copy (an ignored creation option) are not failures.
         CPLErrorReset();
-        GDALFlushCache(out);
-        GDALClose(out);
+        GDALFlushCache(out.get());
+        out.close();
         if (gdal_failed()) {
             log_gdal_failure(L"Cannot write file: " + target);
             ok = false;
         }
     }
-    GDALClose(vrt);
-    GDALClose(source);
     return ok;
-}
-
-bool CIODrv_GDAL::Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer, enumDatasetType type) {
-    return Dataset_SaveAs(layer, L"", type);
 }
 
 bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
@@ -553,36 +549,10 @@ bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
     return save_layer(*layer, file_name, true);
 }
 
-bool CIODrv_GDAL::Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer, enumDatasetType type) {
-    return Dataset_SaveAs(layer, L"", type);
-}
-
 bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
                                  std::wstring const& file_name, enumDatasetType) {
     mark(308);
     return save_layer(*layer, file_name, false);
-}
-
-std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_GDAL::Mk_LayerInfoINT32() {
-    auto info = new_info_int32(*this);
-    info->set_DriverLib(L"GDAL");
-    return info;
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>> CIODrv_GDAL::Mk_LayerInfoFLT32() {
-    auto info = new_info_flt32(*this);
-    info->set_DriverLib(L"GDAL");
-    return info;
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_GDAL::Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    return Mk_LayerInfoFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_GDAL::Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) {
-    return clone_info_flt32(info);
 }
 
 } // namespace qtr_io

@@ -1,7 +1,8 @@
 // End-to-end tests: the built qtr_cmd, model maker and table generator on copies of the
 // real land-cover maps and on grids made from them.
 
-#include "run_program.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 #include <gdal.h>
 #include <gdal_frmts.h>
@@ -12,20 +13,24 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
-using namespace qtr_cmd_test;
+using qtr_test::ProgramRun;
+using qtr_test::read_File;
+using qtr_test::run_Program;
+using qtr_test::RunOptions;
+using qtr_test::write_File;
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path shared_map(std::string const& name) {
-    return fs::path(QTR_SHARED_DATA_DIR) / name;
+ProgramRun run_Cmd(std::vector<std::string> const& args) {
+    return run_Program(QTR_CMD_EXE, args);
 }
 
-void write_Text(fs::path const& p, std::string const& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
+fs::path shared_map(std::string const& name) {
+    return fs::path(QTR_SHARED_DATA_DIR) / name;
 }
 
 int count_Of(std::string const& text, std::string const& part) {
@@ -118,16 +123,12 @@ protected:
     void SetUp() override {
         if (!fs::exists(shared_map("swiss_landcover_100m.tif")))
             GTEST_SKIP() << "the real land-cover maps are not beside the project";
-        dir = fs::temp_directory_path() /
-              ("qtr_cmd_maps_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        scratch = std::make_unique<qtr_test::TempDir>("cmd_maps");
+        dir = scratch->path();
         fs::copy_file(shared_map("swiss_landcover_100m.tif"), dir / "swiss.tif");
         swiss = read_Map(dir / "swiss.tif");
         ASSERT_FALSE(swiss.cells.empty());
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // A whole-landscape model with the maker's preset and the extra arguments.
     fs::path model(std::string const& name, std::vector<std::string> extra = {}) {
@@ -143,7 +144,7 @@ protected:
         std::string text;
         for (auto const& l : lines)
             text += l + "\n";
-        write_Text(p, text);
+        write_File(p, text);
         return p;
     }
     static std::string tiff_Line(fs::path const& p,
@@ -157,9 +158,10 @@ protected:
             {"-m", m.string(), "-b", batch(lines).string(), "-o", (dir / base).string()});
     }
     std::string result(std::string const& base, std::string const& ext) const {
-        return slurp(dir / (base + "." + ext));
+        return read_File(dir / (base + "." + ext));
     }
 
+    std::unique_ptr<qtr_test::TempDir> scratch;
     fs::path dir;
     Map swiss;
 };
@@ -317,14 +319,14 @@ TEST_F(CmdRealMaps, TheGeneratorsTemplatesLoadAsTheyAre) {
          }},
     };
     for (auto const& t : tables) {
-        std::string const tmpl = slurp(dir / "tbl" / t.file);
-        write_Text(dir / "tbl" / t.file, filled_Square(tmpl, t.value));
-        write_Text(dir / ("hand_" + std::string(t.file).substr(4)), hand_Square(classes, t.value));
+        std::string const tmpl = read_File(dir / "tbl" / t.file);
+        write_File(dir / "tbl" / t.file, filled_Square(tmpl, t.value));
+        write_File(dir / ("hand_" + std::string(t.file).substr(4)), hand_Square(classes, t.value));
     }
     // The descriptor template differs from a hand-written table only by its first line.
-    std::string const qcd = slurp(dir / "tbl" / "tbl_descriptors.qcd");
+    std::string const qcd = read_File(dir / "tbl" / "tbl_descriptors.qcd");
     ASSERT_EQ(qcd.rfind("QCD_TABLE\n", 0), 0u);
-    write_Text(dir / "hand_descriptors.qcd", qcd.substr(10));
+    write_File(dir / "hand_descriptors.qcd", qcd.substr(10));
 
     std::vector<std::string> const metrics = {"--option",  "pclEDGE_DEPTH_FIXED_USE=0",
                                               "--numeric", "pclSEARCH_RADIUS=500",
@@ -477,7 +479,7 @@ MessageCase const message_cases[] = {
      "in metres in the batch line.",
      ""},
     {"not_a_grid",
-     [](fs::path const& d, Map const&) { write_Text(d / "text.tif", "not a grid\n"); },
+     [](fs::path const& d, Map const&) { write_File(d / "text.tif", "not a grid\n"); },
      "{d}/text.tif, x, 999, x, x, 1, x, IDF_GeoTIFF", false, 9,
      "`{d}/text.tif' not recognized as a supported file format.", "ERROR 4"},
 };
@@ -494,7 +496,7 @@ TEST_F(CmdRealMaps, MetresAreAssumedAloudOncePerRunAndNeverAfterAFailedModel) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(count_Of(r.out, "Units not specified, meters assumed.\n"), 1) << r.out;
 
-    write_Text(dir / "broken.qca", "not a model file");
+    write_File(dir / "broken.qca", "not a model file");
     ProgramRun const failed = run(dir / "broken.qca", lines);
     EXPECT_EQ(failed.exit_code, 2) << failed.out;
     EXPECT_EQ(failed.out.find("meters assumed"), std::string::npos) << failed.out;
@@ -506,7 +508,7 @@ TEST(ReadmeExample, RunsAsWrittenAndGivesResults) {
     fs::path const maps = shared_map("swiss_landcover_100m.tif");
     if (!fs::exists(maps))
         GTEST_SKIP() << "the real land-cover maps are not beside the project";
-    std::string const readme = slurp(fs::path(QTR_TEST_SOURCE_DIR) / ".." / ".." / "README.md");
+    std::string const readme = read_File(fs::path(QTR_TEST_SOURCE_DIR) / ".." / ".." / "README.md");
     auto const at = readme.find("### 2. A worked example");
     ASSERT_NE(at, std::string::npos);
     std::istringstream in(readme.substr(at));
@@ -523,15 +525,16 @@ TEST(ReadmeExample, RunsAsWrittenAndGivesResults) {
     }
     ASSERT_NE(script.find("qtr_cmd"), std::string::npos) << script;
 
-    fs::path const root = fs::temp_directory_path() / ("qtr_readme_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    qtr_test::TempDir scratch("readme");
+    fs::path const root = scratch.path();
     fs::create_directories(root / "project");
     fs::create_directory_symlink(fs::path(QTR_SHARED_DATA_DIR).parent_path().parent_path(),
                                  root / "shared");
     fs::create_directory_symlink(QTR_BINARY_DIR, root / "project" / "build");
-    write_Text(root / "example.sh", script);
-    ProgramRun const r =
-        run_Program("/bin/bash", {(root / "example.sh").string()}, {}, (root / "project").string());
+    write_File(root / "example.sh", script);
+    RunOptions in_project;
+    in_project.cwd = root / "project";
+    ProgramRun const r = run_Program("/bin/bash", {(root / "example.sh").string()}, in_project);
     EXPECT_EQ(r.exit_code, 0) << script << r.out << r.err;
     EXPECT_TRUE(r.has_line("Results were saved in the following files:")) << r.out;
     EXPECT_NE(r.out.find("swiss.tif ,   31710.0000 ,    6601.0000"), std::string::npos) << r.out;
@@ -539,7 +542,6 @@ TEST(ReadmeExample, RunsAsWrittenAndGivesResults) {
         EXPECT_TRUE(
             fs::exists(root / "project" / "mywork" / "results" / (std::string("swiss.") + ext)))
             << ext;
-    fs::remove_all(root);
 }
 
 } // namespace

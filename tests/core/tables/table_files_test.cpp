@@ -254,9 +254,12 @@ TEST_F(TableFilesTest, ReaderGrammar) {
         SCOPED_TRACE(c.name);
         log->lines.clear();
         auto t = square();
-        ASSERT_EQ(
-            t.LoadTXT(write_File("g.qsq", std::string("QSQ_TABLE\n") + c.body), descriptors.get()),
-            1);
+        if (auto const got = t.LoadTXT(write_File("g.qsq", std::string("QSQ_TABLE\n") + c.body),
+                                       descriptors.get());
+            got != 1) {
+            ADD_FAILURE() << "the load gave " << got;
+            continue;
+        }
         expect_Cells(t, c.cells);
         EXPECT_TRUE(log->lines.empty());
     }
