@@ -139,14 +139,6 @@ protected:
         EXPECT_EQ(r.exit_code, 0) << r.err;
         return p;
     }
-    fs::path batch(std::vector<std::string> const& lines) {
-        fs::path const p = dir / "grids.qbt";
-        std::string text;
-        for (auto const& l : lines)
-            text += l + "\n";
-        write_File(p, text);
-        return p;
-    }
     static std::string tiff_Line(fs::path const& p,
                                  std::string const& rest = "x, 999, x, x, 1, x") {
         return p.string() + ", " + rest + ", IDF_GeoTIFF";
@@ -154,8 +146,12 @@ protected:
     // Runs the model on one batch line and keeps the results under `base`.
     ProgramRun run(fs::path const& m, std::vector<std::string> const& lines,
                    std::string const& base = "out") {
+        std::string grids;
+        for (auto const& l : lines)
+            grids += l + "\n";
+        write_File(dir / "grids.qbt", grids);
         return run_Cmd(
-            {"-m", m.string(), "-b", batch(lines).string(), "-o", (dir / base).string()});
+            {"-m", m.string(), "-b", (dir / "grids.qbt").string(), "-o", (dir / base).string()});
     }
     std::string result(std::string const& base, std::string const& ext) const {
         return read_File(dir / (base + "." + ext));

@@ -319,7 +319,6 @@ TEST_F(TableFilesTest, LiteralListMatchingNothingFallsBackToALaterNumericList) {
     // Linear tables are read the same way.
     log->lines.clear();
     qtr::CTable_Linear l(2, END, 0.5f, 0.0f, qtr::Mk_ValidatorDBL64());
-    const std::wstring linear = path_Of("f.qln");
     ASSERT_EQ(l.LoadTXT(write_File("f.qln", "QLN_TABLE\nCLASS_LIST_LITERAL(class_1, class_3)\n"
                                             "CLASS_LIST_NUMERIC(1, 3)\n0.1, 0.3\n"),
                         descriptors.get()),
