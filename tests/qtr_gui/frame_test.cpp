@@ -52,8 +52,8 @@ TEST_F(MainFrame, StartsMaximisedToTheWorkAreaWithTheStartUpTitle) {
     wxRect const work = wxDisplay(f).GetClientArea();
     // Decorations vary, so the client area is what must fit the work area.
     wxRect const client(f->ClientToScreen(wxPoint(0, 0)), f->GetClientSize());
-    EXPECT_TRUE(work.Contains(client)) << "client " << client.x << "," << client.y << " "
-                                       << client.width << "x" << client.height;
+    EXPECT_TRUE(work.Contains(client))
+        << "client " << client.x << "," << client.y << " " << client.width << "x" << client.height;
     EXPECT_EQ(work.width, client.width);
     EXPECT_GT(client.height, work.height - 150);
 }
@@ -190,13 +190,26 @@ TEST_F(MainFrame, PictureResourcesHaveTheirSizesAndAnUnknownNameGivesNone) {
         int size;
     };
     PictureRow const rows[] = {
-        {"Document - N16.xpm", 16},   {"Open - N16.xpm", 16},      {"Close - N16.xpm", 16},
-        {"Save - N16.xpm", 16},       {"Save as - N16.xpm", 16},   {"Turn off - N16.xpm", 16},
-        {"start_From - N16.xpm", 16}, {"Reports - N16.xpm", 16},   {"Internet access - N16.xpm", 16},
-        {"Help book - N16.xpm", 16},  {"Info - N16.xpm", 16},      {"Document - N24.xpm", 24},
-        {"Open - N24.xpm", 24},       {"Open - D24.xpm", 24},      {"Save - N24.xpm", 24},
-        {"Save - D24.xpm", 24},       {"Save as - N24.xpm", 24},   {"Save as - D24.xpm", 24},
-        {"start_From - N24.xpm", 24}, {"start_From - D24.xpm", 24},
+        {"Document - N16.xpm", 16},
+        {"Open - N16.xpm", 16},
+        {"Close - N16.xpm", 16},
+        {"Save - N16.xpm", 16},
+        {"Save as - N16.xpm", 16},
+        {"Turn off - N16.xpm", 16},
+        {"start_From - N16.xpm", 16},
+        {"Reports - N16.xpm", 16},
+        {"Internet access - N16.xpm", 16},
+        {"Help book - N16.xpm", 16},
+        {"Info - N16.xpm", 16},
+        {"Document - N24.xpm", 24},
+        {"Open - N24.xpm", 24},
+        {"Open - D24.xpm", 24},
+        {"Save - N24.xpm", 24},
+        {"Save - D24.xpm", 24},
+        {"Save as - N24.xpm", 24},
+        {"Save as - D24.xpm", 24},
+        {"start_From - N24.xpm", 24},
+        {"start_From - D24.xpm", 24},
     };
     for (auto const& row : rows) {
         wxBitmap const picture = CQTR_MainFrame::GetBitmapResource(row.name);

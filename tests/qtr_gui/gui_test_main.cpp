@@ -24,6 +24,19 @@ void fail_OnAssert(wxString const& file, int line, wxString const& func, wxStrin
         << msg.ToStdString();
 }
 
+// Asked last: a dialog that no test expected is cancelled rather than left waiting for a
+// user, and fails the test.
+class CUnexpectedDialogHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (real_dialogs_allowed())
+            return wxID_NONE;
+        ADD_FAILURE() << "unexpected dialog \"" << dialog->GetTitle().ToStdString() << "\"";
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 bool splash_Gone() {
     for (auto* window : wxTopLevelWindows)
         if (dynamic_cast<wxSplashScreen*>(window))
@@ -49,6 +62,20 @@ void wait_Settled() {
 }
 
 } // namespace
+
+bool g_RealDialogs = false;
+
+bool real_dialogs_allowed() {
+    return g_RealDialogs;
+}
+
+RealDialogs::RealDialogs() : m_Previous(g_RealDialogs) {
+    g_RealDialogs = true;
+}
+
+RealDialogs::~RealDialogs() {
+    g_RealDialogs = m_Previous;
+}
 
 CRecordingLog& program_log() {
     return *g_ProgramLog;
@@ -77,8 +104,11 @@ int main(int argc, char** argv) {
         {
             wxGUIEventLoop loop;
             wxEventLoopActivator activate(&loop);
+            gui_test::CUnexpectedDialogHook unexpected;
+            unexpected.Register();
             gui_test::wait_Settled();
             status = RUN_ALL_TESTS();
+            unexpected.Unregister();
             gui_test::close_all();
             if (auto* frame = gui_test::frame())
                 frame->Destroy();

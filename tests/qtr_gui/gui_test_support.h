@@ -107,6 +107,19 @@ CRecordingLog& program_log();
 // The text of the view's activity log.
 wxString activity_log();
 
+// While one exists, dialogs that no hook answers run for real (choosers driven by input).
+class RealDialogs {
+public:
+    RealDialogs();
+    ~RealDialogs();
+    RealDialogs(RealDialogs const&) = delete;
+    RealDialogs& operator=(RealDialogs const&) = delete;
+
+private:
+    bool m_Previous;
+};
+bool real_dialogs_allowed();
+
 // The fixture of every GUI test: the program is up and settled; whatever the test left
 // open is closed afterwards.
 class GuiTest : public ::testing::Test {
