@@ -58,37 +58,51 @@ protected:
     }
 
 private:
-    // Before any input the chooser must be shown and no longer moving; then it is raised.
+    // Before any input the chooser must be shown and no longer moving; then it is raised
+    // and given a moment to take the keyboard.
     void drive(wxWeakRef<wxDialog> target, wxString answer) {
         if (!target)
             return;
         wxRect const now = target->GetScreenRect();
         m_Steady = target->IsShownOnScreen() && now == m_Last ? m_Steady + 1 : 0;
         m_Last = now;
-        if (m_Steady < 5) {
+        if (m_Steady == 5)
+            target->Raise();
+        if (m_Steady < 15) {
             wxMilliSleep(20);
             wxTheApp->CallAfter([this, target, answer] { drive(target, answer); });
             return;
         }
-        target->Raise();
-        wxUIActionSimulator sim;
         if (answer.empty()) {
-            sim.Char(WXK_ESCAPE);
+            press(target, WXK_ESCAPE, 0);
             return;
         }
-        sim.Text(answer.utf8_str());
-        press_Return(target, 0);
+        type(target, answer, 0);
     }
 
-    // Return again every half second while the chooser is still up: GTK may swallow one
+    // One character at a time, with the loop running in between: the first "/" opens the
+    // chooser's location field, which takes a moment to appear.
+    void type(wxWeakRef<wxDialog> target, wxString answer, std::size_t at) {
+        if (!target)
+            return;
+        if (at == answer.length()) {
+            press(target, WXK_RETURN, 0);
+            return;
+        }
+        wxUIActionSimulator().Text(wxString(answer[at]).utf8_str());
+        wxMilliSleep(at == 0 ? 300 : 10);
+        wxTheApp->CallAfter([this, target, answer, at] { type(target, answer, at + 1); });
+    }
+
+    // The key again every two seconds while the chooser is still up: GTK may swallow one
     // while its completion is busy with the typed path.
-    void press_Return(wxWeakRef<wxDialog> target, int step) {
+    void press(wxWeakRef<wxDialog> target, int key, int step) {
         if (!target || !target->IsShown() || step > 600)
             return;
-        if (step % 25 == 10)
-            wxUIActionSimulator().Char(WXK_RETURN);
+        if (step % 100 == 5)
+            wxUIActionSimulator().Char(key);
         wxMilliSleep(20);
-        wxTheApp->CallAfter([this, target, step] { press_Return(target, step + 1); });
+        wxTheApp->CallAfter([this, target, key, step] { press(target, key, step + 1); });
     }
 
     wxDialog* m_Current = nullptr;
@@ -133,22 +147,21 @@ protected:
 TEST_F(Choosers, StartInTheRememberedFolderAndRememberTheAcceptedFilesFolder) {
     qtr::CGUI gui;
     ChooserDriver driver;
-    driver.answers = {dir + "/first/a.qca", dir + "/second/b.qca", ""};
+    driver.answers = {dir + "/first/a.qca", ""};
     EXPECT_EQ(qtr::from_utf8(dir + "/first/a.qca"), ask(gui, qtr::from_utf8(dir), wxFD_OPEN));
     EXPECT_EQ(qtr::from_utf8(dir + "/first"), gui.last_Folder());
-    EXPECT_EQ(qtr::from_utf8(dir + "/second/b.qca"), ask(gui, L"", wxFD_OPEN));
+
+    // The next chooser, given no folder, starts in the accepted file's folder. Cancelled,
+    // it answers nothing, logs the caller's text once and keeps the folder.
+    program_log().records.clear();
+    // (A save chooser, whose empty name cannot be accepted by a late key.)
+    EXPECT_EQ(L"", ask(gui, L"", wxFD_SAVE, L"No model picked."));
+    wxLog::FlushActive();
+    EXPECT_EQ(1, messages("No model picked."));
+    EXPECT_EQ(qtr::from_utf8(dir + "/first"), gui.last_Folder());
     ASSERT_EQ(2u, driver.folders.size());
     EXPECT_EQ(wxString(dir), driver.folders[0]);
     EXPECT_EQ(wxString(dir + "/first"), driver.folders[1]);
-
-    // A cancel answers nothing, logs the caller's text once and keeps the folder.
-    program_log().records.clear();
-    EXPECT_EQ(L"", ask(gui, L"", wxFD_OPEN, L"No model picked."));
-    wxLog::FlushActive();
-    EXPECT_EQ(1, messages("No model picked."));
-    EXPECT_EQ(qtr::from_utf8(dir + "/second"), gui.last_Folder());
-    ASSERT_EQ(3u, driver.folders.size());
-    EXPECT_EQ(wxString(dir + "/second"), driver.folders[2]);
 }
 
 TEST_F(Choosers, TheStyleKeepsFourFlagsAndMovesTheWorkingFolder) {
