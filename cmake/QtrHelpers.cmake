@@ -1,10 +1,3 @@
-# Adds a source folder when it has a CMakeLists.txt of its own.
-function(qtr_add_folder dir)
-  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
 # qtr_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # Builds one GoogleTest program and registers each of its tests with CTest.
 function(qtr_add_gtest name)

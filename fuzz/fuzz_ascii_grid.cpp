@@ -2,7 +2,7 @@
 // background and no-data values), the rest is the file.
 #include "fuzz_support.h"
 
-#include "core/services/session.h"
+#include "core/session/session.h"
 #include "io/iodrv_ascii.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

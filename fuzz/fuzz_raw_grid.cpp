@@ -2,7 +2,7 @@
 // (rows, columns, and which background and no-data values), the rest is the file.
 #include "fuzz_support.h"
 
-#include "core/services/session.h"
+#include "core/session/session.h"
 #include "io/iodrv_raw.h"
 
 #include <memory>

@@ -9,9 +9,9 @@
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
 #include "core/services/qtr_exception.h"
-#include "core/services/session.h"
 #include "core/services/version.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 #include "io/io_services_disk.h"
 
 #include <wx/cmdline.h>

@@ -1,7 +1,7 @@
 #include "core/analysis/analyst.h"
 
 #include "core/analysis/landscape.h"
-#include "core/engine/result_sink.h"
+#include "core/analysis/result_sink.h"
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"

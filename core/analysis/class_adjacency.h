@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/adj_matrix.h"
+#include "core/analysis/adj_matrix.h"
 
 #include <cstdint>
 #include <memory>

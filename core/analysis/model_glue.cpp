@@ -1,11 +1,11 @@
 #include "core/analysis/model_glue.h"
 
-#include "core/engine/progress_reporter.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 #include "core/model/tasks.h"
 #include "core/services/class_distro.h"
 #include "core/services/layer_int32.h"
+#include "core/services/progress_reporter.h"
 #include "core/tables/typed_tables.h"
 
 #include <algorithm>

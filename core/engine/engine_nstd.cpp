@@ -91,3 +91,11 @@ int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
 }
 
 } // namespace qtr
+
+std::shared_ptr<qtr::IQTR_Engine>
+CEngineBuilder_NSTD::mk_Engine(qtr::enumAnalysisType type, std::shared_ptr<qtr::IModel_CAT> model,
+                               int& run_id) {
+    if (type != m_Code)
+        return nullptr;
+    return std::make_shared<qtr::CEngine_NSTD>(std::move(model), run_id);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/engine_base.h"
+#include "core/engine/engine_builders.h"
 #include "core/model/model_ids.h"
 
 #include <memory>
@@ -29,3 +30,14 @@ public:
 };
 
 } // namespace qtr
+
+// The builder of the whole-landscape engine (type 1).
+class CEngineBuilder_NSTD : public qtr::IEngineBuilder {
+public:
+    std::shared_ptr<qtr::IQTR_Engine> mk_Engine(qtr::enumAnalysisType type,
+                                                std::shared_ptr<qtr::IModel_CAT> model,
+                                                int& run_id) override;
+
+private:
+    int m_Code = qtr::ANALYSIS_NSTD;
+};

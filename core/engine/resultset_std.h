@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/engine/adj_matrix.h"
+#include "core/analysis/adj_matrix.h"
+#include "core/analysis/result_sink.h"
 #include "core/engine/result.h"
-#include "core/engine/result_sink.h"
 
 #include <cstdint>
 #include <map>

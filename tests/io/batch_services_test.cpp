@@ -1,7 +1,7 @@
 #include "io_test_support.h"
 
 #include "core/model/batch_entry.h"
-#include "io/batch_liner.h"
+#include "core/session/batch_liner.h"
 
 #include <gtest/gtest.h>
 

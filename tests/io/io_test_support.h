@@ -7,9 +7,9 @@
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
-#include "core/services/session.h"
 #include "core/services/ui.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 #include "io/io_services_disk.h"
 #include "io/iodrv.h"
 

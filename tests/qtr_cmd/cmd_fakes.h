@@ -3,15 +3,15 @@
 // A session whose engine and batch-line converter the test chooses, a scripted engine,
 // and helpers for files and captured output.
 
-#include "core/engine/adj_matrix.h"
+#include "core/analysis/adj_matrix.h"
 #include "core/engine/engine.h"
 #include "core/engine/progress_reporter.h"
 #include "core/engine/resultset_std.h"
 #include "core/model/batch_entry.h"
 #include "core/services/layer_info.h"
 #include "core/services/log.h"
-#include "core/services/session.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 
 #include <filesystem>
 #include <fstream>

@@ -10,7 +10,7 @@
 #include "core/services/layer_info.h"
 #include "core/services/log.h"
 #include "core/services/wide_narrow.h"
-#include "io/batch_liner.h"
+#include "core/session/batch_liner.h"
 #include "io/iodrv.h"
 
 #include <gdal.h>

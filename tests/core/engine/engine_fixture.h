@@ -6,7 +6,7 @@
 #include "core/services/io_services.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
-#include "core/services/session.h"
+#include "core/session/session.h"
 
 #include "test_support.h"
 

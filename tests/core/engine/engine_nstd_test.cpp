@@ -1,10 +1,10 @@
-#include "core/engine/engine_builders.h"
 #include "core/engine/engine_nstd.h"
 #include "core/engine/out_files.h"
 #include "core/engine/result_paths.h"
 #include "core/engine/result_store.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
+#include "core/session/engine_builders.h"
 
 #include "engine_fixture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/adj_matrix.h"
+#include "core/analysis/adj_matrix.h"
 #include "core/metrics/metrics.h"
 #include "core/services/log.h"
 

@@ -1,7 +1,7 @@
 // Batch files through the session's own converter and the registered raster drivers.
 #include "core/model/grd_batch.h"
 #include "core/services/layer_info.h"
-#include "core/services/session.h"
+#include "core/session/session.h"
 #include "model_test_support.h"
 
 #include <gtest/gtest.h>

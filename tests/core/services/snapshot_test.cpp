@@ -1,7 +1,7 @@
 #include "core/services/layer_int32.h"
 #include "core/services/layer_pid.h"
-#include "core/services/session.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 #include "layer_fixtures.h"
 #include "temp_dir.h"
 

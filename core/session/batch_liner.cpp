@@ -1,4 +1,4 @@
-#include "io/batch_liner.h"
+#include "core/session/batch_liner.h"
 
 #include "core/model/batch_entry.h"
 #include "io/iodrv_util.h"
