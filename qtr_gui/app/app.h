@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/session.h"
+#include "core/session/session.h"
 
 #include <wx/app.h>
 #include <wx/docview.h>

@@ -3,7 +3,7 @@
 #include "core/metrics/metrics.h"
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
-#include "core/services/session.h"
+#include "core/session/session.h"
 #include "core/services/wide_narrow.h"
 
 #include <wx/msgdlg.h>
