@@ -9,6 +9,7 @@
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
 #include "core/services/qtr_exception.h"
+#include "core/services/status.h"
 #include "core/services/version.h"
 #include "core/services/wide_narrow.h"
 #include "core/session/session.h"
@@ -125,7 +126,7 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     auto model = Mk_ModelCAT(MODEL_TYPE_CAT);
     auto store = Mk_SQLite3DB();
     // Opening a path that does not exist would leave an empty database file behind.
-    if (!model_FileExists(model_path) || store->Load(model, model_path) == 10) {
+    if (!model_FileExists(model_path) || store->Load(model, model_path) == STATUS_FAILED) {
         log->Add(SEV_ERROR, L"Model file cannot be loaded, please check that it exists and is a "
                             L"Quiltra model file.");
         code = CMD_MODEL_NOT_LOADED;
@@ -134,7 +135,7 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
 
     wxString batch_value;
     if (parser.Found("b", &batch_value)) {
-        if (load_Batch(model, batch_value.ToStdWstring()) != 1) {
+        if (load_Batch(model, batch_value.ToStdWstring()) != STATUS_OK) {
             log->Add(SEV_ERROR, L"Cannot load batch file, check for existence, format and "
                                 L"permissions and try again");
             code = CMD_BATCH_NOT_LOADED;

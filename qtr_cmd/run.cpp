@@ -11,6 +11,7 @@
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
 
 #include <boost/timer/timer.hpp>
 
@@ -23,11 +24,6 @@ namespace qtr {
 
 namespace {
 
-void log_Line(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
 bool stream_Good(std::shared_ptr<std::wofstream> const& stream) {
     return stream && stream->good();
 }
@@ -38,7 +34,7 @@ int load_Batch(std::shared_ptr<IModel_CAT> model, std::wstring const& file_name)
     auto batch = model->get_GrdBatch();
     int const result = batch->load_file(file_name, false);
     if (batch->idx_end() == batch->idx_bgn())
-        return 10;
+        return STATUS_FAILED;
     return result;
 }
 
@@ -60,8 +56,7 @@ bool check_BaseFolder(std::shared_ptr<IModel_CAT> model) {
     CResultPaths const paths(model->get_StringProperty(OUTPUT_FOLDER_PATH, 0));
     if (paths.m_Messages.empty())
         return true;
-    if (auto log = get_Log())
-        log->Add(SEV_ERROR, paths.m_Messages);
+    log_Add(SEV_ERROR, paths.m_Messages);
     return false;
 }
 
@@ -82,7 +77,7 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
     auto store = Mk_ResultStore();
     auto engine = get_Session()->EngineFactory()->mk_Engine();
     if (!engine) {
-        log_Line(SEV_ERROR, L"Unknown or unsupported analysis type.");
+        log_Add(SEV_ERROR, L"Unknown or unsupported analysis type.");
         return CMD_MODEL_REFUSED;
     }
     ResultSets results = engine->Proceed();
@@ -92,8 +87,7 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
     if (!results.empty() && results.front()) {
         CResultPaths paths(model->get_StringProperty(OUTPUT_FOLDER_PATH, 0));
         if (!paths.solve_Conflicts()) {
-            if (auto log = get_Log())
-                log->Add(SEV_ERROR, paths.m_Messages);
+            log_Add(SEV_ERROR, paths.m_Messages);
             code = CMD_RESULTS_NOT_WRITTEN;
         } else {
             int const run_id = results.front()->get_RunID();
@@ -107,7 +101,7 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
                                  stream_Good(files.m_Patch) && stream_Good(files.m_Class) &&
                                  stream_Good(files.m_Lands);
             if (!created) {
-                log_Line(SEV_ERROR, L"Error(s) encountered while trying to create output files.");
+                log_Add(SEV_ERROR, L"Error(s) encountered while trying to create output files.");
                 code = CMD_RESULTS_NOT_WRITTEN;
             } else {
                 store->save_run(files, run_id);
@@ -132,21 +126,21 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
                     if (w.stream->good()) {
                         listed.push_back(name);
                     } else {
-                        log_Line(SEV_ERROR, L"Results could not be written completely to: " + name);
+                        log_Add(SEV_ERROR, L"Results could not be written completely to: " + name);
                         code = CMD_RESULTS_NOT_WRITTEN;
                     }
                 }
                 if (!listed.empty()) {
-                    log_Line(SEV_INFO, L"Results were saved in the following files:");
+                    log_Add(SEV_INFO, L"Results were saved in the following files:");
                     for (auto const& name : listed)
-                        log_Line(SEV_INFO, name);
+                        log_Add(SEV_INFO, name);
                 }
             }
         }
     }
 
     double const seconds = static_cast<double>(timer.elapsed().wall) / 1000000000.0;
-    log_Line(SEV_INFO, fmt_RunCompleted(seconds));
+    log_Add(SEV_INFO, fmt_RunCompleted(seconds));
     return code;
 }
 

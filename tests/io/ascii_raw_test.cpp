@@ -63,9 +63,11 @@ TEST(AsciiDriver, ReadsWhitespaceSeparatedIntegersAndRefusesWrongCounts) {
         auto layer = drv->Dataset_Load(described(*drv, name, 2, 3), s.session);
         if (c.error) {
             EXPECT_FALSE(layer);
-            EXPECT_TRUE(log.log->contains(2, c.error));
+            EXPECT_TRUE(log.log->has(2, c.error));
         } else {
-            ASSERT_TRUE(layer);
+            EXPECT_TRUE(layer);
+            if (!layer)
+                continue;
             EXPECT_EQ(layer_values(*layer), c.values);
             EXPECT_TRUE(log.log->lines.empty());
         }
@@ -81,7 +83,9 @@ TEST(BuiltInDrivers, FreshDescriptionGivesFourComplaintsNewestFirst) {
         auto info = drv->Mk_LayerInfoINT32();
         info->set_NameEXTERNAL(L"/no/such/grid.asc");
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
-        ASSERT_EQ(log.log->lines.size(), 4u);
+        EXPECT_EQ(log.log->lines.size(), 4u);
+        if (log.log->lines.size() != 4u)
+            continue;
         EXPECT_EQ(log.log->lines[0].text, L"Invalid cell size: -1.000");
         EXPECT_EQ(log.log->lines[1].text, L"Invalid number of columns: -1");
         EXPECT_EQ(log.log->lines[2].text, L"Invalid number of rows: -1");
@@ -101,7 +105,7 @@ TEST(BuiltInDrivers, RefuseMoreCellsThanA32BitCountBeforeReading) {
         ScopedLog log;
         auto drv = driver(type);
         EXPECT_FALSE(drv->Dataset_Load(described(*drv, name, 50000, 50000), s.session));
-        EXPECT_TRUE(log.log->contains(
+        EXPECT_TRUE(log.log->has(
             2, L"Dataset too large: 50000 rows by 50000 columns exceed 2147483647 cells."));
         EXPECT_EQ(log.log->lines.size(), 1u);
     }
@@ -116,7 +120,7 @@ TEST(BuiltInDrivers, ExistenceCheckNeverThrowsForUnreadablePaths) {
         ScopedLog log;
         auto drv = driver(type);
         EXPECT_NO_THROW(EXPECT_FALSE(drv->Dataset_Load(described(*drv, through, 1, 1), s.session)));
-        EXPECT_TRUE(log.log->contains(2, L"File does not exist: " + through));
+        EXPECT_TRUE(log.log->has(2, L"File does not exist: " + through));
     }
 }
 
@@ -270,7 +274,7 @@ TEST(RawDrivers, DecodeLittleEndianSignedCellsAndCheckTheFileLength) {
             EXPECT_EQ(layer_values(*layer), c.values);
         }
         if (c.message) {
-            EXPECT_TRUE(log.log->contains(c.level, c.message));
+            EXPECT_TRUE(log.log->has(c.level, c.message));
             EXPECT_EQ(log.log->lines.size(), 1u);
         } else {
             EXPECT_TRUE(log.log->lines.empty());
@@ -340,9 +344,14 @@ TEST(RawDrivers, WriteFloatLayersAsFourByteFloatsWhateverTheirWidth) {
         flt->fill(0.0f);
         flt->set_Cell(1, 1, 1.5f);
         auto name = dir.file(L"surface.raw");
-        ASSERT_TRUE(drv->Dataset_SaveAs(flt, name, qtr_io::IIODrv::DATASET_FLT32));
+        if (!drv->Dataset_SaveAs(flt, name, qtr_io::IIODrv::DATASET_FLT32)) {
+            ADD_FAILURE() << "the driver refused the save";
+            continue;
+        }
         std::string bytes = read_file(name);
-        ASSERT_EQ(bytes.size(), 60u);
+        EXPECT_EQ(bytes.size(), 60u);
+        if (bytes.size() != 60u)
+            continue;
         EXPECT_EQ(bytes.substr(0, 4), std::string("\x00\x00\xC0\x3F", 4));
     }
 }

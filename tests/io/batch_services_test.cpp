@@ -92,7 +92,9 @@ TEST(BatchLines, NumbersOfBuiltInGridsComeFromTheLine) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.fields);
         auto info = import_line(std::wstring(L"/data/a.asc") + c.fields);
-        ASSERT_TRUE(info);
+        EXPECT_TRUE(info);
+        if (!info)
+            continue;
         EXPECT_DOUBLE_EQ(info->get_CellSize(), 30.0);
         EXPECT_EQ(info->get_RowCount(), 2);
         EXPECT_EQ(info->get_ColCount(), 3);
@@ -162,7 +164,7 @@ TEST(BatchLines, TheNewYorkMapTakesItsFloatNoDataAsTheSmallestInteger) {
     auto info = import_line(name + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->get_NoDataValue(), std::numeric_limits<int>::min());
-    EXPECT_TRUE(log.log->contains(3, L"Units not specified, meters assumed."));
+    EXPECT_TRUE(log.log->has(3, L"Units not specified, meters assumed."));
     auto layer = s.session->IO_Services()->Load_LayerINT32(info);
     ASSERT_TRUE(layer);
     long long cells = (*layer->get_Census())[2].cells_out;
@@ -215,19 +217,28 @@ TEST(DiskServices, EveryDriverLoadsAndSavesAGridThroughTheRegistry) {
         auto line = drv->Auto_RowCount() ? name + L", x, 999, x, x, 1, x, " + drv->FileType()
                                          : name + L", 30, 99, 2, 3, 1, 127, " + drv->FileType();
         auto info = import_line(line);
-        ASSERT_TRUE(info);
+        EXPECT_TRUE(info);
+        if (!info)
+            continue;
         auto layer = services->Load_LayerINT32(info);
-        ASSERT_TRUE(layer);
+        EXPECT_TRUE(layer);
+        if (!layer)
+            continue;
         EXPECT_EQ(layer_values(*layer), grid);
         EXPECT_EQ(census_classes(*layer),
                   (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {3, 1}, {0, 1}}));
 
         auto copy = dir.file(L"copy" + drv->FileExt());
-        ASSERT_EQ(services->Save_LayerINT32(layer, copy), 1);
+        if (auto const got = services->Save_LayerINT32(layer, copy); got != 1) {
+            ADD_FAILURE() << "the save gave " << got;
+            continue;
+        }
         EXPECT_EQ(log.log->count(2), 0u);
         auto copy_info = import_line(copy + line.substr(name.size()));
         auto back = services->Load_LayerINT32(copy_info);
-        ASSERT_TRUE(back);
+        EXPECT_TRUE(back);
+        if (!back)
+            continue;
         EXPECT_EQ(layer_values(*back), grid);
     }
 }

@@ -1,4 +1,5 @@
 #include "io_test_support.h"
+#include "support/run_program.h"
 
 #include "core/services/checkpoint_history.h"
 #include "io/iodrv_gdal.h"
@@ -110,11 +111,11 @@ TEST(GdalDriver, RefusesNonSquareCellsAndKeepsTheOldDescription) {
         EXPECT_STREQ(info->get_FileEXT(), L".tif");
         const std::wstring message = L"Quiltra cannot process landscapes with non-square cells.";
         if (c.square) {
-            EXPECT_FALSE(log.log->contains(2, message));
+            EXPECT_FALSE(log.log->has(2, message));
             EXPECT_EQ(info->get_RowCount(), 2);
             EXPECT_DOUBLE_EQ(info->get_CellSize(), c.width);
         } else {
-            EXPECT_TRUE(log.log->contains(2, message));
+            EXPECT_TRUE(log.log->has(2, message));
             EXPECT_EQ(info->get_RowCount(), 9);
             EXPECT_EQ(info->get_ColCount(), 8);
             EXPECT_DOUBLE_EQ(info->get_CellSize(), 7.0);
@@ -147,7 +148,7 @@ TEST(GdalDriver, ReportsUnitsOtherThanMetresButFillsTheDescription) {
         EXPECT_EQ(info->get_RowCount(), 2);
         EXPECT_DOUBLE_EQ(info->get_CellSize(), 30.0);
         if (c.message) {
-            EXPECT_TRUE(log.log->contains(c.level, c.message));
+            EXPECT_TRUE(log.log->has(c.level, c.message));
             EXPECT_EQ(log.log->lines.size(), 1u);
         } else {
             EXPECT_TRUE(log.log->lines.empty());
@@ -184,7 +185,9 @@ TEST(GdalDriver, NoDataBecomesTheIntegerGdalGivesItsCells) {
         auto info = refreshed(L"IDF_GeoTIFF", name);
         EXPECT_EQ(info->get_NoDataValue(), c.expected);
         auto layer = driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session);
-        ASSERT_TRUE(layer);
+        EXPECT_TRUE(layer);
+        if (!layer)
+            continue;
         // Every no-data cell is recognised: both read as background outside the landscape.
         EXPECT_EQ(layer_values(*layer), (Grid{{-999, 1, 2}, {-999, 0, 2}}));
         EXPECT_EQ(census_classes(*layer),
@@ -208,7 +211,9 @@ TEST(GdalDriver, SignedByteBandsReadBytesAsSigned) {
             write_raster("GTiff", name, spec, {255, 5, 6, 7, 8, 254});
         auto info = refreshed(L"IDF_GeoTIFF", name);
         auto layer = driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session);
-        ASSERT_TRUE(layer);
+        EXPECT_TRUE(layer);
+        if (!layer)
+            continue;
         if (signed_bytes)
             EXPECT_EQ(layer_values(*layer), (Grid{{-1, 5, 6}, {7, 8, -2}}));
         else
@@ -216,7 +221,9 @@ TEST(GdalDriver, SignedByteBandsReadBytesAsSigned) {
 
         info->set_NoDataValue(signed_bytes ? -1 : 255);
         layer = driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session);
-        ASSERT_TRUE(layer);
+        EXPECT_TRUE(layer);
+        if (!layer)
+            continue;
         EXPECT_EQ(layer_values(*layer)[0][0], -999);
     }
 }
@@ -232,9 +239,9 @@ TEST(GdalDriver, LoadRefusesDescriptionsThatDoNotFitTheFile) {
         auto info = refreshed(L"IDF_GeoTIFF", name);
         info->set_RowCount(5);
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
-        EXPECT_TRUE(log.log->contains(2, L"Size mismatch, the description gives 5 rows and 3 "
-                                         L"columns, the file holds 2 rows and 3 columns: " +
-                                             name));
+        EXPECT_TRUE(log.log->has(2, L"Size mismatch, the description gives 5 rows and 3 "
+                                    L"columns, the file holds 2 rows and 3 columns: " +
+                                        name));
     }
     {
         ScopedLog log;
@@ -249,7 +256,7 @@ TEST(GdalDriver, LoadRefusesDescriptionsThatDoNotFitTheFile) {
         info->set_NoDataValue(999);
         info->set_BackgroundValue(-999);
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
-        EXPECT_TRUE(log.log->contains(2, L"Cannot allocate memory for the input dataset."));
+        EXPECT_TRUE(log.log->has(2, L"Cannot allocate memory for the input dataset."));
     }
     {
         ScopedLog log;
@@ -257,7 +264,7 @@ TEST(GdalDriver, LoadRefusesDescriptionsThatDoNotFitTheFile) {
         info->set_NameEXTERNAL(L"/no/such/land.tif");
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
         ASSERT_EQ(log.log->lines.size(), 1u);
-        EXPECT_TRUE(log.log->contains(2, L"File does not exist: /no/such/land.tif"));
+        EXPECT_TRUE(log.log->has(2, L"File does not exist: /no/such/land.tif"));
     }
 }
 
@@ -306,12 +313,18 @@ TEST(GdalDrivers, SaveWithTheSourceGeoreferencingInTheirOwnFormat) {
         ScopedLog log;
         auto drv = driver(c.type);
         auto target = dir.file(std::wstring(L"out_") + c.type);
-        ASSERT_TRUE(drv->Dataset_SaveAs(layer, target, qtr_io::IIODrv::DATASET_INT32));
+        if (!drv->Dataset_SaveAs(layer, target, qtr_io::IIODrv::DATASET_INT32)) {
+            ADD_FAILURE() << "the driver refused the save";
+            continue;
+        }
         EXPECT_EQ(log.log->count(2), 0u);
         auto written = target + c.ext;
-        ASSERT_TRUE(fs::exists(qtr::to_path(written)));
+        if (!fs::exists(qtr::to_path(written))) {
+            ADD_FAILURE() << "nothing written at " << qtr::to_utf8(written);
+            continue;
+        }
 
-        std::string info = run_program({"gdalinfo", qtr::to_utf8(written)});
+        std::string info = qtr_test::run_Program("gdalinfo", {qtr::to_utf8(written)}).out;
         EXPECT_NE(info.find(std::string("Driver: ") + c.gdal_name + "/"), std::string::npos)
             << info;
         EXPECT_NE(info.find("Type=Int32"), std::string::npos) << info;
@@ -327,7 +340,9 @@ TEST(GdalDrivers, SaveWithTheSourceGeoreferencingInTheirOwnFormat) {
 
         // Written back cell for cell: read through the same driver.
         auto back = drv->Dataset_Load(refreshed(c.type, written), s.session);
-        ASSERT_TRUE(back);
+        EXPECT_TRUE(back);
+        if (!back)
+            continue;
         EXPECT_EQ(layer_values(*back), expected);
     }
 }
@@ -350,8 +365,11 @@ TEST(GdalDrivers, SaveFloatLayersAsOneFloat32Band) {
         SCOPED_TRACE(type);
         auto drv = driver(type);
         auto target = dir.file(L"surface") + drv->FileExt();
-        ASSERT_TRUE(drv->Dataset_SaveAs(flt, target, qtr_io::IIODrv::DATASET_FLT32));
-        std::string text = run_program({"gdalinfo", "-stats", qtr::to_utf8(target)});
+        if (!drv->Dataset_SaveAs(flt, target, qtr_io::IIODrv::DATASET_FLT32)) {
+            ADD_FAILURE() << "the driver refused the save";
+            continue;
+        }
+        std::string text = qtr_test::run_Program("gdalinfo", {"-stats", qtr::to_utf8(target)}).out;
         EXPECT_NE(text.find("Type=Float32"), std::string::npos) << text;
         EXPECT_NE(text.find("Minimum=-7.500, Maximum=1.000"), std::string::npos) << text;
         EXPECT_NE(text.find("Origin = (1000.000000000000000,5000.000000000000000)"),
@@ -373,10 +391,15 @@ TEST(GdalDrivers, AHeaderOfTheSameNameDoesNotCaptureOtherFormats) {
     for (std::wstring type : {L"IDF_EIMG", L"IDF_PCRaster", L"IDF_SagaGIS"}) {
         SCOPED_TRACE(type);
         auto drv = driver(type);
-        ASSERT_TRUE(drv->Dataset_SaveAs(layer, dir.file(L"grid"), qtr_io::IIODrv::DATASET_INT32));
+        if (!drv->Dataset_SaveAs(layer, dir.file(L"grid"), qtr_io::IIODrv::DATASET_INT32)) {
+            ADD_FAILURE() << "the driver refused the save";
+            continue;
+        }
         auto written = dir.file(L"grid") + drv->FileExt();
         auto back = drv->Dataset_Load(refreshed(type, written), s.session);
-        ASSERT_TRUE(back);
+        EXPECT_TRUE(back);
+        if (!back)
+            continue;
         EXPECT_EQ(layer_values(*back), (Grid{{1, 2, 3}, {4, 5, 6}}));
     }
 }
@@ -394,7 +417,10 @@ TEST(GdalDrivers, SaveAppendsTheExtensionUnlessTheNameEndsWithIt) {
         const wchar_t* written;
     };
     for (Case c : {Case{L"a", L"a.tif"}, Case{L"b.tif", L"b.tif"}, Case{L"C.TIF", L"C.TIF.tif"}}) {
-        ASSERT_TRUE(drv->Dataset_SaveAs(layer, dir.file(c.given), qtr_io::IIODrv::DATASET_INT32));
+        if (!drv->Dataset_SaveAs(layer, dir.file(c.given), qtr_io::IIODrv::DATASET_INT32)) {
+            ADD_FAILURE() << "the driver refused the save";
+            continue;
+        }
         EXPECT_TRUE(fs::exists(dir.path() / c.written)) << qtr::to_utf8(c.written);
     }
     // Without a name the description's own file is written.
@@ -460,5 +486,5 @@ TEST(GdalDrivers, ChoosingAFileDescribesItOrShowsOneMessage) {
     drv->Dataset_Select(ui, drv->Mk_LayerInfoINT32());
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0], L"ERROR: Layer cannot be opened, see log window for more info. ");
-    EXPECT_TRUE(log.log->contains(2, L"File does not exist: " + ui->answer));
+    EXPECT_TRUE(log.log->has(2, L"File does not exist: " + ui->answer));
 }

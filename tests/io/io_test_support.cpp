@@ -13,58 +13,7 @@
 
 namespace qtr_io_test {
 
-bool RecordingLog::contains(int level, std::wstring const& text) const {
-    for (auto const& l : lines)
-        if (l.level == level && l.text == text)
-            return true;
-    return false;
-}
-
-bool RecordingLog::mentions(int level, std::wstring const& part) const {
-    for (auto const& l : lines)
-        if (l.level == level && l.text.find(part) != std::wstring::npos)
-            return true;
-    return false;
-}
-
-std::size_t RecordingLog::count(int level) const {
-    std::size_t n = 0;
-    for (auto const& l : lines)
-        n += l.level == level ? 1 : 0;
-    return n;
-}
-
-ScopedLog::ScopedLog() : log(std::make_shared<RecordingLog>()), m_Previous(qtr::set_Log(log)) {}
-
-ScopedLog::~ScopedLog() {
-    qtr::set_Log(m_Previous);
-}
-
-TempDir::TempDir() {
-    std::random_device rd;
-    for (;;) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("qtr_io_test_" + std::to_string(rd()) + std::to_string(::getpid()));
-        if (std::filesystem::create_directory(candidate)) {
-            m_Path = candidate;
-            return;
-        }
-    }
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_Path, ec);
-}
-
-ScopedSession::ScopedSession() : ui(std::make_shared<ScriptedUI>()) {
-    session = qtr::Mk_Session(ui, qtr::Mk_IOServicesDISK());
-    m_Previous = qtr::set_Session(session);
-}
-
-ScopedSession::~ScopedSession() {
-    qtr::set_Session(m_Previous);
-}
+ScopedSession::ScopedSession() : session(qtr::Mk_Session(ui, qtr::Mk_IOServicesDISK())) {}
 
 std::shared_ptr<qtr_io::IIODrv_Registry> registry() {
     static auto reg = qtr_io::Mk_IODrv_Registry();
@@ -165,34 +114,6 @@ void write_raster(std::string const& format, std::wstring const& path, RasterSpe
     if (!out)
         throw std::runtime_error("cannot write test raster");
     GDALClose(out);
-}
-
-std::string run_program(std::vector<std::string> const& argv) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (auto const& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
 }
 
 } // namespace qtr_io_test

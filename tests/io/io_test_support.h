@@ -1,7 +1,7 @@
 #pragma once
 
-// Fixtures of the raster input/output tests: a recording log, a scripted user interface,
-// temporary folders, small layers and GDAL files written on the fly.
+// Fixtures of the raster input/output tests: a scripted user interface, small layers and
+// GDAL files written on the fly.
 
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_info.h"
@@ -12,6 +12,9 @@
 #include "core/session/session.h"
 #include "io/io_services_disk.h"
 #include "io/iodrv.h"
+#include "support/recording_log.h"
+#include "support/scoped.h"
+#include "support/temp_dir.h"
 
 #include <gdal.h>
 
@@ -23,43 +26,9 @@
 
 namespace qtr_io_test {
 
-class RecordingLog : public qtr::ILog {
-public:
-    struct Line {
-        int level;
-        std::wstring text;
-    };
-    void Add(qtr::enumSeverityLevel level, std::wstring const& text) override {
-        lines.push_back(Line{level, text});
-    }
-    void Add(qtr::enumSeverityLevel level, qtr::TextList const& texts) override {
-        for (auto const& t : texts)
-            Add(level, t);
-    }
-    void Add(qtr::enumSeverityLevel level, qtr::TextList::const_iterator first,
-             qtr::TextList::const_iterator last) override {
-        for (; first != last; ++first)
-            Add(level, *first);
-    }
-    bool contains(int level, std::wstring const& text) const;
-    // Some line of the level that contains `part`.
-    bool mentions(int level, std::wstring const& part) const;
-    std::size_t count(int level) const;
-    std::vector<Line> lines;
-};
-
-// Installs a fresh recording log for the lifetime of the object.
-class ScopedLog {
-public:
-    ScopedLog();
-    ~ScopedLog();
-    ScopedLog(ScopedLog const&) = delete;
-    ScopedLog& operator=(ScopedLog const&) = delete;
-    std::shared_ptr<RecordingLog> log;
-
-private:
-    std::shared_ptr<qtr::ILog> m_Previous;
-};
+using qtr_test::RecordingLog;
+using qtr_test::ScopedLog;
+using qtr_test::TempDir;
 
 // Answers every file question with `answer` and records what was shown.
 class ScriptedUI : public qtr::IUI {
@@ -87,34 +56,16 @@ public:
     std::vector<std::wstring> messages;
 };
 
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(TempDir const&) = delete;
-    TempDir& operator=(TempDir const&) = delete;
-    std::filesystem::path const& path() const { return m_Path; }
-    std::wstring file(std::wstring const& name) const {
-        return qtr::from_path(m_Path) + L"/" + name;
-    }
-
-private:
-    std::filesystem::path m_Path;
-};
-
 // Installs a session over the disk services for the lifetime of the object.
 class ScopedSession {
 public:
+    const std::shared_ptr<ScriptedUI> ui = std::make_shared<ScriptedUI>();
+    const std::shared_ptr<qtr::ISession> session;
+
     ScopedSession();
-    ~ScopedSession();
-    ScopedSession(ScopedSession const&) = delete;
-    ScopedSession& operator=(ScopedSession const&) = delete;
-    std::shared_ptr<qtr::ISession> session;
-    std::shared_ptr<ScriptedUI> ui;
 
 private:
-    std::shared_ptr<qtr::ISession> m_Previous;
+    qtr_test::Scoped<qtr::ISession, qtr::set_Session> m_Installed{session};
 };
 
 using Grid = std::vector<std::vector<int>>;
@@ -146,8 +97,5 @@ struct RasterSpec {
 };
 void write_raster(std::string const& format, std::wstring const& path, RasterSpec const& spec,
                   std::vector<double> const& values);
-
-// Standard output of a program run with the arguments (no shell involved).
-std::string run_program(std::vector<std::string> const& argv);
 
 } // namespace qtr_io_test

@@ -1,7 +1,6 @@
 #pragma once
 
-// A session whose engine and batch-line converter the test chooses, a scripted engine,
-// and helpers for files and captured output.
+// A session whose engine and batch-line converter the test chooses and a scripted engine.
 
 #include "core/analysis/adj_matrix.h"
 #include "core/engine/engine.h"
@@ -12,52 +11,24 @@
 #include "core/services/log.h"
 #include "core/services/wide_narrow.h"
 #include "core/session/session.h"
+#include "support/recording_log.h"
+#include "support/temp_dir.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <list>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace qtr_cmd_test {
 
 namespace fs = std::filesystem;
 
-// Collects every logged line with its severity.
-class CaptureLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel level, std::wstring const& text) override {
-        lines.emplace_back(level, text);
-    }
-    void Add(qtr::enumSeverityLevel level, qtr::TextList const& texts) override {
-        for (auto const& t : texts)
-            Add(level, t);
-    }
-    void Add(qtr::enumSeverityLevel level, qtr::TextList::const_iterator first,
-             qtr::TextList::const_iterator last) override {
-        for (; first != last; ++first)
-            Add(level, *first);
-    }
-    bool has(std::wstring const& text, int level = 0) const {
-        for (auto const& l : lines)
-            if (l.second == text && (level == 0 || l.first == level))
-                return true;
-        return false;
-    }
-    std::vector<std::wstring> texts() const {
-        std::vector<std::wstring> out;
-        for (auto const& l : lines)
-            out.push_back(l.second);
-        return out;
-    }
-    std::vector<std::pair<int, std::wstring>> lines;
-};
+using qtr_test::read_File;
+using qtr_test::RecordingLog;
+using qtr_test::TempDir;
+using qtr_test::write_File;
 
 class FakeAdj : public qtr::IAdjMatrix {
 public:
@@ -131,42 +102,6 @@ inline std::shared_ptr<qtr::IResultsetSTD> make_Set(int run, std::wstring const&
     if (with_adj)
         set->reg_AdjMatrix(std::make_shared<FakeAdj>(run, name + L" \nClass ID / ID, 3\n"));
     return set;
-}
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    explicit TempDir(std::string const& tag) {
-        path = fs::temp_directory_path() / ("qtr_cmd_" + tag + "_" + std::to_string(::getpid()) +
-                                            "_" + std::to_string(counter()++));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    TempDir(TempDir const&) = delete;
-    TempDir& operator=(TempDir const&) = delete;
-    fs::path path;
-
-private:
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
-};
-
-inline std::string read_File(fs::path const& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_File(fs::path const& p, std::string const& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
 }
 
 inline std::wstring W(fs::path const& p) {

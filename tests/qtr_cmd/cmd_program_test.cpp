@@ -1,7 +1,5 @@
 // End-to-end tests: the built qtr_cmd on generated grids, model files and batch files.
 
-#include "run_program.h"
-
 #include "core/model/batch_entry.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
@@ -12,27 +10,32 @@
 #include "core/services/wide_narrow.h"
 #include "core/session/batch_liner.h"
 #include "io/iodrv.h"
+#include "support/recording_log.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 #include <gdal.h>
 #include <gdal_frmts.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
 #include <list>
 
-using namespace qtr_cmd_test;
+using qtr_test::ProgramRun;
+using qtr_test::read_File;
+using qtr_test::RunOptions;
+using qtr_test::write_File;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 namespace {
 
-class QuietLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel, std::wstring const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList const&) override {}
-    void Add(qtr::enumSeverityLevel, qtr::TextList::const_iterator,
-             qtr::TextList::const_iterator) override {}
-};
+ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const& options = {}) {
+    return qtr_test::run_Program(QTR_CMD_EXE, args, options);
+}
 
 constexpr int N = 20;
 
@@ -43,11 +46,6 @@ int cell_Value(int r, int c) {
     return (r + c) % 7 < 3 ? 2 : 3;
 }
 
-void write_Text(fs::path const& p, std::string const& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
 void write_Ascii(fs::path const& p) {
     std::string text;
     for (int r = 0; r < N; ++r) {
@@ -55,7 +53,7 @@ void write_Ascii(fs::path const& p) {
             text += std::to_string(cell_Value(r, c)) + " ";
         text += "\n";
     }
-    write_Text(p, text);
+    write_File(p, text);
 }
 
 void write_Raw8(fs::path const& p) {
@@ -63,7 +61,7 @@ void write_Raw8(fs::path const& p) {
     for (int r = 0; r < N; ++r)
         for (int c = 0; c < N; ++c)
             bytes += static_cast<char>(cell_Value(r, c));
-    write_Text(p, bytes);
+    write_File(p, bytes);
 }
 
 void write_GeoTIFF(fs::path const& p) {
@@ -99,7 +97,7 @@ std::string tiff_Line(fs::path const& p) {
 // lines stored in the model's own batch.
 void save_Model(fs::path const& path, std::wstring const& base,
                 std::vector<std::string> const& grids = {}) {
-    auto previous = qtr::set_Log(std::make_shared<QuietLog>());
+    qtr_test::ScopedLog quiet;
     auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
     model->set_AnalysisType(qtr::ANALYSIS_NSTD);
     for (int id : {qtr::DO_NSTD_PATCH_LEVEL_STATS, qtr::DO_NSTD_CLASS_LEVEL_STATS,
@@ -117,7 +115,6 @@ void save_Model(fs::path const& path, std::wstring const& base,
         model->get_GrdBatch()->add_Layer(info);
     }
     ASSERT_EQ(qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(path), true), 1);
-    qtr::set_Log(previous);
 }
 
 std::vector<std::string> lines_Of(std::string const& text) {
@@ -171,25 +168,20 @@ std::vector<std::string> listed(std::string const& out) {
 class CmdProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qtr_cmd_e2e_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         model = dir / "model.qca";
         save_Model(model, L"");
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string S(fs::path const& p) const { return p.string(); }
     fs::path batch(std::vector<std::string> const& lines) {
         fs::path const p = dir / "grids.qbt";
         std::string text;
         for (auto const& l : lines)
             text += l + "\n";
-        write_Text(p, text);
+        write_File(p, text);
         return p;
     }
-    fs::path dir;
+    qtr_test::TempDir m_Dir{"cmd_e2e"};
+    const fs::path& dir = m_Dir.path();
     fs::path model;
 };
 
@@ -206,20 +198,17 @@ TEST_F(CmdProgram, RunsABatchOfSeveralFormats) {
         << r.out;
     EXPECT_EQ(r.out.rfind("Quiltra v", 0), 0u);
     EXPECT_NE(r.out.find("\nRun completed in 0h : 0m : "), std::string::npos);
-    auto const land = lines_Of(slurp(dir / "run.land"));
-    ASSERT_EQ(land.size(), 4u) << slurp(dir / "run.land"); // header and one row per grid
+    auto const land = lines_Of(read_File(dir / "run.land"));
+    ASSERT_EQ(land.size(), 4u) << read_File(dir / "run.land"); // header and one row per grid
     for (char const* name : {"plain.asc", "bytes.raw", "geo.tif"}) {
-        int rows = 0;
-        for (auto const& l : land)
-            rows += l.find(name) != std::string::npos;
-        EXPECT_EQ(rows, 1) << name;
-        EXPECT_NE(slurp(dir / "run.patch").find(name), std::string::npos) << name;
-        EXPECT_NE(slurp(dir / "run.class").find(name), std::string::npos) << name;
+        EXPECT_THAT(land, Contains(HasSubstr(name)).Times(1)) << name;
+        EXPECT_NE(read_File(dir / "run.patch").find(name), std::string::npos) << name;
+        EXPECT_NE(read_File(dir / "run.class").find(name), std::string::npos) << name;
     }
     // The selected metrics, and the same values for the same cells in every format.
     EXPECT_EQ(land[0], "LID , TA , NP");
-    EXPECT_EQ(lines_Of(slurp(dir / "run.class"))[0], "LID , TYPE , CA");
-    EXPECT_EQ(lines_Of(slurp(dir / "run.patch"))[0], "LID , PID , TYPE , AREA , PERIM");
+    EXPECT_EQ(lines_Of(read_File(dir / "run.class"))[0], "LID , TYPE , CA");
+    EXPECT_EQ(lines_Of(read_File(dir / "run.patch"))[0], "LID , PID , TYPE , AREA , PERIM");
     for (std::size_t i = 1; i < land.size(); ++i) {
         auto const f = fields_Of(land[i]);
         ASSERT_EQ(f.size(), 3u) << land[i];
@@ -232,32 +221,32 @@ TEST_F(CmdProgram, RunsABatchOfSeveralFormats) {
 TEST_F(CmdProgram, EarlierResultsAreKeptAsBackups) {
     write_Ascii(dir / "plain.asc");
     fs::path const b = batch({ascii_Line(dir / "plain.asc")});
-    write_Text(dir / "run.land", "earlier");
+    write_File(dir / "run.land", "earlier");
     ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")});
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(slurp(dir / "run.land_bk1"), "earlier");
-    EXPECT_NE(slurp(dir / "run.land").find("plain.asc"), std::string::npos);
+    EXPECT_EQ(read_File(dir / "run.land_bk1"), "earlier");
+    EXPECT_NE(read_File(dir / "run.land").find("plain.asc"), std::string::npos);
 }
 
 TEST_F(CmdProgram, FailedGridIsNamedAndTheOthersCount) {
     write_Ascii(dir / "good.asc");
-    write_Text(dir / "short.asc", "1 2 3\n");
+    write_File(dir / "short.asc", "1 2 3\n");
     fs::path const b = batch({ascii_Line(dir / "short.asc"), ascii_Line(dir / "good.asc")});
     ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(r.has_line("Analysis failed for file: " + S(dir / "short.asc"))) << r.out;
-    EXPECT_EQ(lines_Of(slurp(dir / "run.land")).size(), 2u);
+    EXPECT_EQ(lines_Of(read_File(dir / "run.land")).size(), 2u);
 }
 
 TEST_F(CmdProgram, ExitCodes) {
     write_Ascii(dir / "good.asc");
-    write_Text(dir / "short.asc", "1 2 3\n");
+    write_File(dir / "short.asc", "1 2 3\n");
     fs::path const good = dir / "good.qbt";
-    write_Text(good, ascii_Line(dir / "good.asc") + "\n");
+    write_File(good, ascii_Line(dir / "good.asc") + "\n");
     fs::path const failing = dir / "failing.qbt";
-    write_Text(failing, ascii_Line(dir / "short.asc") + "\n");
+    write_File(failing, ascii_Line(dir / "short.asc") + "\n");
     fs::path const unusable = dir / "unusable.qbt";
-    write_Text(unusable, "# no grid\nnot a grid line\n");
+    write_File(unusable, "# no grid\nnot a grid line\n");
     fs::path const missing_model = dir / "missing.qca";
     std::string const long_part(300, 'n');
     std::string const failed_line = "Analysis failed for file: " + S(dir / "short.asc");
@@ -334,7 +323,7 @@ TEST_F(CmdProgram, ResultFileWrittenOnlyInPartIsNotListed) {
             text += (r % 2 == 0 && c % 2 == 0) ? "1 " : "2 ";
         text += "\n";
     }
-    write_Text(dir / "checker.asc", text);
+    write_File(dir / "checker.asc", text);
     fs::path const b = batch({S(dir / "checker.asc") + ", 10, 999, " + std::to_string(n) + ", " +
                               std::to_string(n) + ", IDF_ASCII"});
     RunOptions opt;
@@ -360,7 +349,7 @@ TEST_F(CmdProgram, NonAsciiNamesUnderAnyLocale) {
         fs::path const m = sub / "mod\u00e8le.qca";
         save_Model(m, L"", {ascii_Line(in_model)});
         fs::path const b = sub / "lot_\u00e9.qbt";
-        write_Text(b, tiff_Line(in_batch) + "\n");
+        write_File(b, tiff_Line(in_batch) + "\n");
         fs::path const base = sub / "r\u00e9sultats" / "sortie_\u00e9";
 
         RunOptions opt;
@@ -374,12 +363,14 @@ TEST_F(CmdProgram, NonAsciiNamesUnderAnyLocale) {
         };
         for (auto const& v : variants) {
             ProgramRun const r = run_Cmd(v.args, opt);
-            ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            if (r.exit_code != 0)
+                continue;
             fs::path const patch = base.string() + ".patch";
             EXPECT_TRUE(r.has_line(S(patch))) << r.out;
-            EXPECT_NE(slurp(patch).find(v.grid.filename().string()), std::string::npos)
-                << slurp(patch);
-            EXPECT_NE(slurp(base.string() + ".land").find(v.grid.filename().string()),
+            EXPECT_NE(read_File(patch).find(v.grid.filename().string()), std::string::npos)
+                << read_File(patch);
+            EXPECT_NE(read_File(base.string() + ".land").find(v.grid.filename().string()),
                       std::string::npos);
             EXPECT_TRUE(r.has_line("Results were saved in the following files:")) << r.out;
             EXPECT_NE(r.out.find("\nRun completed in "), std::string::npos) << r.out;

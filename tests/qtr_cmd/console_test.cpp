@@ -1,13 +1,13 @@
 #include "qtr_cmd/console.h"
 
-#include "stdout_capture.h"
+#include "support/fd_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 
 using namespace qtr;
-using qtr_cmd_test::FdCapture;
+using qtr_test::FdCapture;
 
 namespace {
 

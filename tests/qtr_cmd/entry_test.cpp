@@ -2,7 +2,7 @@
 
 #include "cmd_fakes.h"
 #include "qtr_cmd/console.h"
-#include "stdout_capture.h"
+#include "support/run_program.h"
 
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
@@ -20,28 +20,11 @@ using namespace qtr_cmd_test;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-    bool has(std::string const& line) const {
-        return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
-    }
-};
+using Outcome = qtr_test::ProgramRun;
 
-Outcome run_Entry(std::vector<std::string> args, SCmdStartup const& startup) {
-    args.insert(args.begin(), "qtr_cmd");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Outcome r;
-    FdCapture out(1);
-    FdCapture err(2);
-    r.code = cmd_Main(static_cast<int>(args.size()), argv.data(), startup);
-    r.err = err.stop();
-    r.out = out.stop();
-    return r;
+Outcome run_Entry(std::vector<std::string> const& args, SCmdStartup const& startup) {
+    return qtr_test::run_Entry(
+        "qtr_cmd", [&](int argc, char** argv) { return cmd_Main(argc, argv, startup); }, args);
 }
 
 // Every start-up step, failing in each of the ways the entry tells apart.
@@ -80,8 +63,8 @@ TEST(EntryStartup, FailuresMapToTheirExitCodes) {
         SCmdStartup startup = SCmdStartup::standard();
         c.inject(startup);
         Outcome const r = run_Entry({"-m", "/nowhere/model.qca"}, startup);
-        EXPECT_EQ(r.code, c.code);
-        EXPECT_TRUE(r.has(c.line)) << r.out;
+        EXPECT_EQ(r.exit_code, c.code);
+        EXPECT_TRUE(r.has_line(c.line)) << r.out;
         EXPECT_EQ(r.err, "");
     }
 }
@@ -90,7 +73,7 @@ TEST(EntryStartup, FailureBeforeTheLogGoesToStandardError) {
     SCmdStartup startup = SCmdStartup::standard();
     startup.mk_Log = []() -> std::shared_ptr<ILog> { throw std::runtime_error("log \xff failed"); };
     Outcome const r = run_Entry({"-m", "x"}, startup);
-    EXPECT_EQ(r.code, 100);
+    EXPECT_EQ(r.exit_code, 100);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "The application cannot continue due to an unexpected error.\n"
                      "log \xef\xbf\xbd failed\n");
@@ -109,7 +92,7 @@ protected:
             engine->run_counter = &session->run_counter;
             return session;
         };
-        model_path = dir.path / "m\u00f6del.qca";
+        model_path = dir.path() / "m\u00f6del.qca";
         save_Model(model_path, L"");
     }
     void TearDown() override { set_Log(nullptr); }
@@ -124,9 +107,9 @@ protected:
             model->set_MetricStatus(id, true);
         model->set_StringProperty(OUTPUT_FOLDER_PATH, base);
         auto info = Mk_LayerInfoINT32(nullptr, true);
-        info->set_NameEXTERNAL(W(dir.path / "grid.tif").c_str());
+        info->set_NameEXTERNAL(W(dir.path() / "grid.tif").c_str());
         model->get_GrdBatch()->add_Layer(info);
-        set_Log(std::make_shared<CaptureLog>());
+        set_Log(std::make_shared<RecordingLog>());
         ASSERT_EQ(Mk_SQLite3DB()->SaveAs(model, W(path), true), 1);
         set_Log(nullptr);
     }
@@ -140,12 +123,12 @@ protected:
 };
 
 TEST_F(EntryRun, OutputOptionGivesTheBaseNameAndTheRunWritesThere) {
-    Outcome const r = run({"-m", S(model_path), "--output_folder", S(dir.path / "r\u00e9s")});
-    EXPECT_EQ(r.code, 0) << r.out;
+    Outcome const r = run({"-m", S(model_path), "--output_folder", S(dir.path() / "r\u00e9s")});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(engine->proceeded, 1);
-    EXPECT_TRUE(r.has("Results were saved in the following files:")) << r.out;
-    EXPECT_TRUE(r.has(S(dir.path / "r\u00e9s.patch"))) << r.out;
-    EXPECT_TRUE(fs::exists(dir.path / "r\u00e9s.land"));
+    EXPECT_TRUE(r.has_line("Results were saved in the following files:")) << r.out;
+    EXPECT_TRUE(r.has_line(S(dir.path() / "r\u00e9s.patch"))) << r.out;
+    EXPECT_TRUE(fs::exists(dir.path() / "r\u00e9s.land"));
     EXPECT_NE(r.out.find("Run completed in 0h : 0m : "), std::string::npos);
     EXPECT_EQ(r.out.rfind("Quiltra v", 0), 0u);
 }
@@ -153,52 +136,52 @@ TEST_F(EntryRun, OutputOptionGivesTheBaseNameAndTheRunWritesThere) {
 TEST_F(EntryRun, HaltedRunExitsNine) {
     engine->outcome = {false, true, false, 0};
     engine->results = nullptr;
-    EXPECT_EQ(run({"-m", S(model_path), "-o", S(dir.path / "run")}).code, 9);
+    EXPECT_EQ(run({"-m", S(model_path), "-o", S(dir.path() / "run")}).exit_code, 9);
 }
 
 TEST_F(EntryRun, ModelCheckRefusalRunsNothing) {
     // The stored base name is empty and automatic saving is forced on.
     Outcome const r = run({"-m", S(model_path)});
-    EXPECT_EQ(r.code, 4);
-    EXPECT_TRUE(r.has("Autosaving results requires a base file path.")) << r.out;
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_TRUE(r.has_line("Autosaving results requires a base file path.")) << r.out;
     EXPECT_EQ(engine->proceeded, 0);
 }
 
 TEST_F(EntryRun, MissingResultFolderStopsBeforeTheRun) {
-    fs::path const base = dir.path / "gone" / "run";
+    fs::path const base = dir.path() / "gone" / "run";
     save_Model(model_path, W(base));
     Outcome const r = run({"-m", S(model_path)});
-    EXPECT_EQ(r.code, 7);
+    EXPECT_EQ(r.exit_code, 7);
     EXPECT_NE(r.out.find("must be an existing folder.\n"), std::string::npos) << r.out;
     EXPECT_EQ(engine->proceeded, 0);
     EXPECT_EQ(r.out.find("Run completed"), std::string::npos);
 }
 
 TEST_F(EntryRun, StoredBaseNameIsUsedWithoutTheOption) {
-    save_Model(model_path, W(dir.path / "stored"));
-    EXPECT_EQ(run({"-m", S(model_path)}).code, 0);
-    EXPECT_TRUE(fs::exists(dir.path / "stored.class"));
+    save_Model(model_path, W(dir.path() / "stored"));
+    EXPECT_EQ(run({"-m", S(model_path)}).exit_code, 0);
+    EXPECT_TRUE(fs::exists(dir.path() / "stored.class"));
 }
 
 TEST_F(EntryRun, MissingModelIsNotCreatedAndTheBatchIsStillRead) {
-    fs::path const missing = dir.path / "missing.qca";
+    fs::path const missing = dir.path() / "missing.qca";
     struct Case {
         std::vector<std::string> extra;
         int code;
     } const cases[] = {
         {{}, 2},
-        {{"-b", S(dir.path / "none.qbt")}, 3},
+        {{"-b", S(dir.path() / "none.qbt")}, 3},
     };
     for (auto const& c : cases) {
-        std::vector<std::string> args{"-m", S(missing), "-o", S(dir.path / "run")};
+        std::vector<std::string> args{"-m", S(missing), "-o", S(dir.path() / "run")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         Outcome const r = run(args);
-        EXPECT_EQ(r.code, c.code);
-        EXPECT_TRUE(r.has("Model file cannot be loaded, please check that it exists and is a "
-                          "Quiltra model file."))
+        EXPECT_EQ(r.exit_code, c.code);
+        EXPECT_TRUE(r.has_line("Model file cannot be loaded, please check that it exists and is a "
+                               "Quiltra model file."))
             << r.out;
-        EXPECT_EQ(r.has("Cannot load batch file, check for existence, format and permissions "
-                        "and try again"),
+        EXPECT_EQ(r.has_line("Cannot load batch file, check for existence, format and permissions "
+                             "and try again"),
                   c.code == 3);
         EXPECT_FALSE(fs::exists(missing));
         EXPECT_EQ(engine->proceeded, 0);
@@ -219,7 +202,7 @@ TEST_F(EntryRun, CommandLineOutcomes) {
     };
     for (auto const& c : cases) {
         Outcome const r = run(c.args);
-        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_EQ(r.exit_code, c.code) << r.out;
         EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
         EXPECT_EQ(engine->proceeded, 0);
     }

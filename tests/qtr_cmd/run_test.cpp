@@ -6,6 +6,7 @@
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,7 +21,7 @@ namespace {
 class DoAnalysisTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log = std::make_shared<CaptureLog>();
+        log = std::make_shared<RecordingLog>();
         previous_log = set_Log(log);
         session = std::make_shared<TestSession>();
         engine = std::make_shared<ScriptedEngine>();
@@ -32,14 +33,14 @@ protected:
         previous_session = set_Session(session);
         model = Mk_ModelCAT(MODEL_TYPE_CAT);
         session->set_AM(model);
-        set_Base(dir.path / "run");
+        set_Base(dir.path() / "run");
     }
     void TearDown() override {
         set_Session(previous_session);
         set_Log(previous_log);
     }
     void set_Base(fs::path const& base) { model->set_StringProperty(OUTPUT_FOLDER_PATH, W(base)); }
-    fs::path file(std::string const& ext) const { return dir.path / ("run." + ext); }
+    fs::path file(std::string const& ext) const { return dir.path() / ("run." + ext); }
     // The lines between the listing header and the time line.
     std::vector<std::wstring> listed() const {
         std::vector<std::wstring> out;
@@ -54,10 +55,10 @@ protected:
         }
         return out;
     }
-    std::wstring last_line() const { return log->lines.empty() ? L"" : log->lines.back().second; }
+    std::wstring last_line() const { return log->lines.empty() ? L"" : log->lines.back().text; }
 
     TempDir dir{"run"};
-    std::shared_ptr<CaptureLog> log;
+    std::shared_ptr<RecordingLog> log;
     std::shared_ptr<ILog> previous_log;
     std::shared_ptr<TestSession> session;
     std::shared_ptr<ISession> previous_session;
@@ -77,7 +78,7 @@ TEST_F(DoAnalysisTest, WritesAndListsPatchClassAndAdjacencyInThatOrder) {
     EXPECT_NE(patch.find("b.tif"), std::string::npos);
     EXPECT_NE(read_File(file("adj")).find("Class ID / ID"), std::string::npos);
     EXPECT_EQ(last_line().rfind(L"Run completed in 0h : 0m : ", 0), 0u);
-    EXPECT_TRUE(log->has(L"Results were saved in the following files:", SEV_INFO));
+    EXPECT_TRUE(log->has(SEV_INFO, L"Results were saved in the following files:"));
 }
 
 TEST_F(DoAnalysisTest, ExistingResultsMoveToTheNextFreeBackup) {
@@ -110,17 +111,17 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir d("outcome");
-        set_Base(d.path / "run");
-        write_File(d.path / "run.patch", "old");
+        set_Base(d.path() / "run");
+        write_File(d.path() / "run.patch", "old");
         log->lines.clear();
         engine->outcome = c.outcome;
         if (!c.results)
             engine->results = nullptr;
         EXPECT_EQ(DoAnalysis(model), c.code);
-        EXPECT_EQ(fs::exists(d.path / "run.patch_bk1"), c.written);
+        EXPECT_EQ(fs::exists(d.path() / "run.patch_bk1"), c.written);
         if (!c.written) {
-            EXPECT_EQ(read_File(d.path / "run.patch"), "old");
-            ASSERT_EQ(log->lines.size(), 1u); // only the time
+            EXPECT_EQ(read_File(d.path() / "run.patch"), "old");
+            EXPECT_EQ(log->lines.size(), 1u); // only the time
         }
         EXPECT_EQ(last_line().rfind(L"Run completed in ", 0), 0u);
     }
@@ -129,33 +130,29 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
 TEST_F(DoAnalysisTest, NoEngineRunsNothing) {
     session->engine = nullptr;
     EXPECT_EQ(DoAnalysis(model), 4);
-    EXPECT_TRUE(log->has(L"Unknown or unsupported analysis type.", SEV_ERROR));
+    EXPECT_TRUE(log->has(SEV_ERROR, L"Unknown or unsupported analysis type."));
     EXPECT_EQ(engine->proceeded, 0);
-    EXPECT_TRUE(fs::is_empty(dir.path));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST_F(DoAnalysisTest, MissingFolderAfterTheRunIsReportedAndNothingWritten) {
-    set_Base(dir.path / "gone" / "run");
+    set_Base(dir.path() / "gone" / "run");
     // Unwritten results outrank a halted run.
     engine->outcome = {false, true, false, 1};
     EXPECT_EQ(DoAnalysis(model), 7);
     EXPECT_EQ(engine->proceeded, 1);
-    bool found = false;
-    for (auto const& l : log->lines)
-        if (l.first == SEV_ERROR &&
-            l.second.find(L"must be an existing folder.") != std::wstring::npos)
-            found = true;
-    EXPECT_TRUE(found);
+    EXPECT_THAT(log->texts(SEV_ERROR),
+                ::testing::Contains(::testing::HasSubstr(L"must be an existing folder.")));
     EXPECT_TRUE(listed().empty());
-    EXPECT_TRUE(fs::is_empty(dir.path));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST_F(DoAnalysisTest, NoFreeBackupNumberWritesNothing) {
     write_File(file("patch"), "old");
     for (int n = 1; n <= 1000; ++n)
-        write_File(dir.path / ("run.patch_bk" + std::to_string(n)), "");
+        write_File(dir.path() / ("run.patch_bk" + std::to_string(n)), "");
     EXPECT_EQ(DoAnalysis(model), 7);
-    EXPECT_TRUE(log->has(L"Too many backups for file '" + W(file("patch")) + L"'", SEV_ERROR));
+    EXPECT_TRUE(log->has(SEV_ERROR, L"Too many backups for file '" + W(file("patch")) + L"'"));
     EXPECT_EQ(read_File(file("patch")), "old");
     EXPECT_FALSE(fs::exists(file("class")));
 }
@@ -191,7 +188,7 @@ TEST_F(DoAnalysisTest, ResultFileThatCannotBeCreatedStopsTheSave) {
         code = DoAnalysis(model);
     }
     EXPECT_EQ(code, 7);
-    EXPECT_TRUE(log->has(L"Error(s) encountered while trying to create output files.", SEV_ERROR));
+    EXPECT_TRUE(log->has(SEV_ERROR, L"Error(s) encountered while trying to create output files."));
     EXPECT_TRUE(listed().empty());
     EXPECT_FALSE(log->has(L"Results were saved in the following files:"));
     EXPECT_EQ(read_File(file("class_bk1")), "old class");
@@ -209,7 +206,7 @@ TEST_F(DoAnalysisTest, FileNotWrittenInFullIsLeftOutOfTheList) {
     }
     EXPECT_EQ(code, 7);
     EXPECT_TRUE(
-        log->has(L"Results could not be written completely to: " + W(file("patch")), SEV_ERROR));
+        log->has(SEV_ERROR, L"Results could not be written completely to: " + W(file("patch"))));
     EXPECT_EQ(listed(),
               (std::vector<std::wstring>{W(file("class")), W(file("land")), W(file("adj"))}));
 }
@@ -232,7 +229,7 @@ TEST(RunTime, FormatsHoursMinutesAndSeconds) {
 class LoadBatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log = std::make_shared<CaptureLog>();
+        log = std::make_shared<RecordingLog>();
         previous_log = set_Log(log);
         previous_session = set_Session(std::make_shared<TestSession>());
         model = Mk_ModelCAT(MODEL_TYPE_CAT);
@@ -252,32 +249,32 @@ protected:
         return out;
     }
     TempDir dir{"batch"};
-    std::shared_ptr<CaptureLog> log;
+    std::shared_ptr<RecordingLog> log;
     std::shared_ptr<ILog> previous_log;
     std::shared_ptr<ISession> previous_session;
     std::shared_ptr<IModel_CAT> model;
 };
 
 TEST_F(LoadBatchTest, GridsOfTheFileReplaceTheBatch) {
-    write_File(dir.path / "b.qbt", "# two grids\n/data/a.asc, 30, 999, 10, 10, IDF_ASCII\n"
-                                   "/data/b.tif, x, 999, x, x, IDF_GeoTIFF\n");
-    EXPECT_EQ(load_Batch(model, W(dir.path / "b.qbt")), 1);
+    write_File(dir.path() / "b.qbt", "# two grids\n/data/a.asc, 30, 999, 10, 10, IDF_ASCII\n"
+                                     "/data/b.tif, x, 999, x, x, IDF_GeoTIFF\n");
+    EXPECT_EQ(load_Batch(model, W(dir.path() / "b.qbt")), 1);
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"/data/a.asc", L"/data/b.tif"}));
 }
 
 TEST_F(LoadBatchTest, FileWithoutUsableGridsFails) {
-    write_File(dir.path / "empty.qbt", "# nothing here\n\n");
-    write_File(dir.path / "bad.qbt", "not a grid line\n/data/a.asc, 30, 999\n");
+    write_File(dir.path() / "empty.qbt", "# nothing here\n\n");
+    write_File(dir.path() / "bad.qbt", "not a grid line\n/data/a.asc, 30, 999\n");
     for (char const* name : {"empty.qbt", "bad.qbt"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(load_Batch(model, W(dir.path / name)), 10);
+        EXPECT_EQ(load_Batch(model, W(dir.path() / name)), 10);
         EXPECT_TRUE(names().empty());
     }
 }
 
 TEST_F(LoadBatchTest, MissingFileFailsAndKeepsTheBatch) {
-    EXPECT_EQ(load_Batch(model, W(dir.path / "missing.qbt")), 10);
-    EXPECT_TRUE(log->has(L"Selected batch file could not be opened for reading.", SEV_ERROR));
+    EXPECT_EQ(load_Batch(model, W(dir.path() / "missing.qbt")), 10);
+    EXPECT_TRUE(log->has(SEV_ERROR, L"Selected batch file could not be opened for reading."));
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"/data/kept.tif"}));
 }
 

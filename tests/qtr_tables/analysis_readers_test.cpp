@@ -1,6 +1,5 @@
 // The files qtr_tables writes, read back by the analysis programs' table readers.
 
-#include "run_program.h"
 #include "tiff_fixtures.h"
 
 #include "core/services/layer_info.h"
@@ -9,6 +8,8 @@
 #include "core/services/wide_narrow.h"
 #include "core/tables/table_class_descriptors.h"
 #include "core/tables/typed_tables.h"
+#include "support/recording_log.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,6 @@ using namespace qtr_tables_test;
 namespace fs = std::filesystem;
 
 namespace {
-
-class CRecordingLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel level, std::wstring const& text) override {
-        lines.emplace_back(level, text);
-    }
-    void Add(qtr::enumSeverityLevel level, qtr::TextList const& texts) override {
-        for (const auto& t : texts)
-            Add(level, t);
-    }
-    void Add(qtr::enumSeverityLevel level, qtr::TextList::const_iterator first,
-             qtr::TextList::const_iterator last) override {
-        for (; first != last; ++first)
-            Add(level, *first);
-    }
-    bool has(int severity, const std::wstring& text) const {
-        for (const auto& l : lines)
-            if (l.first == severity && l.second == text)
-                return true;
-        return false;
-    }
-    std::vector<std::pair<int, std::wstring>> lines;
-};
 
 const std::vector<int> CELLS = {7, 1, 2, 2, 255, 1, 7, 7};
 const int CLASSES[] = {1, 2, 7, 255};
@@ -62,10 +40,12 @@ const SquareFile SQUARES[] = {
 class AnalysisReaders : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_PrevLog = qtr::set_Log(log);
         write_tiff(dir.path() / "lc.tif",
                    {2, 4, GDT_Byte, std::vector<double>(CELLS.begin(), CELLS.end()), {}, {}});
-        const RunResult r = run_tables({"-t", "lc.tif"}, dir.path());
+        qtr_test::RunOptions in_dir;
+        in_dir.cwd = dir.path();
+        const qtr_test::ProgramRun r =
+            qtr_test::run_Program(QTR_TABLES_EXE, {"-t", "lc.tif"}, in_dir);
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
         // The same landscape as the analysis programs hold it.
@@ -77,7 +57,6 @@ protected:
         ASSERT_TRUE(layer->import_Row(layer->usr_row_bgn(), CELLS.data()));
         ASSERT_TRUE(layer->import_Row(layer->usr_row_bgn() + 1, CELLS.data() + 4));
     }
-    void TearDown() override { qtr::set_Log(m_PrevLog); }
 
     std::shared_ptr<qtr::CTable_ClassDescriptors> default_Descriptors() {
         return std::make_shared<qtr::CTable_ClassDescriptors>(layer->get_Census(),
@@ -86,11 +65,11 @@ protected:
     std::wstring path_Of(const char* file) const { return qtr::from_path(dir.path() / file); }
 
     TempDir dir{"readers"};
-    std::shared_ptr<CRecordingLog> log = std::make_shared<CRecordingLog>();
+    qtr_test::ScopedLog m_Log;
+    const std::shared_ptr<qtr_test::RecordingLog> log = m_Log.log;
     std::shared_ptr<qtr::ILayer_INT32> layer;
 
 private:
-    std::shared_ptr<qtr::ILog> m_PrevLog;
 };
 
 TEST_F(AnalysisReaders, TemplatesLoadAgainstTheirDescriptors) {
@@ -98,7 +77,9 @@ TEST_F(AnalysisReaders, TemplatesLoadAgainstTheirDescriptors) {
     ASSERT_EQ(descriptors->LoadTXT(path_Of("tbl_descriptors.qcd")), 1);
     for (int v : CLASSES) {
         auto d = descriptors->by_id(v);
-        ASSERT_TRUE(d) << v;
+        EXPECT_TRUE(d) << v;
+        if (!d)
+            continue;
         EXPECT_EQ(std::wstring(d->get_Name()), L"class_" + std::to_wstring(v));
         EXPECT_TRUE(d->is_Enabled());
         EXPECT_FALSE(d->is_Background());
@@ -106,7 +87,10 @@ TEST_F(AnalysisReaders, TemplatesLoadAgainstTheirDescriptors) {
 
     for (const SquareFile& sq : SQUARES) {
         auto table = sq.make(descriptors->idx_bgn(), descriptors->idx_end());
-        ASSERT_EQ(table->LoadTXT(path_Of(sq.file), descriptors.get()), 1) << sq.file;
+        if (auto const got = table->LoadTXT(path_Of(sq.file), descriptors.get()); got != 1) {
+            ADD_FAILURE() << "the load gave " << got << " for " << sq.file;
+            continue;
+        }
         for (int a : CLASSES)
             for (int b : CLASSES)
                 EXPECT_EQ(table->GetValue(descriptors->by_id(a)->get_IDX(),

@@ -33,11 +33,11 @@ TEST_P(GenerateOutput, WritesTheFiveTexts) {
     generate_Output(info, dir.path());
     const std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(read_text(dir.path() / "tbl_census.txt"), c.census);
-    EXPECT_EQ(read_text(dir.path() / "tbl_descriptors.qcd"), c.descriptors);
-    EXPECT_EQ(read_text(dir.path() / "tbl_edgedepth.qsq"), c.square);
-    EXPECT_EQ(read_text(dir.path() / "tbl_contrast.qsq"), c.square);
-    EXPECT_EQ(read_text(dir.path() / "tbl_similarity.qsq"), c.square);
+    EXPECT_EQ(read_File(dir.path() / "tbl_census.txt"), c.census);
+    EXPECT_EQ(read_File(dir.path() / "tbl_descriptors.qcd"), c.descriptors);
+    EXPECT_EQ(read_File(dir.path() / "tbl_edgedepth.qsq"), c.square);
+    EXPECT_EQ(read_File(dir.path() / "tbl_contrast.qsq"), c.square);
+    EXPECT_EQ(read_File(dir.path() / "tbl_similarity.qsq"), c.square);
 
     std::string lines;
     for (const char* f : FILES)
@@ -131,7 +131,7 @@ TEST(GenerateOutput, DataTypeTextsOfAcceptedTypes) {
         testing::internal::CaptureStdout();
         generate_Output(info, dir.path());
         testing::internal::GetCapturedStdout();
-        const std::string census = read_text(dir.path() / "tbl_census.txt");
+        const std::string census = read_File(dir.path() / "tbl_census.txt");
         EXPECT_NE(census.find(std::string("\nThe data type in the landscape is: ") +
                               texts[type - 1] + "\n"),
                   std::string::npos)

@@ -1,15 +1,19 @@
-// End-to-end tests: the built qtr_tables program on GeoTIFFs made here.
+// The table generator's command line on GeoTIFFs made here: the exit-code table through the
+// program's entry, and the built program where its environment or its two streams matter.
 
-#include "run_program.h"
+#include "qtr_tables/entry.h"
+#include "support/run_program.h"
 #include "tiff_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <sstream>
 
 using namespace qtr_tables_test;
+using qtr_test::ProgramRun;
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,6 +25,13 @@ const char* const COMPLETE =
     "\nAnalysis complete, you can open and edit the table files to fit your needs.\n";
 const char* const FILES[] = {"tbl_census.txt", "tbl_descriptors.qcd", "tbl_edgedepth.qsq",
                              "tbl_contrast.qsq", "tbl_similarity.qsq"};
+
+// The built program in the working folder `cwd`.
+ProgramRun run_tables(const std::vector<std::string>& args, const fs::path& cwd) {
+    qtr_test::RunOptions options;
+    options.cwd = cwd;
+    return qtr_test::run_Program(QTR_TABLES_EXE, args, options);
+}
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
@@ -82,7 +93,8 @@ struct ExitCase {
     std::string err_part; // expected on standard error
     std::vector<std::string> written;
     std::string census_part;  // expected in {out}/tbl_census.txt
-    rlim_t address_space = 0; // memory cap of the run, 0 for none
+    rlim_t address_space = 0; // memory cap of the run, 0 for none (needs the built program)
+    bool program = false;     // run the built program instead of the entry
 };
 
 const std::vector<std::string> ALL_FILES(std::begin(FILES), std::end(FILES));
@@ -105,6 +117,7 @@ const ExitCase EXIT_CASES[] = {
      {},
      ""},
     {"bare_word_dropped", {"{fx}/small.tif"}, {}, 2, "Usage: qtr_tables [--help]", "", {}, ""},
+    // The built program, for the report and the complaint on their own streams.
     {"unknown_option",
      {"--bogus"},
      {},
@@ -112,7 +125,9 @@ const ExitCase EXIT_CASES[] = {
      "",
      "\nTo get a full list of options type qtr_edt --help",
      {},
-     ""},
+     "",
+     0,
+     true},
     {"tiff_twice",
      {"-t", "{fx}/small.tif", "--tiff", "{fx}/small.tif"},
      {},
@@ -232,7 +247,8 @@ const ExitCase EXIT_CASES[] = {
      "",
      {},
      "",
-     1000u << 20},
+     1000u << 20,
+     true},
     {"path_too_long", {"-t", std::string(5000, 'a')}, {}, 8, TERMINATED, "", {}, ""},
     {"uint32_nodata_cells",
      {"-t", "{fx}/uint32_nodata.tif", "-o", "{out}"},
@@ -264,7 +280,15 @@ TEST_P(ExitCodes, CommandLineGivesItsCodeAndFiles) {
     for (const std::string& a : c.args)
         args.push_back(fill(a));
 
-    const RunResult r = run_tables(args, out.path(), c.address_space);
+    ProgramRun r;
+    if (c.program) {
+        qtr_test::RunOptions options;
+        options.cwd = out.path();
+        options.address_space = c.address_space;
+        r = qtr_test::run_Program(QTR_TABLES_EXE, args, options);
+    } else {
+        r = qtr_test::run_Entry("qtr_tables", tables_Main, args);
+    }
 
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_code, c.code) << r.out << r.err;
@@ -284,7 +308,7 @@ TEST_P(ExitCodes, CommandLineGivesItsCodeAndFiles) {
     // Exactly the files that exist were announced.
     EXPECT_EQ(count_of(r.out, "   completed: "), expected.size()) << r.out;
     if (!c.census_part.empty()) {
-        EXPECT_NE(read_text(out.path() / "tbl_census.txt").find(c.census_part), std::string::npos);
+        EXPECT_NE(read_File(out.path() / "tbl_census.txt").find(c.census_part), std::string::npos);
     }
 }
 
@@ -334,7 +358,7 @@ TEST(TablesExample, FilesAndReportByteForByte) {
         std::ofstream(work.path() / "out" / f) << std::string(5000, 'x');
     std::ofstream(work.path() / "out/keep.txt") << "mine";
 
-    const RunResult r = run_tables({"-t", "maps/lc.tif", "-o", "out"}, work.path());
+    const ProgramRun r = run_tables({"-t", "maps/lc.tif", "-o", "out"}, work.path());
 
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.out, std::string(BANNER) +
@@ -350,11 +374,11 @@ TEST(TablesExample, FilesAndReportByteForByte) {
                          "   completed: out/tbl_similarity.qsq\n" +
                          COMPLETE);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_text(work.path() / "out/tbl_census.txt"), EXAMPLE_CENSUS);
-    EXPECT_EQ(read_text(work.path() / "out/tbl_descriptors.qcd"), EXAMPLE_DESCRIPTORS);
+    EXPECT_EQ(read_File(work.path() / "out/tbl_census.txt"), EXAMPLE_CENSUS);
+    EXPECT_EQ(read_File(work.path() / "out/tbl_descriptors.qcd"), EXAMPLE_DESCRIPTORS);
     for (const char* f : {"tbl_edgedepth.qsq", "tbl_contrast.qsq", "tbl_similarity.qsq"})
-        EXPECT_EQ(read_text(work.path() / "out" / f), EXAMPLE_SQUARE) << f;
-    EXPECT_EQ(read_text(work.path() / "out/keep.txt"), "mine");
+        EXPECT_EQ(read_File(work.path() / "out" / f), EXAMPLE_SQUARE) << f;
+    EXPECT_EQ(read_File(work.path() / "out/keep.txt"), "mine");
 }
 
 struct PlaceCase {
@@ -376,7 +400,7 @@ TEST_P(TablesPlace, FilesGoWhereTheCompletionLinesSay) {
     write_example(work.path() / "maps/lc.tif");
     fs::create_directory(work.path() / "out");
 
-    const RunResult r = run_tables(c.args, work.path() / c.cwd);
+    const ProgramRun r = run_tables(c.args, work.path() / c.cwd);
 
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     for (const char* f : FILES) {
@@ -410,10 +434,10 @@ TEST(TablesRealMap, SwissLandCover) {
         GTEST_SKIP() << "missing " << map;
     TempDir out("swiss");
 
-    const RunResult r = run_tables({"-t", map.string(), "-o", out.path().string()}, out.path());
+    const ProgramRun r = run_tables({"-t", map.string(), "-o", out.path().string()}, out.path());
 
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const std::vector<std::string> census = lines_of(read_text(out.path() / "tbl_census.txt"));
+    const std::vector<std::string> census = lines_of(read_File(out.path() / "tbl_census.txt"));
     ASSERT_GT(census.size(), 7u);
     EXPECT_EQ(census[1],
               "The data type in the landscape is: GDT_Int32 - Thirty two bit signed integer  ");
@@ -436,13 +460,15 @@ TEST(TablesRealMap, SwissLandCover) {
     EXPECT_GE(classes.size(), 10u);
 
     const std::size_t n = classes.size();
-    EXPECT_EQ(lines_of(read_text(out.path() / "tbl_descriptors.qcd")).size(), n + 2);
+    EXPECT_EQ(lines_of(read_File(out.path() / "tbl_descriptors.qcd")).size(), n + 2);
     std::string zeros;
     for (std::size_t i = 0; i < n; ++i)
         zeros += i + 1 < n ? "0, " : "0";
     for (const char* f : {"tbl_edgedepth.qsq", "tbl_contrast.qsq", "tbl_similarity.qsq"}) {
-        const std::vector<std::string> sq = lines_of(read_text(out.path() / f));
-        ASSERT_EQ(sq.size(), n + 3) << f;
+        const std::vector<std::string> sq = lines_of(read_File(out.path() / f));
+        EXPECT_EQ(sq.size(), n + 3) << f;
+        if (sq.size() != n + 3)
+            continue;
         EXPECT_EQ(sq[2].rfind("CLASS_LIST_NUMERIC(" + std::to_string(classes.front()) + ", ", 0),
                   0u);
         EXPECT_TRUE(std::all_of(sq.begin() + 3, sq.end(), [&](const std::string& row) {

@@ -2,19 +2,17 @@
 
 // Small GeoTIFFs made with GDAL for the table generator's tests.
 
+#include "support/temp_dir.h"
+
 #include <gdal.h>
 #include <gdal_frmts.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace qtr_tables_test {
 
@@ -52,31 +50,7 @@ inline void write_tiff(const std::filesystem::path& path, const TiffSpec& spec) 
         throw std::runtime_error("cannot write " + path.string());
 }
 
-// A fresh, empty folder of this test process, removed again at the end of its scope.
-class TempDir {
-public:
-    explicit TempDir(const std::string& name)
-        : m_Path(std::filesystem::temp_directory_path() /
-                 ("qtr_tables_test_" + std::to_string(::getpid()) + "_" + name)) {
-        std::filesystem::remove_all(m_Path);
-        std::filesystem::create_directories(m_Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_Path; }
-
-private:
-    std::filesystem::path m_Path;
-};
-
-inline std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using qtr_test::read_File;
+using qtr_test::TempDir;
 
 } // namespace qtr_tables_test

@@ -6,13 +6,13 @@
 #include "core/model/scenario.h"
 #include "core/services/layer_info.h"
 #include "core/services/wide_narrow.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -20,31 +20,23 @@ using namespace qtr;
 
 namespace {
 
-int make_model(const std::string& args) {
-    const int status =
-        std::system((std::string("'") + QTR_MAKE_MODEL + "' " + args + " 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-fs::path test_dir() {
-    const fs::path dir = fs::path(QTR_BINARY_DIR) / "make_model" /
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+int make_model(const std::vector<std::string>& args) {
+    return qtr_test::run_Program(QTR_MAKE_MODEL, args).exit_code;
 }
 
 } // namespace
 
 TEST(MakeModel, WritesTheModelItWasAskedFor) {
-    const fs::path file = test_dir() / "m.qca";
-    ASSERT_EQ(make_model("'" + file.string() +
-                         "' --layer path=/data/a.tif,driver_id=ID1,driver_name=GeoTIFF,"
-                         "driver_lib=GDAL,rows=151,cols=210,cell=100,nodata=-9999,band=2"
-                         " --numeric NEIGHBORHOOD_RULE=4 --numeric 30003=250.5"
-                         " --option AUTO_SAVE_RESULTS=1 --string OUTPUT_FOLDER_PATH=/tmp/out/r"
-                         " --metric cNP --no-metric lNP"),
-              0);
+    qtr_test::TempDir dir("make_model");
+    const fs::path file = dir.path() / "m.qca";
+    ASSERT_EQ(
+        make_model({file.string(), "--layer",
+                    "path=/data/a.tif,driver_id=ID1,driver_name=GeoTIFF,driver_lib=GDAL,"
+                    "rows=151,cols=210,cell=100,nodata=-9999,band=2",
+                    "--numeric", "NEIGHBORHOOD_RULE=4", "--numeric", "30003=250.5", "--option",
+                    "AUTO_SAVE_RESULTS=1", "--string", "OUTPUT_FOLDER_PATH=/tmp/out/r", "--metric",
+                    "cNP", "--no-metric", "lNP"}),
+        0);
     auto m = Mk_ModelCAT(MODEL_TYPE_CAT);
     ASSERT_EQ(Mk_SQLite3DB()->Load(m, from_utf8(file.string())), 1);
     EXPECT_EQ(m->get_AnalysisType(), ANALYSIS_NSTD);
@@ -68,8 +60,9 @@ TEST(MakeModel, WritesTheModelItWasAskedFor) {
 }
 
 TEST(MakeModel, WithoutPresetTheModelIsANewOne) {
-    const fs::path file = test_dir() / "m.qca";
-    ASSERT_EQ(make_model("'" + file.string() + "' --no-preset"), 0);
+    qtr_test::TempDir dir("make_model");
+    const fs::path file = dir.path() / "m.qca";
+    ASSERT_EQ(make_model({file.string(), "--no-preset"}), 0);
     auto m = Mk_ModelCAT(MODEL_TYPE_CAT);
     ASSERT_EQ(Mk_SQLite3DB()->Load(m, from_utf8(file.string())), 1);
     EXPECT_FALSE(m->get_MetricStatus(pAREA, 0));
@@ -77,19 +70,21 @@ TEST(MakeModel, WithoutPresetTheModelIsANewOne) {
 }
 
 TEST(MakeModel, RefusesBadArgumentsAndReportsAFailedSave) {
-    const fs::path dir = test_dir();
-    const std::string file = "'" + (dir / "m.qca").string() + "'";
-    const std::vector<std::string> bads = {"",
-                                           "--metric pAREA",
-                                           file + " --metric pNOPE",
-                                           file + " --numeric NOPE=1",
-                                           file + " --option 50011=2",
-                                           file + " --layer rows=3",
-                                           file + " --layer path=a,rows=x",
-                                           file + " --numeric"};
-    for (const std::string& bad : bads) {
-        EXPECT_EQ(make_model(bad), 1) << bad;
-        EXPECT_FALSE(fs::exists(dir / "m.qca")) << bad;
+    qtr_test::TempDir scratch("make_model");
+    const fs::path& dir = scratch.path();
+    const std::string file = (dir / "m.qca").string();
+    const std::vector<std::vector<std::string>> bads = {{},
+                                                        {"--metric", "pAREA"},
+                                                        {file, "--metric", "pNOPE"},
+                                                        {file, "--numeric", "NOPE=1"},
+                                                        {file, "--option", "50011=2"},
+                                                        {file, "--layer", "rows=3"},
+                                                        {file, "--layer", "path=a,rows=x"},
+                                                        {file, "--numeric"}};
+    for (const auto& bad : bads) {
+        const std::string shown = ::testing::PrintToString(bad);
+        EXPECT_EQ(make_model(bad), 1) << shown;
+        EXPECT_FALSE(fs::exists(dir / "m.qca")) << shown;
     }
-    EXPECT_EQ(make_model("'" + (dir / "no folder" / "m.qca").string() + "'"), 2);
+    EXPECT_EQ(make_model({(dir / "no folder" / "m.qca").string()}), 2);
 }

@@ -133,8 +133,13 @@ TEST(Catalogue, NoValueOfADegenerateGridIsInfiniteOrNaN) {
             for (int level : {2, 3, 4})
                 for (int id : levels[level])
                     a.model->set_MetricStatus(id, true);
-            ASSERT_TRUE(a.run());
-            ASSERT_FALSE(a.sink->values.empty());
+            if (!a.run()) {
+                ADD_FAILURE() << "the analysis did not run";
+                continue;
+            }
+            EXPECT_FALSE(a.sink->values.empty());
+            if (a.sink->values.empty())
+                continue;
             for (auto const& kv : a.sink->values)
                 if (kv.second.kind == SinkValue::Real) {
                     EXPECT_TRUE(std::isfinite(kv.second.value))

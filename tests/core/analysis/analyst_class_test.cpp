@@ -126,7 +126,10 @@ TEST(ClassOutput, HandWorkedValuesUnderBothRules) {
         for (Expected const& e : r.class1)
             a.select({e.metric});
         a.select({cLSI, cPLADJ, cCLUMPY, cAI});
-        ASSERT_TRUE(a.run(false, true, false));
+        if (!a.run(false, true, false)) {
+            ADD_FAILURE() << "the analysis did not run";
+            continue;
+        }
         RecordingSink const& s = *a.sink;
         int const c1 = a.idx(1), c2 = a.idx(2);
         EXPECT_EQ(s.text(c1, -1, cLID), L"grid");
@@ -147,7 +150,10 @@ TEST(ClassOutput, BackgroundEdgeWeight) {
         ModelAnalysis a(kGrid, 10.0, 4);
         a.model->set_DoubleProperty(clBGND_PART_EDGE_VAL, c.percent);
         a.select({cED, cLSI, cNLSI});
-        ASSERT_TRUE(a.run(false, true, false));
+        if (!a.run(false, true, false)) {
+            ADD_FAILURE() << "the analysis did not run";
+            continue;
+        }
         int const c1 = a.idx(1);
         EXPECT_FALSE(a.sink->has(c1, -1, cTE)) << "not selected";
         EXPECT_NEAR(a.sink->real(c1, -1, cED), c.te * 10000 / (12 * 100), 1e-9);
@@ -189,7 +195,10 @@ TEST(ClassOutput, FractalDimensionNeedsTenPatchesAndASpread) {
         SCOPED_TRACE(c.what);
         ModelAnalysis a(c.rows, 1.0, 4);
         a.select({cPAFRAC});
-        ASSERT_TRUE(a.run(false, true, false));
+        if (!a.run(false, true, false)) {
+            ADD_FAILURE() << "the analysis did not run";
+            continue;
+        }
         expect_class(*a.sink, a.idx(1), {{cPAFRAC, c.value}});
     }
 }
@@ -248,7 +257,10 @@ TEST(ClassOutput, ValuesThatCannotBeFormedAreEmpty) {
         a.model->set_DoubleProperty(clTHRESHOLD_DISTANCE, 10.0);
         a.model->set_OptionStatus(pclEDGE_DEPTH_FIXED_USE, true);
         a.model->set_DoubleProperty(pclEDGE_DEPTH_FIXED_VAL, 10.0);
-        ASSERT_TRUE(a.run(false, true, false));
+        if (!a.run(false, true, false)) {
+            ADD_FAILURE() << "the analysis did not run";
+            continue;
+        }
         expect_class(*a.sink, a.idx(c.value), c.expected);
     }
 }
@@ -274,7 +286,10 @@ TEST(ClassOutput, NormalisedShapeIndexOfALargeClass) {
         SCOPED_TRACE(c.what);
         ModelAnalysis a(c.rows, 10.0, 8);
         a.select({cNLSI});
-        ASSERT_TRUE(a.run(false, true, false));
+        if (!a.run(false, true, false)) {
+            ADD_FAILURE() << "the analysis did not run";
+            continue;
+        }
         EXPECT_NEAR(a.sink->real(a.idx(1), -1, cNLSI), c.value, 1e-12);
     }
 }

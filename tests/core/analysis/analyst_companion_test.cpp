@@ -62,8 +62,14 @@ TEST(CompanionAlone, ScoresAsBesideTheFamilyMetric) {
             configure(beside, dir);
             alone.select({companion});
             beside.select({family, companion});
-            ASSERT_TRUE(alone.run(true, false, false));
-            ASSERT_TRUE(beside.run(true, false, false));
+            if (!alone.run(true, false, false)) {
+                ADD_FAILURE() << "the analysis did not run";
+                continue;
+            }
+            if (!beside.run(true, false, false)) {
+                ADD_FAILURE() << "the analysis did not run";
+                continue;
+            }
             auto const want = patch_values(beside, companion);
             auto const got = patch_values(alone, companion);
             std::set<double> distinct;
@@ -96,12 +102,9 @@ TEST(CompanionAlone, PreparationDemandsTheFamilyTable) {
         a.model->set_DoubleProperty(pclSEARCH_RADIUS, 60.0);
         a.select({c.companion});
         a.model->set_OptionStatus(DO_NSTD_PATCH_LEVEL_STATS, true);
-        auto log = std::make_shared<CaptureLog>();
-        auto old = set_Log(log);
-        bool const ready = a.model->Prepare(a.layer);
-        set_Log(old);
-        EXPECT_FALSE(ready) << "no " << c.what << " table was given";
-        EXPECT_FALSE(log->lines.empty());
+        qtr_test::ScopedLog logs;
+        EXPECT_FALSE(a.model->Prepare(a.layer)) << "no " << c.what << " table was given";
+        EXPECT_FALSE(logs.log->lines.empty());
     }
 }
 

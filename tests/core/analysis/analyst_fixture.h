@@ -15,12 +15,12 @@
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
+#include "support/recording_log.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -108,22 +108,6 @@ private:
     }
 };
 
-// Keeps the log lines of a test, so that a refused preparation says why.
-class CaptureLog : public qtr::ILog {
-public:
-    void Add(qtr::enumSeverityLevel, std::wstring const& text) override { lines.push_back(text); }
-    void Add(qtr::enumSeverityLevel level, qtr::TextList const& texts) override {
-        for (auto const& t : texts)
-            Add(level, t);
-    }
-    void Add(qtr::enumSeverityLevel level, qtr::TextList::const_iterator first,
-             qtr::TextList::const_iterator last) override {
-        for (; first != last; ++first)
-            Add(level, *first);
-    }
-    std::vector<std::wstring> lines;
-};
-
 // Rows of class values; 999 is the layer's background value, a negative value a cell of
 // that class outside the landscape.
 class ModelAnalysis {
@@ -152,14 +136,14 @@ public:
         model->set_OptionStatus(qtr::DO_NSTD_PATCH_LEVEL_STATS, patch);
         model->set_OptionStatus(qtr::DO_NSTD_CLASS_LEVEL_STATS, cls);
         model->set_OptionStatus(qtr::DO_NSTD_LANDS_LEVEL_STATS, lnd);
-        auto log = std::make_shared<CaptureLog>();
-        auto old = qtr::set_Log(log);
-        bool const ready = model->Prepare(layer);
-        qtr::set_Log(old);
-        if (!ready) {
-            for (auto const& line : log->lines)
-                ADD_FAILURE() << std::string(line.begin(), line.end());
-            return false;
+        {
+            // A refused preparation says why.
+            ScopedLog logs;
+            if (!model->Prepare(layer)) {
+                for (auto const& line : logs.log->lines)
+                    ADD_FAILURE() << std::string(line.text.begin(), line.text.end());
+                return false;
+            }
         }
         land = qtr::Mk_Scanner(model, nullptr)->Scan(layer, nullptr);
         if (!land)
@@ -199,25 +183,16 @@ public:
     std::shared_ptr<qtr::CLandscape> land;
 };
 
-// A file in a fresh folder of the test's own, removed at the end.
+// Files in a fresh folder of the test's own, removed at the end.
 class TempFolder {
 public:
-    TempFolder() {
-        dir = std::filesystem::temp_directory_path() /
-              ("qtr_analyst_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     std::wstring write(std::string const& name, std::string const& content) const {
-        auto p = dir / name;
-        std::ofstream(p) << content;
-        return p.wstring();
+        write_File(m_Dir.path() / name, content);
+        return (m_Dir.path() / name).wstring();
     }
-    std::filesystem::path dir;
+
+private:
+    TempDir m_Dir{"analyst"};
 };
 
 } // namespace qtr_test

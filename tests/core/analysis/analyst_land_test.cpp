@@ -134,7 +134,10 @@ TEST(LandOutput, HandWorkedValuesUnderBothRules) {
         a.model->set_OptionStatus(pclEDGE_DEPTH_FIXED_USE, true);
         a.model->set_DoubleProperty(pclEDGE_DEPTH_FIXED_VAL, 10.0);
         prepared(prepared(a, common), r.values);
-        ASSERT_TRUE(a.run(false, false, true));
+        if (!a.run(false, false, true)) {
+            ADD_FAILURE() << "the analysis did not run";
+            continue;
+        }
         RecordingSink const& s = *a.sink;
         EXPECT_EQ(s.text(-1, -1, lLID), L"grid");
         std::vector<Expected> values = common;
@@ -206,7 +209,10 @@ TEST(LandOutput, DegenerateLandscapesGiveZerosOrEmptyValuesNeverNaN) {
         ModelAnalysis a(c.rows, 10.0, 4);
         a.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 0.0);
         prepared(a, c.values);
-        ASSERT_TRUE(a.run(false, false, true));
+        if (!a.run(false, false, true)) {
+            ADD_FAILURE() << "the analysis did not run";
+            continue;
+        }
         expect_land(*a.sink, c.values);
     }
 }

@@ -19,8 +19,12 @@ TEST(GridScanner, SingleCellAgainstTheFrame) {
     TestGrid g({"3"});
     for (int rule : {4, 8}) {
         auto land = g.scan(rule);
-        ASSERT_TRUE(land);
-        ASSERT_EQ(land->m_PatchRecords.size(), 1u);
+        EXPECT_TRUE(land);
+        if (!land)
+            continue;
+        EXPECT_EQ(land->m_PatchRecords.size(), 1u);
+        if (land->m_PatchRecords.size() != 1u)
+            continue;
         CPatch const& p = *land->m_PatchRecords[0];
         EXPECT_EQ(p.PatchID, 1);
         EXPECT_EQ(p.CellCount, 1.0);
@@ -30,7 +34,9 @@ TEST(GridScanner, SingleCellAgainstTheFrame) {
         EXPECT_EQ(p.CONTIG, 0.0);
         EXPECT_EQ(p.FRAC, 1.0); // cell size 1: exactly one square metre
         EXPECT_EQ(land->m_Sums.m_BorderPatchCount, 1.0);
-        ASSERT_EQ(p.EdgeCells.size(), 1u);
+        EXPECT_EQ(p.EdgeCells.size(), 1u);
+        if (p.EdgeCells.size() != 1u)
+            continue;
         EXPECT_EQ(land->get_FullClassCount(false), 1);
         EXPECT_EQ(land->get_LandClassCount(), 1);
     }
@@ -68,8 +74,12 @@ TEST_P(ScanCases, CountersMatchHandWorkedValues) {
     for (int rule : sc.rule ? std::vector<int>{sc.rule} : std::vector<int>{4, 8}) {
         SCOPED_TRACE(rule);
         auto land = g.scan(rule);
-        ASSERT_TRUE(land);
-        ASSERT_EQ(land->m_PatchRecords.size(), sc.patches);
+        EXPECT_TRUE(land);
+        if (!land)
+            continue;
+        EXPECT_EQ(land->m_PatchRecords.size(), sc.patches);
+        if (land->m_PatchRecords.size() != sc.patches)
+            continue;
         for (Expected const& e : sc.expected) {
             CPatch const& p = patch_with_id(*land, e.id);
             EXPECT_EQ(p.CellCount, e.cells) << sc.name << " patch " << e.id;

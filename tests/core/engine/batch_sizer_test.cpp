@@ -23,7 +23,7 @@ struct MemGuard {
 } // namespace
 
 TEST(BatchSizer, WorkedExampleAndLog) {
-    qtr_test::LogGuard logs;
+    qtr_test::ScopedLog logs;
     MemGuard mem(8000000ull * 1024);
     EXPECT_EQ(CBatchSizer(4000, 5000, 3, 3)(120), 100);
     EXPECT_EQ(logs.log->texts(),
@@ -49,7 +49,7 @@ TEST(BatchSizer, Answers) {
         {8000000, 10, 10, 3, 0, 0},                        // tiny landscape, cap 0 still throws
         {1ull << 40, 50000, 50000, 3, 2000000000, 112587}, // sizes past 32 bits
     };
-    qtr_test::LogGuard logs;
+    qtr_test::ScopedLog logs;
     for (auto const& c : cases) {
         MemGuard mem(c.free_kib * 1024);
         CBatchSizer sizer(c.rows, c.cols, c.wnd, c.wnd);
@@ -67,7 +67,7 @@ TEST(BatchSizer, Answers) {
 }
 
 TEST(BatchSizer, ThreeLinesBeforeTheMemoryException) {
-    qtr_test::LogGuard logs;
+    qtr_test::ScopedLog logs;
     MemGuard mem(1024);
     EXPECT_THROW(CBatchSizer(4000, 5000, 3, 3)(5), qtr_exception);
     EXPECT_EQ(logs.log->lines.size(), 3u);

@@ -72,7 +72,7 @@ TEST(EngineBase, GridThatCannotBeLoadedIsSkipped) {
                                    L"Analyzing file: bad.tif", L"Analysis failed for file: bad.tif",
                                    L"Analyzing file: c.tif", L"Run 1 ended."}));
     for (auto const& line : w.logs.log->lines)
-        EXPECT_EQ(line.first, SEV_INFO);
+        EXPECT_EQ(line.level, SEV_INFO);
     EXPECT_EQ(engine.get_ProgressReporter()->get_Status(), ENGINE_FINISHED);
     auto const outcome = engine.get_RunOutcome();
     EXPECT_TRUE(outcome.completed);
@@ -180,11 +180,13 @@ TEST(EngineBase, EveryExceptionBecomesOneLogLine) {
         auto const sets = engine.Proceed();
         EXPECT_EQ(sources(sets), (std::vector<std::wstring>{L"a.tif"})) << c.line;
         auto const& lines = w.logs.log->lines;
-        ASSERT_GE(lines.size(), 1u);
-        EXPECT_EQ(lines.back().second, c.line);
-        EXPECT_EQ(lines.back().first, c.severity);
+        EXPECT_GE(lines.size(), 1u);
+        if (lines.size() < 1u)
+            continue;
+        EXPECT_EQ(lines.back().text, c.line);
+        EXPECT_EQ(lines.back().level, c.severity);
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](auto const& l) { return l.first == SEV_ERROR; }),
+                                [](auto const& l) { return l.level == SEV_ERROR; }),
                   c.severity == SEV_ERROR ? 1 : 0);
         EXPECT_EQ(engine.get_ProgressReporter()->get_Status(), ENGINE_FINISHED);
         EXPECT_EQ(std::wstring(entry->get_NameEXTERNAL()), L"b.tif");

@@ -3,10 +3,10 @@
 #include "core/engine/engine_base.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
-#include "core/services/io_services.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
 #include "core/session/session.h"
+#include "support/null_services.h"
 
 #include "test_support.h"
 
@@ -19,11 +19,8 @@
 namespace qtr_test {
 
 // Loads every grid as a small one-class landscape, except names that start with "bad".
-class FakeIO : public qtr::IIO_Services {
+class FakeIO : public NullIOServices {
 public:
-    std::wstring Mk_UniqueFileName(std::wstring const&, std::wstring const&) override {
-        return L"";
-    }
     std::shared_ptr<qtr::ILayer_INT32>
     Load_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
         loads.push_back(info->get_NameEXTERNAL());
@@ -45,29 +42,9 @@ public:
         saved_layers.push_back(layer);
         return save_result;
     }
-    std::int32_t Save_LayerFLT32(std::shared_ptr<qtr::ILayer_FLT32>, std::wstring const&) override {
-        return 10;
-    }
     std::shared_ptr<qtr::ILayer_INT32>
     Mk_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
         return qtr::Mk_LayerINT32(info);
-    }
-    std::shared_ptr<qtr::ILayer_FLT32>
-    Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<int>>) override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr::ILayer_FLT32> Mk_LayerFLT32(qtr::ILayer_INFO<int> const*) override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr::ILayer_FLT32>
-    Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<float>>) override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr_io::IInputPallette_INT32> Get_InputPalletteINT32() override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr_io::IInputPallette_FLT32> Get_InputPalletteFLT32() override {
-        return nullptr;
     }
 
     std::vector<std::vector<int>> rows{{1, 1, 2}, {1, 2, 2}};
@@ -107,7 +84,7 @@ struct EngineWorld {
             b->add_Layer(grid_entry(n));
     }
 
-    LogGuard logs;
+    ScopedLog logs;
     std::shared_ptr<FakeIO> io;
     std::shared_ptr<qtr::ISession> previous;
     std::shared_ptr<qtr::IModel_CAT> model;

@@ -156,32 +156,32 @@ TEST(EngineNSTD, ResultFilesOfARun) {
     auto store = Mk_ResultStore();
     store->append(sets);
     ASSERT_TRUE(store->has_adj(1));
-    CResultPaths paths(dir.w("run"));
+    CResultPaths paths(dir.file("run"));
     ASSERT_TRUE(paths.solve_Conflicts());
     {
         COutFiles files(paths, engine.Cells_ON(), engine.Patch_ON(), engine.Class_ON(),
                         engine.Lands_ON(), store->has_adj(1));
         ASSERT_TRUE(store->save_run(files, 1));
     }
-    EXPECT_EQ(qtr_test::read_File(dir.path / "run.patch"),
+    EXPECT_EQ(qtr_test::read_File(dir.path() / "run.patch"),
               "LID , PID , TYPE , AREA\n"
               "a.tif ,            1 , cls_1 ,       0.0300\n"
               "a.tif ,            2 , cls_2 ,       0.0300\n"
               "b.tif ,            1 , cls_1 ,       0.0300\n"
               "b.tif ,            2 , cls_2 ,       0.0300\n");
-    EXPECT_EQ(qtr_test::read_File(dir.path / "run.class"), "LID , TYPE , CA\n"
-                                                           "a.tif , cls_1 ,       0.0300\n"
-                                                           "a.tif , cls_2 ,       0.0300\n"
-                                                           "b.tif , cls_1 ,       0.0300\n"
-                                                           "b.tif , cls_2 ,       0.0300\n");
-    EXPECT_EQ(qtr_test::read_File(dir.path / "run.land"), "LID , TA\n"
-                                                          "a.tif ,       0.0600\n"
-                                                          "b.tif ,       0.0600\n");
+    EXPECT_EQ(qtr_test::read_File(dir.path() / "run.class"), "LID , TYPE , CA\n"
+                                                             "a.tif , cls_1 ,       0.0300\n"
+                                                             "a.tif , cls_2 ,       0.0300\n"
+                                                             "b.tif , cls_1 ,       0.0300\n"
+                                                             "b.tif , cls_2 ,       0.0300\n");
+    EXPECT_EQ(qtr_test::read_File(dir.path() / "run.land"), "LID , TA\n"
+                                                            "a.tif ,       0.0600\n"
+                                                            "b.tif ,       0.0600\n");
     std::string const adj = "Class ID / ID, 1, 2, background\n"
                             ", 1,      4, 3,      5\n"
                             ", 2, 3,      4,      5\n";
-    EXPECT_EQ(qtr_test::read_File(dir.path / "run.adj"), "a.tif \n" + adj + "b.tif \n" + adj);
-    EXPECT_FALSE(std::filesystem::exists(dir.path / "run.cell")); // no cell level here
+    EXPECT_EQ(qtr_test::read_File(dir.path() / "run.adj"), "a.tif \n" + adj + "b.tif \n" + adj);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "run.cell")); // no cell level here
 }
 
 TEST(EngineBuilders, RegistrationAndTypes) {

@@ -46,7 +46,7 @@ protected:
         delete runner;
     }
     wxInitializer m_Wx;
-    qtr_test::LogGuard m_Logs;
+    qtr_test::ScopedLog m_Logs;
 };
 
 ResultSets three() {
@@ -110,9 +110,11 @@ TEST_F(RunnerTest, EscapingExceptionsAreLoggedWithTheHistory) {
         });
         run(engine, results);
         EXPECT_EQ(results, before) << c.line;
-        ASSERT_EQ(m_Logs.log->lines.size(), 1u);
-        EXPECT_EQ(m_Logs.log->lines[0].first, SEV_ERROR);
-        EXPECT_EQ(m_Logs.log->lines[0].second, c.line + L"CPH: " + wide_marks);
+        EXPECT_EQ(m_Logs.log->lines.size(), 1u);
+        if (m_Logs.log->lines.size() != 1u)
+            continue;
+        EXPECT_EQ(m_Logs.log->lines[0].level, SEV_ERROR);
+        EXPECT_EQ(m_Logs.log->lines[0].text, c.line + L"CPH: " + wide_marks);
         EXPECT_NE(wide_marks.find(L"4711"), std::wstring::npos);
         EXPECT_EQ(engine->get_ProgressReporter()->get_Status(), ENGINE_FINISHED) << c.line;
     }

@@ -82,12 +82,12 @@ TEST(ResultFiles, GoldenTablesOfOneGrid) {
     rs->reg_AdjMatrix(std::make_shared<qtr_test::FakeAdjMatrix>(
         1, std::wstring(ADJ_TEXT.begin(), ADJ_TEXT.end())));
     store->append(rs);
-    ASSERT_TRUE(save(*store, dir.w("run"), 1));
-    EXPECT_EQ(read_File(dir.path / "run.patch"), PATCH_GOLDEN);
-    EXPECT_EQ(read_File(dir.path / "run.class"), CLASS_GOLDEN);
-    EXPECT_EQ(read_File(dir.path / "run.land"), LAND_GOLDEN);
-    EXPECT_EQ(read_File(dir.path / "run.adj"), ADJ_TEXT);
-    EXPECT_FALSE(std::filesystem::exists(dir.path / "run.cell"));
+    ASSERT_TRUE(save(*store, dir.file("run"), 1));
+    EXPECT_EQ(read_File(dir.path() / "run.patch"), PATCH_GOLDEN);
+    EXPECT_EQ(read_File(dir.path() / "run.class"), CLASS_GOLDEN);
+    EXPECT_EQ(read_File(dir.path() / "run.land"), LAND_GOLDEN);
+    EXPECT_EQ(read_File(dir.path() / "run.adj"), ADJ_TEXT);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "run.cell"));
 }
 
 TEST(ResultFiles, TwoGridsShareOneHeaderAndAdjacencyBlocksFollow) {
@@ -102,8 +102,8 @@ TEST(ResultFiles, TwoGridsShareOneHeaderAndAdjacencyBlocksFollow) {
     ResultSets sets{a, other, nullptr, no_adj, b};
     store->append(sets);
     ASSERT_EQ(store->idx_end(), 4);
-    ASSERT_TRUE(save(*store, dir.w("run"), 2));
-    std::string const patch = read_File(dir.path / "run.patch");
+    ASSERT_TRUE(save(*store, dir.file("run"), 2));
+    std::string const patch = read_File(dir.path() / "run.patch");
     std::string const expected_rows = PATCH_GOLDEN.substr(PATCH_GOLDEN.find('\n') + 1);
     auto rows_of = [&](std::string const& name) {
         std::string r = expected_rows;
@@ -112,7 +112,7 @@ TEST(ResultFiles, TwoGridsShareOneHeaderAndAdjacencyBlocksFollow) {
         return r;
     };
     EXPECT_EQ(patch, PATCH_GOLDEN + rows_of("/data/c.tif") + rows_of("/data/b.tif"));
-    EXPECT_EQ(read_File(dir.path / "run.adj"), "A\nB\n");
+    EXPECT_EQ(read_File(dir.path() / "run.adj"), "A\nB\n");
 }
 
 TEST(ResultFiles, HeadersFollowTheFirstSetOnly) {
@@ -127,10 +127,10 @@ TEST(ResultFiles, HeadersFollowTheFirstSetOnly) {
     second->add_res_dbl(3, 2, 10009, 4.0);
     store->append(first);
     store->append(second);
-    ASSERT_TRUE(save(*store, dir.w("r"), 1));
-    EXPECT_EQ(read_File(dir.path / "r.land"), "      2.0000\n");
-    EXPECT_EQ(read_File(dir.path / "r.class"), "CA\n      1.0000\n");
-    EXPECT_EQ(read_File(dir.path / "r.patch"), "      1.0000\nN/A ,       4.0000\n");
+    ASSERT_TRUE(save(*store, dir.file("r"), 1));
+    EXPECT_EQ(read_File(dir.path() / "r.land"), "      2.0000\n");
+    EXPECT_EQ(read_File(dir.path() / "r.class"), "CA\n      1.0000\n");
+    EXPECT_EQ(read_File(dir.path() / "r.patch"), "      1.0000\nN/A ,       4.0000\n");
 }
 
 TEST(ResultFiles, ZeroKeysGoToClassAndPatchFiles) {
@@ -140,27 +140,27 @@ TEST(ResultFiles, ZeroKeysGoToClassAndPatchFiles) {
     rs->add_res_dbl(0, -1, 10101, 1.0);
     rs->add_res_dbl(3, 0, 10004, 2.0);
     store->append(rs);
-    ASSERT_TRUE(save(*store, dir.w("r"), 1, false));
-    EXPECT_EQ(read_File(dir.path / "r.class"), "CA\n      1.0000\n");
-    EXPECT_EQ(read_File(dir.path / "r.patch"), "AREA\n      2.0000\n");
-    EXPECT_EQ(read_File(dir.path / "r.adj"), "");
+    ASSERT_TRUE(save(*store, dir.file("r"), 1, false));
+    EXPECT_EQ(read_File(dir.path() / "r.class"), "CA\n      1.0000\n");
+    EXPECT_EQ(read_File(dir.path() / "r.patch"), "AREA\n      2.0000\n");
+    EXPECT_EQ(read_File(dir.path() / "r.adj"), "");
 }
 
 TEST(ResultFiles, EmptySetAndEmptyRunWriteNothing) {
     TempDir dir;
     auto store = Mk_ResultStore();
     store->append(Mk_ResultsetSTD(1, L"a"));
-    ASSERT_TRUE(save(*store, dir.w("r"), 1));
-    ASSERT_TRUE(save(*store, dir.w("s"), 7));
+    ASSERT_TRUE(save(*store, dir.file("r"), 1));
+    ASSERT_TRUE(save(*store, dir.file("s"), 7));
     for (char const* f : {"r.patch", "r.class", "r.land", "r.adj", "s.patch"})
-        EXPECT_EQ(read_File(dir.path / f), "") << f;
+        EXPECT_EQ(read_File(dir.path() / f), "") << f;
 }
 
 TEST(ResultFiles, LookupsBeforeSaveLeaveFilesUnchanged) {
     TempDir dir;
     auto plain = Mk_ResultStore();
     plain->append(site(1, L"/data/site1.tif", 3));
-    ASSERT_TRUE(save(*plain, dir.w("plain"), 1));
+    ASSERT_TRUE(save(*plain, dir.file("plain"), 1));
 
     auto looked = Mk_ResultStore();
     auto rs = site(1, L"/data/site1.tif", 3);
@@ -182,10 +182,10 @@ TEST(ResultFiles, LookupsBeforeSaveLeaveFilesUnchanged) {
     rs->get_Result(3, 1, 10050);
     rs->get_Result(42, -1, 10101);
     rs->get_Result(-1, 5, 10234);
-    ASSERT_TRUE(save(*looked, dir.w("looked"), 1));
-    EXPECT_EQ(read_File(dir.path / "looked.class"), read_File(dir.path / "plain.class"));
-    EXPECT_EQ(read_File(dir.path / "looked.land"), read_File(dir.path / "plain.land"));
-    EXPECT_EQ(read_File(dir.path / "looked.patch"), read_File(dir.path / "plain.patch"));
+    ASSERT_TRUE(save(*looked, dir.file("looked"), 1));
+    EXPECT_EQ(read_File(dir.path() / "looked.class"), read_File(dir.path() / "plain.class"));
+    EXPECT_EQ(read_File(dir.path() / "looked.land"), read_File(dir.path() / "plain.land"));
+    EXPECT_EQ(read_File(dir.path() / "looked.patch"), read_File(dir.path() / "plain.patch"));
 }
 
 TEST(ResultFiles, WrittenAsUtf8WhateverTheLocale) {
@@ -201,10 +201,10 @@ TEST(ResultFiles, WrittenAsUtf8WhateverTheLocale) {
     rs->add_res_str(-1, -1, 10233, rs->reg_String(name));
     rs->add_res_dbl(-1, -1, 10234, 0.5);
     store->append(rs);
-    ASSERT_TRUE(save(*store, dir.w("u"), 1));
-    EXPECT_EQ(read_File(dir.path / "u.land"), "LID , TA\n"
-                                              "caf\xC3\xA9_\xE6\x9E\x97_\xF0\x9F\x8C\xB2"
-                                              "\xEF\xBF\xBD\xEF\xBF\xBD ,       0.5000\n");
+    ASSERT_TRUE(save(*store, dir.file("u"), 1));
+    EXPECT_EQ(read_File(dir.path() / "u.land"), "LID , TA\n"
+                                                "caf\xC3\xA9_\xE6\x9E\x97_\xF0\x9F\x8C\xB2"
+                                                "\xEF\xBF\xBD\xEF\xBF\xBD ,       0.5000\n");
 }
 
 TEST(ResultFiles, LostWritesAreReported) {
@@ -218,18 +218,18 @@ TEST(ResultFiles, LostWritesAreReported) {
     struct rlimit small = old;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool const saved = save(*store, dir.w("big"), 1);
+    bool const saved = save(*store, dir.file("big"), 1);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(saved);
     // Within the limit the same save succeeds.
-    EXPECT_TRUE(save(*store, dir.w("fine"), 1));
+    EXPECT_TRUE(save(*store, dir.file("fine"), 1));
 }
 
 TEST(OutFiles, SwitchedOffLevelsHaveDetachedStreams) {
     TempDir dir;
     for (int form = 0; form < 2; ++form) {
-        std::wstring const base = dir.w("f" + std::to_string(form));
+        std::wstring const base = dir.file("f" + std::to_string(form));
         CResultPaths paths(base);
         auto files = form == 0 ? std::make_unique<COutFiles>(paths, false, true, false, true, false)
                                : std::make_unique<COutFiles>(base, false, true, false, true, false);
@@ -261,16 +261,16 @@ TEST(OutFiles, OpeningEmptiesAnExistingFile) {
     TempDir dir;
     // Both constructors: from the base name and from the result paths.
     for (int form = 0; form < 2; ++form) {
-        qtr_test::write_File(dir.path / "r.patch", "old content\n");
-        qtr_test::write_File(dir.path / "r.land", "old land\n");
+        qtr_test::write_File(dir.path() / "r.patch", "old content\n");
+        qtr_test::write_File(dir.path() / "r.land", "old land\n");
         if (form == 0) {
-            COutFiles files(dir.w("r"), false, true, false, true, false);
+            COutFiles files(dir.file("r"), false, true, false, true, false);
         } else {
-            CResultPaths paths(dir.w("r"));
+            CResultPaths paths(dir.file("r"));
             COutFiles files(paths, false, true, false, true, false);
         }
-        EXPECT_EQ(read_File(dir.path / "r.patch"), "") << form;
-        EXPECT_EQ(read_File(dir.path / "r.land"), "") << form;
-        EXPECT_FALSE(std::filesystem::exists(dir.path / "r.patch_bk1")) << "no backup";
+        EXPECT_EQ(read_File(dir.path() / "r.patch"), "") << form;
+        EXPECT_EQ(read_File(dir.path() / "r.land"), "") << form;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "r.patch_bk1")) << "no backup";
     }
 }

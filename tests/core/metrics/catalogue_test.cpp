@@ -79,7 +79,9 @@ TEST_F(Catalogue, EveryFixtureEntryIsRegisteredAsListed) {
     for (const SFixtureRow& r : *fixture) {
         SCOPED_TRACE(r.id);
         auto rec = reg->get_ByIDX(r.id);
-        ASSERT_TRUE(rec);
+        EXPECT_TRUE(rec);
+        if (!rec)
+            continue;
         EXPECT_EQ(rec->get_ID(), r.id - 10000);
         EXPECT_EQ(rec->get_Level(), r.level);
         EXPECT_EQ(rec->get_Name(), r.name);

@@ -1,5 +1,5 @@
 #include "core/metrics/metrics.h"
-#include "counting_tracker.h"
+#include "support/counting_tracker.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace {
 
 using qtr::IMetrics;
-using qtr_test::CTrackerGuard;
+using qtr_test::ScopedTracker;
 
 // Runs f and reports whether it threw the narrow text the registry uses for bad numbers.
 template <typename F> bool throws_bad_id(F f) {
@@ -48,7 +48,9 @@ TEST(MetricRegistry, NumberRuleAcrossOperations) {
         switch (c.expect) {
         case REACHES_AREA: {
             auto rec = reg->get_ByIDX(n);
-            ASSERT_TRUE(rec);
+            EXPECT_TRUE(rec);
+            if (!rec)
+                continue;
             EXPECT_EQ(rec, reg->get_ByIDX(qtr::pAREA));
             EXPECT_EQ(rec->get_ID(), 4);
             EXPECT_EQ(reg->get_NameOf(n), L"pAREA");
@@ -118,7 +120,7 @@ TEST(MetricRegistry, NewRegistry) {
 }
 
 TEST(MetricRegistry, SetStatusRaisesChangedEvenWhenNothingChanges) {
-    CTrackerGuard guard;
+    ScopedTracker guard;
     auto reg = qtr::Mk_Metrics();
     EXPECT_EQ(reg->SetStatus(qtr::pAREA, false), 1);
     EXPECT_TRUE(reg->Changed());
@@ -127,7 +129,7 @@ TEST(MetricRegistry, SetStatusRaisesChangedEvenWhenNothingChanges) {
 }
 
 TEST(MetricRegistry, SelectionTellsTheTrackerAndIsCountedByLevel) {
-    CTrackerGuard guard;
+    ScopedTracker guard;
     auto reg = qtr::Mk_Metrics();
     EXPECT_EQ(reg->SetStatus(qtr::pAREA, true), 1);
     EXPECT_EQ(guard.tracker->calls.size(), 1u);
@@ -151,7 +153,7 @@ TEST(MetricRegistry, SelectionTellsTheTrackerAndIsCountedByLevel) {
 }
 
 TEST(MetricRegistry, FailingRecordGivesThreeAndLeavesChanged) {
-    CTrackerGuard guard;
+    ScopedTracker guard;
     auto reg = qtr::Mk_Metrics();
     guard.tracker->fail = true;
     EXPECT_EQ(reg->SetStatus(qtr::pAREA, true), 3);

@@ -1,5 +1,5 @@
 #include "core/metrics/parameter_metric.h"
-#include "counting_tracker.h"
+#include "support/counting_tracker.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 using qtr::CParameter_Metric;
-using qtr_test::CTrackerGuard;
+using qtr_test::ScopedTracker;
 
 struct SFlags {
     bool status, selected, requested;
@@ -81,22 +81,32 @@ TEST(ParameterMetric, TransitionsTellTheTrackerOnlyWhenOnDiffersAndBeforeChangin
             SCOPED_TRACE("before " + std::to_string(t.before.status) +
                          std::to_string(t.before.selected) + std::to_string(t.before.requested) +
                          " on " + std::to_string(t.on) + " output " + std::to_string(output));
-            CTrackerGuard guard;
+            ScopedTracker guard;
             CParameter_Metric m = make_record();
             drive_to(m, t.before);
-            ASSERT_TRUE(flags_of(m) == t.before);
+            const bool driven = flags_of(m) == t.before;
+            EXPECT_TRUE(driven);
+            if (!driven)
+                continue;
             guard.tracker->calls.clear();
-            guard.tracker->watched = &m;
+            // The flags the record shows while it tells the tracker.
+            std::vector<SFlags> seen;
+            guard.tracker->on_Modified = [&](bool) {
+                SFlags f{};
+                m.GetStatus(f.status, f.selected);
+                seen.push_back(f);
+            };
 
             m.SetStatus(t.on, output);
             const auto calls = guard.tracker->calls; // before the probe in flags_of adds more
+            guard.tracker->on_Modified = nullptr;
 
             EXPECT_TRUE(flags_of(m) == t.after);
-            ASSERT_EQ(calls.size(), t.told ? 1u : 0u);
-            if (t.told) {
-                EXPECT_TRUE(calls[0].value);
-                EXPECT_EQ(calls[0].status, t.before.status);
-                EXPECT_EQ(calls[0].selected, t.before.selected);
+            EXPECT_EQ(calls.size(), t.told ? 1u : 0u);
+            if (t.told && calls.size() == 1) {
+                EXPECT_TRUE(calls[0]);
+                EXPECT_EQ(seen[0].status, t.before.status);
+                EXPECT_EQ(seen[0].selected, t.before.selected);
             }
         }
     }
@@ -127,7 +137,7 @@ TEST(ParameterMetric, AnswersInEveryState) {
 }
 
 TEST(ParameterMetric, ThrowingTrackerLeavesTheRecordUnchanged) {
-    CTrackerGuard guard;
+    ScopedTracker guard;
     CParameter_Metric m = make_record();
     guard.tracker->fail = true;
     EXPECT_THROW(m.SetStatus(true, true), std::runtime_error);

@@ -2,7 +2,8 @@
 #include "core/model/grd_batch.h"
 #include "core/services/layer_info.h"
 #include "core/services/session.h"
-#include "model_test_support.h"
+#include "support/installed.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -80,18 +81,8 @@ public:
 
 class BatchFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_OldSession = qtr::set_Session(std::make_shared<FakeSession>());
-        dir = fs::temp_directory_path() /
-              ("qtr_batch_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        qtr::set_Session(m_OldSession);
-        fs::remove_all(dir);
-    }
+    void SetUp() override { m_OldSession = qtr::set_Session(std::make_shared<FakeSession>()); }
+    void TearDown() override { qtr::set_Session(m_OldSession); }
 
     std::wstring path(const std::string& name) const { return qtr_from_path(dir / name); }
     static std::wstring qtr_from_path(const fs::path& p) {
@@ -131,7 +122,8 @@ protected:
     }
 
     qtr_test::Installed env;
-    fs::path dir;
+    qtr_test::TempDir m_Dir;
+    const fs::path& dir = m_Dir.path();
 
 private:
     std::shared_ptr<qtr::ISession> m_OldSession;
@@ -239,12 +231,12 @@ TEST_F(BatchFile, InvalidLinesAreReportedAndTheOthersLoad) {
     batch->add_Layer(geotiff(L"before.tif"));
     ASSERT_EQ(batch->load_file(p, false), 1);
     EXPECT_EQ(names(batch), Texts({L"ok.asc", L"last.tif"}));
-    EXPECT_EQ(env.log->at(2), errors);
+    EXPECT_EQ(env.log->texts(2), errors);
 
     env.log->lines.clear();
     ASSERT_EQ(batch->load_file(p, true), 1);
     EXPECT_EQ(names(batch), Texts({L"ok.asc", L"last.tif", L"ok.asc", L"last.tif"}));
-    EXPECT_EQ(env.log->at(2), errors);
+    EXPECT_EQ(env.log->texts(2), errors);
     EXPECT_TRUE(env.tracker->calls.size() == 1) << "only the add_Layer above was told";
 }
 
@@ -262,12 +254,12 @@ TEST_F(BatchFile, UnreadableFileLeavesTheBatch) {
     auto batch = qtr::Mk_GrdBatch();
     batch->add_Layer(geotiff(L"kept.tif"));
     EXPECT_EQ(batch->load_file(path("missing.qbt"), false), 10);
-    EXPECT_EQ(env.log->at(2), Texts({L"Selected batch file could not be opened for reading."}));
+    EXPECT_EQ(env.log->texts(2), Texts({L"Selected batch file could not be opened for reading."}));
 
     env.log->lines.clear();
     fs::create_directories(dir / "folder.qbt");
     EXPECT_EQ(batch->load_file(path("folder.qbt"), false), 10);
-    EXPECT_EQ(env.log->at(2).size(), 1u);
+    EXPECT_EQ(env.log->texts(2).size(), 1u);
     EXPECT_EQ(names(batch), Texts({L"kept.tif"}));
 }
 
@@ -276,7 +268,7 @@ TEST_F(BatchFile, SaveIntoMissingFolderFails) {
     batch->add_Layer(geotiff(L"/data/a.tif"));
     const std::wstring p = path("no/such/folder/a.qbt");
     EXPECT_EQ(batch->save_file(p), 10);
-    EXPECT_EQ(env.log->at(2), Texts({L"Cannot create batch file: " + p}));
+    EXPECT_EQ(env.log->texts(2), Texts({L"Cannot create batch file: " + p}));
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
@@ -287,7 +279,7 @@ TEST_F(BatchFile, FailedWriteIsReported) {
     auto batch = qtr::Mk_GrdBatch();
     batch->add_Layer(geotiff(L"/data/a.tif"));
     EXPECT_EQ(batch->save_file(L"/dev/full"), 10);
-    EXPECT_EQ(env.log->at(2), Texts({L"Cannot write batch file: /dev/full"}));
+    EXPECT_EQ(env.log->texts(2), Texts({L"Cannot write batch file: /dev/full"}));
 }
 
 TEST_F(BatchFile, EmptyBatchSavesAnEmptyFile) {
@@ -318,7 +310,7 @@ TEST_F(BatchFile, GridsWhoseLineWouldReadBackWronglyAreSkipped) {
         batch->add_Layer(geotiff(name));
         batch->add_Layer(ascii(L"/data/last.asc", 30, 10, 10));
         EXPECT_EQ(batch->save_file(path("s.qbt")), 10);
-        EXPECT_EQ(env.log->at(2), Texts({L"Cannot write a batch file line for: " + name}));
+        EXPECT_EQ(env.log->texts(2), Texts({L"Cannot write a batch file line for: " + name}));
         EXPECT_EQ(read("s.qbt"), "/data/first.tif, x, 999, x, x, 1, x, IDF_GeoTIFF\n"
                                  "/data/last.asc, 30.0000, 999, 10, 10, 1, 9999, IDF_ASCII\n");
     }
@@ -331,7 +323,7 @@ TEST_F(BatchFile, GridsWhoseLineWouldReadBackWronglyAreSkipped) {
     batch->add_Layer(unknown);
     batch->add_Layer(geotiff(L"/data/b.tif"));
     EXPECT_EQ(batch->save_file(path("u.qbt")), 10);
-    EXPECT_EQ(env.log->at(2), Texts({L"Cannot write a batch file line for: /data/unknown.img"}));
+    EXPECT_EQ(env.log->texts(2), Texts({L"Cannot write a batch file line for: /data/unknown.img"}));
     EXPECT_EQ(read("u.qbt"), "/data/b.tif, x, 999, x, x, 1, x, IDF_GeoTIFF\n");
 }
 
@@ -352,7 +344,7 @@ TEST_F(BatchFile, SingleLineEntry) {
 
     EXPECT_EQ(batch->load_entry(L"a.asc, 30, 999, 10, 10, idf_ascii", false), 10);
     EXPECT_EQ(batch->idx_end(), 0) << "emptied before the conversion";
-    EXPECT_EQ(env.log->at(2),
+    EXPECT_EQ(env.log->texts(2),
               Texts({L"Unsupported input grid type in line: a.asc, 30, 999, 10, 10, idf_ascii"}));
 
     EXPECT_EQ(batch->load_entry(L"a.asc, 30, 999, 10, 10, IDF_ASCII", false), 1);

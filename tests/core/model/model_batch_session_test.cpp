@@ -2,7 +2,8 @@
 #include "core/model/grd_batch.h"
 #include "core/services/layer_info.h"
 #include "core/session/session.h"
-#include "model_test_support.h"
+#include "support/installed.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,8 @@ namespace {
 
 class BatchWithDrivers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_Old = qtr::set_Session(qtr::Mk_Session(nullptr, nullptr));
-        dir = fs::temp_directory_path() / "qtr_batch_drivers";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        qtr::set_Session(m_Old);
-        fs::remove_all(dir);
-    }
+    void SetUp() override { m_Old = qtr::set_Session(qtr::Mk_Session(nullptr, nullptr)); }
+    void TearDown() override { qtr::set_Session(m_Old); }
     static std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
     std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -36,7 +29,8 @@ protected:
     }
 
     qtr_test::Installed env;
-    fs::path dir;
+    qtr_test::TempDir m_Dir;
+    const fs::path& dir = m_Dir.path();
 
 private:
     std::shared_ptr<qtr::ISession> m_Old;
@@ -54,7 +48,7 @@ TEST_F(BatchWithDrivers, LinesRoundTripThroughTheDrivers) {
 
     auto batch = qtr::Mk_GrdBatch();
     ASSERT_EQ(batch->load_file(wide((dir / "in.qbt").string()), false), 1);
-    EXPECT_TRUE(env.log->at(2).empty());
+    EXPECT_TRUE(env.log->texts(2).empty());
     ASSERT_EQ(batch->idx_end(), 2);
     EXPECT_STREQ(batch->get_Layer(0)->get_NameEXTERNAL(), L"/data/caf\u00e9/land.asc");
     EXPECT_EQ(batch->get_Layer(0)->get_RowCount(), 400);

@@ -2,7 +2,7 @@
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
 #include "core/services/layer_info.h"
-#include "model_test_support.h"
+#include "support/installed.h"
 
 #include <gtest/gtest.h>
 
@@ -236,8 +236,8 @@ TEST(Checks, CompleteModelOfEveryTypePasses) {
         qtr_test::Installed env;
         auto m = complete(type);
         EXPECT_TRUE(m->Check());
-        EXPECT_EQ(env.log->at(2), Texts());
-        EXPECT_EQ(env.log->at(4), Texts({kChecking, kOk}));
+        EXPECT_EQ(env.log->texts(2), Texts());
+        EXPECT_EQ(env.log->texts(4), Texts({kChecking, kOk}));
     }
 }
 
@@ -248,8 +248,8 @@ TEST(Checks, EachTypeRefusesWhatItCannotRun) {
         auto m = complete(r.type);
         r.change(m);
         EXPECT_FALSE(m->Check());
-        EXPECT_EQ(env.log->at(2), r.errors);
-        EXPECT_EQ(env.log->at(4), Texts({kChecking, kCannot}));
+        EXPECT_EQ(env.log->texts(2), r.errors);
+        EXPECT_EQ(env.log->texts(4), Texts({kChecking, kCannot}));
     }
 }
 
@@ -291,7 +291,7 @@ TEST(Checks, StepsOfEveryType) {
             auto m = complete(type);
             s.change(m);
             EXPECT_EQ(m->Check(), !s.refused[type]);
-            EXPECT_EQ(env.log->at(2), s.refused[type] ? Texts({s.message}) : Texts());
+            EXPECT_EQ(env.log->texts(2), s.refused[type] ? Texts({s.message}) : Texts());
         }
     }
 }
@@ -301,8 +301,7 @@ TEST(Checks, EmptyBatchLinesComeInOrder) {
     auto m = complete(1);
     set_grids(m, 0);
     EXPECT_FALSE(m->Check());
-    const std::vector<std::pair<int, std::wstring>> expected = {
-        {2, kNoInput}, {4, kChecking}, {4, kCannot}};
+    const std::vector<qtr_test::LogLine> expected = {{2, kNoInput}, {4, kChecking}, {4, kCannot}};
     EXPECT_EQ(env.log->lines, expected);
 }
 
@@ -339,7 +338,7 @@ TEST(Checks, WhatTheChecksLeaveAlone) {
         auto m = complete(p.type);
         p.change(m);
         EXPECT_TRUE(m->Check());
-        EXPECT_EQ(env.log->at(2), Texts());
+        EXPECT_EQ(env.log->texts(2), Texts());
     }
 }
 
@@ -351,7 +350,7 @@ TEST(Checks, UnknownAnalysisTypeRunsNoTypeCheck) {
         m->set_MetricStatus(qtr::pAREA, false); // a type check would complain about this
         m->set_AnalysisType(static_cast<qtr::enumAnalysisType>(type));
         EXPECT_FALSE(m->Check());
-        EXPECT_EQ(env.log->at(2), Texts());
-        EXPECT_EQ(env.log->at(4), Texts({kChecking, kUnknown, kCannot}));
+        EXPECT_EQ(env.log->texts(2), Texts());
+        EXPECT_EQ(env.log->texts(4), Texts({kChecking, kUnknown, kCannot}));
     }
 }

@@ -7,7 +7,7 @@
 #include "core/model/string_params.h"
 #include "core/model/tasks.h"
 #include "core/services/layer_info.h"
-#include "model_test_support.h"
+#include "support/installed.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +249,10 @@ TEST(Tasks, FamilyQuestions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.metric);
         auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
-        ASSERT_EQ(model->SetMetricStatus(c.metric, true), 1);
+        if (auto const got = model->SetMetricStatus(c.metric, true); got != 1) {
+            ADD_FAILURE() << "selecting the metric gave " << got;
+            continue;
+        }
         EXPECT_EQ(model->IsNNERequested(), c.nne);
         EXPECT_EQ(model->IsProxRequested(), c.prox);
         EXPECT_EQ(model->IsGyrateRequested(), c.gyrate);

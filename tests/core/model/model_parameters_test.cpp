@@ -3,7 +3,7 @@
 #include "core/model/options.h"
 #include "core/model/scenario.h"
 #include "core/model/string_params.h"
-#include "model_test_support.h"
+#include "support/installed.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +293,10 @@ TEST(Parameters, IntegerViewTruncatesAndSaturates) {
     auto numerics = qtr::Mk_Numerics();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        ASSERT_EQ(numerics->SetValue(qtr::pclSEARCH_RADIUS, c.stored), 1);
+        if (auto const got = numerics->SetValue(qtr::pclSEARCH_RADIUS, c.stored); got != 1) {
+            ADD_FAILURE() << "storing the radius gave " << got;
+            continue;
+        }
         int v = 99;
         EXPECT_EQ(numerics->GetValue(qtr::pclSEARCH_RADIUS, v), 1);
         EXPECT_EQ(v, c.read);

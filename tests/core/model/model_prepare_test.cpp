@@ -4,7 +4,8 @@
 #include "core/services/layer_int32.h"
 #include "core/tables/table_class_descriptors.h"
 #include "core/tables/typed_tables.h"
-#include "model_test_support.h"
+#include "support/installed.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +52,6 @@ std::vector<int> cells_of(const Layer& layer) {
 
 class Prepare : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              (std::string("qtr_prepare_") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // A descriptor file; rows "value, name, enabled, background".
     std::wstring descriptors(const std::string& rows) {
         const fs::path p = dir / "classes.qcd";
@@ -77,7 +69,8 @@ protected:
     }
 
     qtr_test::Installed env;
-    fs::path dir;
+    qtr_test::TempDir m_Dir;
+    const fs::path& dir = m_Dir.path();
 };
 
 const std::wstring kEdgeDepth =
@@ -245,7 +238,7 @@ TEST_F(Prepare, ChecksTheSettingsAgainstTheLayer) {
         c.change(model);
         auto layer = make_layer(c.cell_size);
         EXPECT_EQ(model->Prepare(layer), c.ready);
-        EXPECT_EQ(env.log->at(2), c.errors);
+        EXPECT_EQ(env.log->texts(2), c.errors);
         Layer held;
         model->get_LayerLND(held);
         EXPECT_EQ(held, layer) << "the layer stays attached whatever the answer";
@@ -299,7 +292,7 @@ TEST_F(Prepare, NoEnabledClassLeavesTheLayer) {
     auto layer = make_layer(30);
     const auto before = cells_of(layer);
     EXPECT_FALSE(model->Prepare(layer));
-    EXPECT_EQ(env.log->at(2), Texts({kNoEnabled}));
+    EXPECT_EQ(env.log->texts(2), Texts({kNoEnabled}));
     EXPECT_EQ(cells_of(layer), before);
 }
 
@@ -307,7 +300,7 @@ TEST_F(Prepare, EmptyLayerIsRefused) {
     auto model = complete();
     ASSERT_TRUE(model->Prepare(make_layer(30)));
     EXPECT_FALSE(model->Prepare(nullptr));
-    EXPECT_EQ(env.log->at(2), Texts({kNoLayer}));
+    EXPECT_EQ(env.log->texts(2), Texts({kNoLayer}));
     Layer held = make_layer(30);
     model->get_LayerLND(held);
     EXPECT_FALSE(held) << "the previous grid's layer is not kept";

@@ -6,7 +6,8 @@
 #include "core/model/scenario.h"
 #include "core/model/sqlite_access.h"
 #include "core/services/wide_narrow.h"
-#include "model_test_support.h"
+#include "support/installed.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,6 @@ const Moved kMoved[] = {
 class OlderFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(QTR_BINARY_DIR) / "modelfile_import" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         file = dir / "old.qca";
         ASSERT_EQ(Mk_SQLite3DB()->SaveAs(Mk_ModelCAT(MODEL_TYPE_CAT), wide(file), true), 1);
         db.open(file.string().c_str());
@@ -70,7 +67,9 @@ protected:
     }
 
     qtr_test::Installed env;
-    fs::path dir, file;
+    qtr_test::TempDir m_Dir{"modelfile_import"};
+    const fs::path& dir = m_Dir.path();
+    fs::path file;
     sqlite3x::sqlite3_connection db;
     std::shared_ptr<IModel_CAT> model;
 };

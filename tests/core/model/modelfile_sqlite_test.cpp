@@ -1,6 +1,7 @@
 #include "core/model/sqlite_access.h"
 #include "core/model/sqlite_utf16.h"
 #include "core/services/wide_narrow.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,12 @@ namespace {
 class SqliteLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(QTR_BINARY_DIR) / "modelfile_sqlite" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         db.open((dir / "t.db").c_str());
         db.executenonquery("CREATE TABLE t (k INTEGER, v TEXT);");
         db.executenonquery("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, NULL);");
     }
-    fs::path dir;
+    qtr_test::TempDir m_Dir{"modelfile_sqlite"};
+    const fs::path& dir = m_Dir.path();
     sqlite3_connection db;
 };
 

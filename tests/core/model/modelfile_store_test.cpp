@@ -10,8 +10,11 @@
 #include "core/model/string_params.h"
 #include "core/services/layer_info.h"
 #include "core/services/wide_narrow.h"
-#include "model_test_support.h"
+#include "support/installed.h"
+#include "support/layer_info_compare.h"
+#include "support/temp_dir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +27,8 @@
 
 namespace fs = std::filesystem;
 using namespace qtr;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -152,35 +157,16 @@ void expect_same_settings(IModel_CAT& a, IModel_CAT& b) {
     }
 }
 
+// Every field but the origin, the extension, the input/output note and the band count.
 void expect_same_layer(const ILayer_INFO<int>& a, const ILayer_INFO<int>& b) {
-    EXPECT_STREQ(a.get_NameEXTERNAL(), b.get_NameEXTERNAL());
-    EXPECT_STREQ(a.get_NameINTERNAL(), b.get_NameINTERNAL());
-    EXPECT_STREQ(a.get_NameCPF(), b.get_NameCPF());
-    EXPECT_STREQ(a.get_Description(), b.get_Description());
-    EXPECT_STREQ(a.get_DriverLib(), b.get_DriverLib());
-    EXPECT_STREQ(a.get_DriverName(), b.get_DriverName());
-    EXPECT_STREQ(a.get_DriverID(), b.get_DriverID());
-    EXPECT_EQ(a.get_XLL(), b.get_XLL());
-    EXPECT_EQ(a.get_YLL(), b.get_YLL());
-    EXPECT_EQ(a.get_XUR(), b.get_XUR());
-    EXPECT_EQ(a.get_YUR(), b.get_YUR());
-    EXPECT_EQ(a.get_CellSize(), b.get_CellSize());
-    EXPECT_EQ(a.get_RowCount(), b.get_RowCount());
-    EXPECT_EQ(a.get_ColCount(), b.get_ColCount());
-    EXPECT_EQ(a.get_Band(), b.get_Band());
-    EXPECT_EQ(a.get_AllowClassZero(), b.get_AllowClassZero());
-    EXPECT_EQ(a.get_NoDataValue(), b.get_NoDataValue());
-    EXPECT_EQ(a.get_BackgroundValue(), b.get_BackgroundValue());
+    qtr_test::expect_SameLayerInfo(a, b,
+                                   qtr_test::LF_FILE_ORG | qtr_test::LF_FILE_EXT |
+                                       qtr_test::LF_IO_INFO | qtr_test::LF_BAND_COUNT);
 }
 
 class ModelFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::path(QTR_BINARY_DIR) / "modelfile_store" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override {}
     std::wstring wide(const fs::path& p) const { return from_utf8(p.string()); }
     fs::path saved(const char* name, std::shared_ptr<IModel_CAT> model = filled_model()) {
         const fs::path file = dir / name;
@@ -194,7 +180,8 @@ protected:
     }
 
     qtr_test::Installed env;
-    fs::path dir;
+    qtr_test::TempDir m_Dir{"modelfile_store"};
+    const fs::path& dir = m_Dir.path();
 };
 
 } // namespace
@@ -400,7 +387,7 @@ TEST_F(ModelFile, LoadRefusesWhatIsNotAModelFileAndNeverChangesIt) {
         loaded(file, 10);
         EXPECT_EQ(bytes_of(file), before);
         EXPECT_FALSE(fs::exists(dir / "case.qca-journal"));
-        const auto errors = env.log->at(SEV_ERROR);
+        const auto errors = env.log->texts(SEV_ERROR);
         // Corrupt content may be found while identifying the file or while reading it.
         if (c.read_error) {
             EXPECT_EQ(errors, std::vector<std::wstring>{
@@ -421,12 +408,12 @@ TEST_F(ModelFile, LoadWithEmptyOrMissingPath) {
     const fs::path missing = dir / "missing.qca";
     EXPECT_EQ(Mk_SQLite3DB()->Load(m, wide(missing)), 10);
     EXPECT_EQ(env.log->texts(), std::vector<std::wstring>{L"Loading model:" + wide(missing)});
-    EXPECT_EQ(env.log->at(SEV_INFO).size(), 1u);
+    EXPECT_EQ(env.log->texts(SEV_INFO).size(), 1u);
     EXPECT_TRUE(fs::exists(missing));
     EXPECT_EQ(fs::file_size(missing), 0u);
 
     EXPECT_EQ(Mk_SQLite3DB()->Load(m, wide(dir / "no folder" / "x.qca")), 10);
-    EXPECT_EQ(env.log->at(SEV_ERROR),
+    EXPECT_EQ(env.log->texts(SEV_ERROR),
               std::vector<std::wstring>{L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"});
 }
 
@@ -479,14 +466,10 @@ TEST_F(ModelFile, StoredRowsTheSetsDoNotHoldAreSkipped) {
     EXPECT_FALSE(on);
     metrics->GetStatus(lTA, on);
     EXPECT_FALSE(on);
-    const auto info = env.log->at(SEV_INFO);
-    EXPECT_NE(std::find(info.begin(), info.end(), L"pNOT_A_METRIC is not a supported metric."),
-              info.end());
-    int range_lines = 0;
-    for (const auto& t : info)
-        range_lines += t.find(L"out of range") != std::wstring::npos;
-    EXPECT_EQ(range_lines, 2);
-    EXPECT_TRUE(env.log->at(SEV_ERROR).empty());
+    const auto info = env.log->texts(SEV_INFO);
+    EXPECT_THAT(info, Contains(std::wstring(L"pNOT_A_METRIC is not a supported metric.")));
+    EXPECT_THAT(info, Contains(HasSubstr(L"out of range")).Times(2));
+    EXPECT_TRUE(env.log->texts(SEV_ERROR).empty());
     m->get_ActiveScenario()->Metrics()->SetStatus(pAREA, false);
     m->get_ActiveScenario()->Metrics()->SetStatus(cCA, true);
     expect_same_settings(*m, *back);
@@ -575,15 +558,21 @@ TEST_F(ModelFile, FailedSaveLeavesTheEarlierFileIntact) {
         auto store = Mk_SQLite3DB();
         int result = 0;
         if (way.after_load) {
-            ASSERT_EQ(store->Load(Mk_ModelCAT(MODEL_TYPE_CAT), wide(file)), 1);
+            if (auto const got = store->Load(Mk_ModelCAT(MODEL_TYPE_CAT), wide(file)); got != 1) {
+                ADD_FAILURE() << "the load gave " << got;
+                continue;
+            }
             result = store->Save(bad, false);
         } else {
             result = store->SaveAs(bad, wide(file), true);
         }
         EXPECT_EQ(result, 10);
-        EXPECT_EQ(env.log->at(SEV_ERROR), std::vector<std::wstring>{L"IDT_CANNOT_SAVE_MODEL_FILE"});
-        const auto details = env.log->at(SEV_DEBUG);
-        ASSERT_EQ(details.size(), 1u);
+        EXPECT_EQ(env.log->texts(SEV_ERROR),
+                  std::vector<std::wstring>{L"IDT_CANNOT_SAVE_MODEL_FILE"});
+        const auto details = env.log->texts(SEV_DEBUG);
+        EXPECT_EQ(details.size(), 1u);
+        if (details.size() != 1u)
+            continue;
         EXPECT_EQ(details[0].rfind(L"IDT_ERROR_DETAILS", 0), 0u);
         EXPECT_NE(details[0].find(L"NOT NULL"), std::wstring::npos);
         EXPECT_EQ(dump(file), before);
@@ -626,21 +615,22 @@ TEST_F(ModelFile, SaveWithBackupCopiesTheFileOfTheLastSaveAs) {
 TEST_F(ModelFile, SaveRefusals) {
     auto m = filled_model();
     EXPECT_EQ(Mk_SQLite3DB()->Save(m, false), 10);
-    EXPECT_EQ(env.log->at(SEV_ERROR), std::vector<std::wstring>{L"IDT_MODEL_NOT_OPEN_FOR_WRITING"});
+    EXPECT_EQ(env.log->texts(SEV_ERROR),
+              std::vector<std::wstring>{L"IDT_MODEL_NOT_OPEN_FOR_WRITING"});
 
     env.log->lines.clear();
     EXPECT_EQ(Mk_SQLite3DB()->SaveAs(m, L"", true), 10);
-    EXPECT_EQ(env.log->at(SEV_ERROR), std::vector<std::wstring>{L"IDT_EMPTY_MODEL_FILE_NAME"});
+    EXPECT_EQ(env.log->texts(SEV_ERROR), std::vector<std::wstring>{L"IDT_EMPTY_MODEL_FILE_NAME"});
 
     env.log->lines.clear();
     EXPECT_EQ(Mk_SQLite3DB()->SaveAs(m, wide(dir / "no folder" / "m.qca"), true), 10);
-    EXPECT_EQ(env.log->at(SEV_ERROR),
+    EXPECT_EQ(env.log->texts(SEV_ERROR),
               std::vector<std::wstring>{L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"});
 
     env.log->lines.clear();
     const fs::path text = dir / "notes.txt";
     write_bytes(text, "not a database, keep this text\n");
     EXPECT_EQ(Mk_SQLite3DB()->SaveAs(m, wide(text), true), 10);
-    EXPECT_EQ(env.log->at(SEV_ERROR), std::vector<std::wstring>{L"IDT_CANNOT_SAVE_MODEL_FILE"});
+    EXPECT_EQ(env.log->texts(SEV_ERROR), std::vector<std::wstring>{L"IDT_CANNOT_SAVE_MODEL_FILE"});
     EXPECT_EQ(bytes_of(text), "not a database, keep this text\n");
 }

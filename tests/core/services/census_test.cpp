@@ -1,6 +1,6 @@
 #include "core/services/census.h"
 #include "core/services/qtr_exception.h"
-#include "recording_log.h"
+#include "support/recording_log.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,9 @@ TEST(Census, NoDataEqualToBackgroundUpToSignIsADataError) {
             EXPECT_EQ(e.message, L"Data error encountered: NO_DATA equals +/-BACKGROUND, see log "
                                  L"for more details");
         }
-        ASSERT_EQ(scoped.log->lines.size(), 1u);
+        EXPECT_EQ(scoped.log->lines.size(), 1u);
+        if (scoped.log->lines.size() != 1u)
+            continue;
         EXPECT_EQ(scoped.log->lines[0].level, 2);
         EXPECT_EQ(scoped.log->lines[0].text, c.logged);
     }

@@ -1,6 +1,6 @@
 #include "core/services/complaint_list.h"
 #include "core/services/qtr_exception.h"
-#include "recording_log.h"
+#include "support/recording_log.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,9 @@ TEST(ComplaintList, LogOrderFollowsTheAdders) {
         add(c.first_is_append, L"A");
         add(c.second_is_append, L"B");
         list.log_all();
-        ASSERT_EQ(scoped.log->lines.size(), c.logged.size());
+        EXPECT_EQ(scoped.log->lines.size(), c.logged.size());
+        if (scoped.log->lines.size() != c.logged.size())
+            continue;
         for (std::size_t i = 0; i < c.logged.size(); ++i)
             EXPECT_EQ(scoped.log->lines[i].text, c.logged[i]);
     }

@@ -2,7 +2,7 @@
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_pid.h"
 #include "layer_fixtures.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "core/services/layer_info.h"
+#include "support/layer_info_compare.h"
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 #include <gtest/gtest.h>
@@ -11,51 +12,11 @@ namespace {
 using qtr::CLayer_INFO;
 using qtr::ILayer_INFO;
 
-template <class T> void fill_all(ILayer_INFO<T>& i) {
-    i.set_NameEXTERNAL(L"/data/land.tif");
-    i.set_NameINTERNAL(L"land");
-    i.set_NameCPF(L"/data/land.qcd");
-    i.set_FileORG(L"/data/origin.tif");
-    i.set_FileEXT(L".tif");
-    i.set_IOInfo(L"io");
-    i.set_Description(L"desc");
-    i.set_DriverLib(L"lib");
-    i.set_DriverName(L"GeoTIFF");
-    i.set_DriverID(L"{ID}");
-    i.set_XLL(1.5);
-    i.set_YLL(2.5);
-    i.set_XUR(3.5);
-    i.set_YUR(4.5);
-    i.set_CellSize(30.0);
-    i.set_RowCount(7);
-    i.set_ColCount(9);
-    i.set_Band(2);
-    i.set_BandCount(3);
-    i.set_AllowClassZero(false);
-}
-
 // Every field but the external name and the two values.
 template <class A, class B>
 void expect_same_fields(ILayer_INFO<A> const& a, ILayer_INFO<B> const& b) {
-    EXPECT_STREQ(a.get_NameINTERNAL(), b.get_NameINTERNAL());
-    EXPECT_STREQ(a.get_NameCPF(), b.get_NameCPF());
-    EXPECT_STREQ(a.get_FileORG(), b.get_FileORG());
-    EXPECT_STREQ(a.get_FileEXT(), b.get_FileEXT());
-    EXPECT_STREQ(a.get_IOInfo(), b.get_IOInfo());
-    EXPECT_STREQ(a.get_Description(), b.get_Description());
-    EXPECT_STREQ(a.get_DriverLib(), b.get_DriverLib());
-    EXPECT_STREQ(a.get_DriverName(), b.get_DriverName());
-    EXPECT_STREQ(a.get_DriverID(), b.get_DriverID());
-    EXPECT_EQ(a.get_XLL(), b.get_XLL());
-    EXPECT_EQ(a.get_YLL(), b.get_YLL());
-    EXPECT_EQ(a.get_XUR(), b.get_XUR());
-    EXPECT_EQ(a.get_YUR(), b.get_YUR());
-    EXPECT_EQ(a.get_CellSize(), b.get_CellSize());
-    EXPECT_EQ(a.get_RowCount(), b.get_RowCount());
-    EXPECT_EQ(a.get_ColCount(), b.get_ColCount());
-    EXPECT_EQ(a.get_Band(), b.get_Band());
-    EXPECT_EQ(a.get_BandCount(), b.get_BandCount());
-    EXPECT_EQ(a.get_AllowClassZero(), b.get_AllowClassZero());
+    qtr_test::expect_SameLayerInfo(
+        a, b, qtr_test::LF_NAME_EXTERNAL | qtr_test::LF_NO_DATA | qtr_test::LF_BACKGROUND);
 }
 
 TEST(LayerInfo, FreshRecordHoldsTheDefaults) {
@@ -87,7 +48,7 @@ TEST(LayerInfo, MkLayerInfoINT32CopiesWithOrWithoutTheExternalName) {
     EXPECT_STREQ(def->get_DriverName(), L"");
 
     auto src = std::make_shared<CLayer_INFO<int>>(L"x", L"y");
-    fill_all(*src);
+    qtr_test::fill_Distinct(*src);
     src->set_NoDataValue(-5);
     src->set_BackgroundValue(12);
     auto full = qtr::Mk_LayerInfoINT32(src, false);
@@ -102,7 +63,7 @@ TEST(LayerInfo, MkLayerInfoINT32CopiesWithOrWithoutTheExternalName) {
 
 TEST(LayerInfo, ClonesDropTheExternalNameAndKeepTheRest) {
     CLayer_INFO<int> src(L"id", L"name");
-    fill_all(src);
+    qtr_test::fill_Distinct(src);
     src.set_NoDataValue(-7);
     std::unique_ptr<ILayer_INFO<int>> ii(src.get_CloneINT32());
     std::unique_ptr<ILayer_INFO<float>> fi(src.get_CloneFLT32());

@@ -1,15 +1,12 @@
 #include "core/services/check_map.h"
 #include "core/services/layer_int32.h"
 #include "layer_fixtures.h"
-#include "recording_log.h"
+#include "support/recording_log.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -78,7 +75,9 @@ TEST(LayerINT32, ImportCodesAndExportRevertsClasses) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto layer = int_layer({c.row}, c.no_data, c.background);
-        ASSERT_TRUE(layer);
+        EXPECT_TRUE(layer);
+        if (!layer)
+            continue;
         EXPECT_EQ(stored(*layer), Rows{c.cells});
         EXPECT_EQ(exported(*layer, 1), c.values);
         layer->set_ExportRAW(true);
@@ -104,7 +103,9 @@ TEST(LayerINT32, NoDataEqualToBackgroundGivesAnEmptyLayerAndALogLine) {
     for (auto const& c : cases) {
         qtr_test::ScopedLog scoped;
         EXPECT_EQ(qtr::Mk_LayerINT32(int_info(2, 2, c.no_data, c.background)), nullptr);
-        ASSERT_EQ(scoped.log->lines.size(), 1u);
+        EXPECT_EQ(scoped.log->lines.size(), 1u);
+        if (scoped.log->lines.size() != 1u)
+            continue;
         EXPECT_EQ(scoped.log->lines[0].level, 2);
         EXPECT_NE(scoped.log->lines[0].text.find(L"Background value and NO_DATA cannot share the "
                                                  L"same value (+/-"),
@@ -158,19 +159,15 @@ TEST(LayerINT32, ApplyMaskWithoutClearAndWithAnOffsetMap) {
 }
 
 TEST(LayerINT32, DumpWritesClassValuesWhateverTheExportFlag) {
-    auto dir = std::filesystem::temp_directory_path() / ("qtr_dump_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    qtr_test::TempDir dir("dump");
     auto layer = int_layer({{5, -7}, {9999, 999}});
     layer->set_ExportRAW(true);
-    std::wstring const path = (dir / "dump.txt").wstring();
+    std::wstring const path = dir.file("dump.txt");
     auto os = layer->dump(path, 0, 2, 0, 2);
     ASSERT_TRUE(os && os->is_open());
     os->close();
-    std::ifstream in(dir / "dump.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "-999, -999, -999\n-999, 5, -7\n-999, -999, 999\n\n");
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(qtr_test::read_File(dir.path() / "dump.txt"),
+              "-999, -999, -999\n-999, 5, -7\n-999, -999, 999\n\n");
 }
 
 } // namespace

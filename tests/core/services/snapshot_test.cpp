@@ -3,7 +3,7 @@
 #include "core/services/wide_narrow.h"
 #include "core/session/session.h"
 #include "layer_fixtures.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,8 @@
 #include "core/session/session.h"
 #include "io/input_pallette.h"
 #include "layer_fixtures.h"
-#include "temp_dir.h"
+#include "support/null_services.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 using qtr_test::int_info;
 
 // Disk services stand-in: records what the session forwards.
-class FakeServices : public qtr::IIO_Services {
+class FakeServices : public qtr_test::NullIOServices {
 public:
     std::wstring Mk_UniqueFileName(std::wstring const&, std::wstring const&) override {
         return L"from the disk services";
@@ -42,14 +43,6 @@ public:
         saved_name = name;
         return 10;
     }
-    std::shared_ptr<qtr::ILayer_INT32>
-    Mk_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>>) override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr::ILayer_FLT32>
-    Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<int>>) override {
-        return nullptr;
-    }
     std::shared_ptr<qtr::ILayer_FLT32> Mk_LayerFLT32(qtr::ILayer_INFO<int> const* info) override {
         float_from = info;
         auto f = std::make_shared<qtr::CLayer_INFO<float>>(L"", L"");
@@ -57,35 +50,12 @@ public:
         f->set_ColCount(info->get_ColCount());
         return qtr::Mk_LayerFLT32(f);
     }
-    std::shared_ptr<qtr::ILayer_FLT32>
-    Mk_LayerFLT32(std::shared_ptr<qtr::ILayer_INFO<float>>) override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr_io::IInputPallette_INT32> Get_InputPalletteINT32() override {
-        return nullptr;
-    }
-    std::shared_ptr<qtr_io::IInputPallette_FLT32> Get_InputPalletteFLT32() override {
-        return nullptr;
-    }
 
     std::shared_ptr<qtr::ILayer_INT32> layer = qtr::Mk_LayerINT32(int_info(1, 1));
     std::shared_ptr<qtr::ILayer_INFO<int>> loaded;
     std::shared_ptr<qtr::ILayer_INT32> saved_int;
     std::wstring saved_name;
     qtr::ILayer_INFO<int> const* float_from = nullptr;
-};
-
-class NullUI : public qtr::IUI {
-public:
-    std::wstring Ask_FolderName(std::wstring const&, std::wstring const&,
-                                std::wstring const&) override {
-        return L"";
-    }
-    std::wstring Ask_FileName(std::wstring const&, std::wstring const&, std::wstring const&,
-                              std::wstring const&, std::wstring const&, std::int64_t) override {
-        return L"";
-    }
-    void ShowMessage(std::wstring const&, std::wstring const&, std::int32_t) override {}
 };
 
 TEST(SessionHolder, EmptyUntilInstalledAndSetReturnsThePrevious) {
@@ -100,7 +70,7 @@ TEST(SessionHolder, EmptyUntilInstalledAndSetReturnsThePrevious) {
 }
 
 TEST(Session, FacetsAreTheSessionItselfAndHoldTheirState) {
-    auto ui = std::make_shared<NullUI>();
+    auto ui = std::make_shared<qtr_test::NullUI>();
     auto services = std::make_shared<FakeServices>();
     auto session = qtr::Mk_Session(ui, services);
     EXPECT_EQ(session->Get_UI(), ui);

@@ -249,9 +249,12 @@ TEST_F(TableFilesTest, ReaderGrammar) {
         SCOPED_TRACE(c.name);
         log->lines.clear();
         auto t = square();
-        ASSERT_EQ(
-            t.LoadTXT(write_File("g.qsq", std::string("QSQ_TABLE\n") + c.body), descriptors.get()),
-            1);
+        if (auto const got = t.LoadTXT(write_File("g.qsq", std::string("QSQ_TABLE\n") + c.body),
+                                       descriptors.get());
+            got != 1) {
+            ADD_FAILURE() << "the load gave " << got;
+            continue;
+        }
         for (const Cell& cell : c.cells)
             EXPECT_EQ(t.get_Value(cell.i, cell.j), cell.value) << cell.i << "," << cell.j;
         EXPECT_TRUE(log->lines.empty());

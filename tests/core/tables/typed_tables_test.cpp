@@ -52,7 +52,9 @@ TEST_F(TypedTablesTest, SquareKindsDefaultsAndLastPath) {
     for (const Kind& k : KINDS) {
         SCOPED_TRACE(k.name);
         auto t = k.make(*factory, L"");
-        ASSERT_TRUE(t);
+        EXPECT_TRUE(t);
+        if (!t)
+            continue;
         EXPECT_EQ(t->idx_bgn(), 2);
         EXPECT_EQ(t->idx_end(), END);
         for (int i = BG; i < END; ++i)
@@ -182,7 +184,9 @@ TEST_F(TypedTablesTest, FactoryWithoutDefaults) {
         EXPECT_FALSE(k.make(*f, path_Of("missing.qsq")));
         EXPECT_FALSE(k.make(*f, bad));
         auto loaded = k.make(*f, write_File("good.qsq", TWO_CLASS_FILE));
-        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded);
+        if (!loaded)
+            continue;
         EXPECT_EQ(loaded->GetValue(C1, C3), 0.2);
         EXPECT_EQ(loaded->GetLastPath(), path_Of("good.qsq"));
     }
@@ -199,16 +203,16 @@ TEST_F(TypedTablesTest, FactoryHandsOutNewTables) {
 }
 
 // Lets the first message matching `failing` throw, as a failing read would.
-class CThrowingLog : public CRecordingLog {
+class CThrowingLog : public RecordingLog {
 public:
     explicit CThrowingLog(std::wstring failing) : m_failing(std::move(failing)) {}
-    using CRecordingLog::Add;
+    using RecordingLog::Add;
     void Add(qtr::enumSeverityLevel level, std::wstring const& text) override {
         if (text == m_failing && !m_thrown) {
             m_thrown = true;
             throw std::runtime_error("log failure");
         }
-        CRecordingLog::Add(level, text);
+        RecordingLog::Add(level, text);
     }
 
 private:
