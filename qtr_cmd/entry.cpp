@@ -4,10 +4,12 @@
 #include "qtr_cmd/exit_codes.h"
 #include "qtr_cmd/run.h"
 
+#include "core/engine/result_save.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/status.h"
 #include "core/services/version.h"
@@ -122,6 +124,16 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     }
     std::wstring const model_path = model_value.ToStdWstring();
 
+    wxString output_value;
+    bool const output_given = parser.Found("o", &output_value);
+    // An empty base name is the model check's to refuse.
+    if (output_given && !output_value.empty() && !base_NamesAFile(output_value.ToStdWstring())) {
+        log_Add(SEV_ERROR, format_Message(L"The output base name '%s' has no file name part; "
+                                          L"give one, for example 'res/run'.",
+                                          output_value.ToStdWstring()));
+        return CMD_BAD_COMMAND_LINE;
+    }
+
     int code = CMD_OK;
     auto model = Mk_ModelCAT(MODEL_TYPE_CAT);
     auto store = Mk_SQLite3DB();
@@ -143,8 +155,7 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     }
 
     model->set_OptionStatus(AUTO_SAVE_RESULTS, true);
-    wxString output_value;
-    if (parser.Found("o", &output_value))
+    if (output_given)
         model->set_StringProperty(OUTPUT_FOLDER_PATH, output_value.ToStdWstring());
 
     if (code != CMD_OK)
