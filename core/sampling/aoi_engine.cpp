@@ -35,9 +35,7 @@ bool cell_file_ok(IAOI_Group const& group) {
 } // namespace
 
 CEngine_XUPT::CEngine_XUPT(std::shared_ptr<IModel_CAT> model, int& run_id, enumRoad road)
-    : CEngine_SAMPLE(std::move(model), run_id), m_Road(road) {
-    m_Reporter = Mk_ProgressReporter(false);
-}
+    : CEngine_SAMPLE(std::move(model), run_id, Mk_ProgressReporter(false)), m_Road(road) {}
 
 int CEngine_XUPT::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     std::wstring const line = m_Model->get_StringProperty(XUPT_GRID_INFO, 0);

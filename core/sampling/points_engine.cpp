@@ -60,9 +60,7 @@ std::shared_ptr<CStencil> Mk_WindowStencil(IModel_CAT& model, CWindowParams cons
 }
 
 CEngine_PUPP::CEngine_PUPP(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : CEngine_SAMPLE(std::move(model), run_id) {
-    m_Reporter = Mk_ProgressReporter(false);
-}
+    : CEngine_SAMPLE(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 int CEngine_PUPP::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     auto stencil = Mk_WindowStencil(*m_Model, kPUPP, layer->get_CellSize());
@@ -119,9 +117,7 @@ int CEngine_RAND::DoRandom(std::shared_ptr<ILayer_INT32> const& layer, CWindowPa
 }
 
 CEngine_RWOV::CEngine_RWOV(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : CEngine_RAND(std::move(model), run_id) {
-    m_Reporter = Mk_ProgressReporter(false);
-}
+    : CEngine_RAND(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 int CEngine_RWOV::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     return DoRandom(layer, kRWOV, SAMPLE_COUNT_RWOV, BORDER_PERCENT_RWOV, true,
@@ -129,9 +125,7 @@ int CEngine_RWOV::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
 }
 
 CEngine_RNOV::CEngine_RNOV(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : CEngine_RAND(std::move(model), run_id) {
-    m_Reporter = Mk_ProgressReporter(false);
-}
+    : CEngine_RAND(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 int CEngine_RNOV::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     return DoRandom(layer, kRNOV, SAMPLE_COUNT_RNOV, BORDER_PERCENT_RNOV, false,

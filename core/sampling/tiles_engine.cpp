@@ -15,9 +15,7 @@
 namespace qtr {
 
 CEngine_XUNI::CEngine_XUNI(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : CEngine_SAMPLE(std::move(model), run_id) {
-    m_Reporter = Mk_ProgressReporter(false);
-}
+    : CEngine_SAMPLE(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     int const size = m_Model->get_IntegerProperty(TILE_SIZE_XUNI, 0);
