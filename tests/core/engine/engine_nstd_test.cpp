@@ -6,6 +6,7 @@
 #include "core/model/model_cat.h"
 #include "core/sampling/aoi_engine.h"
 #include "core/sampling/kernel_engine.h"
+#include "core/sampling/mwa_engine.h"
 #include "core/sampling/points_engine.h"
 #include "core/sampling/tiles_engine.h"
 #include "core/session/engine_builders.h"
@@ -200,6 +201,7 @@ TEST(EngineBuilders, RegistrationAndTypes) {
         Check is_class;
     } registered[] = {
         {ANALYSIS_NSTD, [](IQTR_Engine* e) { return dynamic_cast<CEngine_NSTD*>(e) != nullptr; }},
+        {ANALYSIS_XMWA, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XMWA*>(e) != nullptr; }},
         {ANALYSIS_XUPT, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUPT*>(e) != nullptr; }},
         {ANALYSIS_XUNI, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUNI*>(e) != nullptr; }},
         {ANALYSIS_PUPP, [](IQTR_Engine* e) { return dynamic_cast<CEngine_PUPP*>(e) != nullptr; }},
