@@ -89,6 +89,7 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
     for (int i = 0; i < m_Side; ++i)
         for (int j = 0; j < m_Side; ++j)
             m_Codes[static_cast<std::size_t>(i * m_Side + j)] = stencil.code(i, j);
+    m_CodesAt = m_Codes.data();
     m_Cells.resize(static_cast<std::size_t>(rows) * m_Cols);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
@@ -99,9 +100,17 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
         for (int j = 1; j + 1 < m_Side; ++j)
             m_Inside += stencil.code(i, j) == 0;
 
+    std::ptrdiff_t const c = static_cast<std::ptrdiff_t>(m_Cols);
+    std::ptrdiff_t const steps[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
+    for (int d = 0; d < 4; ++d) {
+        m_CodeStep[d] = steps[d][0] * m_Side + steps[d][1];
+        m_CellStep[d] = steps[d][0] * c + steps[d][1];
+    }
+
     // After a shift to the right a cell at position j was at j + 1. Its coding changes
-    // where the two codes differ; its counts where it or a neighbour changes coding, or
-    // where it enters or leaves the swept cells.
+    // where the two codes differ. What the cell gives by itself changes with its coding or
+    // where it enters or leaves the swept cells; what one of its sides gives, also where
+    // the neighbour across that side changes coding. Only these parts are redone.
     int const none = -1;
     auto code_at = [&](int i, int j) {
         return i < 0 || j < 0 || i >= m_Side || j >= m_Side ? none : stencil.code(i, j);
@@ -111,17 +120,27 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
         for (int j = 0; j + 1 < m_Side; ++j) {
             bool const swept_before = j + 1 <= m_Side - 2;
             bool const swept_now = j >= 1;
-            if (swept_before != swept_now || changes(i, j) || changes(i - 1, j) ||
-                changes(i + 1, j) || changes(i, j - 1) || changes(i, j + 1)) {
-                if (swept_before && stencil.code(i, j + 1) != 2)
-                    m_Leaving.push_back({i, j + 1});
-                if (swept_now && stencil.code(i, j) != 2)
-                    m_Entering.push_back({i, j});
-            }
+            int parts = 0;
+            if (swept_before != swept_now || changes(i, j))
+                parts = ALL;
+            for (int d = 0; d < 4; ++d)
+                if (changes(i + static_cast<int>(steps[d][0]), j + static_cast<int>(steps[d][1])))
+                    parts |= 1 << d;
+            if (parts == 0)
+                continue;
+            if (swept_before && stencil.code(i, j + 1) != 2)
+                m_Leaving.push_back(make_Change(i, j + 1, parts));
+            if (swept_now && stencil.code(i, j) != 2)
+                m_Entering.push_back(make_Change(i, j, parts));
         }
 }
 
 CWindowCounts::~CWindowCounts() = default;
+
+std::int32_t const* CWindowCounts::cells_At() const {
+    return &m_Cells[static_cast<std::size_t>(m_OriginRow) * m_Cols +
+                    static_cast<std::size_t>(m_OriginCol)];
+}
 
 int CWindowCounts::value(int i, int j) const {
     return coded(m_Codes[static_cast<std::size_t>(i * m_Side + j)],
@@ -129,57 +148,82 @@ int CWindowCounts::value(int i, int j) const {
                          static_cast<std::size_t>(m_OriginCol + j)]);
 }
 
-void CWindowCounts::add_Cell(int i, int j, int sign) {
-    std::ptrdiff_t const side = m_Side;
-    std::ptrdiff_t const cols = static_cast<std::ptrdiff_t>(m_Cols);
-    std::int32_t const* const code = &m_Codes[static_cast<std::size_t>(i * m_Side + j)];
-    std::int32_t const* const cell = &m_Cells[static_cast<std::size_t>(m_OriginRow + i) * m_Cols +
-                                              static_cast<std::size_t>(m_OriginCol + j)];
-    int const w = coded(code[0], cell[0]);
-    int const around[4] = {coded(code[-side], cell[-cols]), coded(code[1], cell[1]),
-                           coded(code[side], cell[cols]), coded(code[-1], cell[-1])};
-    int const k = std::abs(w);
-    std::size_t const ks = static_cast<std::size_t>(k);
-    if (code[0] == 0 && w < 0)
-        m_Outside += sign;
-    if (w >= 0)
-        m_CellsIn[ks] += sign;
+inline void CWindowCounts::add_Side(int w, int v, int sign) {
     if (is_Bg(w)) {
-        if (w >= 0)
-            for (int v : around)
-                if (v < 0)
-                    m_BackBorder += sign;
+        if (w >= 0 && v < 0)
+            m_BackBorder += sign;
         return;
     }
-    m_Met[ks] += sign;
-    m_MetRow[ks * static_cast<std::size_t>(m_Side) + static_cast<std::size_t>(i)] += sign;
     if (w < 0)
         return;
+    int const k = w;
+    std::size_t const ks = static_cast<std::size_t>(k);
     Sides& s = m_Sides[ks];
-    std::size_t const n = static_cast<std::size_t>(m_End);
-    for (int v : around) {
-        bool const bg = is_Bg(v);
-        if (CClassInfo::is_Outside(v) && bg)
-            s.ext_back += sign;
-        else if (v == w)
-            s.int_like += sign;
-        else if (v >= 0 && bg)
-            s.int_back += sign;
-        else if (v >= 0)
-            s.int_true += sign;
-        else if (v == -w)
-            s.ext_like += sign;
+    bool const bg = is_Bg(v);
+    if (CClassInfo::is_Outside(v) && bg)
+        s.ext_back += sign;
+    else if (v == w)
+        s.int_like += sign;
+    else if (v >= 0 && bg)
+        s.int_back += sign;
+    else if (v >= 0)
+        s.int_true += sign;
+    else if (v == -w)
+        s.ext_like += sign;
+    else
+        s.ext_true += sign;
+    int const kv = std::abs(v);
+    if (kv != k && !bg) {
+        std::size_t const at = ks * static_cast<std::size_t>(m_End) + static_cast<std::size_t>(kv);
+        if (v >= 0)
+            m_AdjInt[at] += sign;
         else
-            s.ext_true += sign;
-        int const kv = std::abs(v);
-        if (kv != k && !bg) {
-            std::size_t const at = ks * n + static_cast<std::size_t>(kv);
-            if (v >= 0)
-                m_AdjInt[at] += sign;
-            else
-                m_AdjExt[at] += sign;
+            m_AdjExt[at] += sign;
+    }
+}
+
+inline void CWindowCounts::add_Parts(Change const& c, int sign) {
+    std::int32_t const* const cell = m_CellsAt + c.cell_at;
+    int const w = coded(c.code, cell[0]);
+    if (c.parts & SELF) {
+        std::size_t const ks = static_cast<std::size_t>(std::abs(w));
+        if (c.code == 0 && w < 0)
+            m_Outside += sign;
+        if (w >= 0)
+            m_CellsIn[ks] += sign;
+        if (!is_Bg(w)) {
+            m_Met[ks] += sign;
+            m_MetRow[ks * static_cast<std::size_t>(m_Side) + static_cast<std::size_t>(c.row)] +=
+                sign;
         }
     }
+    // A cell coded outside gives its sides nothing.
+    if (w < 0)
+        return;
+    for (int d = 0; d < 4; ++d)
+        if (c.parts & (1 << d))
+            add_Side(w, coded(c.around[d], cell[m_CellStep[d]]), sign);
+}
+
+void CWindowCounts::add_Cell(int i, int j, int sign) {
+    add_Parts(make_Change(i, j, ALL), sign);
+}
+
+CWindowCounts::Change CWindowCounts::make_Change(int i, int j, int parts) const {
+    Change c;
+    c.cell_at = i * static_cast<std::ptrdiff_t>(m_Cols) + j;
+    c.row = i;
+    c.parts = parts;
+    std::ptrdiff_t const at = static_cast<std::ptrdiff_t>(i) * m_Side + j;
+    c.code = m_CodesAt[at];
+    for (int d = 0; d < 4; ++d)
+        c.around[d] = m_CodesAt[at + m_CodeStep[d]];
+    return c;
+}
+
+void CWindowCounts::apply(std::vector<Change> const& changes, int sign) {
+    for (Change const& c : changes)
+        add_Parts(c, sign);
 }
 
 void CWindowCounts::count_All() {
@@ -191,17 +235,17 @@ void CWindowCounts::count_All() {
     std::fill(m_AdjExt.begin(), m_AdjExt.end(), 0);
     m_Outside = 0;
     m_BackBorder = 0;
+    m_CellsAt = cells_At();
     for (int i = 1; i + 1 < m_Side; ++i)
         for (int j = 1; j + 1 < m_Side; ++j)
             add_Cell(i, j, 1);
 }
 
 void CWindowCounts::shift_Right() {
-    for (Position const& p : m_Leaving)
-        add_Cell(p.row, p.col, -1);
+    apply(m_Leaving, -1);
     ++m_OriginCol;
-    for (Position const& p : m_Entering)
-        add_Cell(p.row, p.col, 1);
+    m_CellsAt = cells_At();
+    apply(m_Entering, 1);
 }
 
 double CWindowCounts::count(int origin_row, int origin_col) {

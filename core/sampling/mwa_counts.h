@@ -48,14 +48,29 @@ private:
         std::int64_t int_like = 0, int_true = 0, int_back = 0;
         std::int64_t ext_like = 0, ext_true = 0, ext_back = 0;
     };
-    struct Position {
-        int row, col;
+    // What a swept cell gives the counts comes in parts: the cell itself and its sides
+    // (bits 0 to 3: up, right, down, left).
+    enum { SELF = 16, ALL = 31 };
+    // The parts of a swept cell that may change, with the stencil codes of the cell and of
+    // its neighbours, read once.
+    struct Change {
+        std::ptrdiff_t cell_at; // from the window's first cell
+        int row;
+        int parts;
+        int code;
+        int around[4];
     };
 
     // The cell at stencil position (i, j) as the window copy codes it.
     int value(int i, int j) const;
     // Adds (sign 1) or removes (-1) what the swept cell (i, j) gives the counts.
     void add_Cell(int i, int j, int sign);
+    // The side of a cell coded w towards a neighbour coded v.
+    void add_Side(int w, int v, int sign);
+    Change make_Change(int i, int j, int parts) const;
+    void add_Parts(Change const& c, int sign);
+    void apply(std::vector<Change> const& changes, int sign);
+    std::int32_t const* cells_At() const;
     void count_All();
     void shift_Right();
     void sort_Classes();
@@ -81,11 +96,15 @@ private:
     int m_OriginRow = 0;
     int m_OriginCol = 0;
     bool m_Counted = false;
-    // Positions, after a shift to the right, whose counts may have changed: what they
-    // counted before (at the column to the right) and what they count now. Cells coded
-    // outside count nothing and are left out.
-    std::vector<Position> m_Leaving;
-    std::vector<Position> m_Entering;
+    // The parts, after a shift to the right, that may have changed: what they counted
+    // before (at the column to the right) and what they count now. Cells coded outside
+    // count nothing and are left out.
+    std::vector<Change> m_Leaving;
+    std::vector<Change> m_Entering;
+    std::ptrdiff_t m_CodeStep[4] = {};
+    std::ptrdiff_t m_CellStep[4] = {};
+    std::int32_t const* m_CellsAt = nullptr; // the window's first cell in m_Cells
+    std::int32_t const* m_CodesAt = nullptr;
 
     // The counted window.
     std::int64_t m_Inside = 0;
