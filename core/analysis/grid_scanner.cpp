@@ -11,6 +11,11 @@ CGridScanner::Bits::Bits(int32_t rows, int32_t cols)
     : m_Cols(static_cast<std::size_t>(cols)),
       m_Words((static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 63) / 64, 0) {}
 
+void CGridScanner::Bits::Reset(int32_t rows, int32_t cols) {
+    m_Cols = static_cast<std::size_t>(cols);
+    m_Words.assign((static_cast<std::size_t>(rows) * m_Cols + 63) / 64, 0);
+}
+
 CGridScanner::CGridScanner(CProgressHooks progress)
     : m_Progress(std::move(progress)), m_Stack(1024) {}
 
@@ -31,8 +36,10 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
 
     try {
         // The stack is not reserved for the largest class: it grows when a fill needs it.
-        Bits visited(layer.rows, layer.cols);
-        Bits queued(layer.rows, layer.cols);
+        m_Visited.Reset(layer.rows, layer.cols);
+        m_Queued.Reset(layer.rows, layer.cols);
+        Bits& visited = m_Visited;
+        Bits& queued = m_Queued;
         land.reg_Class(2, false);
         m_Progress.range(layer.row_bgn, layer.row_end);
         m_Progress.message(L"Scanning landscape for patches.");

@@ -30,6 +30,8 @@ private:
     class Bits {
     public:
         Bits(int32_t rows, int32_t cols);
+        // Clears every bit, keeping the storage when the size is the same.
+        void Reset(int32_t rows, int32_t cols);
         bool IsSet(int32_t r, int32_t c) const {
             std::size_t i = index(r, c);
             return (m_Words[i >> 6] >> (i & 63)) & 1u;
@@ -57,6 +59,9 @@ private:
     int32_t* m_PatchIDs = nullptr;
     CProgressHooks m_Progress;
     CPointStack m_Stack;
+    // Kept between scans: a moving window scans many grids of one size.
+    Bits m_Visited{0, 0};
+    Bits m_Queued{0, 0};
     std::shared_ptr<CClassInfo const> m_ClassInfo;
 };
 
