@@ -26,7 +26,7 @@ struct InputPallette_ItemFLT32 {
 
 // The drivers a dataset dialog offers, in the order added, and the one chosen last.
 // The selection is whatever was set last; it is not checked against the entries.
-class IInputPallette_INT32 {
+template <class Item> class IInputPallette {
 public:
     virtual void Set_SelectionIDX(std::int32_t index) = 0;
     virtual std::int32_t Get_SelectionIDX() = 0;
@@ -35,22 +35,13 @@ public:
     virtual std::uint64_t idx_bgn() const = 0;
     virtual std::uint64_t idx_end() const = 0;
     // Empty when no entry has the index.
-    virtual std::shared_ptr<InputPallette_ItemINT32> operator[](std::uint64_t index) = 0;
-    virtual std::shared_ptr<InputPallette_ItemINT32> Get_SelectedItem() = 0;
-    virtual ~IInputPallette_INT32() = default;
+    virtual std::shared_ptr<Item> operator[](std::uint64_t index) = 0;
+    virtual std::shared_ptr<Item> Get_SelectedItem() = 0;
+    virtual ~IInputPallette() = default;
 };
 
-class IInputPallette_FLT32 {
-public:
-    virtual void Set_SelectionIDX(std::int32_t index) = 0;
-    virtual std::int32_t Get_SelectionIDX() = 0;
-    virtual void Add(std::shared_ptr<IIODrv> driver) = 0;
-    virtual std::uint64_t idx_bgn() const = 0;
-    virtual std::uint64_t idx_end() const = 0;
-    virtual std::shared_ptr<InputPallette_ItemFLT32> operator[](std::uint64_t index) = 0;
-    virtual std::shared_ptr<InputPallette_ItemFLT32> Get_SelectedItem() = 0;
-    virtual ~IInputPallette_FLT32() = default;
-};
+class IInputPallette_INT32 : public IInputPallette<InputPallette_ItemINT32> {};
+class IInputPallette_FLT32 : public IInputPallette<InputPallette_ItemFLT32> {};
 
 template <class Interface, class ItemPtr> class CInputPallette : public Interface {
 public:

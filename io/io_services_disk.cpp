@@ -3,6 +3,7 @@
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
 #include "core/services/unique_file_name.h"
 #include "io/iodrv_util.h"
 
@@ -10,11 +11,24 @@ namespace qtr {
 
 namespace {
 
-constexpr std::int32_t SAVED = 1;
-constexpr std::int32_t NOT_SAVED = 10;
-
 void log_no_driver() {
-    qtr_io::log_line(SEV_ERROR, L"IO driver failure (not found).");
+    qtr::log_Add(SEV_ERROR, L"IO driver failure (not found).");
+}
+
+// Saves with the driver the layer's description names, under `file_name` or else the
+// description's external name.
+template <class Layer>
+std::int32_t save_Layer(qtr_io::IIODrv_Registry const& registry,
+                        std::shared_ptr<Layer> const& layer, std::wstring const& file_name) {
+    auto info = layer->get_LayerINFO();
+    auto driver = registry.Drv_Get(std::wstring(info->get_DriverID()));
+    if (!driver) {
+        log_no_driver();
+        return STATUS_FAILED;
+    }
+    std::wstring target = file_name.empty() ? std::wstring(info->get_NameEXTERNAL()) : file_name;
+    return driver->Dataset_SaveAs(layer, target, qtr_io::IIODrv::DATASET_DEFAULT) ? STATUS_OK
+                                                                                  : STATUS_FAILED;
 }
 
 } // namespace
@@ -38,28 +52,12 @@ CIO_ServicesDISK::Load_LayerINT32(std::shared_ptr<ILayer_INFO<int>> info) {
 
 std::int32_t CIO_ServicesDISK::Save_LayerINT32(std::shared_ptr<ILayer_INT32> layer,
                                                std::wstring const& file_name) {
-    auto info = layer->get_LayerINFO();
-    auto driver = m_DriverRegistry->Drv_Get(std::wstring(info->get_DriverID()));
-    if (!driver) {
-        log_no_driver();
-        return NOT_SAVED;
-    }
-    std::wstring target = file_name.empty() ? std::wstring(info->get_NameEXTERNAL()) : file_name;
-    return driver->Dataset_SaveAs(layer, target, qtr_io::IIODrv::DATASET_DEFAULT) ? SAVED
-                                                                                  : NOT_SAVED;
+    return save_Layer(*m_DriverRegistry, layer, file_name);
 }
 
 std::int32_t CIO_ServicesDISK::Save_LayerFLT32(std::shared_ptr<ILayer_FLT32> layer,
                                                std::wstring const& file_name) {
-    auto info = layer->get_LayerINFO();
-    auto driver = m_DriverRegistry->Drv_Get(std::wstring(info->get_DriverID()));
-    if (!driver) {
-        log_no_driver();
-        return NOT_SAVED;
-    }
-    std::wstring target = file_name.empty() ? std::wstring(info->get_NameEXTERNAL()) : file_name;
-    return driver->Dataset_SaveAs(layer, target, qtr_io::IIODrv::DATASET_DEFAULT) ? SAVED
-                                                                                  : NOT_SAVED;
+    return save_Layer(*m_DriverRegistry, layer, file_name);
 }
 
 std::shared_ptr<ILayer_INT32>

@@ -3,6 +3,7 @@
 #include "core/services/checkpoint_history.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
 #include "core/services/ui.h"
 #include "core/services/wide_narrow.h"
@@ -16,19 +17,13 @@ namespace qtr_io {
 
 namespace {
 
-wchar_t const* const CHOOSER_TITLE = L"Pick an ASCII file";
-wchar_t const* const CHOOSER_FILTER = L"ASCII files (*.asc)|*.asc|All files (*.*)|*.*";
-wchar_t const* const CHOOSER_CANCEL = L"ASCII file selection cancelled.";
-
 // Writes the user rows of a layer as text; Row is int or float. Returns false (after
 // logging) when the file cannot be created or not every byte reached it.
 template <class Layer, class Cell>
 bool write_text_grid(Layer const& layer, std::wstring const& target, bool as_float) {
-    std::ofstream out(qtr::to_path(target), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        log_line(qtr::SEV_ERROR, L"Cannot create file: " + target);
+    std::ofstream out;
+    if (!open_Grid(out, target))
         return false;
-    }
     out.imbue(std::locale::classic());
     const int width = layer.usr_col_end() - layer.usr_col_bgn();
     std::vector<Cell> row(width > 0 ? static_cast<std::size_t>(width) : 0u);
@@ -43,43 +38,20 @@ bool write_text_grid(Layer const& layer, std::wstring const& target, bool as_flo
         out << '\n';
         out.flush();
     }
-    out.close();
-    if (out.fail()) {
-        log_line(qtr::SEV_ERROR, L"Cannot write file: " + target);
-        return false;
-    }
-    return true;
+    return close_Grid(out, target);
 }
 
 } // namespace
 
-CIODrv_ASCII::CIODrv_ASCII() {
+CIODrv_ASCII::CIODrv_ASCII() : CIODrv_BASE(driver_Row(EDriverRow::ASCII)) {
     kvx::mark_PointCPH(201);
-}
-
-bool CIODrv_ASCII::get_PropBOOL(enumDriverProperty property) const {
-    return known_property(property);
-}
-
-bool CIODrv_ASCII::Can_Load(enumDatasetType type) const {
-    kvx::mark_PointCPH(203);
-    return known_dataset_type(type);
-}
-
-bool CIODrv_ASCII::Can_Save(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
-std::wstring CIODrv_ASCII::Dataset_Select(std::shared_ptr<qtr::IUI> ui) {
-    return ui->Ask_FileName(CHOOSER_TITLE, L"", L"", CHOOSER_FILTER, CHOOSER_CANCEL, 17);
 }
 
 std::shared_ptr<qtr::ILayer_INFO<int>>
 CIODrv_ASCII::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
                              std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     kvx::mark_PointCPH(204);
-    std::wstring path =
-        ui->Ask_FileName(CHOOSER_TITLE, L"", L"", CHOOSER_FILTER, CHOOSER_CANCEL, 17);
+    std::wstring path = CIODrv_BASE::Dataset_Select(ui);
     if (path.empty())
         return info;
     info->set_NameEXTERNAL(path.c_str());
@@ -87,8 +59,7 @@ CIODrv_ASCII::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
     if (!complaints.empty()) {
         ui->ShowMessage(L"Layer attributes are not valid, see log window for more info. ", L"ERROR",
                         0);
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
     }
     return info;
 }
@@ -100,17 +71,7 @@ CIODrv_ASCII::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
 
 qtr::TComplaintList
 CIODrv_ASCII::ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    qtr::TComplaintList list;
-    const std::wstring name = info->get_NameEXTERNAL();
-    const int rows = info->get_RowCount();
-    const int cols = info->get_ColCount();
-    const double cell_size = info->get_CellSize();
-    check_exists(list, name);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of rows: %d", rows), rows < 1);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of columns: %d", cols), cols < 1);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid cell size: %.3f", cell_size), cell_size <= 0);
-    check_cell_count(list, rows, cols);
-    return list;
+    return check_headerless(*info);
 }
 
 std::shared_ptr<qtr::ILayer_INT32>
@@ -125,7 +86,7 @@ CIODrv_ASCII::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     const std::wstring name = info->get_NameEXTERNAL();
     std::ifstream in(qtr::to_path(name), std::ios::binary);
     if (!in) {
-        log_line(qtr::SEV_ERROR, L"Cannot open file: " + name);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot open file: " + name);
         return nullptr;
     }
     in.imbue(std::locale::classic());
@@ -139,27 +100,21 @@ CIODrv_ASCII::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     const long long expected = static_cast<long long>(info->get_RowCount()) * cols;
     const long long found = static_cast<long long>(values.size());
     if (found != expected) {
-        log_line(qtr::SEV_ERROR,
-                 wformat(L"Size mismatch, expecting %lld elements, found %lld.", expected, found));
+        qtr::log_Add(qtr::SEV_ERROR,
+                     qtr::format_Message(L"Size mismatch, expecting %lld elements, found %lld.",
+                                         expected, found));
         return nullptr;
     }
 
-    std::shared_ptr<qtr::ILayer_INT32> layer =
-        session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
-    if (!layer) {
-        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+    std::shared_ptr<qtr::ILayer_INT32> layer = new_layer(info, session);
+    if (!layer)
         return nullptr;
-    }
     std::size_t offset = 0;
     for (int r = layer->usr_row_bgn(); r < layer->usr_row_end(); ++r) {
         layer->import_Row(r, values.data() + offset);
         offset += static_cast<std::size_t>(cols);
     }
     return layer;
-}
-
-bool CIODrv_ASCII::Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer, enumDatasetType type) {
-    return Dataset_SaveAs(layer, L"", type);
 }
 
 bool CIODrv_ASCII::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
@@ -170,34 +125,12 @@ bool CIODrv_ASCII::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
     return write_text_grid<qtr::ILayer_INT32, int>(*layer, target, type == DATASET_FLT32);
 }
 
-bool CIODrv_ASCII::Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer, enumDatasetType type) {
-    return Dataset_SaveAs(layer, L"", type);
-}
-
 bool CIODrv_ASCII::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
                                   std::wstring const& file_name, enumDatasetType) {
     kvx::mark_PointCPH(201);
     std::wstring target =
         file_name.empty() ? layer->get_LayerINFO()->get_NameEXTERNAL() : file_name;
     return write_text_grid<qtr::ILayer_FLT32, float>(*layer, target, true);
-}
-
-std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_ASCII::Mk_LayerInfoINT32() {
-    return new_info_int32(*this);
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>> CIODrv_ASCII::Mk_LayerInfoFLT32() {
-    return new_info_flt32(*this);
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_ASCII::Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    return Mk_LayerInfoFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_ASCII::Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) {
-    return clone_info_flt32(info);
 }
 
 } // namespace qtr_io

@@ -3,7 +3,9 @@
 #include "core/services/checkpoint_history.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
+#include "core/services/text_util.h"
 #include "core/services/ui.h"
 #include "core/services/wide_narrow.h"
 #include "io/iodrv_util.h"
@@ -36,12 +38,34 @@ std::wstring last_gdal_message() {
 // Logs GDAL's last message, or `fallback` when GDAL left none.
 void log_gdal_failure(std::wstring const& fallback) {
     std::wstring msg = last_gdal_message();
-    log_line(qtr::SEV_ERROR, msg.empty() ? fallback : msg);
+    qtr::log_Add(qtr::SEV_ERROR, msg.empty() ? fallback : msg);
 }
 
-GDALDatasetH open_read_only(std::wstring const& name) {
+// A GDAL dataset that closes itself on every way out.
+class CDataset {
+public:
+    explicit CDataset(GDALDatasetH handle) : m_Handle(handle) {}
+    ~CDataset() { close(); }
+    CDataset(CDataset const&) = delete;
+    CDataset& operator=(CDataset const&) = delete;
+
+    GDALDatasetH get() const { return m_Handle; }
+    explicit operator bool() const { return m_Handle != nullptr; }
+    GDALDataset* operator->() const { return GDALDataset::FromHandle(m_Handle); }
+    // Closes now, where what the close writes matters to the caller.
+    void close() {
+        if (m_Handle)
+            GDALClose(m_Handle);
+        m_Handle = nullptr;
+    }
+
+private:
+    GDALDatasetH m_Handle;
+};
+
+CDataset open_read_only(std::wstring const& name) {
     CPLErrorReset();
-    return GDALOpen(qtr::to_utf8(name).c_str(), GA_ReadOnly);
+    return CDataset(GDALOpen(qtr::to_utf8(name).c_str(), GA_ReadOnly));
 }
 
 bool gdal_failed() {
@@ -106,7 +130,9 @@ constexpr std::int64_t CACHE_TRIM_BYTES = 16 << 20;
 
 } // namespace
 
-CIODrv_GDAL::CIODrv_GDAL() : m_ShortName("GTiff") {
+CIODrv_GDAL::CIODrv_GDAL() : CIODrv_GDAL(driver_Row(EDriverRow::GDAL)) {}
+
+CIODrv_GDAL::CIODrv_GDAL(TDriverIdentity const& row) : CIODrv_BASE(row) {
     kvx::mark_PointCPH(301);
     GDALRegister_GTiff();
     // GDAL offers a file to its formats in the order they were registered, and the
@@ -125,7 +151,7 @@ CIODrv_GDAL::CIODrv_GDAL() : m_ShortName("GTiff") {
 }
 
 void CIODrv_GDAL::mark(int point) const {
-    if (m_MarkOperations)
+    if (m_Row.mark_operations)
         kvx::mark_PointCPH(point);
 }
 
@@ -139,22 +165,10 @@ int CIODrv_GDAL::nodata_to_int(double value) {
     return static_cast<int>(std::lround(value));
 }
 
-bool CIODrv_GDAL::get_PropBOOL(enumDriverProperty property) const {
-    return known_property(property);
-}
-
-bool CIODrv_GDAL::Can_Load(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
-bool CIODrv_GDAL::Can_Save(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
 std::wstring CIODrv_GDAL::Dataset_Select(std::shared_ptr<qtr::IUI> ui) {
-    if (m_MarkChooser)
+    if (m_Row.mark_chooser)
         kvx::mark_PointCPH(303);
-    return ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
+    return CIODrv_BASE::Dataset_Select(ui);
 }
 
 std::shared_ptr<qtr::ILayer_INFO<int>>
@@ -171,8 +185,7 @@ CIODrv_GDAL::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
         Refresh_LayerINFO(info);
     } else {
         ui->ShowMessage(L"Layer cannot be opened, see log window for more info. ", L"ERROR", 0);
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
     }
     return info;
 }
@@ -190,25 +203,23 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     mark(310);
     info->set_FileEXT(FileExt().c_str());
     const std::wstring name = info->get_NameEXTERNAL();
-    GDALDatasetH handle = open_read_only(name);
-    if (!handle) {
+    CDataset ds = open_read_only(name);
+    if (!ds) {
         log_gdal_failure(L"Cannot open file: " + name);
         return info;
     }
-    auto* ds = GDALDataset::FromHandle(handle);
     GDALRasterBand* band = ds->GetRasterCount() >= 1 ? ds->GetRasterBand(1) : nullptr;
     if (!band) {
-        log_line(qtr::SEV_ERROR,
-                 L"Cannot open file: " + name + L" (the dataset has no raster band)");
-        GDALClose(handle);
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"Cannot open file: " + name + L" (the dataset has no raster band)");
         return info;
     }
 
     double gt[6] = {0, 0, 0, 0, 0, 0};
     if (ds->GetGeoTransform(gt) == CE_None) {
         if (!(std::fabs(std::fabs(gt[1]) - std::fabs(gt[5])) < std::fabs(gt[1]) / 1000.0)) {
-            log_line(qtr::SEV_ERROR, L"Quiltra cannot process landscapes with non-square cells.");
-            GDALClose(handle);
+            qtr::log_Add(qtr::SEV_ERROR,
+                         L"Quiltra cannot process landscapes with non-square cells.");
             return info;
         }
         info->set_CellSize(gt[1]);
@@ -231,11 +242,10 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     char const* unit = band->GetUnitType();
     std::string unit_text = unit ? unit : "";
     if (unit_text.empty())
-        log_line(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
+        qtr::log_Add(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
     else if (unit_text != "m")
-        log_line(qtr::SEV_ERROR, L"Quiltra does not support non-meter units.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Quiltra does not support non-meter units.");
 
-    GDALClose(handle);
     return info;
 }
 
@@ -245,35 +255,29 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     kvx::mark_PointCPH(305);
     qtr::TComplaintList complaints = ValidateDatasetDescriptor(info);
     if (!complaints.empty()) {
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
         return nullptr;
     }
     const std::wstring name = info->get_NameEXTERNAL();
-    GDALDatasetH handle = open_read_only(name);
-    if (!handle) {
+    CDataset ds = open_read_only(name);
+    if (!ds) {
         std::wstring msg = last_gdal_message();
-        log_line(qtr::SEV_ERROR, L"Cannot open file: " + name);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot open file: " + name);
         if (!msg.empty())
-            log_line(qtr::SEV_ERROR, msg);
+            qtr::log_Add(qtr::SEV_ERROR, msg);
         return nullptr;
     }
-    auto* ds = GDALDataset::FromHandle(handle);
-    struct Closer {
-        GDALDatasetH h;
-        ~Closer() { GDALClose(h); }
-    } closer{handle};
-
     if (ds->GetRasterCount() < 1) {
-        log_line(qtr::SEV_ERROR,
-                 L"Cannot open file: " + name + L" (the dataset has no raster band)");
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"Cannot open file: " + name + L" (the dataset has no raster band)");
         return nullptr;
     }
     const int rows = info->get_RowCount();
     const int cols = info->get_ColCount();
     if (rows != ds->GetRasterYSize() || cols != ds->GetRasterXSize()) {
-        log_line(qtr::SEV_ERROR,
-                 wformat(L"Size mismatch, the description gives %d rows and %d columns, the file "
+        qtr::log_Add(qtr::SEV_ERROR,
+                     qtr::format_Message(
+                         L"Size mismatch, the description gives %d rows and %d columns, the file "
                          L"holds %d rows and %d columns: %ls",
                          rows, cols, ds->GetRasterYSize(), ds->GetRasterXSize(), name.c_str()));
         return nullptr;
@@ -290,7 +294,7 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
 
     std::shared_ptr<qtr::ILayer_INT32> layer = qtr::Mk_LayerINT32(info);
     if (!layer) {
-        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
         return nullptr;
     }
 
@@ -316,11 +320,11 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
                                   : band->RasterIO(GF_Read, 0, r, cols, 1, values.data(), cols, 1,
                                                    GDT_Int32, 0, 0, nullptr);
         if (err != CE_None) {
-            log_line(qtr::SEV_ERROR,
-                     wformat(L"Cannot read row %d of file: %ls", r + 1, name.c_str()));
+            qtr::log_Add(qtr::SEV_ERROR, qtr::format_Message(L"Cannot read row %d of file: %ls",
+                                                             r + 1, name.c_str()));
             std::wstring msg = last_gdal_message();
             if (!msg.empty())
-                log_line(qtr::SEV_ERROR, msg);
+                qtr::log_Add(qtr::SEV_ERROR, msg);
             return nullptr;
         }
         if (signed_bytes)
@@ -346,7 +350,7 @@ void CIODrv_GDAL::TransferAttributes(GDALDatasetH vrt, GDALDatasetH source) {
     if (GDALGetGeoTransform(source, gt) == CE_None)
         dst->SetGeoTransform(gt);
     char const* interleave = GDALGetMetadataItem(source, "INTERLEAVE", "IMAGE_STRUCTURE");
-    if (interleave && (m_CopyEmptyInterleave || *interleave))
+    if (interleave && (m_Row.copy_empty_interleave || *interleave))
         dst->SetMetadataItem("INTERLEAVE", interleave, "IMAGE_STRUCTURE");
     for (char const* domain : {"RPC", "GEOLOCATION"}) {
         char** items = GDALGetMetadata(source, domain);
@@ -360,68 +364,59 @@ bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool i
     auto info = layer.get_LayerINFO();
     std::wstring target = file_name.empty() ? std::wstring(info->get_NameEXTERNAL()) : file_name;
     if (target.empty()) {
-        log_line(qtr::SEV_ERROR, L"Cannot save a dataset without a file name.");
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot save a dataset without a file name.");
         return false;
     }
-    if (!ends_with(target, FileExt()))
+    if (!qtr::ends_With(target, FileExt()))
         target += FileExt();
 
     const std::wstring origin = info->get_FileORG();
-    GDALDatasetH source = open_read_only(origin);
+    CDataset source = open_read_only(origin);
     if (!source) {
         log_gdal_failure(L"Cannot open file: " + origin);
         return false;
     }
     const int cols = layer.usr_col_end() - layer.usr_col_bgn();
     const int rows = layer.usr_row_end() - layer.usr_row_bgn();
-    VRTDatasetH vrt = VRTCreate(cols, rows);
-    TransferAttributes(vrt, source);
+    CDataset vrt(VRTCreate(cols, rows));
+    TransferAttributes(vrt.get(), source.get());
 
-    auto* vrt_ds = static_cast<VRTDataset*>(GDALDataset::FromHandle(vrt));
+    auto* vrt_ds = static_cast<VRTDataset*>(GDALDataset::FromHandle(vrt.get()));
     if (vrt_ds->AddBand(is_float ? GDT_Float32 : GDT_Int32, nullptr) != CE_None) {
-        log_line(qtr::SEV_ERROR, L"Cannot create output band.");
-        GDALClose(vrt);
-        GDALClose(source);
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot create output band.");
         return false;
     }
-    GDALDriverH driver = GDALGetDriverByName(m_ShortName.c_str());
+    GDALDriverH driver = GDALGetDriverByName(m_Row.gdal_format);
     if (!driver) {
-        log_line(qtr::SEV_ERROR, L"GDAL driver not available: " + qtr::from_utf8(m_ShortName));
-        GDALClose(vrt);
-        GDALClose(source);
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"GDAL driver not available: " + qtr::from_utf8(m_Row.gdal_format));
         return false;
     }
     auto* band = static_cast<VRTSourcedRasterBand*>(vrt_ds->GetRasterBand(1));
     VRTImageReadFunc reader =
-        is_float ? (m_MarkOperations ? read_from_layer_flt32 : read_from_layer_flt32_quiet)
-                 : (m_MarkOperations ? read_from_layer_int32 : read_from_layer_int32_quiet);
+        is_float ? (m_Row.mark_operations ? read_from_layer_flt32 : read_from_layer_flt32_quiet)
+                 : (m_Row.mark_operations ? read_from_layer_int32 : read_from_layer_int32_quiet);
     band->AddFuncSource(reader, &layer, static_cast<double>(info->get_NoDataValue()));
 
     char** options = CSLSetNameValue(nullptr, "COMPRESS", "LZW");
     CPLErrorReset();
-    GDALDatasetH out = GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt, TRUE, options,
-                                      GDALDummyProgress, nullptr);
+    CDataset out(GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt.get(), TRUE, options,
+                                GDALDummyProgress, nullptr));
     CSLDestroy(options);
-    bool ok = out != nullptr;
+    bool ok = static_cast<bool>(out);
     if (!out) {
         log_gdal_failure(L"Cannot create file: " + target);
     } else {
         // Warnings of the copy (an ignored creation option) are not failures.
         CPLErrorReset();
-        GDALFlushCache(out);
-        GDALClose(out);
+        GDALFlushCache(out.get());
+        out.close();
         if (gdal_failed()) {
             log_gdal_failure(L"Cannot write file: " + target);
             ok = false;
         }
     }
-    GDALClose(vrt);
-    GDALClose(source);
     return ok;
-}
-
-bool CIODrv_GDAL::Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer, enumDatasetType type) {
-    return Dataset_SaveAs(layer, L"", type);
 }
 
 bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
@@ -430,36 +425,10 @@ bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
     return save_layer(*layer, file_name, true);
 }
 
-bool CIODrv_GDAL::Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer, enumDatasetType type) {
-    return Dataset_SaveAs(layer, L"", type);
-}
-
 bool CIODrv_GDAL::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
                                  std::wstring const& file_name, enumDatasetType) {
     mark(308);
     return save_layer(*layer, file_name, false);
-}
-
-std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_GDAL::Mk_LayerInfoINT32() {
-    auto info = new_info_int32(*this);
-    info->set_DriverLib(L"GDAL");
-    return info;
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>> CIODrv_GDAL::Mk_LayerInfoFLT32() {
-    auto info = new_info_flt32(*this);
-    info->set_DriverLib(L"GDAL");
-    return info;
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_GDAL::Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    return Mk_LayerInfoFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
-}
-
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_GDAL::Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) {
-    return clone_info_flt32(info);
 }
 
 } // namespace qtr_io

@@ -4,34 +4,24 @@
 
 namespace qtr_io {
 
-CIODrv_GDAL_BT::CIODrv_GDAL_BT() {
+CIODrv_GDAL_BT::CIODrv_GDAL_BT() : CIODrv_GDAL(driver_Row(EDriverRow::BT)) {
     GDALRegister_BT();
-    m_ShortName = "BT";
-    m_MarkChooser = false;
 }
 
-CIODrv_GDAL_EHDR::CIODrv_GDAL_EHDR() {
+CIODrv_GDAL_EHDR::CIODrv_GDAL_EHDR() : CIODrv_GDAL(driver_Row(EDriverRow::EHDR)) {
     GDALRegister_EHdr();
-    m_ShortName = "EHdr";
-    m_MarkChooser = false;
 }
 
-CIODrv_GDAL_EIMG::CIODrv_GDAL_EIMG() {
+CIODrv_GDAL_EIMG::CIODrv_GDAL_EIMG() : CIODrv_GDAL(driver_Row(EDriverRow::EIMG)) {
     GDALRegister_HFA();
-    m_ShortName = "HFA";
-    m_MarkChooser = false;
 }
 
-CIODrv_GDAL_PCRaster::CIODrv_GDAL_PCRaster() {
+CIODrv_GDAL_PCRaster::CIODrv_GDAL_PCRaster() : CIODrv_GDAL(driver_Row(EDriverRow::PCRaster)) {
     GDALRegister_PCRaster();
-    m_ShortName = "PCRaster";
-    m_MarkChooser = false;
 }
 
-CIODrv_GDAL_SagaGIS::CIODrv_GDAL_SagaGIS() {
+CIODrv_GDAL_SagaGIS::CIODrv_GDAL_SagaGIS() : CIODrv_GDAL(driver_Row(EDriverRow::SagaGIS)) {
     GDALRegister_SAGA();
-    m_ShortName = "SAGA";
-    m_MarkChooser = false;
 }
 
 } // namespace qtr_io

@@ -4,13 +4,8 @@
 
 namespace qtr_io {
 
-CIODrv_GDAL_GeoTIFF::CIODrv_GDAL_GeoTIFF() {
+CIODrv_GDAL_GeoTIFF::CIODrv_GDAL_GeoTIFF() : CIODrv_GDAL(driver_Row(EDriverRow::GeoTIFF)) {
     GDALRegister_GTiff();
-    m_ShortName = "GTiff";
-    // An empty interleave item of the source is not passed on to GeoTIFF output.
-    m_CopyEmptyInterleave = false;
-    m_MarkOperations = false;
-    m_MarkChooser = false;
 }
 
 } // namespace qtr_io

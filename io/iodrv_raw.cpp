@@ -2,6 +2,7 @@
 
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/message_format.h"
 #include "core/services/session.h"
 #include "core/services/ui.h"
 #include "core/services/wide_narrow.h"
@@ -52,25 +53,25 @@ template <class T> std::shared_ptr<ILayer_INT32> CRawFileIO<T>::load() {
     const std::int64_t n = std::int64_t(m_RowCount) * std::int64_t(m_ColCount);
     std::ifstream in(to_path(m_FileName), std::ios::binary);
     if (!in) {
-        qtr_io::log_line(SEV_ERROR, L"Cannot open file: " + m_FileName);
+        qtr::log_Add(SEV_ERROR, L"Cannot open file: " + m_FileName);
         return nullptr;
     }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(n * w));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::int64_t got = in.gcount();
     if (got < n * w) {
-        qtr_io::log_line(
-            SEV_ERROR, qtr_io::wformat(L"Size mismatch, expecting %lld elements, found only %lld.",
-                                       static_cast<long long>(n), static_cast<long long>(got / w)));
+        qtr::log_Add(SEV_ERROR, qtr::format_Message(
+                                    L"Size mismatch, expecting %lld elements, found only %lld.",
+                                    static_cast<long long>(n), static_cast<long long>(got / w)));
         return nullptr;
     }
     in.clear();
     in.seekg(0, std::ios::end);
     const std::int64_t length = in.tellg();
     if (length > n * w) {
-        qtr_io::log_line(
+        qtr::log_Add(
             SEV_WARNING,
-            qtr_io::wformat(
+            qtr::format_Message(
                 L"Size mismatch, expecting %lld elements, found %lld [discarding extra elements].",
                 static_cast<long long>(n), static_cast<long long>(length / w)));
     }
@@ -87,11 +88,9 @@ template <class T> std::shared_ptr<ILayer_INT32> CRawFileIO<T>::load() {
 }
 
 template <class T> bool CRawFileIO<T>::write() {
-    std::ofstream out(to_path(m_FileName), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        qtr_io::log_line(SEV_ERROR, L"Cannot create file: " + m_FileName);
+    std::ofstream out;
+    if (!qtr_io::open_Grid(out, m_FileName))
         return false;
-    }
     const auto cols = static_cast<std::size_t>(m_ColCount > 0 ? m_ColCount : 0);
     std::vector<std::int32_t> row(cols);
     std::vector<unsigned char> bytes(cols * sizeof(T));
@@ -102,10 +101,10 @@ template <class T> bool CRawFileIO<T>::write() {
             if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
                 out.close();
                 remove_quietly(m_FileName);
-                qtr_io::log_line(
+                qtr::log_Add(
                     SEV_ERROR,
-                    qtr_io::wformat(L"Value %d does not fit a %d-bit cell, file not saved: %ls", v,
-                                    int(8 * sizeof(T)), m_FileName.c_str()));
+                    qtr::format_Message(L"Value %d does not fit a %d-bit cell, file not saved: %ls",
+                                        v, int(8 * sizeof(T)), m_FileName.c_str()));
                 return false;
             }
             encode_cell<T>(v, bytes.data() + c * sizeof(T));
@@ -113,12 +112,7 @@ template <class T> bool CRawFileIO<T>::write() {
         out.write(reinterpret_cast<char const*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    out.close();
-    if (out.fail()) {
-        qtr_io::log_line(SEV_ERROR, L"Cannot write file: " + m_FileName);
-        return false;
-    }
-    return true;
+    return qtr_io::close_Grid(out, m_FileName);
 }
 
 template class CRawFileIO<signed char>;
@@ -133,11 +127,9 @@ namespace {
 
 // Float layers: one 4-byte little-endian IEEE value per cell, whatever the driver.
 bool write_float_grid(qtr::ILayer_FLT32 const& layer, std::wstring const& target) {
-    std::ofstream out(qtr::to_path(target), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        log_line(qtr::SEV_ERROR, L"Cannot create file: " + target);
+    std::ofstream out;
+    if (!open_Grid(out, target))
         return false;
-    }
     const int width = layer.usr_col_end() - layer.usr_col_bgn();
     const auto cols = static_cast<std::size_t>(width > 0 ? width : 0);
     std::vector<float> row(cols);
@@ -154,43 +146,20 @@ bool write_float_grid(qtr::ILayer_FLT32 const& layer, std::wstring const& target
         out.write(reinterpret_cast<char const*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    out.close();
-    if (out.fail()) {
-        log_line(qtr::SEV_ERROR, L"Cannot write file: " + target);
-        return false;
-    }
-    return true;
+    return close_Grid(out, target);
 }
 
 } // namespace
-
-template <class T> bool CIODrv_RawGrid<T>::get_PropBOOL(enumDriverProperty property) const {
-    return known_property(property);
-}
-
-template <class T> bool CIODrv_RawGrid<T>::Can_Load(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
-template <class T> bool CIODrv_RawGrid<T>::Can_Save(enumDatasetType type) const {
-    return known_dataset_type(type);
-}
-
-template <class T> std::wstring CIODrv_RawGrid<T>::Dataset_Select(std::shared_ptr<qtr::IUI> ui) {
-    return ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
-}
 
 template <class T>
 std::shared_ptr<qtr::ILayer_INFO<int>>
 CIODrv_RawGrid<T>::Dataset_Select(std::shared_ptr<qtr::IUI> ui,
                                   std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    std::wstring path =
-        ui->Ask_FileName(chooser_title(), L"", L"", chooser_filter(), chooser_cancel(), 17);
+    std::wstring path = CIODrv_BASE::Dataset_Select(ui);
     if (path.empty())
         return info;
     info->set_NameEXTERNAL(path.c_str());
-    for (auto const& item : ValidateDatasetDescriptor(info))
-        log_line(item.level, item.text);
+    ValidateDatasetDescriptor(info).log_all();
     return info;
 }
 
@@ -203,17 +172,7 @@ CIODrv_RawGrid<T>::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info
 template <class T>
 qtr::TComplaintList
 CIODrv_RawGrid<T>::ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    qtr::TComplaintList list;
-    const std::wstring name = info->get_NameEXTERNAL();
-    const int rows = info->get_RowCount();
-    const int cols = info->get_ColCount();
-    const double cell_size = info->get_CellSize();
-    check_exists(list, name);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of rows: %d", rows), rows < 1);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid number of columns: %d", cols), cols < 1);
-    list.append(qtr::SEV_ERROR, wformat(L"Invalid cell size: %.3f", cell_size), cell_size <= 0);
-    check_cell_count(list, rows, cols);
-    return list;
+    return check_headerless(*info);
 }
 
 template <class T>
@@ -222,25 +181,15 @@ CIODrv_RawGrid<T>::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
                                 std::shared_ptr<qtr::ISession> session) {
     qtr::TComplaintList complaints = ValidateDatasetDescriptor(info);
     if (!complaints.empty()) {
-        for (auto const& item : complaints)
-            log_line(item.level, item.text);
+        complaints.log_all();
         return nullptr;
     }
-    std::shared_ptr<qtr::ILayer_INT32> layer =
-        session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
-    if (!layer) {
-        log_line(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+    std::shared_ptr<qtr::ILayer_INT32> layer = new_layer(info, session);
+    if (!layer)
         return nullptr;
-    }
     qtr::CRawFileIO<T> reader(layer, info->get_NameEXTERNAL(), info->get_RowCount(),
                               info->get_ColCount());
     return reader.load();
-}
-
-template <class T>
-bool CIODrv_RawGrid<T>::Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer,
-                                     enumDatasetType type) {
-    return this->Dataset_SaveAs(layer, L"", type);
 }
 
 template <class T>
@@ -254,37 +203,11 @@ bool CIODrv_RawGrid<T>::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer,
 }
 
 template <class T>
-bool CIODrv_RawGrid<T>::Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer,
-                                     enumDatasetType type) {
-    return this->Dataset_SaveAs(layer, L"", type);
-}
-
-template <class T>
 bool CIODrv_RawGrid<T>::Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
                                        std::wstring const& file_name, enumDatasetType) {
     std::wstring target =
         file_name.empty() ? layer->get_LayerINFO()->get_NameEXTERNAL() : file_name;
     return write_float_grid(*layer, target);
-}
-
-template <class T> std::shared_ptr<qtr::ILayer_INFO<int>> CIODrv_RawGrid<T>::Mk_LayerInfoINT32() {
-    return new_info_int32(*this);
-}
-
-template <class T> std::shared_ptr<qtr::ILayer_INFO<float>> CIODrv_RawGrid<T>::Mk_LayerInfoFLT32() {
-    return new_info_flt32(*this);
-}
-
-template <class T>
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_RawGrid<T>::Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
-    return this->Mk_LayerInfoFLT32(static_cast<qtr::ILayer_INFO<int> const*>(info.get()));
-}
-
-template <class T>
-std::shared_ptr<qtr::ILayer_INFO<float>>
-CIODrv_RawGrid<T>::Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) {
-    return clone_info_flt32(info);
 }
 
 template class CIODrv_RawGrid<signed char>;

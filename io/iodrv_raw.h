@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/iodrv.h"
+#include "io/iodrv_base.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,51 +38,12 @@ namespace qtr_io {
 
 // The behaviour shared by the three raw grid drivers; T is the cell type. Float layers
 // are written as 4-byte floats by all three.
-template <class T> class CIODrv_RawGrid : public IIODrv {
+template <class T> class CIODrv_RawGrid : public CIODrv_BASE {
 public:
-    bool Auto_ColCount() const override { return false; }
-    bool Auto_RowCount() const override { return false; }
-    bool Auto_Background() const override { return false; }
-    bool Auto_NoData() const override { return false; }
-    bool Auto_CellSize() const override { return false; }
-    bool Has_Bands() const override { return false; }
-
-    bool get_PropBOOL(enumDriverProperty property) const override;
-    bool Can_Load(enumDatasetType type) const override;
-    bool Can_Save(enumDatasetType type) const override;
-
-    std::wstring Dataset_Select(std::shared_ptr<qtr::IUI> ui) override;
-    std::shared_ptr<qtr::ILayer_INFO<int>>
-    Dataset_Select(std::shared_ptr<qtr::IUI> ui,
-                   std::shared_ptr<qtr::ILayer_INFO<int>> info) override;
-    std::shared_ptr<qtr::ILayer_INFO<int>>
-    Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) override;
-
-    bool Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer, enumDatasetType type) override;
-    bool Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer, std::wstring const& file_name,
-                        enumDatasetType type) override;
-    std::shared_ptr<qtr::ILayer_INT32>
-    Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
-                 std::shared_ptr<qtr::ISession> session) override;
-    bool Dataset_Save(std::shared_ptr<qtr::ILayer_INT32> layer, enumDatasetType type) override;
-    bool Dataset_SaveAs(std::shared_ptr<qtr::ILayer_INT32> layer, std::wstring const& file_name,
-                        enumDatasetType type) override;
-
-    std::shared_ptr<qtr::ILayer_INFO<int>> Mk_LayerInfoINT32() override;
-    std::shared_ptr<qtr::ILayer_INFO<float>> Mk_LayerInfoFLT32() override;
-    std::shared_ptr<qtr::ILayer_INFO<float>>
-    Mk_LayerInfoFLT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override;
-    std::shared_ptr<qtr::ILayer_INFO<float>>
-    Mk_LayerInfoFLT32(qtr::ILayer_INFO<int> const* info) override;
-
-    // Empty when the description can be loaded; complaints newest first.
-    qtr::TComplaintList ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> info);
+    QTR_IODRV_FORMAT_OPERATIONS
 
 protected:
-    // Texts of the file chooser.
-    virtual std::wstring chooser_title() const = 0;
-    virtual std::wstring chooser_filter() const = 0;
-    virtual std::wstring chooser_cancel() const = 0;
+    using CIODrv_BASE::CIODrv_BASE;
 };
 
 extern template class CIODrv_RawGrid<signed char>;
@@ -91,58 +52,19 @@ extern template class CIODrv_RawGrid<int>;
 
 class CIODrv_Raw08BIT : public CIODrv_RawGrid<signed char> {
 public:
-    std::wstring ID() const override { return L"55A839EB-189A-49ee-BC95-71B8AF2AE677"; }
-    std::wstring Name() const override { return L"Raw 8-bit integer grid"; }
-    std::wstring FileExt() const override { return L".raw"; }
-    std::wstring FileType() const override { return L"IDF_8BIT"; }
-    std::wstring Description() const override {
-        return L"Loads and saves datasets as raw 8-bit files (binary)";
-    }
+    CIODrv_Raw08BIT() : CIODrv_RawGrid(driver_Row(EDriverRow::Raw08BIT)) {}
     // 8-bit grids cannot hold the usual 9999 / 999.
     std::shared_ptr<qtr::ILayer_INFO<int>> Mk_LayerInfoINT32() override;
-
-protected:
-    std::wstring chooser_title() const override { return L"Pick a Raw 8-bit file"; }
-    std::wstring chooser_filter() const override {
-        return L"Raw 8-bit files (*.raw)|*.raw|All files (*.*)|*.*";
-    }
-    std::wstring chooser_cancel() const override { return L"Raw 8-bit file selection cancelled."; }
 };
 
 class CIODrv_Raw16BIT : public CIODrv_RawGrid<short> {
 public:
-    std::wstring ID() const override { return L"564E0049-69F4-45ac-964F-BC78C263EEA0"; }
-    std::wstring Name() const override { return L"Raw 16-bit integer grid"; }
-    std::wstring FileExt() const override { return L".raw"; }
-    std::wstring FileType() const override { return L"IDF_16BIT"; }
-    std::wstring Description() const override {
-        return L"Loads and saves datasets as raw 16-bit files (binary)";
-    }
-
-protected:
-    std::wstring chooser_title() const override { return L"Pick a Raw 16-bit file"; }
-    std::wstring chooser_filter() const override {
-        return L"Raw 16-bit files (*.raw)|*.raw|All files (*.*)|*.*";
-    }
-    std::wstring chooser_cancel() const override { return L"Raw 16-bit file selection cancelled."; }
+    CIODrv_Raw16BIT() : CIODrv_RawGrid(driver_Row(EDriverRow::Raw16BIT)) {}
 };
 
 class CIODrv_Raw32BIT : public CIODrv_RawGrid<int> {
 public:
-    std::wstring ID() const override { return L"BB7019CB-319D-41ef-89E7-9C9A0C0F37A2"; }
-    std::wstring Name() const override { return L"Raw 32-bit integer grid"; }
-    std::wstring FileExt() const override { return L".raw"; }
-    std::wstring FileType() const override { return L"IDF_32BIT"; }
-    std::wstring Description() const override {
-        return L"Loads and saves datasets as raw 32-bit files (binary)";
-    }
-
-protected:
-    std::wstring chooser_title() const override { return L"Pick a Raw 32-bit file"; }
-    std::wstring chooser_filter() const override {
-        return L"Raw 32-bit files (*.raw)|*.raw|All files (*.*)|*.*";
-    }
-    std::wstring chooser_cancel() const override { return L"Raw 32-bit file selection cancelled."; }
+    CIODrv_Raw32BIT() : CIODrv_RawGrid(driver_Row(EDriverRow::Raw32BIT)) {}
 };
 
 } // namespace qtr_io

@@ -1,36 +1,16 @@
 #include "io/iodrv_util.h"
 
+#include "core/services/io_services.h"
+#include "core/services/layer_int32.h"
+#include "core/services/message_format.h"
+#include "core/services/session.h"
 #include "core/services/wide_narrow.h"
 
-#include <cstdarg>
-#include <cwchar>
 #include <filesystem>
 #include <limits>
 #include <system_error>
-#include <vector>
 
 namespace qtr_io {
-
-std::wstring wformat(wchar_t const* pattern, ...) {
-    std::vector<wchar_t> buffer(256);
-    for (;;) {
-        va_list args;
-        va_start(args, pattern);
-        int n = std::vswprintf(buffer.data(), buffer.size(), pattern, args);
-        va_end(args);
-        if (n >= 0 && static_cast<std::size_t>(n) < buffer.size())
-            return std::wstring(buffer.data(), static_cast<std::size_t>(n));
-        // vswprintf reports a short buffer only by failing: grow and retry.
-        if (buffer.size() > (1u << 24))
-            return std::wstring(pattern);
-        buffer.resize(buffer.size() * 4);
-    }
-}
-
-void log_line(qtr::enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = qtr::get_Log())
-        log->Add(level, text);
-}
 
 bool path_exists(std::wstring const& name) {
     if (name.empty())
@@ -43,7 +23,7 @@ bool path_exists(std::wstring const& name) {
 }
 
 void check_exists(qtr::TComplaintList& list, std::wstring const& name) {
-    list.append(qtr::SEV_ERROR, wformat(L"File does not exist: %ls", name.c_str()),
+    list.append(qtr::SEV_ERROR, qtr::format_Message(L"File does not exist: %ls", name.c_str()),
                 !path_exists(name));
 }
 
@@ -51,31 +31,50 @@ void check_cell_count(qtr::TComplaintList& list, int rows, int cols) {
     std::int64_t cells = std::int64_t(rows) * std::int64_t(cols);
     list.append(
         qtr::SEV_ERROR,
-        wformat(L"Dataset too large: %d rows by %d columns exceed 2147483647 cells.", rows, cols),
+        qtr::format_Message(L"Dataset too large: %d rows by %d columns exceed 2147483647 cells.",
+                            rows, cols),
         rows > 0 && cols > 0 && cells > std::numeric_limits<std::int32_t>::max());
 }
 
-std::shared_ptr<qtr::ILayer_INFO<int>> new_info_int32(IIODrv const& driver) {
-    auto info = std::make_shared<qtr::CLayer_INFO<int>>(driver.ID(), driver.Name(), L"built-in");
-    info->set_FileEXT(driver.FileExt().c_str());
-    return info;
+std::shared_ptr<qtr::ILayer_INT32> new_layer(std::shared_ptr<qtr::ILayer_INFO<int>> const& info,
+                                             std::shared_ptr<qtr::ISession> const& session) {
+    std::shared_ptr<qtr::ILayer_INT32> layer =
+        session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
+    if (!layer)
+        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+    return layer;
 }
 
-std::shared_ptr<qtr::ILayer_INFO<float>> new_info_flt32(IIODrv const& driver) {
-    auto info = std::make_shared<qtr::CLayer_INFO<float>>(driver.ID(), driver.Name(), L"built-in");
-    info->set_FileEXT(driver.FileExt().c_str());
-    return info;
+bool open_Grid(std::ofstream& out, std::wstring const& target) {
+    out.open(qtr::to_path(target), std::ios::binary | std::ios::trunc);
+    if (out)
+        return true;
+    qtr::log_Add(qtr::SEV_ERROR, L"Cannot create file: " + target);
+    return false;
 }
 
-std::shared_ptr<qtr::ILayer_INFO<float>> clone_info_flt32(qtr::ILayer_INFO<int> const* info) {
-    if (!info)
-        return nullptr;
-    return std::shared_ptr<qtr::ILayer_INFO<float>>(info->get_CloneFLT32());
+bool close_Grid(std::ofstream& out, std::wstring const& target) {
+    out.close();
+    if (!out.fail())
+        return true;
+    qtr::log_Add(qtr::SEV_ERROR, L"Cannot write file: " + target);
+    return false;
 }
 
-bool ends_with(std::wstring const& text, std::wstring const& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+qtr::TComplaintList check_headerless(qtr::ILayer_INFO<int> const& info) {
+    qtr::TComplaintList list;
+    const std::wstring name = info.get_NameEXTERNAL();
+    const int rows = info.get_RowCount();
+    const int cols = info.get_ColCount();
+    const double cell_size = info.get_CellSize();
+    check_exists(list, name);
+    list.append(qtr::SEV_ERROR, qtr::format_Message(L"Invalid number of rows: %d", rows), rows < 1);
+    list.append(qtr::SEV_ERROR, qtr::format_Message(L"Invalid number of columns: %d", cols),
+                cols < 1);
+    list.append(qtr::SEV_ERROR, qtr::format_Message(L"Invalid cell size: %.3f", cell_size),
+                cell_size <= 0);
+    check_cell_count(list, rows, cols);
+    return list;
 }
 
 } // namespace qtr_io

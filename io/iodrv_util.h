@@ -5,17 +5,12 @@
 #include "io/iodrv.h"
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 namespace qtr_io {
 
 // Helpers shared by the drivers; not part of the public interface of the library.
-
-// printf-style formatting into a wide text (placeholders as in swprintf).
-std::wstring wformat(wchar_t const* pattern, ...);
-
-// Adds one line to the process log when a log is installed.
-void log_line(qtr::enumSeverityLevel level, std::wstring const& text);
 
 // True when the file system has an entry of any kind under the name. A status that
 // cannot be read counts as missing; nothing is thrown.
@@ -27,12 +22,20 @@ void check_exists(qtr::TComplaintList& list, std::wstring const& name);
 // Refuses grids whose cell count does not fit a signed 32-bit count.
 void check_cell_count(qtr::TComplaintList& list, int rows, int cols);
 
-// A new description carrying the driver's identifier, name, library "built-in" and
-// file extension.
-std::shared_ptr<qtr::ILayer_INFO<int>> new_info_int32(IIODrv const& driver);
-std::shared_ptr<qtr::ILayer_INFO<float>> new_info_flt32(IIODrv const& driver);
-// The float clone of an integer description, owned by the returned pointer.
-std::shared_ptr<qtr::ILayer_INFO<float>> clone_info_flt32(qtr::ILayer_INFO<int> const* info);
+// The checks of a grid without a header, whose size comes from the description alone:
+// the file exists, rows, columns and cell size are positive and the cells are countable.
+qtr::TComplaintList check_headerless(qtr::ILayer_INFO<int> const& info);
+
+// An empty layer for the description, made by the session's services when there is a
+// session; empty after logging when it cannot be made.
+std::shared_ptr<qtr::ILayer_INT32> new_layer(std::shared_ptr<qtr::ILayer_INFO<int>> const& info,
+                                             std::shared_ptr<qtr::ISession> const& session);
+
+// Opens a grid file for writing, replacing it; false after logging when it cannot be
+// created.
+bool open_Grid(std::ofstream& out, std::wstring const& target);
+// Closes a written grid file; false after logging when not every byte reached it.
+bool close_Grid(std::ofstream& out, std::wstring const& target);
 
 // The answers every driver gives.
 inline bool known_property(IIODrv::enumDriverProperty p) {
@@ -41,8 +44,5 @@ inline bool known_property(IIODrv::enumDriverProperty p) {
 inline bool known_dataset_type(IIODrv::enumDatasetType t) {
     return t == IIODrv::DATASET_INT32 || t == IIODrv::DATASET_FLT32;
 }
-
-// Whether `text` ends with `tail`, letter case included.
-bool ends_with(std::wstring const& text, std::wstring const& tail);
 
 } // namespace qtr_io

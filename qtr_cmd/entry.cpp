@@ -4,11 +4,14 @@
 #include "qtr_cmd/exit_codes.h"
 #include "qtr_cmd/run.h"
 
+#include "core/engine/result_save.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
+#include "core/services/status.h"
 #include "core/services/version.h"
 #include "core/services/wide_narrow.h"
 #include "core/session/session.h"
@@ -121,11 +124,21 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     }
     std::wstring const model_path = model_value.ToStdWstring();
 
+    wxString output_value;
+    bool const output_given = parser.Found("o", &output_value);
+    // An empty base name is the model check's to refuse.
+    if (output_given && !output_value.empty() && !base_NamesAFile(output_value.ToStdWstring())) {
+        log_Add(SEV_ERROR, format_Message(L"The output base name '%s' has no file name part; "
+                                          L"give one, for example 'res/run'.",
+                                          output_value.ToStdWstring()));
+        return CMD_BAD_COMMAND_LINE;
+    }
+
     int code = CMD_OK;
     auto model = Mk_ModelCAT(MODEL_TYPE_CAT);
     auto store = Mk_SQLite3DB();
     // Opening a path that does not exist would leave an empty database file behind.
-    if (!model_FileExists(model_path) || store->Load(model, model_path) == 10) {
+    if (!model_FileExists(model_path) || store->Load(model, model_path) == STATUS_FAILED) {
         log->Add(SEV_ERROR, L"Model file cannot be loaded, please check that it exists and is a "
                             L"Quiltra model file.");
         code = CMD_MODEL_NOT_LOADED;
@@ -134,7 +147,7 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
 
     wxString batch_value;
     if (parser.Found("b", &batch_value)) {
-        if (load_Batch(model, batch_value.ToStdWstring()) != 1) {
+        if (load_Batch(model, batch_value.ToStdWstring()) != STATUS_OK) {
             log->Add(SEV_ERROR, L"Cannot load batch file, check for existence, format and "
                                 L"permissions and try again");
             code = CMD_BATCH_NOT_LOADED;
@@ -142,8 +155,7 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     }
 
     model->set_OptionStatus(AUTO_SAVE_RESULTS, true);
-    wxString output_value;
-    if (parser.Found("o", &output_value))
+    if (output_given)
         model->set_StringProperty(OUTPUT_FOLDER_PATH, output_value.ToStdWstring());
 
     if (code != CMD_OK)

@@ -65,8 +65,7 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         }
         land.SortPatches();
     } catch (std::bad_alloc const&) {
-        if (auto log = get_Log())
-            log->Add(SEV_ERROR, L"Cannot allocate memory for landscape components.");
+        log_Add(SEV_ERROR, L"Cannot allocate memory for landscape components.");
         throw;
     }
     return m_Landscape;

@@ -61,8 +61,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(std::shared_ptr<ILayer_INT32> layer,
         if (descriptors)
             land->LinkDescriptors(descriptors.get());
     } catch (std::bad_alloc const&) {
-        if (auto log = get_Log())
-            log->Add(SEV_ERROR, L"Cannot allocate memory for landscape components.");
+        log_Add(SEV_ERROR, L"Cannot allocate memory for landscape components.");
         throw;
     }
     m_Landscape = land;

@@ -25,11 +25,6 @@ MemInfoSource& mem_source() {
     return source;
 }
 
-void log_Info(std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(SEV_INFO, text);
-}
-
 std::int64_t kib_of(std::int32_t rows, std::int32_t cols) {
     return static_cast<std::int64_t>(rows) * cols * 4 / 1024;
 }
@@ -44,14 +39,16 @@ int CBatchSizer::operator()(int cap) const {
     auto const mem = mem_source() ? mem_source()() : get_MemINFO();
     std::uint64_t const total = mem.first / 1024;
     std::uint64_t const free = mem.second / 1024;
-    log_Info(L"Physical memory: " + std::to_wstring(total) + L"k, available: " +
-             std::to_wstring(free) + L"k");
+    log_Add(SEV_INFO, L"Physical memory: " + std::to_wstring(total) + L"k, available: " +
+                          std::to_wstring(free) + L"k");
     std::int64_t const land = kib_of(m_LandRows, m_LandCols);
-    log_Info(L"Landscape size: " + std::to_wstring(m_LandRows) + L" rows, " +
-             std::to_wstring(m_LandCols) + L" columns (" + std::to_wstring(land) + L"k)");
+    log_Add(SEV_INFO, L"Landscape size: " + std::to_wstring(m_LandRows) + L" rows, " +
+                          std::to_wstring(m_LandCols) + L" columns (" + std::to_wstring(land) +
+                          L"k)");
     std::int64_t const window = kib_of(m_WndRows, m_WndCols);
-    log_Info(L"Window size: " + std::to_wstring(m_WndRows) + L" rows, " +
-             std::to_wstring(m_WndCols) + L" columns (" + std::to_wstring(window) + L"k)");
+    log_Add(SEV_INFO, L"Window size: " + std::to_wstring(m_WndRows) + L" rows, " +
+                          std::to_wstring(m_WndCols) + L" columns (" + std::to_wstring(window) +
+                          L"k)");
 
     std::int64_t n = cap;
     if (land > 0) {
@@ -65,7 +62,7 @@ int CBatchSizer::operator()(int cap) const {
     }
     if (n < 1)
         throw qtr_exception(L"", L"Not enough memory for the Moving Windows analysis.");
-    log_Info(L"Number of outputs per batch: " + std::to_wstring(n));
+    log_Add(SEV_INFO, L"Number of outputs per batch: " + std::to_wstring(n));
     return static_cast<int>(n);
 }
 

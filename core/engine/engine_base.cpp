@@ -7,11 +7,11 @@
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
 #include "core/services/text_catalogue.h"
-
-#include <boost/format.hpp>
 
 #include <new>
 #include <string>
@@ -20,11 +20,6 @@ namespace qtr {
 
 namespace {
 
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
 std::wstring widen(char const* text) {
     std::wstring out;
     for (char const* p = text; p && *p; ++p)
@@ -32,18 +27,11 @@ std::wstring widen(char const* text) {
     return out;
 }
 
-std::wstring with_Number(std::wstring const& pattern, int n) {
-    try {
-        return (boost::wformat(pattern) % n).str();
-    } catch (boost::io::format_error const&) {
-        return pattern;
-    }
-}
-
 } // namespace
 
-CEngine_BASE::CEngine_BASE(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : m_RunID(run_id), m_Model(std::move(model)) {}
+CEngine_BASE::CEngine_BASE(std::shared_ptr<IModel_CAT> model, int& run_id,
+                           std::shared_ptr<IProgressReporter> reporter)
+    : m_RunID(run_id), m_Model(std::move(model)), m_Reporter(std::move(reporter)) {}
 
 CEngine_BASE::~CEngine_BASE() {
     if (m_Model)
@@ -68,11 +56,11 @@ bool CEngine_BASE::Lands_ON() {
 }
 
 void CEngine_BASE::report_SimBGN() {
-    log_Add(SEV_INFO, with_Number(get_text(29, LANG_ENGLISH), m_RunID));
+    log_Add(SEV_INFO, format_Message(get_text(MSG_RUN_STARTING, LANG_ENGLISH), m_RunID));
 }
 
 void CEngine_BASE::report_SimEND() {
-    log_Add(SEV_INFO, with_Number(get_text(30, LANG_ENGLISH), m_RunID));
+    log_Add(SEV_INFO, format_Message(get_text(MSG_RUN_ENDED, LANG_ENGLISH), m_RunID));
 }
 
 std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::Proceed() {
@@ -144,7 +132,7 @@ void CEngine_BASE::Process_Layer(std::shared_ptr<ILayer_INFO<int>> entry) {
     m_Reporter->set_Message(L"Preparing dataset.");
     if (layer && m_Model->Prepare(layer)) {
         m_Reporter->set_Message(L"Analysing dataset.");
-        if (DoStatistics(layer) == 1) {
+        if (DoStatistics(layer) == STATUS_OK) {
             ++m_Outcome.grids_analysed;
             return;
         }

@@ -10,22 +10,12 @@
 #include "core/services/layer_pid.h"
 #include "core/services/log.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
 
 namespace qtr {
 
-namespace {
-
-void log_Add(enumSeverityLevel level, std::wstring const& text) {
-    if (auto log = get_Log())
-        log->Add(level, text);
-}
-
-} // namespace
-
 CEngine_NSTD::CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : CEngine_BASE(std::move(model), run_id) {
-    m_Reporter = Mk_ProgressReporter(false);
-}
+    : CEngine_BASE(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 std::wstring CEngine_NSTD::Mk_PathPID(std::wstring name, int rule) {
     std::wstring const suffix = L"_id" + std::to_wstring(rule);
@@ -55,10 +45,10 @@ void CEngine_NSTD::save_LayerPID(std::shared_ptr<ILayer_INT32> pid_layer) {
     if (!m_Model->get_OptionStatus(GENERATE_PATCH_ID_FILE, 0) || !pid_layer)
         return;
     std::wstring const name = pid_layer->get_LayerINFO()->get_NameEXTERNAL();
-    int result = 10;
+    int result = STATUS_FAILED;
     if (auto session = get_Session())
         result = session->IO_Services()->Save_LayerINT32(pid_layer, std::wstring());
-    if (result == 1)
+    if (result == STATUS_OK)
         log_Add(SEV_INFO, L"Patch ID file saved as: " + name);
     else
         log_Add(SEV_INFO, L"Failed to save Patch ID file as: " + name);
@@ -76,7 +66,7 @@ int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     if (!landscape) {
         log_Add(SEV_ERROR,
                 L"This dataset does not contain a landscape, please review the file content.");
-        return 10;
+        return STATUS_FAILED;
     }
     landscape->Prepare(layer);
     landscape->Consolidate(layer, get_RunID());
@@ -87,7 +77,7 @@ int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     auto analyst = Mk_QTRAnalyst(source, layer, result_set, m_Model, landscape);
     analyst->Proceed(patch, cls, land);
     m_Results.push_back(result_set);
-    return 1;
+    return STATUS_OK;
 }
 
 } // namespace qtr

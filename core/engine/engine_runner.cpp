@@ -11,10 +11,9 @@ namespace qtr {
 
 namespace {
 
+// A failure's line carries the recent check points.
 void log_Failure(std::string const& text) {
-    std::string const line = text + "CPH: " + kvx::get_CPH()->get_HistoryA(100);
-    if (auto log = get_Log())
-        log->Add(SEV_ERROR, from_utf8(line));
+    log_Add(SEV_ERROR, from_utf8(text + "CPH: " + kvx::get_CPH()->get_HistoryA(100)));
 }
 
 // The run dialog closes on status 4 only; it must see it however the worker ends.

@@ -1,10 +1,15 @@
 #include "core/metrics/metrics.h"
 
+#include "core/services/status.h"
+
 #include <algorithm>
 
 namespace qtr {
 
 namespace {
+
+// What the selection answers for an identifier it does not hold.
+constexpr int kUnknownMetric = 3;
 
 const int kSlotCount = 383;
 const wchar_t kBadId[] = L"BAD_ID_VALUE";
@@ -92,29 +97,29 @@ int CMetrics::get_MetricCount(int level, bool output) {
 int CMetrics::SetStatus(int id, bool on) {
     IParameter_Metric* metric = record_at(id);
     if (!metric)
-        return 3;
+        return kUnknownMetric;
     try {
         metric->SetStatus(on, true);
     } catch (...) {
-        return 3;
+        return kUnknownMetric;
     }
     m_Changed = true;
-    return 1;
+    return STATUS_OK;
 }
 
 int CMetrics::GetStatus(int id, bool& selected) {
     IParameter_Metric* metric = record_at(id);
     if (!metric)
-        return 3;
+        return kUnknownMetric;
     bool status = false;
     bool is_selected = false;
     try {
         metric->GetStatus(status, is_selected);
     } catch (...) {
-        return 3;
+        return kUnknownMetric;
     }
     selected = status && is_selected;
-    return 1;
+    return STATUS_OK;
 }
 
 std::shared_ptr<IParameter_Metric> CMetrics::get_ByIDX(int id) {

@@ -1,5 +1,7 @@
 #include "core/model/batch_entry.h"
 
+#include "core/services/text_util.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,23 +12,6 @@
 namespace qtr {
 
 namespace {
-
-bool is_space(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f';
-}
-
-std::wstring trim(const std::wstring& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && is_space(s[b]))
-        ++b;
-    while (e > b && is_space(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
-bool is_digit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
 
 // The value without sign must be a magnitude that fits in 32 bits signed, so -2147483648
 // (whose magnitude has no 32-bit value) is refused where the field's magnitude is stored.
@@ -45,67 +30,16 @@ bool is_batch_auto(const std::wstring& text) {
 }
 
 bool parse_batch_int(const std::wstring& text, int& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
-        ++i;
-    }
-    if (i == text.size())
-        return false;
-    std::int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (!is_digit(text[i]))
-            return false;
-        v = v * 10 + (text[i] - L'0');
-        if (v > std::int64_t(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
-    if (negative)
-        v = -v;
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return false;
-    value = static_cast<int>(v);
-    return true;
+    return parse_Int32(text, value);
 }
 
 bool parse_batch_real(const std::wstring& text, double& value) {
-    // sign? digits ('.' digits*)? ([eE] sign? digits)?  -- checked here, converted below.
-    size_t i = 0;
-    const size_t n = text.size();
-    if (i < n && (text[i] == L'+' || text[i] == L'-'))
-        ++i;
-    size_t digits = 0;
-    while (i < n && is_digit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < n && text[i] == L'.') {
-        ++i;
-        while (i < n && is_digit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
+    // The whole field is the number; an exponent must be complete.
+    std::size_t pos = 0;
+    std::string narrow;
+    if (!scan_RealText(text, pos, narrow) || pos != text.size())
         return false;
-    if (i < n && (text[i] == L'e' || text[i] == L'E')) {
-        ++i;
-        if (i < n && (text[i] == L'+' || text[i] == L'-'))
-            ++i;
-        size_t exp_digits = 0;
-        while (i < n && is_digit(text[i])) {
-            ++i;
-            ++exp_digits;
-        }
-        if (exp_digits == 0)
-            return false;
-    }
-    if (i != n)
-        return false;
-
-    // Only ASCII is left; from_chars ignores the locale's decimal point.
-    std::string narrow(text.begin(), text.end());
+    // from_chars ignores the locale's decimal point and takes no leading "+".
     const char* first = narrow.c_str();
     if (*first == '+')
         ++first;

@@ -1,11 +1,13 @@
 #include "core/model/grd_batch.h"
 
 #include "core/model/batch_entry.h"
-#include "core/model/model_log.h"
 #include "core/services/change_tracker.h"
 #include "core/services/layer_info.h"
+#include "core/services/log.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
+#include "core/services/text_util.h"
 #include "core/services/wide_narrow.h"
 
 #include <fstream>
@@ -14,19 +16,6 @@
 namespace qtr {
 
 namespace {
-
-bool is_line_space(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
-}
-
-std::wstring trim_line(const std::wstring& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && is_line_space(s[b]))
-        ++b;
-    while (e > b && is_line_space(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
 
 // The first "GDAL_" of the file-type field (after the last comma) goes; paths keep theirs.
 std::wstring strip_gdal_prefix(std::wstring line) {
@@ -84,10 +73,6 @@ bool is_valid(const std::unique_ptr<CBatchEntry>& entry) {
     return entry && entry->m_Valid;
 }
 
-bool is_skipped(const std::wstring& trimmed) {
-    return trimmed.empty() || trimmed[0] == L'#';
-}
-
 void tell_changed() {
     get_ChangeTracker()->set_Modified(true);
 }
@@ -116,8 +101,8 @@ std::shared_ptr<ILayer_INFO<int>> CGrd_Batch::get_Layer(int position) {
 int CGrd_Batch::save_file(std::wstring path) {
     std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
     if (!out) {
-        model_log(SEV_ERROR, L"Cannot create batch file: " + path);
-        return 10;
+        log_Add(SEV_ERROR, L"Cannot create batch file: " + path);
+        return STATUS_FAILED;
     }
     IBatchLiner* liner = batch_liner();
     int result = 1;
@@ -131,28 +116,28 @@ int CGrd_Batch::save_file(std::wstring path) {
         // would turn it into another grid, a comment or nothing. A leading U+FEFF would
         // read back as a byte-order mark on the first line.
         bool writable = !line.empty() && utf8_encodable(line) &&
-                        line.find_first_of(L"\r\n") == std::wstring::npos &&
-                        trim_line(line) == line && !is_skipped(line) && line[0] != 0xFEFF;
+                        line.find_first_of(L"\r\n") == std::wstring::npos && trim(line) == line &&
+                        !is_Skipped(line) && line[0] != 0xFEFF;
         if (writable) {
             auto entry = parse_line(strip_gdal_prefix(line));
             writable = is_valid(entry) && entry->m_Path == name;
         }
         if (!writable) {
-            model_log(SEV_ERROR, L"Cannot write a batch file line for: " + name);
+            log_Add(SEV_ERROR, L"Cannot write a batch file line for: " + name);
             result = 10;
             continue;
         }
         out << to_utf8(line) << '\n';
         out.flush();
         if (!out) {
-            model_log(SEV_ERROR, L"Cannot write batch file: " + path);
-            return 10;
+            log_Add(SEV_ERROR, L"Cannot write batch file: " + path);
+            return STATUS_FAILED;
         }
     }
     out.close();
     if (!out) {
-        model_log(SEV_ERROR, L"Cannot write batch file: " + path);
-        return 10;
+        log_Add(SEV_ERROR, L"Cannot write batch file: " + path);
+        return STATUS_FAILED;
     }
     return result;
 }
@@ -160,8 +145,8 @@ int CGrd_Batch::save_file(std::wstring path) {
 int CGrd_Batch::load_file(std::wstring path, bool append) {
     std::ifstream in(to_path(path), std::ios::binary);
     if (!in) {
-        model_log(SEV_ERROR, L"Selected batch file could not be opened for reading.");
-        return 10;
+        log_Add(SEV_ERROR, L"Selected batch file could not be opened for reading.");
+        return STATUS_FAILED;
     }
     // Read as bytes and decode explicitly: the file is UTF-8 whatever the locale.
     std::string content;
@@ -169,8 +154,8 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
         content.append(buffer, static_cast<size_t>(in.gcount()));
     if (in.bad()) {
-        model_log(SEV_ERROR, L"Cannot read batch file: " + path);
-        return 10;
+        log_Add(SEV_ERROR, L"Cannot read batch file: " + path);
+        return STATUS_FAILED;
     }
 
     IBatchLiner* liner = batch_liner();
@@ -183,21 +168,21 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
         if (end == std::string::npos)
             end = content.size();
         ++number;
-        const std::wstring trimmed = trim_line(from_utf8(content.substr(start, end - start)));
+        const std::wstring trimmed = trim(from_utf8(content.substr(start, end - start)));
         start = end + 1;
-        if (is_skipped(trimmed))
+        if (is_Skipped(trimmed))
             continue;
 
         const std::wstring processed = strip_gdal_prefix(trimmed);
         auto entry = decoded_cleanly(trimmed) ? parse_line(processed) : nullptr;
         if (!is_valid(entry)) {
-            model_log(SEV_ERROR, L"Invalid batch file line " + std::to_wstring(number) + L" in " +
-                                     path + L": " + printable(trimmed));
+            log_Add(SEV_ERROR, L"Invalid batch file line " + std::to_wstring(number) + L" in " +
+                                   path + L": " + printable(trimmed));
             continue;
         }
         auto info = liner->import_Entry(*entry);
         if (!info) {
-            model_log(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
+            log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
             continue;
         }
         loaded.push_back(std::move(info));
@@ -206,26 +191,26 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
     if (!append)
         m_Layers.clear();
     m_Layers.insert(m_Layers.end(), loaded.begin(), loaded.end());
-    return 1;
+    return STATUS_OK;
 }
 
 int CGrd_Batch::load_entry(std::wstring line, bool append) {
-    const std::wstring trimmed = trim_line(line);
-    if (is_skipped(trimmed))
-        return 10;
+    const std::wstring trimmed = trim(line);
+    if (is_Skipped(trimmed))
+        return STATUS_FAILED;
     const std::wstring processed = strip_gdal_prefix(trimmed);
     auto entry = parse_line(processed);
     if (!is_valid(entry))
-        return 10;
+        return STATUS_FAILED;
     if (!append)
         m_Layers.clear();
     auto info = batch_liner()->import_Entry(*entry);
     if (!info) {
-        model_log(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
-        return 10;
+        log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
+        return STATUS_FAILED;
     }
     m_Layers.push_back(std::move(info));
-    return 1;
+    return STATUS_OK;
 }
 
 std::shared_ptr<IGrd_Batch> Mk_GrdBatch() {

@@ -10,7 +10,8 @@ template <typename T> class ILayer_INFO;
 
 // The model's ordered list of input grids. Elements are shared with the callers: a
 // change through get_Layer changes the batch's element. Positions run from idx_bgn (0) to
-// idx_end (exclusive) and are not checked. Result codes: 1 success, 10 failure.
+// idx_end (exclusive) and are not checked. Result codes: STATUS_OK on success, STATUS_FAILED on
+// failure.
 class IGrd_Batch {
 public:
     // add_Layer, rem_Layer and rep_Layer tell the change tracker; clear and the loads

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/metrics/parameter_metric.h"
 #include "core/model/model_cat.h"
+#include "core/services/status.h"
+#include "core/services/text_catalogue.h"
 
 namespace qtr {
 
@@ -75,8 +78,8 @@ public:
     ITable_Resistance* Resistance() override;
     ITable_SourceProbability* SourceProbability() override;
     std::shared_ptr<ITable_ClassDescriptors> ClassDescriptors() override;
-    int SetTablePath(int, std::wstring) override { return 10; }
-    int GetTablePath(int, std::wstring&) override { return 10; }
+    int SetTablePath(int, std::wstring) override { return STATUS_FAILED; }
+    int GetTablePath(int, std::wstring&) override { return STATUS_FAILED; }
 
     int GetLimitsOfIntegerProperty(int id, int& lower, int& upper) override;
     int GetLimitsOfDoubleProperty(int id, double& lower, double& upper) override;
@@ -114,6 +117,11 @@ private:
     bool check_SingleGrid();
     bool check_NeighbourRule();
     bool check_Cell(int cell_option);
+    // True when the level is off or outputs a metric; otherwise false after logging
+    // `complaint`.
+    bool outputs_Metrics(bool level_on, enumMetricLevel level, enumCatalogueText complaint);
+    // The class and landscape levels' share of the preparation.
+    bool prepare_ClassAndLand(bool class_on, bool land_on);
 
     int m_ID = 0;
     std::wstring m_Name = L"default";

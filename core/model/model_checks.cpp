@@ -1,26 +1,18 @@
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat_impl.h"
-#include "core/model/model_log.h"
+#include "core/services/log.h"
 #include "core/services/text_catalogue.h"
 
 namespace qtr {
-
-namespace {
-
-void log_text(int id) {
-    model_log(SEV_ERROR, get_text(id, LANG_ENGLISH));
-}
-
-} // namespace
 
 bool CModel_CAT::Check() {
     auto batch = get_GrdBatch();
     bool ok = true;
     if (batch->idx_end() == batch->idx_bgn()) {
-        model_log(SEV_ERROR, L"No input layers selected.");
+        log_Add(SEV_ERROR, L"No input layers selected.");
         ok = false;
     }
-    model_log(SEV_INFO, get_text(35, LANG_ENGLISH));
+    log_Text(SEV_INFO, MSG_CHECKING_MODEL);
     switch (get_AnalysisType()) {
     case ANALYSIS_NSTD:
         ok = CheckNSTD(ok);
@@ -50,14 +42,14 @@ bool CModel_CAT::Check() {
         ok = CheckXMWK(ok);
         break;
     default:
-        model_log(SEV_INFO, L"Unknown or unsupported analysis type.");
+        log_Add(SEV_INFO, L"Unknown or unsupported analysis type.");
         ok = false;
         break;
     }
     if (ok)
-        model_log(SEV_INFO, L"Model consistency check: OK");
+        log_Add(SEV_INFO, L"Model consistency check: OK");
     else
-        model_log(SEV_INFO, L"Model cannot run in current configuration.");
+        log_Add(SEV_INFO, L"Model cannot run in current configuration.");
     return ok;
 }
 
@@ -67,29 +59,27 @@ bool CModel_CAT::check_Levels(int patch_option, int class_option, int land_optio
     const bool cls = get_OptionStatus(class_option, 0);
     const bool land = get_OptionStatus(land_option, 0);
     if (!patch && !cls && !land) {
-        log_text(25);
+        log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    bool ok = true;
-    if (patch && get_MetricCount(2, true) == 0) {
-        log_text(26);
-        ok = false;
-    }
-    if (cls && get_MetricCount(3, true) == 0) {
-        log_text(27);
-        ok = false;
-    }
-    if (land && get_MetricCount(4, true) == 0) {
-        log_text(28);
-        ok = false;
-    }
-    return ok;
+    const bool patch_ok = outputs_Metrics(patch, ML_PATCH, MSG_NO_PATCH_METRICS);
+    const bool class_ok = outputs_Metrics(cls, ML_CLASS, MSG_NO_CLASS_METRICS);
+    const bool land_ok = outputs_Metrics(land, ML_LANDSCAPE, MSG_NO_LAND_METRICS);
+    return patch_ok && class_ok && land_ok;
+}
+
+bool CModel_CAT::outputs_Metrics(bool level_on, enumMetricLevel level,
+                                 enumCatalogueText complaint) {
+    if (!level_on || get_MetricCount(level, true) != 0)
+        return true;
+    log_Text(SEV_ERROR, complaint);
+    return false;
 }
 
 bool CModel_CAT::check_AutoSave() {
     const std::wstring base = get_StringProperty(OUTPUT_FOLDER_PATH, 0);
     if (get_OptionStatus(AUTO_SAVE_RESULTS, 0) && base.empty()) {
-        model_log(SEV_ERROR, L"Autosaving results requires a base file path.");
+        log_Add(SEV_ERROR, L"Autosaving results requires a base file path.");
         return false;
     }
     return true;
@@ -98,7 +88,7 @@ bool CModel_CAT::check_AutoSave() {
 bool CModel_CAT::check_SingleGrid() {
     auto batch = get_GrdBatch();
     if (batch->idx_end() - batch->idx_bgn() != 1) {
-        log_text(36);
+        log_Text(SEV_ERROR, MSG_SINGLE_LAYER_ONLY);
         return false;
     }
     return true;
@@ -109,7 +99,7 @@ bool CModel_CAT::check_SingleGrid() {
 bool CModel_CAT::check_NeighbourRule() {
     const int rule = get_IntegerProperty(NEIGHBORHOOD_RULE, 0);
     if (rule != 4 && rule != 8) {
-        model_log(SEV_ERROR, L"The neighbour rule (NEIGHBORHOOD_RULE) must be 4 or 8.");
+        log_Add(SEV_ERROR, L"The neighbour rule (NEIGHBORHOOD_RULE) must be 4 or 8.");
         return false;
     }
     return true;
@@ -117,14 +107,10 @@ bool CModel_CAT::check_NeighbourRule() {
 
 bool CModel_CAT::check_Cell(int cell_option) {
     if (!get_OptionStatus(cell_option, 0)) {
-        log_text(25);
+        log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    if (get_MetricCount(1, true) == 0) {
-        log_text(40);
-        return false;
-    }
-    return true;
+    return outputs_Metrics(true, ML_CELL, MSG_NO_CELL_METRICS);
 }
 
 bool CModel_CAT::CheckNSTD(bool ok) {
@@ -147,7 +133,7 @@ bool CModel_CAT::CheckXUPT(bool ok) {
                                DO_XUPT_LANDS_LEVEL_STATS);
     found |= !check_AutoSave();
     if (get_StringProperty(XUPT_GRID_INFO, 0).empty()) {
-        log_text(39);
+        log_Text(SEV_ERROR, MSG_NO_TILE_GRID);
         found = true;
     }
     found |= !check_NeighbourRule();
@@ -170,11 +156,11 @@ bool CModel_CAT::CheckPUPP(bool ok) {
     found |= !check_SingleGrid();
     if (get_OptionStatus(PUPP_USE_GRID, 0)) {
         if (get_StringProperty(PUPP_GRID_INFO, 0).empty()) {
-            log_text(38);
+            log_Text(SEV_ERROR, MSG_NO_POINT_GRID);
             found = true;
         }
     } else if (get_StringProperty(PUPP_TABLE_PATH, 0).empty()) {
-        log_text(37);
+        log_Text(SEV_ERROR, MSG_NO_POINT_TABLE);
         found = true;
     }
     found |= !check_NeighbourRule();

@@ -5,14 +5,16 @@
 #include "core/model/model_cat.h"
 #include "core/model/model_file_import.h"
 #include "core/model/model_ids.h"
-#include "core/model/model_log.h"
 #include "core/model/numerics.h"
 #include "core/model/options.h"
 #include "core/model/scenario.h"
 #include "core/model/sqlite_access.h"
 #include "core/model/string_params.h"
 #include "core/services/layer_info.h"
+#include "core/services/log.h"
+#include "core/services/status.h"
 #include "core/services/text_catalogue.h"
+#include "core/services/text_util.h"
 #include "core/services/wide_narrow.h"
 
 #include <climits>
@@ -29,9 +31,6 @@ using sqlite3x::sqlite3_transaction;
 
 namespace {
 
-constexpr int OK = 1;
-constexpr int FAILED = 10;
-constexpr int kMsgLoadingModel = 34;
 // The catalogue answers for slots and identifiers only; other numbers throw there.
 constexpr int kMetricNumberLimit = 19999;
 
@@ -49,6 +48,176 @@ bool stored_flag(sqlite3_reader& rows, int column) {
     return rows.getdouble(column) != 0.0;
 }
 
+// The stored fields of a landscape layer in column order, after the owner's key:
+// X(column, field, kind). A BAND column holds "[BAND:n]" written from the band number;
+// what it reads back is kept as the IO info text.
+#define QTR_LAYER_COLUMNS(X)                                                                       \
+    X(name_external, NameEXTERNAL, TEXT)                                                           \
+    X(name_internal, NameINTERNAL, TEXT)                                                           \
+    X(name_cpf, NameCPF, TEXT)                                                                     \
+    X(io_info, IOInfo, BAND)                                                                       \
+    X(description, Description, TEXT)                                                              \
+    X(driver_lib, DriverLib, TEXT)                                                                 \
+    X(driver_name, DriverName, TEXT)                                                               \
+    X(driver_id, DriverID, TEXT)                                                                   \
+    X(xll, XLL, REAL)                                                                              \
+    X(yll, YLL, REAL)                                                                              \
+    X(xur, XUR, REAL)                                                                              \
+    X(yur, YUR, REAL)                                                                              \
+    X(cell_size, CellSize, REAL)                                                                   \
+    X(row_count, RowCount, INT)                                                                    \
+    X(col_count, ColCount, INT)                                                                    \
+    X(allow_class_zero, AllowClassZero, FLAG)                                                      \
+    X(no_data_value, NoDataValue, INT)                                                             \
+    X(background_value, BackgroundValue, INT)
+
+// ", name_external, name_internal, ..." with `placeholders` false, ", ?, ?, ..." with it true.
+std::wstring layer_columns(bool placeholders) {
+    std::wstring out;
+#define QTR_COLUMN(column, field, kind) out += placeholders ? L", ?" : L", " #column;
+    QTR_LAYER_COLUMNS(QTR_COLUMN)
+#undef QTR_COLUMN
+    return out;
+}
+
+std::wstring read_TEXT(sqlite3_reader& rows, int column) {
+    return rows.getstring16(column);
+}
+std::wstring read_BAND(sqlite3_reader& rows, int column) {
+    return rows.getstring16(column);
+}
+double read_REAL(sqlite3_reader& rows, int column) {
+    return rows.getdouble(column);
+}
+int read_INT(sqlite3_reader& rows, int column) {
+    return rows.getint(column);
+}
+bool read_FLAG(sqlite3_reader& rows, int column) {
+    return stored_flag(rows, column);
+}
+
+// Texts bind as copies: the description hands out pointers into its own storage.
+template <class Info> std::wstring write_TEXT(Info const& info, wchar_t const* text) {
+    (void)info;
+    return text;
+}
+template <class Info> std::wstring write_BAND(Info const& info, wchar_t const*) {
+    return L"[BAND:" + std::to_wstring(info.get_Band()) + L"]";
+}
+template <class Info> double write_REAL(Info const&, double value) {
+    return value;
+}
+template <class Info> int write_INT(Info const&, int value) {
+    return value;
+}
+template <class Info> int write_FLAG(Info const&, bool value) {
+    return value ? 1 : 0;
+}
+
+// One row of a parameter table per element of a set: key, identifier, name and the value
+// `value_of` gives.
+template <class Set, class ValueOf>
+void write_Params(sqlite3_connection& connection, std::wstring const& kind, long long scenario_key,
+                  Set& set, ValueOf value_of) {
+    sqlite3_command insert(connection, L"INSERT OR REPLACE INTO qtr_table_" + kind +
+                                           L"s(scenario_id, " + kind + L"_idx, " + kind +
+                                           L"_name, value) VALUES(?, ?, ?, ?);");
+    insert.bind(1, scenario_key);
+    for (int id : set.get_IDS()) {
+        insert.bind(2, id);
+        insert.bind(3, set.get_NameOf(id));
+        insert.bind(4, value_of(id));
+        insert.executenonquery();
+    }
+}
+
+// Hands every row of a parameter table of the scenario to `row`, as (identifier, name,
+// value) columns 0 to 2.
+template <class Row>
+void read_Params(sqlite3_connection& connection, std::wstring const& kind, long long scenario_key,
+                 Row row) {
+    sqlite3_command cmd(connection, L"SELECT " + kind + L"_idx, " + kind + L"_name, value FROM " +
+                                        L"qtr_table_" + kind + L"s WHERE scenario_id = ?;");
+    cmd.bind(1, scenario_key);
+    sqlite3_reader rows = cmd.executereader();
+    while (rows.read())
+        row(rows);
+}
+
+// Rows whose identifier the set does not hold change nothing (the setters answer 10):
+// older files keep rows for identifiers that are no longer used.
+void read_Numerics(sqlite3_connection& connection, INumerics& numerics, long long scenario_key) {
+    read_Params(connection, L"numeric", scenario_key, [&](sqlite3_reader& rows) {
+        int id = 0;
+        if (stored_id(rows, 0, id))
+            numerics.SetValue(id, rows.getdouble(2));
+    });
+}
+
+void read_Options(sqlite3_connection& connection, IOptionImporter& importer, IOptions& options,
+                  long long scenario_key) {
+    read_Params(connection, L"option", scenario_key, [&](sqlite3_reader& rows) {
+        int id = 0;
+        if (!stored_id(rows, 0, id))
+            return;
+        importer.import(&options, id, rows.getstring16(1));
+        options.SetStatus(importer.get_IDX(), stored_flag(rows, 2));
+    });
+}
+
+void read_Metrics(sqlite3_connection& connection, IMetrics& metrics, long long scenario_key) {
+    read_Params(connection, L"metric", scenario_key, [&](sqlite3_reader& rows) {
+        const long long id = rows.getint64(0);
+        const std::wstring name = rows.getstring16(1);
+        if (!metrics.exists(name)) {
+            log_Add(SEV_INFO, name + L" is not a supported metric.");
+            return;
+        }
+        if (id < 0 || id > kMetricNumberLimit) {
+            log_Add(SEV_INFO, name + L": metric identifier " + std::to_wstring(id) +
+                                  L" is out of range, row skipped.");
+            return;
+        }
+        metrics.SetStatus(static_cast<int>(id), stored_flag(rows, 2));
+    });
+}
+
+void read_Strings(sqlite3_connection& connection, IStrings& strings, long long scenario_key) {
+    read_Params(connection, L"string", scenario_key, [&](sqlite3_reader& rows) {
+        int id = 0;
+        if (stored_id(rows, 0, id))
+            strings.SetString(id, rows.getstring16(2));
+    });
+}
+
+void write_Numerics(sqlite3_connection& connection, INumerics& numerics, long long scenario_key) {
+    // NaN binds as NULL, which the NOT NULL column refuses: the save fails.
+    write_Params(connection, L"numeric", scenario_key, numerics, [&](int id) {
+        double value = 0.0;
+        numerics.GetValue(id, value);
+        return value;
+    });
+}
+
+// Options and metrics store their on/off status as 1 or 0.
+template <class Set>
+void write_Flags(sqlite3_connection& connection, std::wstring const& kind, Set& set,
+                 long long scenario_key) {
+    write_Params(connection, kind, scenario_key, set, [&](int id) {
+        bool status = false;
+        set.GetStatus(id, status);
+        return status ? 1 : 0;
+    });
+}
+
+void write_Strings(sqlite3_connection& connection, IStrings& strings, long long scenario_key) {
+    write_Params(connection, L"string", scenario_key, strings, [&](int id) {
+        std::wstring value;
+        strings.GetString(id, value);
+        return value;
+    });
+}
+
 } // namespace
 
 std::shared_ptr<IDB_Proxy> Mk_SQLite3DB() {
@@ -59,54 +228,37 @@ CDB_SQLite3::CDB_SQLite3() = default;
 CDB_SQLite3::~CDB_SQLite3() = default;
 
 int parse_band(const std::wstring& io_info) {
-    std::size_t i = 0;
-    const std::size_t n = io_info.size();
-    while (i < n && std::iswspace(io_info[i]))
-        ++i;
-    if (io_info.compare(i, 6, L"[BAND:") != 0)
+    std::size_t pos = 0;
+    skip_Space(io_info, pos);
+    if (io_info.compare(pos, 6, L"[BAND:") != 0)
         return 1;
-    i += 6;
-    while (i < n && std::iswspace(io_info[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (io_info[i] == L'+' || io_info[i] == L'-'))
-        negative = io_info[i++] == L'-';
-    if (i >= n || io_info[i] < L'0' || io_info[i] > L'9')
-        return 1;
-    long long value = 0;
-    for (; i < n && io_info[i] >= L'0' && io_info[i] <= L'9'; ++i) {
-        value = value * 10 + (io_info[i] - L'0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            return 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX || value < INT_MIN)
-        return 1;
-    return static_cast<int>(value);
+    pos += 6;
+    skip_Space(io_info, pos);
+    std::int32_t band = 1;
+    return scan_Int32(io_info, pos, band) ? band : 1;
 }
 
 // ---- loading ----
 
 int CDB_SQLite3::Load(std::shared_ptr<IModel_CAT> model, std::wstring path) {
     if (path.empty()) {
-        model_log(SEV_ERROR, L"IDT_EMPTY_MODEL_FILE_NAME");
-        return FAILED;
+        log_Add(SEV_ERROR, L"IDT_EMPTY_MODEL_FILE_NAME");
+        return STATUS_FAILED;
     }
     m_Connection.reset();
-    model_log(SEV_INFO, get_text(kMsgLoadingModel, LANG_ENGLISH) + path);
+    log_Add(SEV_INFO, get_text(MSG_LOADING_MODEL, LANG_ENGLISH) + path);
     try {
         m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
     } catch (const std::exception&) {
-        model_log(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
-        return FAILED;
+        log_Add(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        return STATUS_FAILED;
     }
     // A file that is not a model file (or not a database at all) fails quietly.
     try {
         if (!is_model_file(*model))
-            return FAILED;
+            return STATUS_FAILED;
     } catch (const std::exception&) {
-        return FAILED;
+        return STATUS_FAILED;
     }
     return Read(*model);
 }
@@ -151,7 +303,7 @@ int CDB_SQLite3::Read(IModel_CAT& model) {
             }
         }
         if (!found)
-            return FAILED;
+            return STATUS_FAILED;
         model.set_Name(name);
         model.set_Description(description);
         Read_GrdBatch(*model.get_GrdBatch(), model_key);
@@ -169,42 +321,36 @@ int CDB_SQLite3::Read(IModel_CAT& model) {
             model.set_ActiveScenario(scenario_name);
             Read_Scenario(*model.get_ActiveScenario(), scenario_key);
         }
-        return OK;
+        return STATUS_OK;
     } catch (...) {
         // What was read before the error stays in the model.
-        model_log(SEV_ERROR, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
-        return FAILED;
+        log_Add(SEV_ERROR, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
+        return STATUS_FAILED;
     }
 }
 
 void CDB_SQLite3::Read_GrdBatch(IGrd_Batch& batch, long long model_key) {
-    sqlite3_command cmd(*m_Connection,
-                        L"SELECT id, name_external, name_internal, name_cpf, io_info, description, "
-                        L"driver_lib, driver_name, driver_id, xll, yll, xur, yur, cell_size, "
-                        L"row_count, col_count, allow_class_zero, no_data_value, background_value "
-                        L"FROM qtr_landscape_layers WHERE model_id = ? ORDER BY id;");
+    sqlite3_command cmd(*m_Connection, L"SELECT id" + layer_columns(false) +
+                                           L" FROM qtr_landscape_layers WHERE model_id = ? "
+                                           L"ORDER BY id;");
     cmd.bind(1, model_key);
     sqlite3_reader rows = cmd.executereader();
     while (rows.read()) {
         auto info = Mk_LayerInfoINT32(nullptr, true);
-        info->set_NameEXTERNAL(rows.getstring16(1).c_str());
-        info->set_NameINTERNAL(rows.getstring16(2).c_str());
-        info->set_NameCPF(rows.getstring16(3).c_str());
-        info->set_IOInfo(rows.getstring16(4).c_str());
-        info->set_Description(rows.getstring16(5).c_str());
-        info->set_DriverLib(rows.getstring16(6).c_str());
-        info->set_DriverName(rows.getstring16(7).c_str());
-        info->set_DriverID(rows.getstring16(8).c_str());
-        info->set_XLL(rows.getdouble(9));
-        info->set_YLL(rows.getdouble(10));
-        info->set_XUR(rows.getdouble(11));
-        info->set_YUR(rows.getdouble(12));
-        info->set_CellSize(rows.getdouble(13));
-        info->set_RowCount(rows.getint(14));
-        info->set_ColCount(rows.getint(15));
-        info->set_AllowClassZero(stored_flag(rows, 16));
-        info->set_NoDataValue(rows.getint(17));
-        info->set_BackgroundValue(rows.getint(18));
+        int column = 1;
+#define QTR_READ_TEXT(field, value) info->set_##field(value.c_str());
+#define QTR_READ_BAND QTR_READ_TEXT
+#define QTR_READ_REAL(field, value) info->set_##field(value);
+#define QTR_READ_INT QTR_READ_REAL
+#define QTR_READ_FLAG QTR_READ_REAL
+#define QTR_COLUMN(column_name, field, kind) QTR_READ_##kind(field, read_##kind(rows, column++))
+        QTR_LAYER_COLUMNS(QTR_COLUMN)
+#undef QTR_COLUMN
+#undef QTR_READ_FLAG
+#undef QTR_READ_INT
+#undef QTR_READ_REAL
+#undef QTR_READ_BAND
+#undef QTR_READ_TEXT
         info->set_FileORG(info->get_NameEXTERNAL());
         info->set_Band(parse_band(info->get_IOInfo()));
         batch.add_Layer(info);
@@ -212,91 +358,45 @@ void CDB_SQLite3::Read_GrdBatch(IGrd_Batch& batch, long long model_key) {
 }
 
 void CDB_SQLite3::Read_Scenario(IScenario& scenario, long long scenario_key) {
-    Read_Numerics(*scenario.Numerics(), scenario_key);
-    Read_Options(*scenario.Options(), scenario_key);
-    Read_Metrics(*scenario.Metrics(), scenario_key);
-    Read_Strings(*scenario.Strings(), scenario_key);
-}
-
-// Rows whose identifier the set does not hold change nothing (the setters answer 10):
-// older files keep rows for identifiers that are no longer used.
-void CDB_SQLite3::Read_Numerics(INumerics& numerics, long long scenario_key) {
-    sqlite3_command cmd(*m_Connection, L"SELECT numeric_idx, numeric_name, value FROM "
-                                       L"qtr_table_numerics WHERE scenario_id = ?;");
-    cmd.bind(1, scenario_key);
-    sqlite3_reader rows = cmd.executereader();
-    int id = 0;
-    while (rows.read())
-        if (stored_id(rows, 0, id))
-            numerics.SetValue(id, rows.getdouble(2));
-}
-
-void CDB_SQLite3::Read_Options(IOptions& options, long long scenario_key) {
-    sqlite3_command cmd(*m_Connection, L"SELECT option_idx, option_name, value FROM "
-                                       L"qtr_table_options WHERE scenario_id = ?;");
-    cmd.bind(1, scenario_key);
-    sqlite3_reader rows = cmd.executereader();
-    int id = 0;
-    while (rows.read()) {
-        if (!stored_id(rows, 0, id))
-            continue;
-        m_OptionImporter->import(&options, id, rows.getstring16(1));
-        options.SetStatus(m_OptionImporter->get_IDX(), stored_flag(rows, 2));
-    }
-}
-
-void CDB_SQLite3::Read_Metrics(IMetrics& metrics, long long scenario_key) {
-    sqlite3_command cmd(*m_Connection, L"SELECT metric_idx, metric_name, value FROM "
-                                       L"qtr_table_metrics WHERE scenario_id = ?;");
-    cmd.bind(1, scenario_key);
-    sqlite3_reader rows = cmd.executereader();
-    while (rows.read()) {
-        const long long id = rows.getint64(0);
-        const std::wstring name = rows.getstring16(1);
-        if (!metrics.exists(name)) {
-            model_log(SEV_INFO, name + L" is not a supported metric.");
-            continue;
-        }
-        if (id < 0 || id > kMetricNumberLimit) {
-            model_log(SEV_INFO, name + L": metric identifier " + std::to_wstring(id) +
-                                    L" is out of range, row skipped.");
-            continue;
-        }
-        metrics.SetStatus(static_cast<int>(id), stored_flag(rows, 2));
-    }
-}
-
-void CDB_SQLite3::Read_Strings(IStrings& strings, long long scenario_key) {
-    sqlite3_command cmd(*m_Connection, L"SELECT string_idx, string_name, value FROM "
-                                       L"qtr_table_strings WHERE scenario_id = ?;");
-    cmd.bind(1, scenario_key);
-    sqlite3_reader rows = cmd.executereader();
-    int id = 0;
-    while (rows.read())
-        if (stored_id(rows, 0, id))
-            strings.SetString(id, rows.getstring16(2));
+    read_Numerics(*m_Connection, *scenario.Numerics(), scenario_key);
+    read_Options(*m_Connection, *m_OptionImporter, *scenario.Options(), scenario_key);
+    read_Metrics(*m_Connection, *scenario.Metrics(), scenario_key);
+    read_Strings(*m_Connection, *scenario.Strings(), scenario_key);
 }
 
 // ---- saving ----
 
 int CDB_SQLite3::save_failed(const char* details) {
-    model_log(SEV_ERROR, L"IDT_CANNOT_SAVE_MODEL_FILE");
-    model_log(SEV_DEBUG, L"IDT_ERROR_DETAILS: " + from_utf8(details ? details : ""));
-    return FAILED;
+    log_Add(SEV_ERROR, L"IDT_CANNOT_SAVE_MODEL_FILE");
+    log_Add(SEV_DEBUG, L"IDT_ERROR_DETAILS: " + from_utf8(details ? details : ""));
+    return STATUS_FAILED;
+}
+
+// Runs a save; whatever it throws becomes a logged failure.
+template <class Body> int CDB_SQLite3::guarded_Save(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return save_failed(e.what());
+    } catch (const char* e) {
+        return save_failed(e);
+    } catch (...) {
+        return save_failed("unknown error");
+    }
 }
 
 int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bool /*flag*/) {
     if (path.empty()) {
-        model_log(SEV_ERROR, L"IDT_EMPTY_MODEL_FILE_NAME");
-        return FAILED;
+        log_Add(SEV_ERROR, L"IDT_EMPTY_MODEL_FILE_NAME");
+        return STATUS_FAILED;
     }
-    try {
+    return guarded_Save([&] {
         m_Connection.reset();
         try {
             m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
         } catch (const sqlite3x::database_error&) {
-            model_log(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
-            return FAILED;
+            log_Add(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+            return STATUS_FAILED;
         }
         // SQLite ignores this pragma inside a transaction.
         m_Connection->executenonquery("PRAGMA foreign_keys = ON;");
@@ -306,22 +406,16 @@ int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bo
         m_FilePath = path;
         Write(*model);
         transaction.commit();
-        return OK;
-    } catch (const std::exception& e) {
-        return save_failed(e.what());
-    } catch (const char* e) {
-        return save_failed(e);
-    } catch (...) {
-        return save_failed("unknown error");
-    }
+        return STATUS_OK;
+    });
 }
 
 int CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool backup) {
     if (!m_Connection) {
-        model_log(SEV_ERROR, L"IDT_MODEL_NOT_OPEN_FOR_WRITING");
-        return FAILED;
+        log_Add(SEV_ERROR, L"IDT_MODEL_NOT_OPEN_FOR_WRITING");
+        return STATUS_FAILED;
     }
-    try {
+    return guarded_Save([&] {
         // Without a SaveAs path there is no name to put a backup under.
         if (backup && !m_FilePath.empty())
             m_Connection->backup((m_FilePath + L".bak").c_str(), nullptr);
@@ -329,14 +423,8 @@ int CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool backup) {
         sqlite3_transaction transaction(*m_Connection);
         Write(*model);
         transaction.commit();
-        return OK;
-    } catch (const std::exception& e) {
-        return save_failed(e.what());
-    } catch (const char* e) {
-        return save_failed(e);
-    } catch (...) {
-        return save_failed("unknown error");
-    }
+        return STATUS_OK;
+    });
 }
 
 void CDB_SQLite3::Write(IModel_CAT& model) {
@@ -365,34 +453,17 @@ void CDB_SQLite3::Write_GrdBatch(IGrd_Batch& batch, long long model_key) {
         cmd.bind(1, model_key);
         cmd.executenonquery();
     }
-    sqlite3_command insert(
-        *m_Connection,
-        L"INSERT INTO qtr_landscape_layers(model_id, name_external, name_internal, name_cpf, "
-        L"io_info, description, driver_lib, driver_name, driver_id, xll, yll, xur, yur, "
-        L"cell_size, row_count, col_count, allow_class_zero, no_data_value, background_value) "
-        L"VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    sqlite3_command insert(*m_Connection, L"INSERT INTO qtr_landscape_layers(model_id" +
+                                              layer_columns(false) + L") VALUES(?" +
+                                              layer_columns(true) + L");");
     for (int i = batch.idx_bgn(); i < batch.idx_end(); ++i) {
         const auto info = batch.get_Layer(i);
-        const std::wstring io_info = L"[BAND:" + std::to_wstring(info->get_Band()) + L"]";
         insert.bind(1, model_key);
-        insert.bind(2, std::wstring(info->get_NameEXTERNAL()));
-        insert.bind(3, std::wstring(info->get_NameINTERNAL()));
-        insert.bind(4, std::wstring(info->get_NameCPF()));
-        insert.bind(5, io_info);
-        insert.bind(6, std::wstring(info->get_Description()));
-        insert.bind(7, std::wstring(info->get_DriverLib()));
-        insert.bind(8, std::wstring(info->get_DriverName()));
-        insert.bind(9, std::wstring(info->get_DriverID()));
-        insert.bind(10, info->get_XLL());
-        insert.bind(11, info->get_YLL());
-        insert.bind(12, info->get_XUR());
-        insert.bind(13, info->get_YUR());
-        insert.bind(14, info->get_CellSize());
-        insert.bind(15, info->get_RowCount());
-        insert.bind(16, info->get_ColCount());
-        insert.bind(17, info->get_AllowClassZero() ? 1 : 0);
-        insert.bind(18, info->get_NoDataValue());
-        insert.bind(19, info->get_BackgroundValue());
+        int column = 2;
+#define QTR_COLUMN(column_name, field, kind)                                                       \
+    insert.bind(column++, write_##kind(*info, info->get_##field()));
+        QTR_LAYER_COLUMNS(QTR_COLUMN)
+#undef QTR_COLUMN
         insert.executenonquery();
     }
 }
@@ -408,71 +479,10 @@ void CDB_SQLite3::Write_Scenario(IScenario& scenario, long long model_key) {
         cmd.executenonquery();
     }
     const long long scenario_key = m_Connection->insertid();
-    Write_Numerics(*scenario.Numerics(), scenario_key);
-    Write_Options(*scenario.Options(), scenario_key);
-    Write_Metrics(*scenario.Metrics(), scenario_key);
-    Write_Strings(*scenario.Strings(), scenario_key);
-}
-
-void CDB_SQLite3::Write_Numerics(INumerics& numerics, long long scenario_key) {
-    sqlite3_command insert(*m_Connection,
-                           L"INSERT OR REPLACE INTO qtr_table_numerics(scenario_id, numeric_idx, "
-                           L"numeric_name, value) VALUES(?, ?, ?, ?);");
-    insert.bind(1, scenario_key);
-    for (int id : numerics.get_IDS()) {
-        double value = 0.0;
-        numerics.GetValue(id, value);
-        insert.bind(2, id);
-        insert.bind(3, numerics.get_NameOf(id));
-        // NaN binds as NULL, which the NOT NULL column refuses: the save fails.
-        insert.bind(4, value);
-        insert.executenonquery();
-    }
-}
-
-void CDB_SQLite3::Write_Options(IOptions& options, long long scenario_key) {
-    sqlite3_command insert(*m_Connection,
-                           L"INSERT OR REPLACE INTO qtr_table_options(scenario_id, option_idx, "
-                           L"option_name, value) VALUES(?, ?, ?, ?);");
-    insert.bind(1, scenario_key);
-    for (int id : options.get_IDS()) {
-        bool status = false;
-        options.GetStatus(id, status);
-        insert.bind(2, id);
-        insert.bind(3, options.get_NameOf(id));
-        insert.bind(4, status ? 1 : 0);
-        insert.executenonquery();
-    }
-}
-
-void CDB_SQLite3::Write_Metrics(IMetrics& metrics, long long scenario_key) {
-    sqlite3_command insert(*m_Connection,
-                           L"INSERT OR REPLACE INTO qtr_table_metrics(scenario_id, metric_idx, "
-                           L"metric_name, value) VALUES(?, ?, ?, ?);");
-    insert.bind(1, scenario_key);
-    for (int id : metrics.get_IDS()) {
-        bool status = false;
-        metrics.GetStatus(id, status);
-        insert.bind(2, id);
-        insert.bind(3, metrics.get_NameOf(id));
-        insert.bind(4, status ? 1 : 0);
-        insert.executenonquery();
-    }
-}
-
-void CDB_SQLite3::Write_Strings(IStrings& strings, long long scenario_key) {
-    sqlite3_command insert(*m_Connection,
-                           L"INSERT OR REPLACE INTO qtr_table_strings(scenario_id, string_idx, "
-                           L"string_name, value) VALUES(?, ?, ?, ?);");
-    insert.bind(1, scenario_key);
-    for (int id : strings.get_IDS()) {
-        std::wstring value;
-        strings.GetString(id, value);
-        insert.bind(2, id);
-        insert.bind(3, strings.get_NameOf(id));
-        insert.bind(4, value);
-        insert.executenonquery();
-    }
+    write_Numerics(*m_Connection, *scenario.Numerics(), scenario_key);
+    write_Flags(*m_Connection, L"option", *scenario.Options(), scenario_key);
+    write_Flags(*m_Connection, L"metric", *scenario.Metrics(), scenario_key);
+    write_Strings(*m_Connection, *scenario.Strings(), scenario_key);
 }
 
 } // namespace qtr

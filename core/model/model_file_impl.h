@@ -12,12 +12,8 @@ class sqlite3_connection;
 namespace qtr {
 
 class IGrd_Batch;
-class IMetrics;
-class INumerics;
 class IOptionImporter;
-class IOptions;
 class IScenario;
-class IStrings;
 
 // The SQLite model-file store. Its steps are public so that the tests can drive the
 // schema and the readers on their own connection.
@@ -41,20 +37,13 @@ public:
     bool is_model_file(IModel_CAT& model);
     int Read(IModel_CAT& model);
     void Read_GrdBatch(IGrd_Batch& batch, long long model_key);
+    // The scenario's four parameter tables.
     void Read_Scenario(IScenario& scenario, long long scenario_key);
-    void Read_Numerics(INumerics& numerics, long long scenario_key);
-    void Read_Options(IOptions& options, long long scenario_key);
-    void Read_Metrics(IMetrics& metrics, long long scenario_key);
-    void Read_Strings(IStrings& strings, long long scenario_key);
 
     // Writes inside the caller's transaction; the stored model of the same name goes.
     void Write(IModel_CAT& model);
     void Write_GrdBatch(IGrd_Batch& batch, long long model_key);
     void Write_Scenario(IScenario& scenario, long long model_key);
-    void Write_Numerics(INumerics& numerics, long long scenario_key);
-    void Write_Options(IOptions& options, long long scenario_key);
-    void Write_Metrics(IMetrics& metrics, long long scenario_key);
-    void Write_Strings(IStrings& strings, long long scenario_key);
 
     std::shared_ptr<sqlite3x::sqlite3_connection> connection() const { return m_Connection; }
     void set_Connection(std::shared_ptr<sqlite3x::sqlite3_connection> c) { m_Connection = c; }
@@ -63,6 +52,7 @@ public:
 private:
     std::wstring master_value(const wchar_t* property);
     int save_failed(const char* details);
+    template <class Body> int guarded_Save(Body body);
 
     std::shared_ptr<sqlite3x::sqlite3_connection> m_Connection;
     std::wstring m_FilePath;

@@ -17,29 +17,28 @@ public:
     virtual ~IOptionImporter() = default;
 };
 
-// Files of the current version: identifiers and names stay as stored.
-class COptionImporter_SAME : public IOptionImporter {
+// The identifier and name the last import chose.
+class COptionImporter_BASE : public IOptionImporter {
 public:
     int get_IDX() override { return m_IDX; }
     std::wstring get_NAME() override { return m_NAME; }
-    void import(IOptions* options, int id, std::wstring name) override;
 
-private:
+protected:
     int m_IDX = 0;
     std::wstring m_NAME;
 };
 
+// Files of the current version: identifiers and names stay as stored.
+class COptionImporter_SAME : public COptionImporter_BASE {
+public:
+    void import(IOptions* options, int id, std::wstring name) override;
+};
+
 // Files of version "4.01" kept the level switches of the standard and moving-window
 // analyses under identifiers that no analysis reads any more.
-class COptionImporter_From4_01 : public IOptionImporter {
+class COptionImporter_From4_01 : public COptionImporter_BASE {
 public:
-    int get_IDX() override { return m_IDX; }
-    std::wstring get_NAME() override { return m_NAME; }
     void import(IOptions* options, int id, std::wstring name) override;
-
-private:
-    int m_IDX = 0;
-    std::wstring m_NAME;
 };
 
 } // namespace qtr

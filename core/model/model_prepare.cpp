@@ -1,11 +1,11 @@
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat_impl.h"
-#include "core/model/model_log.h"
 #include "core/model/model_tables.h"
 #include "core/model/scenario.h"
 #include "core/model/tasks.h"
 #include "core/services/class_descriptor.h"
 #include "core/services/layer_int32.h"
+#include "core/services/log.h"
 #include "core/services/text_catalogue.h"
 #include "core/tables/table_factory.h"
 
@@ -14,10 +14,6 @@
 namespace qtr {
 
 namespace {
-
-void log_text(int id) {
-    model_log(SEV_ERROR, get_text(id, LANG_ENGLISH));
-}
 
 // Proximity and similarity metrics of every level, their statistics included.
 bool needs_search_radius(IModel_CAT* model) {
@@ -69,7 +65,7 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
     // Without a layer there are no tables to build and nothing to check.
     if (!layer) {
         set_LayerLND(nullptr, false);
-        log_text(24);
+        log_Text(SEV_ERROR, MSG_NO_INPUT_LAYER);
         return false;
     }
     bool ready = true;
@@ -78,27 +74,25 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
     auto info = layer->get_LayerINFO();
     const std::wstring name = info ? info->get_NameEXTERNAL() : L"";
     if (info && info->get_CellSize() < MIN_CELL_SIZE) {
-        model_log(SEV_ERROR, L"Cells size too small for layer " + name + L" ( < " +
-                                 min_cell_size_text() + L")");
+        log_Add(SEV_ERROR,
+                L"Cells size too small for layer " + name + L" ( < " + min_cell_size_text() + L")");
         ready = false;
     }
 
     const CTasks tasks(this);
     if (tasks.m_Core && !EdgeDepth(0)) {
-        model_log(
-            SEV_ERROR,
-            L"The metric selection require the Edge Depth table but the table is not loaded.");
+        log_Add(SEV_ERROR,
+                L"The metric selection require the Edge Depth table but the table is not loaded.");
         ready = false;
     }
     if (tasks.m_Edge && !EdgeContrast()) {
-        model_log(SEV_ERROR, L"The metric selection require the Edge Constrast table but the "
-                             L"table is not loaded.");
+        log_Add(SEV_ERROR, L"The metric selection require the Edge Constrast table but the "
+                           L"table is not loaded.");
         ready = false;
     }
     if ((tasks.m_Sim || get_MetricStatus(xKSIMI, 0)) && !Similarity()) {
-        model_log(
-            SEV_ERROR,
-            L"The metric selection require the Similarity table but the table is not loaded.");
+        log_Add(SEV_ERROR,
+                L"The metric selection require the Similarity table but the table is not loaded.");
         ready = false;
     }
 
@@ -107,27 +101,27 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
     const double threshold = get_DoubleProperty(clTHRESHOLD_DISTANCE, 0);
     const double radius = get_DoubleProperty(pclSEARCH_RADIUS, 0);
     if (tasks.m_Core && get_OptionStatus(pclEDGE_DEPTH_FIXED_USE, 0) && fixed_depth < 0) {
-        model_log(SEV_ERROR, L"A fixed edge depth value is required but not set.");
+        log_Add(SEV_ERROR, L"A fixed edge depth value is required but not set.");
         ready = false;
     }
     if (get_MetricStatus(lRPR, 0) && max_classes < 0) {
-        model_log(SEV_ERROR, L"A maximum number of classes is required but not set.");
+        log_Add(SEV_ERROR, L"A maximum number of classes is required but not set.");
         ready = false;
     }
     if ((get_MetricStatus(cCONNECT, 0) || get_MetricStatus(lCONNECT, 0)) && threshold < 0) {
-        model_log(SEV_ERROR, L"A threshold value is required but not set.");
+        log_Add(SEV_ERROR, L"A threshold value is required but not set.");
         ready = false;
     }
     if (needs_search_radius(this) && radius < 0) {
-        model_log(SEV_ERROR, L"A search_radius is required but not set.");
+        log_Add(SEV_ERROR, L"A search_radius is required but not set.");
         ready = false;
     }
 
     // A missing descriptor table counts as one without enabled classes.
     auto descriptors = ClassDescriptors();
     if (!descriptors || descriptors->get_EnabledClassCount() == 0) {
-        model_log(SEV_ERROR, L"There are no classes enabled in the descriptor table. Please "
-                             L"review the table and restart the analysis.");
+        log_Add(SEV_ERROR, L"There are no classes enabled in the descriptor table. Please "
+                           L"review the table and restart the analysis.");
         ready = false;
     } else if (ready) {
         const std::vector<int> background = descriptors->get_BackgroundClasses();
@@ -158,54 +152,39 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
 bool CModel_CAT::PrepareSTD(const std::wstring&) {
     bool ok = true;
     if (!m_Layer) {
-        log_text(24);
+        log_Text(SEV_ERROR, MSG_NO_INPUT_LAYER);
         ok = false;
     }
     const CTasks tasks(this);
     if (tasks.m_Cell || tasks.m_Patch) {
-        if (tasks.m_Cell && get_MetricCount(1, true) == 0) {
-            log_text(40);
-            ok = false;
-        }
-        if (tasks.m_Patch && get_MetricCount(2, true) == 0) {
-            log_text(26);
-            ok = false;
-        }
+        const bool cell_ok = outputs_Metrics(tasks.m_Cell, ML_CELL, MSG_NO_CELL_METRICS);
+        const bool patch_ok = outputs_Metrics(tasks.m_Patch, ML_PATCH, MSG_NO_PATCH_METRICS);
+        ok = ok && cell_ok && patch_ok;
     } else if (!tasks.m_Class && !tasks.m_Land) {
-        log_text(25);
+        log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    if (tasks.m_Class && get_MetricCount(3, true) == 0) {
-        log_text(27);
-        ok = false;
-    }
-    if (tasks.m_Land && get_MetricCount(4, true) == 0) {
-        log_text(28);
-        ok = false;
-    }
-    return ok;
+    return prepare_ClassAndLand(tasks.m_Class, tasks.m_Land) && ok;
+}
+
+bool CModel_CAT::prepare_ClassAndLand(bool class_on, bool land_on) {
+    const bool class_ok = outputs_Metrics(class_on, ML_CLASS, MSG_NO_CLASS_METRICS);
+    const bool land_ok = outputs_Metrics(land_on, ML_LANDSCAPE, MSG_NO_LAND_METRICS);
+    return class_ok && land_ok;
 }
 
 bool CModel_CAT::PrepareMWA(const std::wstring&) {
     bool ok = true;
     if (!m_Layer) {
-        log_text(24);
+        log_Text(SEV_ERROR, MSG_NO_INPUT_LAYER);
         ok = false;
     }
     const CTasks tasks(this);
     if (!tasks.m_Class && !tasks.m_Land) {
-        log_text(25);
+        log_Text(SEV_ERROR, MSG_NO_LEVEL);
         return false;
     }
-    if (tasks.m_Class && get_MetricCount(3, true) == 0) {
-        log_text(27);
-        ok = false;
-    }
-    if (tasks.m_Land && get_MetricCount(4, true) == 0) {
-        log_text(28);
-        ok = false;
-    }
-    return ok;
+    return prepare_ClassAndLand(tasks.m_Class, tasks.m_Land) && ok;
 }
 
 } // namespace qtr

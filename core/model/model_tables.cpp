@@ -4,6 +4,7 @@
 #include "core/model/numerics.h"
 #include "core/model/options.h"
 #include "core/model/string_params.h"
+#include "core/services/status.h"
 #include "core/tables/table_factory.h"
 
 namespace qtr {
@@ -31,8 +32,8 @@ int CTables::SetEdgeDepth_Current(int kind) {
     else if (kind == 2)
         m_EdgeDepthCurrent = m_EdgeDepthVariable;
     else
-        return 10;
-    return 1;
+        return STATUS_FAILED;
+    return STATUS_OK;
 }
 
 std::shared_ptr<ITable_ClassDescriptors> CTables::ClassDescriptors() {

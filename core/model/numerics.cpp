@@ -2,6 +2,7 @@
 
 #include "core/model/model_ids.h"
 #include "core/model/parameter_records.h"
+#include "core/services/status.h"
 
 #include <boost/numeric/conversion/cast.hpp>
 
@@ -117,51 +118,51 @@ int CNumerics::SetValue(int id, int value) {
 int CNumerics::SetValue(int id, double value) {
     CParameter_Numeric* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     try {
         p->SetValue(value);
     } catch (...) {
         return 5;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 int CNumerics::GetValue(int id, int& out) {
     CParameter_Numeric* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     out = numeric_to_int(p->m_Value);
-    return 1;
+    return STATUS_OK;
 }
 
 int CNumerics::GetValue(int id, double& out) {
     CParameter_Numeric* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     out = p->m_Value;
-    return 1;
+    return STATUS_OK;
 }
 
 void CNumerics::set_ValueINT32(int id, int value) {
-    if (static_cast<INumerics*>(this)->SetValue(id, value) != 1)
+    if (static_cast<INumerics*>(this)->SetValue(id, value) != STATUS_OK)
         bad_id(id);
 }
 
 void CNumerics::set_ValueDBL64(int id, double value) {
-    if (static_cast<INumerics*>(this)->SetValue(id, value) != 1)
+    if (static_cast<INumerics*>(this)->SetValue(id, value) != STATUS_OK)
         bad_id(id);
 }
 
 int CNumerics::get_ValueINT32(int id) {
     int v = 0;
-    if (static_cast<INumerics*>(this)->GetValue(id, v) != 1)
+    if (static_cast<INumerics*>(this)->GetValue(id, v) != STATUS_OK)
         bad_id(id);
     return v;
 }
 
 double CNumerics::get_ValueDBL64(int id) {
     double v = 0.0;
-    if (static_cast<INumerics*>(this)->GetValue(id, v) != 1)
+    if (static_cast<INumerics*>(this)->GetValue(id, v) != STATUS_OK)
         bad_id(id);
     return v;
 }
@@ -169,19 +170,19 @@ double CNumerics::get_ValueDBL64(int id) {
 int CNumerics::GetLimits(int id, int& lower, int& upper) {
     CParameter_Numeric* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     lower = boost::numeric_cast<int>(p->m_Lower);
     upper = boost::numeric_cast<int>(p->m_Upper);
-    return 1;
+    return STATUS_OK;
 }
 
 int CNumerics::GetLimits(int id, double& lower, double& upper) {
     CParameter_Numeric* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     lower = p->m_Lower;
     upper = p->m_Upper;
-    return 1;
+    return STATUS_OK;
 }
 
 int CNumerics::IsValid(int id, const int& value, bool& valid) {
@@ -191,9 +192,9 @@ int CNumerics::IsValid(int id, const int& value, bool& valid) {
 int CNumerics::IsValid(int id, const double& value, bool& valid) {
     CParameter_Numeric* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     valid = p->m_Lower <= value && value <= p->m_Upper; // false for NaN
-    return 1;
+    return STATUS_OK;
 }
 
 std::wstring CNumerics::get_NameOf(int x) {

@@ -2,6 +2,7 @@
 
 #include "core/model/model_ids.h"
 #include "core/model/parameter_records.h"
+#include "core/services/status.h"
 
 #include <stdexcept>
 #include <string>
@@ -103,31 +104,31 @@ CParameter_Option* COptions::find(int id) const {
 int COptions::SetStatus(int id, bool status) {
     CParameter_Option* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     try {
         p->SetStatus(status);
     } catch (...) {
         return 4;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 int COptions::GetStatus(int id, bool& out) {
     CParameter_Option* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     out = p->m_Status;
-    return 1;
+    return STATUS_OK;
 }
 
 void COptions::set_Status(int id, bool status) {
-    if (SetStatus(id, status) != 1)
+    if (SetStatus(id, status) != STATUS_OK)
         bad_id(id);
 }
 
 bool COptions::get_Status(int id) {
     bool v = false;
-    if (GetStatus(id, v) != 1)
+    if (GetStatus(id, v) != STATUS_OK)
         bad_id(id);
     return v;
 }

@@ -2,6 +2,7 @@
 
 #include "core/model/model_ids.h"
 #include "core/model/parameter_records.h"
+#include "core/services/status.h"
 
 #include <stdexcept>
 #include <string>
@@ -67,35 +68,35 @@ CParameter_String* CStrings::find(int id) const {
 int CStrings::SetString(int id, std::wstring value) {
     CParameter_String* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     try {
         p->SetValue(std::move(value));
     } catch (...) {
         return 4;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 int CStrings::GetString(int id, std::wstring& out) {
     CParameter_String* p = find(id);
     if (!p)
-        return 10;
+        return STATUS_FAILED;
     try {
         p->GetValue(out);
     } catch (...) {
         return 4;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 void CStrings::set_String(int id, std::wstring value) {
-    if (SetString(id, std::move(value)) != 1)
+    if (SetString(id, std::move(value)) != STATUS_OK)
         bad_id(id);
 }
 
 std::wstring CStrings::get_String(int id) {
     std::wstring v;
-    if (GetString(id, v) != 1)
+    if (GetString(id, v) != STATUS_OK)
         bad_id(id);
     return v;
 }

@@ -1,10 +1,10 @@
 #include "core/services/census.h"
 
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <limits>
 #include <string>
 
@@ -25,13 +25,10 @@ CCensus::CCensus(unsigned long class_limit, int no_data, int background)
     std::int64_t const n = magnitude(no_data);
     std::int64_t const b = magnitude(background);
     if (b == n) {
-        wchar_t text[200];
-        std::swprintf(text, sizeof text / sizeof *text,
-                      L"Background value and NO_DATA cannot share the same value (+/-%lld). "
-                      L"Please fix the input dataset and re-run the analysis",
-                      static_cast<long long>(n));
-        if (auto log = get_Log())
-            log->Add(SEV_ERROR, text);
+        log_Add(SEV_ERROR,
+                format_Message(L"Background value and NO_DATA cannot share the same value "
+                               L"(+/-%lld). Please fix the input dataset and re-run the analysis",
+                               static_cast<long long>(n)));
         throw qtr_exception(L"Data error encountered: ",
                             L"NO_DATA equals +/-BACKGROUND, see log for more details");
     }
@@ -70,11 +67,8 @@ int CCensus::register_cell(int value, bool raw) {
         idx = found != m_ValueMap.end() ? found->second : add_class(m);
     }
     if (idx < idx_bgn(true)) {
-        wchar_t text[200];
-        std::swprintf(text, sizeof text / sizeof *text,
-                      L"Erroneous cell value: %d [idx: %d, a: %d]", value, idx, raw ? 1 : 0);
-        if (auto log = get_Log())
-            log->Add(SEV_ERROR, text);
+        log_Add(SEV_ERROR, format_Message(L"Erroneous cell value: %d [idx: %d, a: %d]", value, idx,
+                                          raw ? 1 : 0));
     }
     bool const outside = value < 0;
     count(m_Entries[idx], outside);

@@ -13,9 +13,8 @@ void TComplaintList::append(enumSeverityLevel level, std::wstring const& text, b
 }
 
 void TComplaintList::log_all() const {
-    // The log is fetched per item so that a log installed meanwhile takes over.
-    for (std::size_t i = 0; i < m_Items.size(); ++i)
-        get_Log()->Add(m_Items[i].level, m_Items[i].text);
+    for (Item const& item : m_Items)
+        log_Add(item.level, item.text);
 }
 
 } // namespace qtr

@@ -2,32 +2,21 @@
 
 #include "core/services/check_map.h"
 #include "core/services/layer_frame.h"
+#include "core/services/message_format.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
 #include <stdexcept>
 
 namespace qtr {
 
 CLayer_FLT32MEM::CLayer_FLT32MEM(std::shared_ptr<ILayer_INFO<float>> info, int frame_width)
-    : m_Info(std::move(info)) {
+    : CLayerMemFrame(std::move(info)) {
     if (!m_Info)
         throw std::invalid_argument("layer without a description");
     detail::FrameGeometry const g(m_Info->get_RowCount(), m_Info->get_ColCount(), frame_width);
-    m_CellSize = m_Info->get_CellSize();
-    m_FrameWidth = frame_width;
-    m_RowCount = g.rows;
-    m_ColCount = g.cols;
-    m_UsrRowFirst = frame_width;
-    m_UsrRowLast = frame_width + g.data_rows - 1;
-    m_UsrColFirst = frame_width;
-    m_UsrColLast = frame_width + g.data_cols - 1;
-    m_DataRows = g.data_rows;
-    m_DataCols = g.data_cols;
-    m_NoData = m_Info->get_NoDataValue();
-    m_Background = m_Info->get_BackgroundValue();
-    g.allocate(m_Cells, m_Rows, -m_Background);
+    // Cells start as the negated background.
+    init_Frame(g, -m_Info->get_BackgroundValue());
 }
 
 std::shared_ptr<std::wofstream> CLayer_FLT32MEM::dump(std::wstring const& path, int r0, int r1,
@@ -35,16 +24,9 @@ std::shared_ptr<std::wofstream> CLayer_FLT32MEM::dump(std::wstring const& path, 
     auto os = detail::open_dump(path);
     detail::write_dump(*os, r0, r1, c0, c1, [this](int r, int c) {
         // Truncated toward zero; "+ 0.0" turns -0 into 0.
-        wchar_t text[64];
-        std::swprintf(text, 64, L"%.0f", std::trunc(static_cast<double>(m_Rows[r][c])) + 0.0);
-        return std::wstring(text);
+        return format_Message(L"%.0f", std::trunc(static_cast<double>(m_Rows[r][c])) + 0.0);
     });
     return os;
-}
-
-std::shared_ptr<CCheckMap> CLayer_FLT32MEM::Mk_CheckMap() const {
-    return std::make_shared<CCheckMap>(static_cast<std::uint64_t>(m_ColCount),
-                                       static_cast<std::uint64_t>(m_RowCount), 0, 0);
 }
 
 bool CLayer_FLT32MEM::import_Row(int row, float const* values) {
@@ -53,12 +35,6 @@ bool CLayer_FLT32MEM::import_Row(int row, float const* values) {
     for (int c = m_UsrColFirst; c <= m_UsrColLast; ++c)
         cells[c] = std::trunc(values[c - m_FrameWidth]);
     return true;
-}
-
-void CLayer_FLT32MEM::export_Row(int row, float* out) const {
-    float const* const cells = m_Rows[row];
-    for (int c = m_UsrColFirst; c <= m_UsrColLast; ++c)
-        out[c - m_FrameWidth] = cells[c];
 }
 
 void CLayer_FLT32MEM::fill(float value) {

@@ -2,6 +2,7 @@
 
 // Shared by the memory layers of this folder; not part of the public interface.
 
+#include "core/services/layer_mem_frame.h"
 #include "core/services/wide_narrow.h"
 
 #include <cstdint>
@@ -50,6 +51,27 @@ struct FrameGeometry {
     int cols = 0;
     std::uint64_t cell_count = 0;
 };
+
+} // namespace detail
+
+template <class Base, class Value>
+void CLayerMemFrame<Base, Value>::init_Frame(detail::FrameGeometry const& g, Value fill) {
+    m_CellSize = m_Info->get_CellSize();
+    m_FrameWidth = g.frame;
+    m_RowCount = g.rows;
+    m_ColCount = g.cols;
+    m_UsrRowFirst = g.frame;
+    m_UsrRowLast = g.frame + g.data_rows - 1;
+    m_UsrColFirst = g.frame;
+    m_UsrColLast = g.frame + g.data_cols - 1;
+    m_DataRows = g.data_rows;
+    m_DataCols = g.data_cols;
+    m_NoData = m_Info->get_NoDataValue();
+    m_Background = m_Info->get_BackgroundValue();
+    g.allocate(m_Cells, m_Rows, fill);
+}
+
+namespace detail {
 
 // Opens (replacing) a text file for a layer dump, with fixed number formatting.
 inline std::shared_ptr<std::wofstream> open_dump(std::wstring const& path) {

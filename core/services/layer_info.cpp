@@ -18,41 +18,32 @@ template <> int convert_value<int, float>(float v) {
     return boost::numeric_cast<int>(v);
 }
 
+// Every field of `source` into `target`, cell values converted to the target's type.
+template <class Target, class Source> void copy_Fields(Target& target, Source const& source) {
+    using TValue = decltype(target.get_NoDataValue());
+#define QTR_TEXT(name) target.set_##name(source.get_##name());
+#define QTR_NUMBER(type, name, init) target.set_##name(source.get_##name());
+#define QTR_VALUE(name, init) target.set_##name(convert_value<TValue>(source.get_##name()));
+    QTR_LAYER_INFO_FIELDS(QTR_TEXT, QTR_NUMBER, QTR_VALUE)
+#undef QTR_TEXT
+#undef QTR_NUMBER
+#undef QTR_VALUE
+}
+
 } // namespace
 
 template <class T>
 CLayer_INFO<T>::CLayer_INFO(std::wstring driver_id, std::wstring driver_name,
                             std::wstring driver_lib)
-    : DriverName(std::move(driver_name)), DriverLib(std::move(driver_lib)),
+    : DriverLib(std::move(driver_lib)), DriverName(std::move(driver_name)),
       DriverID(std::move(driver_id)) {}
 
 template <class IResult, class ISource, class CResult>
 IResult* Mk_LayerInfo(ISource const* source) {
-    using TValue = decltype(std::declval<IResult&>().get_NoDataValue());
     std::unique_ptr<CResult> info(new CResult(L"", L""));
     if (source) {
-        // Every field but the external name, in field order.
-        info->set_NameINTERNAL(source->get_NameINTERNAL());
-        info->set_NameCPF(source->get_NameCPF());
-        info->set_FileORG(source->get_FileORG());
-        info->set_FileEXT(source->get_FileEXT());
-        info->set_IOInfo(source->get_IOInfo());
-        info->set_Description(source->get_Description());
-        info->set_DriverLib(source->get_DriverLib());
-        info->set_DriverName(source->get_DriverName());
-        info->set_DriverID(source->get_DriverID());
-        info->set_XLL(source->get_XLL());
-        info->set_YLL(source->get_YLL());
-        info->set_XUR(source->get_XUR());
-        info->set_YUR(source->get_YUR());
-        info->set_CellSize(source->get_CellSize());
-        info->set_RowCount(source->get_RowCount());
-        info->set_ColCount(source->get_ColCount());
-        info->set_Band(source->get_Band());
-        info->set_BandCount(source->get_BandCount());
-        info->set_AllowClassZero(source->get_AllowClassZero());
-        info->set_NoDataValue(convert_value<TValue>(source->get_NoDataValue()));
-        info->set_BackgroundValue(convert_value<TValue>(source->get_BackgroundValue()));
+        copy_Fields(*info, *source);
+        info->set_NameEXTERNAL(L"");
     }
     return info.release();
 }
@@ -82,29 +73,9 @@ std::shared_ptr<ILayer_INFO<int>> Mk_LayerInfoINT32(std::shared_ptr<ILayer_INFO<
     auto info = std::make_shared<CLayer_INFO<int>>(L"", L"");
     if (!source)
         return info;
-    if (!drop_external)
-        info->set_NameEXTERNAL(source->get_NameEXTERNAL());
-    info->set_NameINTERNAL(source->get_NameINTERNAL());
-    info->set_NameCPF(source->get_NameCPF());
-    info->set_FileORG(source->get_FileORG());
-    info->set_FileEXT(source->get_FileEXT());
-    info->set_IOInfo(source->get_IOInfo());
-    info->set_Description(source->get_Description());
-    info->set_DriverLib(source->get_DriverLib());
-    info->set_DriverName(source->get_DriverName());
-    info->set_DriverID(source->get_DriverID());
-    info->set_XLL(source->get_XLL());
-    info->set_YLL(source->get_YLL());
-    info->set_XUR(source->get_XUR());
-    info->set_YUR(source->get_YUR());
-    info->set_CellSize(source->get_CellSize());
-    info->set_RowCount(source->get_RowCount());
-    info->set_ColCount(source->get_ColCount());
-    info->set_Band(source->get_Band());
-    info->set_BandCount(source->get_BandCount());
-    info->set_AllowClassZero(source->get_AllowClassZero());
-    info->set_NoDataValue(source->get_NoDataValue());
-    info->set_BackgroundValue(source->get_BackgroundValue());
+    copy_Fields(*info, *source);
+    if (drop_external)
+        info->set_NameEXTERNAL(L"");
     return info;
 }
 

@@ -5,56 +5,55 @@
 
 namespace qtr {
 
+// The fields of a layer description in field order, written once: the interface, the
+// stored members and the copies all expand this list.
+//   TEXT(name)                  a wide text, empty by default
+//   NUMBER(type, name, default) a number or flag of fixed type
+//   VALUE(name, default)        a cell value of the description's type T
+#define QTR_LAYER_INFO_FIELDS(TEXT, NUMBER, VALUE)                                                 \
+    TEXT(NameEXTERNAL)                                                                             \
+    TEXT(NameINTERNAL)                                                                             \
+    TEXT(NameCPF)                                                                                  \
+    TEXT(FileORG)                                                                                  \
+    TEXT(FileEXT)                                                                                  \
+    TEXT(IOInfo)                                                                                   \
+    TEXT(Description)                                                                              \
+    TEXT(DriverLib)                                                                                \
+    TEXT(DriverName)                                                                               \
+    TEXT(DriverID)                                                                                 \
+    NUMBER(double, XLL, -1.0)                                                                      \
+    NUMBER(double, YLL, -1.0)                                                                      \
+    NUMBER(double, XUR, -1.0)                                                                      \
+    NUMBER(double, YUR, -1.0)                                                                      \
+    NUMBER(double, CellSize, -1.0)                                                                 \
+    NUMBER(int, RowCount, -1)                                                                      \
+    NUMBER(int, ColCount, -1)                                                                      \
+    NUMBER(int, Band, 1)                                                                           \
+    NUMBER(int, BandCount, 1)                                                                      \
+    NUMBER(bool, AllowClassZero, true)                                                             \
+    VALUE(NoDataValue, 9999)                                                                       \
+    VALUE(BackgroundValue, 999)
+
 // Metadata of one raster dataset: origin, driver, georeferencing, size, band and the
 // special values. T is int for class and patch-id rasters, float for float surfaces.
 // The value -1 in corners, cell size, rows and columns means "not set yet".
 template <class T> class ILayer_INFO {
 public:
-    virtual wchar_t const* get_NameEXTERNAL() const = 0;
-    virtual wchar_t const* get_NameINTERNAL() const = 0;
-    virtual wchar_t const* get_NameCPF() const = 0;
-    virtual wchar_t const* get_FileORG() const = 0;
-    virtual wchar_t const* get_FileEXT() const = 0;
-    virtual wchar_t const* get_IOInfo() const = 0;
-    virtual wchar_t const* get_Description() const = 0;
-    virtual wchar_t const* get_DriverLib() const = 0;
-    virtual wchar_t const* get_DriverName() const = 0;
-    virtual wchar_t const* get_DriverID() const = 0;
-    virtual double get_XLL() const = 0;
-    virtual double get_YLL() const = 0;
-    virtual double get_XUR() const = 0;
-    virtual double get_YUR() const = 0;
-    virtual double get_CellSize() const = 0;
-    virtual int get_RowCount() const = 0;
-    virtual int get_ColCount() const = 0;
-    virtual int get_Band() const = 0;
-    virtual int get_BandCount() const = 0;
-    virtual bool get_AllowClassZero() const = 0;
-    virtual T get_NoDataValue() const = 0;
-    virtual T get_BackgroundValue() const = 0;
+#define QTR_TEXT(name) virtual wchar_t const* get_##name() const = 0;
+#define QTR_NUMBER(type, name, init) virtual type get_##name() const = 0;
+#define QTR_VALUE(name, init) virtual T get_##name() const = 0;
+    QTR_LAYER_INFO_FIELDS(QTR_TEXT, QTR_NUMBER, QTR_VALUE)
+#undef QTR_TEXT
+#undef QTR_NUMBER
+#undef QTR_VALUE
 
-    virtual void set_NameEXTERNAL(wchar_t const* v) = 0;
-    virtual void set_NameINTERNAL(wchar_t const* v) = 0;
-    virtual void set_NameCPF(wchar_t const* v) = 0;
-    virtual void set_FileORG(wchar_t const* v) = 0;
-    virtual void set_FileEXT(wchar_t const* v) = 0;
-    virtual void set_IOInfo(wchar_t const* v) = 0;
-    virtual void set_Description(wchar_t const* v) = 0;
-    virtual void set_DriverLib(wchar_t const* v) = 0;
-    virtual void set_DriverName(wchar_t const* v) = 0;
-    virtual void set_DriverID(wchar_t const* v) = 0;
-    virtual void set_XLL(double v) = 0;
-    virtual void set_YLL(double v) = 0;
-    virtual void set_XUR(double v) = 0;
-    virtual void set_YUR(double v) = 0;
-    virtual void set_CellSize(double v) = 0;
-    virtual void set_RowCount(int v) = 0;
-    virtual void set_ColCount(int v) = 0;
-    virtual void set_Band(int v) = 0;
-    virtual void set_BandCount(int v) = 0;
-    virtual void set_AllowClassZero(bool v) = 0;
-    virtual void set_NoDataValue(T v) = 0;
-    virtual void set_BackgroundValue(T v) = 0;
+#define QTR_TEXT(name) virtual void set_##name(wchar_t const* v) = 0;
+#define QTR_NUMBER(type, name, init) virtual void set_##name(type v) = 0;
+#define QTR_VALUE(name, init) virtual void set_##name(T v) = 0;
+    QTR_LAYER_INFO_FIELDS(QTR_TEXT, QTR_NUMBER, QTR_VALUE)
+#undef QTR_TEXT
+#undef QTR_NUMBER
+#undef QTR_VALUE
 
     // New descriptions with every field but the external name; the caller owns them.
     // Float to int truncates toward zero and throws boost's overflow errors out of range.
@@ -69,78 +68,43 @@ public:
     CLayer_INFO(std::wstring driver_id, std::wstring driver_name,
                 std::wstring driver_lib = L"built-in");
 
-    wchar_t const* get_NameEXTERNAL() const override { return NameEXTERNAL.c_str(); }
-    wchar_t const* get_NameINTERNAL() const override { return NameINTERNAL.c_str(); }
-    wchar_t const* get_NameCPF() const override { return NameCPF.c_str(); }
-    wchar_t const* get_FileORG() const override { return FileORG.c_str(); }
-    wchar_t const* get_FileEXT() const override { return FileEXT.c_str(); }
-    wchar_t const* get_IOInfo() const override { return IOInfo.c_str(); }
-    wchar_t const* get_Description() const override { return Description.c_str(); }
-    wchar_t const* get_DriverLib() const override { return DriverLib.c_str(); }
-    wchar_t const* get_DriverName() const override { return DriverName.c_str(); }
-    wchar_t const* get_DriverID() const override { return DriverID.c_str(); }
-    double get_XLL() const override { return XLL; }
-    double get_YLL() const override { return YLL; }
-    double get_XUR() const override { return XUR; }
-    double get_YUR() const override { return YUR; }
-    double get_CellSize() const override { return CellSize; }
-    int get_RowCount() const override { return RowCount; }
-    int get_ColCount() const override { return ColCount; }
-    int get_Band() const override { return Band; }
-    int get_BandCount() const override { return BandCount; }
-    bool get_AllowClassZero() const override { return AllowClassZero; }
-    T get_NoDataValue() const override { return NoDataValue; }
-    T get_BackgroundValue() const override { return BackgroundValue; }
-
-    void set_NameEXTERNAL(wchar_t const* v) override { NameEXTERNAL = v; }
-    void set_NameINTERNAL(wchar_t const* v) override { NameINTERNAL = v; }
-    void set_NameCPF(wchar_t const* v) override { NameCPF = v; }
-    void set_FileORG(wchar_t const* v) override { FileORG = v; }
-    void set_FileEXT(wchar_t const* v) override { FileEXT = v; }
-    void set_IOInfo(wchar_t const* v) override { IOInfo = v; }
-    void set_Description(wchar_t const* v) override { Description = v; }
-    void set_DriverLib(wchar_t const* v) override { DriverLib = v; }
-    void set_DriverName(wchar_t const* v) override { DriverName = v; }
-    void set_DriverID(wchar_t const* v) override { DriverID = v; }
-    void set_XLL(double v) override { XLL = v; }
-    void set_YLL(double v) override { YLL = v; }
-    void set_XUR(double v) override { XUR = v; }
-    void set_YUR(double v) override { YUR = v; }
-    void set_CellSize(double v) override { CellSize = v; }
-    void set_RowCount(int v) override { RowCount = v; }
-    void set_ColCount(int v) override { ColCount = v; }
-    void set_Band(int v) override { Band = v; }
-    void set_BandCount(int v) override { BandCount = v; }
-    void set_AllowClassZero(bool v) override { AllowClassZero = v; }
-    void set_NoDataValue(T v) override { NoDataValue = v; }
-    void set_BackgroundValue(T v) override { BackgroundValue = v; }
+#define QTR_TEXT(name)                                                                             \
+    wchar_t const* get_##name() const override {                                                   \
+        return name.c_str();                                                                       \
+    }                                                                                              \
+    void set_##name(wchar_t const* v) override {                                                   \
+        name = v;                                                                                  \
+    }
+#define QTR_NUMBER(type, name, init)                                                               \
+    type get_##name() const override {                                                             \
+        return name;                                                                               \
+    }                                                                                              \
+    void set_##name(type v) override {                                                             \
+        name = v;                                                                                  \
+    }
+#define QTR_VALUE(name, init)                                                                      \
+    T get_##name() const override {                                                                \
+        return name;                                                                               \
+    }                                                                                              \
+    void set_##name(T v) override {                                                                \
+        name = v;                                                                                  \
+    }
+    QTR_LAYER_INFO_FIELDS(QTR_TEXT, QTR_NUMBER, QTR_VALUE)
+#undef QTR_TEXT
+#undef QTR_NUMBER
+#undef QTR_VALUE
 
     ILayer_INFO<int>* get_CloneINT32() const override;
     ILayer_INFO<float>* get_CloneFLT32() const override;
 
 private:
-    std::wstring NameINTERNAL;
-    std::wstring NameEXTERNAL;
-    std::wstring NameCPF;
-    std::wstring FileORG;
-    std::wstring FileEXT;
-    std::wstring IOInfo;
-    std::wstring Description;
-    std::wstring DriverName;
-    std::wstring DriverLib;
-    std::wstring DriverID;
-    double XLL = -1.0;
-    double YLL = -1.0;
-    double XUR = -1.0;
-    double YUR = -1.0;
-    double CellSize = -1.0;
-    int RowCount = -1;
-    int ColCount = -1;
-    int Band = 1;
-    int BandCount = 1;
-    bool AllowClassZero = true;
-    T NoDataValue = static_cast<T>(9999);
-    T BackgroundValue = static_cast<T>(999);
+#define QTR_TEXT(name) std::wstring name;
+#define QTR_NUMBER(type, name, init) type name = init;
+#define QTR_VALUE(name, init) T name = static_cast<T>(init);
+    QTR_LAYER_INFO_FIELDS(QTR_TEXT, QTR_NUMBER, QTR_VALUE)
+#undef QTR_TEXT
+#undef QTR_NUMBER
+#undef QTR_VALUE
 };
 
 extern template class CLayer_INFO<int>;

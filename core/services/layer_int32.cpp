@@ -19,7 +19,6 @@ CLayer_INT32MEM::CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int>> info, int fra
     m_Census = std::make_shared<CCensus>(static_cast<unsigned long>(std::max(class_limit, 0)),
                                          info->get_NoDataValue(), info->get_BackgroundValue());
     m_Info = std::move(info);
-    m_CellSize = m_Info->get_CellSize();
 
     detail::FrameGeometry const g(m_Info->get_RowCount(), m_Info->get_ColCount(), frame_width);
     // The census counts cells per class in 32 bits.
@@ -29,20 +28,9 @@ CLayer_INT32MEM::CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int>> info, int fra
         throw qtr_exception(L"Data error encountered: ",
                             L"the layer holds more than 2147483647 cells");
 
-    m_FrameWidth = frame_width;
-    m_RowCount = g.rows;
-    m_ColCount = g.cols;
-    m_UsrRowFirst = frame_width;
-    m_UsrRowLast = frame_width + g.data_rows - 1;
-    m_UsrColFirst = frame_width;
-    m_UsrColLast = frame_width + g.data_cols - 1;
-    m_DataRows = g.data_rows;
-    m_DataCols = g.data_cols;
-    m_NoData = m_Info->get_NoDataValue();
-    m_Background = m_Info->get_BackgroundValue();
     m_ExportRaw = false;
-
-    g.allocate(m_Cells, m_Rows, -(*m_Census)[2].idx);
+    // Every cell starts as the no-data index, outside the landscape.
+    init_Frame(g, -(*m_Census)[2].idx);
     m_CellPtr = m_Cells.data();
     m_RowPtr = m_Rows.data();
 }
@@ -58,11 +46,6 @@ std::shared_ptr<std::wofstream> CLayer_INT32MEM::dump(std::wstring const& path, 
     detail::write_dump(*os, r0, r1, c0, c1,
                        [this](int r, int c) { return m_Census->revert_cell(m_RowPtr[r][c]); });
     return os;
-}
-
-std::shared_ptr<CCheckMap> CLayer_INT32MEM::Mk_CheckMap() const {
-    return std::make_shared<CCheckMap>(static_cast<std::uint64_t>(m_ColCount),
-                                       static_cast<std::uint64_t>(m_RowCount), 0, 0);
 }
 
 std::shared_ptr<ILayer_INT32> CLayer_INT32MEM::make_CloneINT32(bool) {

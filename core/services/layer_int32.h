@@ -3,6 +3,7 @@
 #include "core/services/census.h"
 #include "core/services/layer.h"
 #include "core/services/layer_info.h"
+#include "core/services/layer_mem_frame.h"
 
 #include <cstdint>
 #include <fstream>
@@ -37,6 +38,10 @@ public:
     // cell when allow_outside is false; NaN for a window without inside cells).
     virtual double copy_WND(ILayer_INT32 const* source, CStencil const* stencil,
                             bool allow_outside) = 0;
+    // Fills this layer's user area with the source cells that lie under it when its
+    // top-left framed cell sits on the source's (origin_row, origin_col); the frame and
+    // cells beyond the source get -2. The census is the source's, recounted here.
+    virtual void copy_RECT(ILayer_INT32 const* source, int origin_row, int origin_col) = 0;
     // Codes one dataset row (usr_col_end() - usr_col_bgn() values) into framed row `row`.
     virtual bool import_Row(int row, int const* values) = 0;
     // Writes the user columns of framed row `row` as class values (or raw indices).
@@ -71,7 +76,7 @@ private:
     int m_Target;
 };
 
-class CLayer_INT32MEM : public ILayer_INT32 {
+class CLayer_INT32MEM : public CLayerMemFrame<ILayer_INT32, int> {
 public:
     // Throws when the description's values cannot make a census, when the layer would
     // hold more than 2,147,483,647 user cells, or when the cells cannot be allocated.
@@ -80,31 +85,18 @@ public:
     CLayer_INT32MEM(CLayer_INT32MEM const&) = delete;
     CLayer_INT32MEM& operator=(CLayer_INT32MEM const&) = delete;
 
-    int GetStorageType() const override { return 1; }
-    double get_CellSize() const override { return m_CellSize; }
-    int get_FrameWidth() const override { return m_FrameWidth; }
-    int usr_row_bgn() const override { return m_UsrRowFirst; }
-    int usr_row_end() const override { return m_UsrRowLast + 1; }
-    int usr_col_bgn() const override { return m_UsrColFirst; }
-    int usr_col_end() const override { return m_UsrColLast + 1; }
-    int get_RowCount() const override { return m_RowCount; }
-    int get_ColCount() const override { return m_ColCount; }
     std::shared_ptr<std::wofstream> dump(std::wstring const& path, int r0, int r1, int c0,
                                          int c1) override;
-    std::shared_ptr<CCheckMap> Mk_CheckMap() const override;
 
     std::shared_ptr<ILayer_INT32> make_CloneINT32(bool flag) override;
     double copy_WND(ILayer_INT32 const* source, CStencil const* stencil,
                     bool allow_outside) override;
+    void copy_RECT(ILayer_INT32 const* source, int origin_row, int origin_col) override;
     bool import_Row(int row, int const* values) override;
     void export_Row(int row, int* out) const override;
     void set_Cell(int row, int col, int value) const override { m_RowPtr[row][col] = value; }
     int get_Cell(int row, int col) const override { return m_RowPtr[row][col]; }
-    bool is_WithinBorders(int row, int col) const override {
-        return row >= 0 && row < m_RowCount && col >= 0 && col < m_ColCount;
-    }
     std::shared_ptr<ICensus> get_Census() const override { return m_Census; }
-    std::shared_ptr<ILayer_INFO<int>> get_LayerINFO() const override { return m_Info; }
     void transform(ITransformerINT32 const& t) override;
     void set_ExportRAW(bool raw) override { m_ExportRaw = raw; }
     bool SaveSNAPSHOT() override;
@@ -118,23 +110,8 @@ public:
 private:
     std::int32_t* m_CellPtr = nullptr;
     std::int32_t** m_RowPtr = nullptr;
-    std::vector<std::int32_t> m_Cells;
-    std::vector<std::int32_t*> m_Rows;
     std::shared_ptr<ICensus> m_Census;
-    std::shared_ptr<ILayer_INFO<int>> m_Info;
-    double m_CellSize = 0.0;
     int m_ClassLimit = 0;
-    int m_FrameWidth = 0;
-    int m_RowCount = 0;
-    int m_ColCount = 0;
-    int m_UsrRowFirst = 0;
-    int m_UsrRowLast = 0;
-    int m_UsrColFirst = 0;
-    int m_UsrColLast = 0;
-    int m_DataRows = 0;
-    int m_DataCols = 0;
-    int m_NoData = 0;
-    int m_Background = 0;
     bool m_ExportRaw = false;
     std::fstream m_Snapshot;
     std::wstring m_SnapshotName;

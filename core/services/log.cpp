@@ -17,4 +17,14 @@ std::shared_ptr<ILog> set_Log(std::shared_ptr<ILog> log) {
     return log;
 }
 
+void log_Add(enumSeverityLevel level, std::wstring const& text) {
+    if (auto log = get_Log())
+        log->Add(level, text);
+}
+
+void log_Add(enumSeverityLevel level, TextList const& texts) {
+    if (auto log = get_Log())
+        log->Add(level, texts);
+}
+
 } // namespace qtr

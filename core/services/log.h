@@ -37,4 +37,9 @@ std::shared_ptr<ILog> get_Log();
 // Installs a new log and returns the previous one.
 std::shared_ptr<ILog> set_Log(std::shared_ptr<ILog> log);
 
+// One line to the process log, fetched afresh so that a log installed meanwhile takes
+// over; nothing when no log is installed.
+void log_Add(enumSeverityLevel level, std::wstring const& text);
+void log_Add(enumSeverityLevel level, TextList const& texts);
+
 } // namespace qtr

@@ -4,87 +4,87 @@ namespace qtr {
 
 std::wstring get_text_english(std::int32_t id) {
     switch (id) {
-    case 1:
+    case MSG_ID:
         return L"ID";
-    case 2:
+    case MSG_IDX:
         return L"IDX";
-    case 3:
+    case MSG_NAME:
         return L"Name";
-    case 4:
+    case MSG_ENABLED:
         return L"Enabled";
-    case 5:
+    case MSG_BORDER:
         return L"Border";
-    case 6:
+    case MSG_BACKGROUND:
         return L"Background";
-    case 7:
+    case MSG_OUTPUT:
         return L"Output";
-    case 8:
+    case MSG_DESCRIPTORS_EXPORT_FAILED:
         return L"Class descriptor file export failed.";
-    case 9:
+    case MSG_DESCRIPTORS_IMPORT_FAILED:
         return L"Class descriptor file import failed.";
-    case 10:
+    case MSG_TABLE_IMPORT_FAILED:
         return L"Table file import failed.";
-    case 11:
+    case MSG_TABLE_EXPORT_FAILED:
         return L"Table file export failed.";
-    case 12:
+    case MSG_TABLE_BAD_HEADER:
         return L"Missing or invalid header.";
-    case 13:
+    case MSG_TABLE_ROW_COUNT:
         return L"Data row count not matching table header size.";
-    case 14:
+    case MSG_TABLE_ROW_SIZE:
         return L"Some data rows not matching table header size.";
-    case 15:
+    case MSG_TABLE_NO_CLASS_MATCH:
         return L"No classes in table match current landscape.";
-    case 16:
+    case MSG_TABLE_MISMATCHED_CLASSES:
         return L"Mismatched classes found in imported table: %s";
-    case 18:
+    case MSG_TABLE_REPEATED_CLASS:
         return L"Multiple instances of the same class encountered in header.";
-    case 19:
+    case MSG_CANNOT_OPEN_MODEL:
         return L"Cannot open model file [%s]";
-    case 20:
+    case MSG_NO_LAYER_TO_SAVE:
         return L"No landscape layer to save.";
-    case 21:
+    case MSG_NO_MODEL_TO_SAVE:
         return L"No open model to save into.";
-    case 22:
+    case MSG_SIMILARITY_RANGE:
         return L"Wrong value entered. Similarity values can only be between 0 and 1.";
-    case 23:
+    case MSG_CANNOT_WRITE_MODEL:
         return L"Cannot write model file.";
-    case 24:
+    case MSG_NO_INPUT_LAYER:
         return L"Model cannot run without an input layer, please select one first.";
-    case 25:
+    case MSG_NO_LEVEL:
         return L"No level selected for the analysis, please select at least one level.";
-    case 26:
+    case MSG_NO_PATCH_METRICS:
         return L"No metrics selected for the patch level.";
-    case 27:
+    case MSG_NO_CLASS_METRICS:
         return L"No metrics selected for the class level.";
-    case 28:
+    case MSG_NO_LAND_METRICS:
         return L"No metrics selected for the landscape level.";
-    case 29:
+    case MSG_RUN_STARTING:
         return L"Starting run %d.";
-    case 30:
+    case MSG_RUN_ENDED:
         return L"Run %d ended.";
-    case 31:
+    case MSG_PREPARING_FILE:
         return L"Preparing to analyze file:";
-    case 32:
+    case MSG_PREPARATION_DONE:
         return L"Preparation completed successfully.";
-    case 33:
+    case MSG_PREPARATION_FAILED:
         return L"Preparation failed.";
-    case 34:
+    case MSG_LOADING_MODEL:
         return L"Loading model:";
-    case 35:
+    case MSG_CHECKING_MODEL:
         return L"Checking model consistency";
-    case 36:
+    case MSG_SINGLE_LAYER_ONLY:
         return L"Wrong number of layers in the batch list. This analysis type only supports "
                L"single layer runs.";
-    case 37:
+    case MSG_NO_POINT_TABLE:
         return L"No point table provided for the analysis. Please correct the sampling "
                L"parameters and try again.";
-    case 38:
+    case MSG_NO_POINT_GRID:
         return L"No point grid provided for the analysis. Please correct the sampling "
                L"parameters and try again.";
-    case 39:
+    case MSG_NO_TILE_GRID:
         return L"No tile grid provided for the analysis. Please correct the sampling "
                L"parameters and try again.";
-    case 40:
+    case MSG_NO_CELL_METRICS:
         return L"No metrics selected for the cell level.";
     default:
         return L"Unknown message ID = " + std::to_wstring(id);
@@ -94,6 +94,10 @@ std::wstring get_text_english(std::int32_t id) {
 std::wstring get_text(std::int32_t id, enumTranslationLanguages) {
     // English is the only catalogue.
     return get_text_english(id);
+}
+
+void log_Text(enumSeverityLevel level, enumCatalogueText id) {
+    log_Add(level, get_text(id, LANG_ENGLISH));
 }
 
 } // namespace qtr

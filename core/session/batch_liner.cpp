@@ -70,8 +70,9 @@ std::wstring export_Entry(IIODrv_Registry const& registry, qtr::ILayer_INFO<int>
          << driver->FileType();
 
     if (path.find(L',') != std::wstring::npos) {
-        log_line(qtr::SEV_ERROR,
-                 L"The file name contains a comma, its batch line cannot be read back: " + path);
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"The file name contains a comma, its batch line cannot be read back: " +
+                         path);
     }
     return line.str();
 }

@@ -1,5 +1,6 @@
 #include "core/tables/point_table.h"
 
+#include "core/services/status.h"
 #include "core/tables/table_text.h"
 
 #include <locale>
@@ -21,7 +22,7 @@ const std::wstring QPT_TABLE_SYNOPSIS =
 namespace {
 
 bool expect(const std::wstring& s, std::size_t& pos, wchar_t c) {
-    tbltxt::skip_Space(s, pos);
+    skip_Space(s, pos);
     if (pos < s.size() && s[pos] == c) {
         ++pos;
         return true;
@@ -30,8 +31,8 @@ bool expect(const std::wstring& s, std::size_t& pos, wchar_t c) {
 }
 
 bool scan_Field(const std::wstring& s, std::size_t& pos, std::int32_t& v) {
-    tbltxt::skip_Space(s, pos);
-    return tbltxt::scan_Int32(s, pos, v);
+    skip_Space(s, pos);
+    return scan_Int32(s, pos, v);
 }
 
 // One "[id : row : column]"; pos is left untouched on failure.
@@ -50,40 +51,27 @@ bool scan_Point(const std::wstring& s, std::size_t& pos, CPointRC& pt) {
 int CPointTable::LoadTXT(std::wstring path) {
     tbltxt::CLineReader in(path);
     if (!in.is_Open()) {
-        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for loading.");
-        return 10;
+        log_Add(SEV_ERROR, L"Point table file cannot be opened for loading.");
+        return STATUS_FAILED;
     }
-    bool signatureExpected = true;
     std::wstring points;
-    std::wstring line;
-    while (in.next(line)) {
-        line = tbltxt::trim(line);
-        if (tbltxt::is_Skipped(line))
-            continue;
-        if (signatureExpected) {
-            if (!tbltxt::starts_With(line, QPT_TABLE_SIGNATURE)) {
-                tbltxt::log(SEV_ERROR, L"Table files require signature.");
-                return 10;
-            }
-            signatureExpected = false;
-            continue;
-        }
-        points += line;
-    }
+    if (!tbltxt::each_SignedLine(in, QPT_TABLE_SIGNATURE,
+                                 [&](const std::wstring& line) { points += line; }))
+        return STATUS_FAILED;
     if (points.empty())
-        return 10;
+        return STATUS_FAILED;
 
     std::size_t pos = 0;
     CPointRC pt{0, 0, 0};
     while (scan_Point(points, pos, pt))
         m_points.push_back(pt);
-    tbltxt::skip_Space(points, pos);
+    skip_Space(points, pos);
     if (pos != points.size()) {
         m_points.clear();
-        return 10;
+        return STATUS_FAILED;
     }
     remove_duplicates();
-    return 1;
+    return STATUS_OK;
 }
 
 void CPointTable::remove_duplicates() {
@@ -104,8 +92,8 @@ void CPointTable::remove_duplicates() {
 int CPointTable::SaveTXT(std::wstring path) {
     std::ofstream out;
     if (!tbltxt::open_ForWriting(out, path)) {
-        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for saving.");
-        return 10;
+        log_Add(SEV_ERROR, L"Point table file cannot be opened for saving.");
+        return STATUS_FAILED;
     }
     std::ostringstream text;
     text.imbue(std::locale::classic());
@@ -118,10 +106,10 @@ int CPointTable::SaveTXT(std::wstring path) {
             text << '\n';
     }
     if (!tbltxt::write_AndClose(out, text.str())) {
-        tbltxt::log(SEV_ERROR, L"Point table file cannot be opened for saving.");
-        return 10;
+        log_Add(SEV_ERROR, L"Point table file cannot be opened for saving.");
+        return STATUS_FAILED;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 std::shared_ptr<IPointTable> Mk_PointTable() {

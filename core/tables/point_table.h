@@ -21,7 +21,7 @@ class IPointTable {
 public:
     virtual int get_idx_bgn() const = 0;
     virtual int get_idx_end() const = 0;
-    // 1 success, 10 failure.
+    // STATUS_OK on success, STATUS_FAILED on failure.
     virtual int LoadTXT(std::wstring path) = 0;
     virtual int SaveTXT(std::wstring path) = 0;
     // No bounds check: 0 <= i < get_idx_end().

@@ -1,6 +1,8 @@
 #include "core/tables/table_class_descriptors.h"
 
 #include "core/services/census.h"
+#include "core/services/message_format.h"
+#include "core/services/status.h"
 #include "core/tables/table_text.h"
 
 #include <algorithm>
@@ -20,19 +22,6 @@ const std::wstring QCD_TABLE_SIGNATURE = L"QCD_TABLE";
 
 const wchar_t* const OPEN_FAILED = L"Cannot open class descriptor file";
 
-bool parse_ClassValue(const std::wstring& field, int& value) {
-    std::size_t pos = 0;
-    std::int32_t v = 0;
-    if (!tbltxt::scan_Int32(field, pos, v) || pos != field.size())
-        return false;
-    value = v;
-    return true;
-}
-
-std::wstring format_Class(const std::wstring& format, int value, const std::wstring& name) {
-    return tbltxt::fill(tbltxt::fill(format, value), name);
-}
-
 } // namespace
 
 CTable_ClassDescriptors::CTable_ClassDescriptors(std::shared_ptr<ICensus> census,
@@ -43,7 +32,7 @@ CTable_ClassDescriptors::CTable_ClassDescriptors(std::shared_ptr<ICensus> census
     for (int i = census->idx_bgn(false); i < census->idx_end(); ++i) {
         const ICensus::Item& item = (*census)[i];
         const int v = item.class_value;
-        auto d = Mk_ClassDescriptor(v, item.idx, tbltxt::fill(L"cls_%d", v),
+        auto d = Mk_ClassDescriptor(v, item.idx, format_Message(L"cls_%d", v),
                                     v == info->get_BackgroundValue());
         if (magnitude(v) == background) {
             d->set_Background(true);
@@ -100,7 +89,7 @@ std::vector<std::wstring> CTable_ClassDescriptors::SplitRow(const std::wstring& 
         const std::size_t comma = line.find(L',', start);
         const std::size_t end = comma == std::wstring::npos ? line.size() : comma;
         if (end > start)
-            fields.push_back(tbltxt::trim(line.substr(start, end - start)));
+            fields.push_back(trim(line.substr(start, end - start)));
         if (comma == std::wstring::npos)
             break;
         start = comma + 1;
@@ -112,7 +101,7 @@ bool CTable_ClassDescriptors::ValidateHeader(const std::vector<std::wstring>& fi
     if (fields.size() != 4)
         return false;
     for (std::size_t i = 0; i < 4; ++i)
-        if (!tbltxt::equals_NoCase(fields[i], DESCRIPTOR_HEADER_ARR[i]))
+        if (!equals_NoCase(fields[i], DESCRIPTOR_HEADER_ARR[i]))
             return false;
     return true;
 }
@@ -130,27 +119,27 @@ bool CTable_ClassDescriptors::to_bool(const std::wstring& field, bool fallback) 
 int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
     tbltxt::CLineReader in(path);
     if (!in.is_Open()) {
-        tbltxt::log(SEV_ERROR, OPEN_FAILED);
-        return 10;
+        log_Add(SEV_ERROR, OPEN_FAILED);
+        return STATUS_FAILED;
     }
     bool firstLine = true;
     bool headerExpected = true;
     std::set<int> used;
     std::wstring line;
     while (in.next(line)) {
-        line = tbltxt::trim(line);
-        if (tbltxt::is_Skipped(line))
+        line = trim(line);
+        if (is_Skipped(line))
             continue;
         if (firstLine) {
             firstLine = false;
-            if (tbltxt::starts_With(line, QCD_TABLE_SIGNATURE))
+            if (starts_With(line, QCD_TABLE_SIGNATURE))
                 continue;
         }
         const std::vector<std::wstring> fields = SplitRow(line);
         if (headerExpected) {
             if (!ValidateHeader(fields)) {
-                tbltxt::log(SEV_ERROR, L"Invalid class descriptors header");
-                return 10;
+                log_Add(SEV_ERROR, L"Invalid class descriptors header");
+                return STATUS_FAILED;
             }
             headerExpected = false;
             continue;
@@ -159,43 +148,42 @@ int CTable_ClassDescriptors::LoadTXT(std::wstring path) {
         try {
             int c = 0;
             // A short row (a line of commas included) has no fields to read.
-            if (fields.size() >= 4 && parse_ClassValue(fields[0], c)) {
+            if (fields.size() >= 4 && parse_Int32(fields[0], c)) {
                 applied = true;
                 const std::wstring& name = fields[1];
                 const bool enabled = to_bool(fields[2], true);
                 const bool background = to_bool(fields[3], false);
                 if (!used.insert(c).second) {
-                    tbltxt::log(SEV_INFO,
-                                format_Class(L"Class %d [%s] already used once in the class "
-                                             L"descriptors file.",
-                                             c, name));
+                    log_Add(SEV_INFO,
+                            format_Message(L"Class %d [%s] already used once in the class "
+                                           L"descriptors file.",
+                                           c, name));
                 } else if (auto d = by_id(c)) {
                     d->set_Name(name);
                     d->set_Enabled(enabled);
                     d->set_Background(background);
                 } else {
-                    tbltxt::log(SEV_INFO, format_Class(L"Class %d [%s] not present in the "
-                                                       L"current landscape. Ignored.",
-                                                       c, name));
+                    log_Add(SEV_INFO, format_Message(L"Class %d [%s] not present in the "
+                                                     L"current landscape. Ignored.",
+                                                     c, name));
                 }
             }
         } catch (const std::exception&) {
             applied = false;
         }
         if (!applied)
-            tbltxt::log(SEV_INFO,
-                        tbltxt::fill(L"Unexpected error while processing row: %s.", line));
+            log_Add(SEV_INFO, format_Message(L"Unexpected error while processing row: %s.", line));
     }
     SetLastPath(path);
-    return 1;
+    return STATUS_OK;
 }
 
 int CTable_ClassDescriptors::SaveTXT(std::wstring path) {
     const auto sorted = get_SortedDescriptors();
     std::ofstream out;
     if (!tbltxt::open_ForWriting(out, path)) {
-        tbltxt::log(SEV_ERROR, OPEN_FAILED);
-        return 10;
+        log_Add(SEV_ERROR, OPEN_FAILED);
+        return STATUS_FAILED;
     }
     std::ostringstream text;
     text.imbue(std::locale::classic());
@@ -205,10 +193,10 @@ int CTable_ClassDescriptors::SaveTXT(std::wstring path) {
              << (d->is_Enabled() ? "true" : "false") << ", "
              << (d->is_Background() ? "true" : "false") << '\n';
     if (!tbltxt::write_AndClose(out, text.str())) {
-        tbltxt::log(SEV_ERROR, OPEN_FAILED);
-        return 10;
+        log_Add(SEV_ERROR, OPEN_FAILED);
+        return STATUS_FAILED;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 } // namespace qtr

@@ -3,6 +3,7 @@
 
 #include "core/services/class_descriptor.h"
 #include "core/services/layer_info.h"
+#include "core/services/status.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ public:
     virtual std::shared_ptr<IClassDescriptor> by_id(int value) = 0;
     virtual int idx_bgn() const = 0;
     virtual int idx_end() const = 0;
-    // 1 success, 10 failure.
+    // STATUS_OK on success, STATUS_FAILED on failure.
     virtual int SaveTXT(std::wstring path) = 0;
     virtual int LoadTXT(std::wstring path) = 0;
     virtual int LoadDB() = 0;
@@ -50,8 +51,8 @@ public:
     int idx_end() const override { return m_idxEnd; }
     int SaveTXT(std::wstring path) override;
     int LoadTXT(std::wstring path) override;
-    int LoadDB() override { return 10; }
-    int SaveDB() override { return 10; }
+    int LoadDB() override { return STATUS_FAILED; }
+    int SaveDB() override { return STATUS_FAILED; }
     const wchar_t* GetLastPath() override { return m_lastPath.c_str(); }
     void SetLastPath(std::wstring path) override { m_lastPath = std::move(path); }
     std::vector<std::shared_ptr<IClassDescriptor>> get_SortedDescriptors() override;

@@ -2,6 +2,7 @@
 
 #include "core/services/census.h"
 #include "core/services/layer_int32.h"
+#include "core/services/status.h"
 #include "core/tables/table_text.h"
 
 #include <exception>
@@ -19,8 +20,8 @@ CTable_Factory::CTable_Factory(std::shared_ptr<ILayer_INT32> layer, std::wstring
     try {
         m_descriptors->LoadTXT(descriptorPath);
     } catch (...) {
-        tbltxt::log(SEV_INFO, L"Importing class descriptor table failed, using internaly "
-                              L"generated class names.");
+        log_Add(SEV_INFO, L"Importing class descriptor table failed, using internaly "
+                          L"generated class names.");
     }
 }
 
@@ -28,7 +29,7 @@ template <class Table, class Interface>
 std::shared_ptr<Interface> CTable_Factory::make_Table(const std::wstring& path) {
     auto census = m_layer->get_Census();
     auto table = std::make_shared<Table>(census->idx_bgn(false), census->idx_end());
-    if (!path.empty() && table->LoadTXT(path, m_descriptors.get()) == 1)
+    if (!path.empty() && table->LoadTXT(path, m_descriptors.get()) == STATUS_OK)
         return table;
     if (keepDefaults)
         return table;

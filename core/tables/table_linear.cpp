@@ -1,6 +1,7 @@
 #include "core/tables/table_linear.h"
 
 #include "core/services/change_tracker.h"
+#include "core/services/status.h"
 #include "core/tables/table_square_raw.h"
 #include "core/tables/table_text.h"
 
@@ -26,7 +27,7 @@ double CTable_Linear::get_Value(int i) const {
 bool CTable_Linear::set_Value(int i, double x) {
     if (!m_validator->chk_Value(x)) {
         if (const wchar_t* error = m_validator->get_Error())
-            tbltxt::log(SEV_ERROR, error);
+            log_Add(SEV_ERROR, error);
         return false;
     }
     double& value = m_values[std::abs(i)];
@@ -47,13 +48,13 @@ int CTable_Linear::SaveTXT(std::wstring path, ITable_ClassDescriptors* descripto
 
 int CTable_Linear::LoadTXT(std::wstring path, ITable_ClassDescriptors* descriptors) {
     CTable_SquareRaw reader(descriptors);
-    if (tbltxt::read_TableFile(path, tbltxt::TableKind::Linear, reader) != 1)
-        return 10;
+    if (tbltxt::read_TableFile(path, tbltxt::TableKind::Linear, reader) != STATUS_OK)
+        return STATUS_FAILED;
     tbltxt::CFlagScope silent(m_loading);
     for (int i = m_idxBgn; i < m_idxEnd; ++i)
         if (reader.names_Class(i))
             set_Value(i, reader.get_ValueLINEAR(i, get_Value(i)));
-    return 1;
+    return STATUS_OK;
 }
 
 } // namespace qtr

@@ -1,6 +1,7 @@
 // Per-class store behind the source probability table, addressed by census index.
 #pragma once
 
+#include "core/services/status.h"
 #include "core/tables/validators.h"
 
 #include <cstdint>
@@ -27,11 +28,11 @@ public:
     virtual int idx_end() const { return m_idxEnd; }
     // A linear table does not report change statistics: false, outputs untouched.
     virtual bool get_ChangeSTATS(double& percent, double& count, bool diagonalApart);
-    // 1 success, 10 failure.
+    // STATUS_OK on success, STATUS_FAILED on failure.
     virtual int SaveTXT(std::wstring path, ITable_ClassDescriptors* descriptors);
     virtual int LoadTXT(std::wstring path, ITable_ClassDescriptors* descriptors);
-    virtual int LoadDB() { return 10; }
-    virtual int SaveDB() { return 10; }
+    virtual int LoadDB() { return STATUS_FAILED; }
+    virtual int SaveDB() { return STATUS_FAILED; }
 
 private:
     std::int32_t m_idxBgn;

@@ -1,6 +1,7 @@
 #include "core/tables/table_square.h"
 
 #include "core/services/change_tracker.h"
+#include "core/services/status.h"
 #include "core/tables/table_square_raw.h"
 #include "core/tables/table_text.h"
 
@@ -33,7 +34,7 @@ double CTable_Square::get_Value(int i, int j) const {
 bool CTable_Square::set_Value(int i, int j, double x) {
     if (!m_validator->chk_Value(x)) {
         if (const wchar_t* error = m_validator->get_Error())
-            tbltxt::log(SEV_ERROR, error);
+            log_Add(SEV_ERROR, error);
         return false;
     }
     m_provided.insert(i);
@@ -78,8 +79,8 @@ int CTable_Square::SaveTXT(std::wstring path, ITable_ClassDescriptors* descripto
 
 int CTable_Square::LoadTXT(std::wstring path, ITable_ClassDescriptors* descriptors) {
     CTable_SquareRaw reader(descriptors);
-    if (tbltxt::read_TableFile(path, tbltxt::TableKind::Square, reader) != 1)
-        return 10;
+    if (tbltxt::read_TableFile(path, tbltxt::TableKind::Square, reader) != STATUS_OK)
+        return STATUS_FAILED;
     tbltxt::CFlagScope silent(m_loading);
     // Only pairs of classes that the file names are imported, so that the rows of every
     // other class stay unprovided and keep their values.
@@ -90,7 +91,7 @@ int CTable_Square::LoadTXT(std::wstring path, ITable_ClassDescriptors* descripto
             if (reader.names_Class(j))
                 set_Value(i, j, reader.get_Value(i, j, get_Value(i, j)));
     }
-    return 1;
+    return STATUS_OK;
 }
 
 } // namespace qtr

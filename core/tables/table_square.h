@@ -1,6 +1,7 @@
 // Dense class-by-class store behind the square class tables, addressed by census index.
 #pragma once
 
+#include "core/services/status.h"
 #include "core/tables/validators.h"
 
 #include <cstdint>
@@ -26,11 +27,11 @@ public:
     virtual int idx_bgn() const { return m_idxBgn; }
     virtual int idx_end() const { return m_idxEnd; }
     virtual bool get_ChangeSTATS(double& percent, double& count, bool diagonalApart);
-    // 1 success, 10 failure.
+    // STATUS_OK on success, STATUS_FAILED on failure.
     virtual int SaveTXT(std::wstring path, ITable_ClassDescriptors* descriptors);
     virtual int LoadTXT(std::wstring path, ITable_ClassDescriptors* descriptors);
-    virtual int LoadDB() { return 10; }
-    virtual int SaveDB() { return 10; }
+    virtual int LoadDB() { return STATUS_FAILED; }
+    virtual int SaveDB() { return STATUS_FAILED; }
 
     // Stores v (unchecked, silently) in every cell of the range unless both its row and its
     // column were provided.

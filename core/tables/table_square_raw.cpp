@@ -1,6 +1,8 @@
 #include "core/tables/table_square_raw.h"
 
 #include "core/services/complaint_list.h"
+#include "core/services/message_format.h"
+#include "core/services/status.h"
 #include "core/tables/table_class_descriptors.h"
 #include "core/tables/table_text.h"
 
@@ -34,22 +36,15 @@ std::vector<std::wstring> split_AtSpace(const std::wstring& s) {
     std::vector<std::wstring> pieces;
     std::size_t pos = 0;
     while (pos < s.size()) {
-        tbltxt::skip_Space(s, pos);
+        skip_Space(s, pos);
         std::size_t end = pos;
-        while (end < s.size() && !tbltxt::is_Space(s[end]))
+        while (end < s.size() && !is_Space(s[end]))
             ++end;
         if (end > pos)
             pieces.push_back(s.substr(pos, end - pos));
         pos = end;
     }
     return pieces;
-}
-
-std::wstring to_lower(std::wstring s) {
-    for (wchar_t& c : s)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return s;
 }
 
 } // namespace
@@ -95,14 +90,14 @@ void CTable_SquareRaw::cleanup_HeaderROW(std::wstring& line, const std::wstring&
 
 int CTable_SquareRaw::record_HeaderLIT(std::wstring line) {
     if (!accepts_Header())
-        return 1;
+        return STATUS_OK;
     cleanup_HeaderROW(line, HDLIT_SIGNATURE);
     for (const std::wstring& name : split_AtSpace(line))
         m_literal.push_back(name);
     m_headerIdx.clear();
     for (const std::wstring& name : m_literal)
         m_headerIdx.push_back(get_IDX(name));
-    return 1;
+    return STATUS_OK;
 }
 
 int CTable_SquareRaw::record_HeaderNUM(std::wstring line) {
@@ -112,39 +107,39 @@ int CTable_SquareRaw::record_HeaderNUM(std::wstring line) {
     std::size_t pos = 0;
     std::int32_t v = 0;
     for (;;) {
-        tbltxt::skip_Space(line, pos);
-        if (!tbltxt::scan_Int32(line, pos, v))
+        skip_Space(line, pos);
+        if (!scan_Int32(line, pos, v))
             break;
         m_numeric.push_back(v);
     }
     m_headerIdx.clear();
     for (std::int32_t value : m_numeric)
         m_headerIdx.push_back(get_IDX(value));
-    return 1;
+    return STATUS_OK;
 }
 
 int CTable_SquareRaw::append_DataRow(const std::wstring& line) {
     std::vector<double> row;
     std::size_t pos = 0;
     double v = 0;
-    tbltxt::skip_Space(line, pos);
-    if (tbltxt::scan_Real(line, pos, v)) {
+    skip_Space(line, pos);
+    if (scan_Real(line, pos, v)) {
         row.push_back(v);
         for (;;) {
             std::size_t p = pos;
-            tbltxt::skip_Space(line, p);
+            skip_Space(line, p);
             if (p >= line.size() || line[p] != L',')
                 break;
             ++p;
-            tbltxt::skip_Space(line, p);
-            if (!tbltxt::scan_Real(line, p, v))
+            skip_Space(line, p);
+            if (!scan_Real(line, p, v))
                 break;
             row.push_back(v);
             pos = p;
         }
     }
     m_rows.push_back(std::move(row));
-    return 1;
+    return STATUS_OK;
 }
 
 bool CTable_SquareRaw::validate() {
@@ -158,20 +153,20 @@ bool CTable_SquareRaw::check(bool linear) {
     TComplaintList complaints;
     const std::size_t n = m_headerIdx.size();
 
-    complaints.push_back(SEV_ERROR, tbltxt::catalogue(12), m_headerIdx.empty());
+    complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_BAD_HEADER), m_headerIdx.empty());
 
     bool rowCountWrong;
     if (linear)
         rowCountWrong = (m_rows.empty() ? 0 : m_rows.front().size()) != n;
     else
         rowCountWrong = m_rows.size() != n;
-    complaints.push_back(SEV_ERROR, tbltxt::catalogue(13), rowCountWrong);
+    complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_ROW_COUNT), rowCountWrong);
 
     bool rowSizeWrong = false;
     if (!linear)
         for (const auto& row : m_rows)
             rowSizeWrong = rowSizeWrong || row.size() != n;
-    complaints.push_back(SEV_ERROR, tbltxt::catalogue(14), rowSizeWrong);
+    complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_ROW_SIZE), rowSizeWrong);
 
     m_position.clear();
     bool duplicate = false;
@@ -192,7 +187,7 @@ bool CTable_SquareRaw::check(bool linear) {
         if (!duplicate && m_position.count(idx))
             duplicate = true;
         if (duplicate) {
-            complaints.push_back(SEV_ERROR, tbltxt::catalogue(18), true);
+            complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_REPEATED_CLASS), true);
             continue;
         }
         m_position[idx] = static_cast<std::int32_t>(k);
@@ -200,11 +195,12 @@ bool CTable_SquareRaw::check(bool linear) {
 
     bool valid;
     if (m_headerIdx.empty() || !anyMatched || duplicate) {
-        complaints.push_back(SEV_ERROR, tbltxt::catalogue(15), true);
+        complaints.push_back(SEV_ERROR, tbltxt::catalogue(MSG_TABLE_NO_CLASS_MATCH), true);
         valid = false;
     } else {
-        complaints.push_back(SEV_INFO, tbltxt::fill(tbltxt::catalogue(16), unmatched),
-                             anyUnmatched);
+        complaints.push_back(
+            SEV_INFO, format_Message(tbltxt::catalogue(MSG_TABLE_MISMATCHED_CLASSES), unmatched),
+            anyUnmatched);
         valid = !rowCountWrong && !rowSizeWrong;
     }
     if (!valid)
@@ -241,33 +237,23 @@ namespace tbltxt {
 int read_TableFile(const std::wstring& path, TableKind kind, CTable_SquareRaw& reader) {
     CLineReader in(path);
     if (!in.is_Open()) {
-        log(SEV_ERROR, L"Cannot open table file");
-        return 10;
+        log_Add(SEV_ERROR, L"Cannot open table file");
+        return STATUS_FAILED;
     }
     const std::wstring& signature =
         kind == TableKind::Square ? QSQ_TABLE_SIGNATURE : QLN_TABLE_SIGNATURE;
-    bool signatureExpected = true;
-    std::wstring line;
-    while (in.next(line)) {
-        line = trim(line);
-        if (is_Skipped(line))
-            continue;
-        if (signatureExpected) {
-            if (!starts_With(line, signature)) {
-                log(SEV_ERROR, L"Table files require signature.");
-                return 10;
-            }
-            signatureExpected = false;
-        } else if (starts_WithNoCase(line, HDLIT_SIGNATURE)) {
+    const bool signed_file = each_SignedLine(in, signature, [&](const std::wstring& line) {
+        if (starts_WithNoCase(line, HDLIT_SIGNATURE))
             reader.record_HeaderLIT(line);
-        } else if (starts_WithNoCase(line, HDNUM_SIGNATURE)) {
+        else if (starts_WithNoCase(line, HDNUM_SIGNATURE))
             reader.record_HeaderNUM(line);
-        } else {
+        else
             reader.append_DataRow(line);
-        }
-    }
+    });
+    if (!signed_file)
+        return STATUS_FAILED;
     const bool valid = kind == TableKind::Square ? reader.validate() : reader.validateLINEAR();
-    return valid ? 1 : 10;
+    return valid ? STATUS_OK : STATUS_FAILED;
 }
 
 int write_TableFile(const std::wstring& path, TableKind kind, ITable_ClassDescriptors* descriptors,
@@ -307,10 +293,10 @@ int write_TableFile(const std::wstring& path, TableKind kind, ITable_ClassDescri
 
     std::ofstream out;
     if (!open_ForWriting(out, path) || !write_AndClose(out, text)) {
-        log(SEV_ERROR, fill(L"Cannot open file : %s", path));
-        return 10;
+        log_Add(SEV_ERROR, format_Message(L"Cannot open file : %s", path));
+        return STATUS_FAILED;
     }
-    return 1;
+    return STATUS_OK;
 }
 
 } // namespace tbltxt

@@ -2,19 +2,19 @@
 #pragma once
 
 #include "core/services/log.h"
+#include "core/services/text_catalogue.h"
+#include "core/services/text_util.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace qtr {
 namespace tbltxt {
-
-// Adds one message to the process log.
-void log(enumSeverityLevel severity, const std::wstring& text);
 
 // NaN on either side counts as a change.
 bool differs(double a, double b);
@@ -34,31 +34,10 @@ private:
 };
 
 // Catalogue message by number.
-std::wstring catalogue(int id);
+std::wstring catalogue(enumCatalogueText id);
 
-// White space trimmed from both ends of every line and field of a table file.
-bool is_Space(wchar_t c);
-std::wstring trim(const std::wstring& s);
-
-// Empty lines and "#" lines are skipped wherever they stand.
-bool is_Skipped(const std::wstring& trimmed);
-
-bool starts_With(const std::wstring& s, const std::wstring& prefix);
-bool starts_WithNoCase(const std::wstring& s, const std::wstring& prefix);
-bool equals_NoCase(const std::wstring& a, const std::wstring& b);
-
-// Reads an optionally signed decimal integer of the 32-bit range starting exactly at pos;
-// on success pos moves past it. Nothing is skipped before it.
-bool scan_Int32(const std::wstring& s, std::size_t& pos, std::int32_t& value);
-
-// Reads a real number ([sign] digits with an optional point, optional exponent) at pos.
-bool scan_Real(const std::wstring& s, std::size_t& pos, double& value);
-
-void skip_Space(const std::wstring& s, std::size_t& pos);
-
-// Replaces the first "%d" or "%s" placeholder by the given text.
-std::wstring fill(const std::wstring& format, const std::wstring& value);
-std::wstring fill(const std::wstring& format, long long value);
+// White space is trimmed from both ends of every line and field of a table file, and
+// skipped lines (is_Skipped) are skipped wherever they stand.
 
 // Reads a text file line by line at line feeds, each line decoded from UTF-8.
 class CLineReader {
@@ -72,6 +51,11 @@ private:
     std::ifstream m_in;
     std::string m_raw;
 };
+
+// Hands each content line after the signature line to `line` (trimmed, skipped lines
+// left out). False, after logging why, when the first content line is not the signature.
+bool each_SignedLine(CLineReader& in, const std::wstring& signature,
+                     const std::function<void(const std::wstring&)>& line);
 
 // Opens a file for writing (replacing it) under its UTF-8 name.
 bool open_ForWriting(std::ofstream& out, const std::wstring& path);

@@ -1,5 +1,6 @@
 #include "core/tables/typed_tables.h"
 
+#include "core/services/status.h"
 #include "core/tables/table_text.h"
 
 namespace qtr {
@@ -25,7 +26,7 @@ int CTable_SourceProbability::SaveTXT(std::wstring path, ITable_ClassDescriptors
 
 int CTable_SourceProbability::LoadTXT(std::wstring path, ITable_ClassDescriptors* descriptors) {
     const int status = m_table.LoadTXT(path, descriptors);
-    if (status == 1)
+    if (status == STATUS_OK)
         SetLastPath(path);
     return status;
 }

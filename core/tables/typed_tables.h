@@ -2,6 +2,7 @@
 // similarity, resistance and source probability.
 #pragma once
 
+#include "core/services/status.h"
 #include "core/tables/table_linear.h"
 #include "core/tables/table_square.h"
 
@@ -17,7 +18,7 @@ public:
     virtual double GetValue(int i, int j) = 0;
     virtual int idx_bgn() const = 0;
     virtual int idx_end() const = 0;
-    // 1 success, 10 failure or not supported by the kind.
+    // STATUS_OK on success, STATUS_FAILED on failure or not supported by the kind.
     virtual int SaveTXT(std::wstring path, ITable_ClassDescriptors* descriptors) = 0;
     virtual int LoadTXT(std::wstring path, ITable_ClassDescriptors* descriptors) = 0;
     virtual int LoadDB() = 0;
@@ -56,12 +57,12 @@ public:
     }
     int LoadTXT(std::wstring path, ITable_ClassDescriptors* descriptors) override {
         const int status = m_table.LoadTXT(path, descriptors);
-        if (status == 1)
+        if (status == STATUS_OK)
             this->SetLastPath(path);
         return status;
     }
-    int LoadDB() override { return 10; }
-    int SaveDB() override { return 10; }
+    int LoadDB() override { return STATUS_FAILED; }
+    int SaveDB() override { return STATUS_FAILED; }
     std::wstring GetLastPath() override { return m_lastPath; }
     void SetLastPath(std::wstring path) override { m_lastPath = std::move(path); }
     bool get_ChangeSTATS(double& percent, double& count, bool diagonalApart) override {
@@ -113,8 +114,8 @@ public:
     int idx_end() const override { return m_table.idx_end(); }
     int SaveTXT(std::wstring path, ITable_ClassDescriptors* descriptors) override;
     int LoadTXT(std::wstring path, ITable_ClassDescriptors* descriptors) override;
-    int LoadDB() override { return 10; }
-    int SaveDB() override { return 10; }
+    int LoadDB() override { return STATUS_FAILED; }
+    int SaveDB() override { return STATUS_FAILED; }
     std::wstring GetLastPath() override { return m_lastPath; }
     void SetLastPath(std::wstring path) override { m_lastPath = std::move(path); }
     bool get_ChangeSTATS(double& percent, double& count, bool diagonalApart) override {
@@ -133,15 +134,15 @@ public:
 
     int SetValue(int, int, double value) override {
         m_depth = value;
-        return 1;
+        return STATUS_OK;
     }
     double GetValue(int, int) override { return m_depth; }
     int idx_bgn() const override { return m_idxBgn; }
     int idx_end() const override { return m_idxEnd; }
-    int SaveTXT(std::wstring, ITable_ClassDescriptors*) override { return 10; }
-    int LoadTXT(std::wstring, ITable_ClassDescriptors*) override { return 10; }
-    int LoadDB() override { return 10; }
-    int SaveDB() override { return 10; }
+    int SaveTXT(std::wstring, ITable_ClassDescriptors*) override { return STATUS_FAILED; }
+    int LoadTXT(std::wstring, ITable_ClassDescriptors*) override { return STATUS_FAILED; }
+    int LoadDB() override { return STATUS_FAILED; }
+    int SaveDB() override { return STATUS_FAILED; }
     std::wstring GetLastPath() override { return m_lastPath; }
     void SetLastPath(std::wstring path) override { m_lastPath = std::move(path); }
     bool get_ChangeSTATS(double& percent, double& count, bool diagonalApart) override;

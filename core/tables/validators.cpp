@@ -4,7 +4,8 @@
 
 namespace qtr {
 
-CValidatorDBL64_Similarity::CValidatorDBL64_Similarity() : m_error(tbltxt::catalogue(22)) {}
+CValidatorDBL64_Similarity::CValidatorDBL64_Similarity()
+    : m_error(tbltxt::catalogue(MSG_SIMILARITY_RANGE)) {}
 
 std::shared_ptr<IValidatorDBL64> Mk_ValidatorDBL64() {
     return std::make_shared<IValidatorDBL64>();

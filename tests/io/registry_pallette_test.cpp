@@ -91,6 +91,50 @@ TEST(DriverRegistry, HoldsTheTenDriversInTheirStoredOrderAndIdentity) {
     }
 }
 
+// What each driver's file chooser shows, in registration order.
+struct ChooserRow {
+    const wchar_t* title;
+    const wchar_t* filter;
+    const wchar_t* cancel;
+};
+const ChooserRow CHOOSERS[] = {
+    {L"Pick an ASCII file", L"ASCII files (*.asc)|*.asc|All files (*.*)|*.*",
+     L"ASCII file selection cancelled."},
+    {L"Pick a Raw 8-bit file", L"Raw 8-bit files (*.raw)|*.raw|All files (*.*)|*.*",
+     L"Raw 8-bit file selection cancelled."},
+    {L"Pick a Raw 16-bit file", L"Raw 16-bit files (*.raw)|*.raw|All files (*.*)|*.*",
+     L"Raw 16-bit file selection cancelled."},
+    {L"Pick a Raw 32-bit file", L"Raw 32-bit files (*.raw)|*.raw|All files (*.*)|*.*",
+     L"Raw 32-bit file selection cancelled."},
+    {L"Pick a GeoTIFF file", L"GeoTIFF files (*.tif)|*.tif|All files (*.*)|*.*",
+     L"GeoTIFF file selection cancelled."},
+    {L"Pick a VTP binary terrain format grid",
+     L"VTP binary terrain format grids (*.bt)|*.bt|All files (*.*)|*.*",
+     L"VTP binary terrain format grid selection cancelled."},
+    {L"Pick an ESRI .bil file", L"ESRI .bil files (*.bil)|*.bil|All files (*.*)|*.*",
+     L"ESRI .bil file selection cancelled."},
+    {L"Pick an ERDAS Imagine file", L"ERDAS Imagine .img files (*.img)|*.img|All files (*.*)|*.*",
+     L"ERDAS Imagine .img file selection cancelled."},
+    {L"Pick a PCRaster file", L"PCRaster files (*.map)|*.map|All files (*.*)|*.*",
+     L"PCRaster file selection cancelled."},
+    {L"Pick a SAGA GIS Binary file", L"SAGA GIS Binary files (*.sdat)|*.sdat|All files (*.*)|*.*",
+     L"SAGA GIS Binary file selection cancelled."},
+};
+
+TEST(DriverRegistry, EachDriverAsksForAFileWithItsOwnTexts) {
+    auto reg = qtr_io::Mk_IODrv_Registry();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        auto ui = std::make_shared<ScriptedUI>();
+        ui->answer = L"chosen";
+        EXPECT_EQ(reg->Drv_Get(i)->Dataset_Select(ui), L"chosen");
+        EXPECT_EQ(ui->last_title, CHOOSERS[i].title);
+        EXPECT_EQ(ui->last_filter, CHOOSERS[i].filter);
+        EXPECT_EQ(ui->last_cancel, CHOOSERS[i].cancel);
+        EXPECT_EQ(ui->last_style, 17);
+    }
+}
+
 TEST(DriverRegistry, LooksUpOnlyExactPositionsAndIdentifiers) {
     auto reg = qtr_io::Mk_IODrv_Registry();
     EXPECT_FALSE(reg->Drv_Get(10));

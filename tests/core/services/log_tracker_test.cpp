@@ -1,4 +1,5 @@
 #include "core/services/change_tracker.h"
+#include "core/services/complaint_list.h"
 #include "core/services/log.h"
 #include "support/recording_log.h"
 
@@ -14,6 +15,31 @@ TEST(LogHolder, SetReturnsThePreviousLog) {
     EXPECT_EQ(qtr::set_Log(second), first);
     EXPECT_EQ(qtr::get_Log(), second);
     qtr::set_Log(saved);
+}
+
+TEST(LogHolder, LinesGoToTheLogInstalledAtTheTimeAndNowhereWithoutOne) {
+    auto saved = qtr::set_Log(nullptr);
+    qtr::TComplaintList complaints;
+    complaints.push_back(qtr::SEV_ERROR, L"complaint", true);
+    // Without a log every form is silent rather than a null dereference.
+    qtr::log_Add(qtr::SEV_INFO, L"lost");
+    qtr::log_Add(qtr::SEV_INFO, qtr::TextList{L"lost"});
+    complaints.log_all();
+
+    auto first = std::make_shared<qtr_test::RecordingLog>();
+    qtr::set_Log(first);
+    qtr::log_Add(qtr::SEV_WARNING, L"one");
+    qtr::log_Add(qtr::SEV_INFO, qtr::TextList{L"two", L"three"});
+    auto second = std::make_shared<qtr_test::RecordingLog>();
+    qtr::set_Log(second);
+    complaints.log_all();
+    qtr::set_Log(saved);
+
+    ASSERT_EQ(first->lines.size(), 3u);
+    EXPECT_EQ(first->lines[0].level, qtr::SEV_WARNING);
+    EXPECT_EQ(first->lines[2].text, L"three");
+    ASSERT_EQ(second->lines.size(), 1u);
+    EXPECT_EQ(second->lines[0].text, L"complaint");
 }
 
 TEST(ChangeTrackerHolder, StartsAsDoNothingTrackerAndCanBeReplaced) {
