@@ -1,10 +1,9 @@
 #include "qtr_gui/app/doc_categorical.h"
 
-#include "core/metrics/metrics.h"
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
-#include "core/session/session.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 
 #include <wx/msgdlg.h>
 #include <wx/thread.h>

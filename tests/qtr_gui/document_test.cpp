@@ -358,6 +358,30 @@ TEST_F(Documents, EditsMarkTheDocumentAndSaveClearsTheMark) {
     EXPECT_NE(before, sqlite_dump(path));
 }
 
+TEST_F(Documents, SaveAsRenamesTheTitleAndTheRecentEntry) {
+    // Typed into the real save chooser, under the test's own short home folder.
+    std::string const dir = wxGetHomeDir().ToStdString() + "/s";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto* doc = open_model(test_model(dir + "/old.qca"));
+    ASSERT_NE(nullptr, doc);
+    doc->m_Model->set_MetricStatus(10237, true);
+    ASSERT_TRUE(title().EndsWith("*"));
+    {
+        RealDialogs real;
+        ChooserDriver driver;
+        driver.answers = {dir + "/renamed.qca"};
+        EXPECT_TRUE(doc->SaveAs());
+        EXPECT_EQ(1u, driver.folders.size());
+    }
+    EXPECT_EQ(dir + "/renamed.qca", doc->GetFilename().ToStdString());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(title().StartsWith("renamed")) << title();
+    EXPECT_FALSE(title().EndsWith("*")) << title();
+    EXPECT_EQ(wxString(dir + "/renamed.qca"), doc_manager()->GetFileHistory()->GetHistoryFile(0));
+    EXPECT_TRUE(fs::exists(dir + "/renamed.qca"));
+}
+
 // The dump without the row of one metric's selection.
 std::string without_line(std::string const& dump, std::string const& marker) {
     std::string out, line;

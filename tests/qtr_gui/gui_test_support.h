@@ -10,10 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/string.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <string>
@@ -106,6 +112,101 @@ CRecordingLog& program_log();
 
 // The text of the view's activity log.
 wxString activity_log();
+
+// Reads the starting folder and style of each chooser, then answers it through the
+// keyboard: the typed full path and Return, or Escape when the path is empty.
+class ChooserDriver : public wxModalDialogHook {
+public:
+    ChooserDriver() { Register(); }
+    ~ChooserDriver() override { Unregister(); }
+
+    // The answers, one per chooser, in order.
+    std::vector<wxString> answers;
+    std::vector<wxString> folders;
+    std::vector<long> styles;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        // GTK choosers enter twice per ShowModal.
+        if (dialog == m_Current)
+            return wxID_NONE;
+        m_Current = dialog;
+        if (auto* file = dynamic_cast<wxFileDialog*>(dialog))
+            folders.push_back(file->GetDirectory());
+        else if (auto* dir = dynamic_cast<wxDirDialog*>(dialog))
+            folders.push_back(dir->GetPath());
+        else
+            folders.push_back("?");
+        styles.push_back(dialog->GetWindowStyleFlag());
+        wxString const answer = m_Next < answers.size() ? answers[m_Next] : wxString();
+        ++m_Next;
+        wxWeakRef<wxDialog> target(dialog);
+        m_Steady = 0;
+        m_Last = wxRect();
+        wxTheApp->CallAfter([this, target, answer] { drive(target, answer); });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dialog == m_Current)
+            m_Current = nullptr;
+    }
+
+private:
+    // Before any input the chooser must be shown and no longer moving; then it is raised
+    // and given a moment to take the keyboard.
+    void drive(wxWeakRef<wxDialog> target, wxString answer) {
+        if (!target)
+            return;
+        wxRect const now = target->GetScreenRect();
+        m_Steady = target->IsShownOnScreen() && now == m_Last ? m_Steady + 1 : 0;
+        m_Last = now;
+        if (m_Steady == 5)
+            target->Raise();
+        if (m_Steady < 15) {
+            wxMilliSleep(20);
+            wxTheApp->CallAfter([this, target, answer] { drive(target, answer); });
+            return;
+        }
+        if (answer.empty()) {
+            press(target, WXK_ESCAPE, 0);
+            return;
+        }
+        // A save chooser's name field holds the proposed name: replace all of it.
+        if (target->HasFlag(wxFD_SAVE))
+            wxUIActionSimulator().Char('a', wxMOD_CONTROL);
+        type(target, answer, 0);
+    }
+
+    // One character at a time, with the loop running in between: the first "/" opens the
+    // chooser's location field, which takes a moment to appear.
+    void type(wxWeakRef<wxDialog> target, wxString answer, std::size_t at) {
+        if (!target)
+            return;
+        if (at == answer.length()) {
+            press(target, WXK_RETURN, 0);
+            return;
+        }
+        wxUIActionSimulator().Text(wxString(answer[at]).utf8_str());
+        wxMilliSleep(at == 0 ? 300 : 10);
+        wxTheApp->CallAfter([this, target, answer, at] { type(target, answer, at + 1); });
+    }
+
+    // The key again every two seconds while the chooser is still up: GTK may swallow one
+    // while its completion is busy with the typed path.
+    void press(wxWeakRef<wxDialog> target, int key, int step) {
+        if (!target || !target->IsShown() || step > 600)
+            return;
+        if (step % 100 == 5)
+            wxUIActionSimulator().Char(key);
+        wxMilliSleep(20);
+        wxTheApp->CallAfter([this, target, key, step] { press(target, key, step + 1); });
+    }
+
+    wxDialog* m_Current = nullptr;
+    std::size_t m_Next = 0;
+    int m_Steady = 0;
+    wxRect m_Last;
+};
 
 // While one exists, dialogs that no hook answers run for real (choosers driven by input).
 class RealDialogs {
