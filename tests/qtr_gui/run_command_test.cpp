@@ -6,10 +6,13 @@
 #include "qtr_gui/app/main_frame.h"
 
 #include "core/engine/result_store.h"
+#include "core/model/model_ids.h"
+#include "qtr_gui/dialogs/dlg_run.h"
 
 #include <wx/tokenzr.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -190,6 +193,58 @@ TEST_F(RunCommand, AMissingBaseFolderKeepsTheSetsAndSaysWhy) {
     EXPECT_EQ(0, count_containing("Results saved using base file name"));
     EXPECT_LT(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
     EXPECT_FALSE(fs::exists(m_Dir + "/missing"));
+}
+
+} // namespace
+
+namespace {
+
+// Ways a run with automatic saving on keeps its sets but writes nothing.
+TEST_F(RunCommand, ABaseThatCannotBeUsedKeepsTheSetsAndWritesNothing) {
+    std::ofstream(m_Dir + "/plain") << "a file, not a folder";
+    auto* doc = open_model(runnable_model(m_Dir + "/plain/res"));
+    ASSERT_NE(nullptr, doc);
+    DialogDriver driver;
+    driver.parts.push_back([](wxDialog& d) { click(d.FindWindow(10499)); });
+    doc->AnalysisRun();
+    wxLog::FlushActive();
+    EXPECT_EQ(1, count_containing("Run completed in"));
+    EXPECT_EQ(0, count_containing("Results saved using base file name"));
+    EXPECT_LT(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
+    EXPECT_TRUE(fs::is_regular_file(m_Dir + "/plain"));
+}
+
+// A thread that cannot start ends the command with its error line and nothing else.
+TEST_F(RunCommand, AWorkerThatCannotStartLogsTheFailureOnly) {
+    auto* doc = open_model(runnable_model(m_Dir + "/res"));
+    ASSERT_NE(nullptr, doc);
+    qtr::set_ThreadStarter([](wxThread&, bool) { return wxTHREAD_NO_RESOURCE; });
+    DialogDriver driver;
+    driver.parts.push_back([](wxDialog& d) { click(d.FindWindow(10499)); });
+    doc->AnalysisRun();
+    qtr::set_ThreadStarter(nullptr);
+    wxLog::FlushActive();
+    EXPECT_EQ(1, count_ending("Analysis stopped due to an unrecoverable error: the worker "
+                              "thread could not be started."));
+    EXPECT_EQ(0, count_containing("Run cancelled by user."));
+    EXPECT_EQ(0, count_containing("Run completed in"));
+    EXPECT_EQ(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
+}
+
+// No engine is built for this type yet: a line, and no dialog (the tests' hook fails on
+// any).
+TEST_F(RunCommand, ATypeWithoutAnEngineLogsAndShowsNoDialog) {
+    auto* doc = open_model(runnable_model(""));
+    ASSERT_NE(nullptr, doc);
+    doc->m_Model->set_AnalysisType(qtr::ANALYSIS_XMWA);
+    doc->m_Model->set_OptionStatus(qtr::DO_XMWA_CLASS_LEVEL_STATS, true);
+    doc->m_Model->set_OptionStatus(qtr::DO_XMWA_LANDS_LEVEL_STATS, true);
+    int const before = doc->m_ResultStore->idx_end();
+    doc->AnalysisRun();
+    wxLog::FlushActive();
+    EXPECT_EQ(1, count_ending("Unknown or unsupported analysis type.")) << activity_log();
+    EXPECT_EQ(0, count_containing("Run completed in"));
+    EXPECT_EQ(before, doc->m_ResultStore->idx_end());
 }
 
 } // namespace
