@@ -4,6 +4,7 @@
 #include "dialogs_driver.h"
 
 #include "qtr_gui/app/main_frame.h"
+#include "qtr_gui/app/results_page.h"
 
 #include "core/engine/result_store.h"
 #include "core/model/model_ids.h"
@@ -140,6 +141,12 @@ TEST_F(RunCommand, ARunInTheWindowWritesTheSameFilesAsTheCommandLineProgram) {
     EXPECT_LT(saved, completed);
     EXPECT_EQ(0, count_ending("Run cancelled by user."));
     EXPECT_LT(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
+
+    // The view refreshes the results page's run list after the run.
+    auto* list = view()->m_ResultsPanel->m_RunList;
+    ASSERT_EQ(1u, list->GetCount());
+    EXPECT_TRUE(list->GetString(0).StartsWith("R-001 [")) << list->GetString(0);
+    EXPECT_TRUE(list->GetString(0).EndsWith("swiss_landcover_100m.tif]")) << list->GetString(0);
 
     ASSERT_EQ(0, run_command(std::string(QTR_CMD_PROGRAM) + " -m " + dir + "/m.qca -o " + dir +
                              "/cmd > /dev/null 2>&1"));
