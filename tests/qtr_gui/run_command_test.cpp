@@ -8,6 +8,7 @@
 
 #include "core/engine/result_store.h"
 #include "core/model/model_ids.h"
+#include "core/services/wide_narrow.h"
 #include "qtr_gui/dialogs/dlg_run.h"
 
 #include <wx/tokenzr.h>
@@ -252,6 +253,58 @@ TEST_F(RunCommand, ATypeWithoutAnEngineLogsAndShowsNoDialog) {
     EXPECT_EQ(1, count_ending("Unknown or unsupported analysis type.")) << activity_log();
     EXPECT_EQ(0, count_containing("Run completed in"));
     EXPECT_EQ(before, doc->m_ResultStore->idx_end());
+}
+
+} // namespace
+
+namespace {
+
+std::string tiff_layer(std::string const& path, int rows, int cols, int cell) {
+    return "path=" + path +
+           ",driver_id=63B45E15-C8E5-44f6-A9AB-60E1852CDB5D,driver_name=GeoTIFF grid (.tif),"
+           "driver_lib=GDAL,band=1,nodata=-9999,background=-999,rows=" +
+           std::to_string(rows) + ",cols=" + std::to_string(cols) + ",cell=" + std::to_string(cell);
+}
+
+// Cancel while the large grid is analysed: the run stops there, and the grid finished
+// before it is kept, written and timed.
+TEST_F(RunCommand, CancelInTheMiddleOfARealRunKeepsTheFinishedGrid) {
+    std::string const swiss = QTR_SHARED_DATA_DIR "/swiss_landcover_100m.tif";
+    std::string const base = m_Dir + "/res";
+    auto* doc = open_model(
+        make_model(m_Dir + "/m.qca", {"--layer", tiff_layer(swiss, 151, 210, 100), "--layer",
+                                      tiff_layer(QTR_LARGE_GRID, 2000, 2000, 10), "--layer",
+                                      tiff_layer(swiss, 151, 210, 100), "--option", "50017=1",
+                                      "--string", "60006=" + base}));
+    ASSERT_NE(nullptr, doc);
+    bool saw_large = false;
+    DialogDriver driver;
+    driver.parts.push_back([&](wxDialog& d) {
+        auto& dialog = static_cast<qtr::CDLG_Run&>(d);
+        click(d.FindWindow(10499));
+        saw_large = wait_until(
+            [&] {
+                return dialog.m_LBL_CurrentFile->GetLabel().Contains("large_2000") ||
+                       dialog.m_LBL_Progress->GetLabel().Contains("large_2000");
+            },
+            30);
+        d.Update();
+        settle(0.2);
+        screenshot(&d, "run_command_cancel");
+        click(d.FindWindow(wxID_CANCEL));
+    });
+    doc->AnalysisRun();
+    wxLog::FlushActive();
+    EXPECT_TRUE(saw_large);
+    EXPECT_EQ(0, count_containing("Run cancelled by user."));
+    EXPECT_EQ(1, count_containing("Run completed in"));
+    EXPECT_EQ(1, count_ending("Results saved using base file name: " + base + "."));
+    ASSERT_EQ(1, doc->m_ResultStore->idx_end() - doc->m_ResultStore->idx_bgn());
+    EXPECT_EQ(qtr::from_utf8(swiss),
+              (*doc->m_ResultStore)[doc->m_ResultStore->idx_bgn()]->get_SourceName());
+    std::string const land = read_file(base + ".land");
+    EXPECT_NE(std::string::npos, land.find("swiss_landcover_100m"));
+    EXPECT_EQ(std::string::npos, land.find("large_2000"));
 }
 
 } // namespace
