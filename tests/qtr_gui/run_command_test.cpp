@@ -13,6 +13,9 @@
 
 #include <wx/tokenzr.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -305,6 +308,49 @@ TEST_F(RunCommand, CancelInTheMiddleOfARealRunKeepsTheFinishedGrid) {
     std::string const land = read_file(base + ".land");
     EXPECT_NE(std::string::npos, land.find("swiss_landcover_100m"));
     EXPECT_EQ(std::string::npos, land.find("large_2000"));
+}
+
+} // namespace
+
+namespace {
+
+// Lowers the file-size limit, with SIGXFSZ ignored so that a write past it fails instead
+// of ending the process; both come back afterwards.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_Old);
+        m_OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = m_Old;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_Old);
+        std::signal(SIGXFSZ, m_OldHandler);
+    }
+
+private:
+    rlimit m_Old{};
+    void (*m_OldHandler)(int);
+};
+
+TEST_F(RunCommand, AWriteThatFailsPartWayIsReportedAndNotCalledSaved) {
+    std::string const base = m_Dir + "/res";
+    auto* doc = open_model(runnable_model(base));
+    ASSERT_NE(nullptr, doc);
+    DialogDriver driver;
+    driver.parts.push_back([](wxDialog& d) { click(d.FindWindow(10499)); });
+    {
+        ScopedFileSizeLimit const limit(512);
+        doc->AnalysisRun();
+    }
+    wxLog::FlushActive();
+    EXPECT_GE(count_containing("Results could not be written completely to: " + base), 1);
+    EXPECT_EQ(0, count_containing("Results saved using base file name"));
+    EXPECT_EQ(1, count_containing("Run completed in"));
+    EXPECT_LT(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
+    EXPECT_FALSE(fs::exists(base + ".patch"));
 }
 
 } // namespace
