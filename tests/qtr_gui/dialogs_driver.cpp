@@ -2,7 +2,9 @@
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dirdlg.h>
 #include <wx/display.h>
+#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
@@ -19,7 +21,9 @@ DialogDriver::~DialogDriver() {
 }
 
 int DialogDriver::Enter(wxDialog* dialog) {
-    if (dialog == m_Current)
+    // Choosers opened by a dialog are the chooser driver's.
+    if (dialog == m_Current || dynamic_cast<wxFileDialog*>(dialog) ||
+        dynamic_cast<wxDirDialog*>(dialog))
         return wxID_NONE;
     m_Current = dialog;
     DialogPart part;

@@ -6,6 +6,11 @@
 #include "qtr_gui/dialogs/dlg_select_input_layer.h"
 
 #include "core/services/layer_info.h"
+#include "core/services/wide_narrow.h"
+
+#include <wx/uiaction.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -235,6 +240,57 @@ TEST_F(LayerDialog, OkGivesAnIndependentDescriptionOfWhatWasTyped) {
     });
     EXPECT_EQ("40", later.rows);
     EXPECT_EQ("12.500", later.cell);
+}
+
+} // namespace
+
+namespace {
+
+// The real GTK chooser, answered by a typed path; the GeoTIFF driver reads the file.
+TEST_F(LayerDialog, APickedThreeBandFileShowsWhatTheDriverRead) {
+    std::string const dir = wxGetHomeDir().ToStdString() + "/g";
+    std::filesystem::create_directories(dir);
+    std::string const path = dir + "/three.tif";
+    ASSERT_EQ(0, run_command("gdal_translate -q -b 1 -b 1 -b 1 " QTR_SHARED_DATA_DIR
+                             "/swiss_landcover_100m.tif " +
+                             path));
+    Shown picked;
+    bool enabled_before = true;
+    std::shared_ptr<qtr::ILayer_INFO<int>> result;
+    // The chooser driver's keys may end the dialog itself once the chooser has gone; what
+    // the driver read is checked, and the result when OK was reached.
+    int const answer = show(
+        nullptr,
+        [&](CDLG_SelectInputLayer& d) {
+            click_row(d, GEOTIFF_ROW);
+            enabled_before = d.m_BTN_OK->IsEnabled();
+            {
+                ChooserDriver chooser;
+                chooser.answers = {path};
+                click(d.FindWindow(10015));
+                EXPECT_TRUE(
+                    wait_until([&] { return d.m_TXT_DatasetName->GetValue() == path; }, 30));
+                picked = shown(d);
+            }
+            screenshot(&d, "dialogs_layer_three_bands");
+            if (d.IsShown())
+                click(d.m_BTN_OK);
+        },
+        &result);
+    EXPECT_FALSE(enabled_before);
+    EXPECT_EQ("151", picked.rows);
+    EXPECT_EQ("210", picked.cols);
+    EXPECT_EQ("100.000", picked.cell);
+    EXPECT_EQ("-9999", picked.nodata);
+    EXPECT_EQ((std::vector<wxString>{"1", "2", "3"}), picked.bands);
+    EXPECT_EQ(0, picked.band);
+    EXPECT_TRUE(picked.en_ok);
+    if (answer != wxID_OK)
+        return;
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(qtr::from_utf8(path), result->get_NameEXTERNAL());
+    EXPECT_EQ(3, result->get_BandCount());
+    EXPECT_EQ(1, result->get_Band());
 }
 
 } // namespace
