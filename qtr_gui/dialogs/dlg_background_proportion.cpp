@@ -1,6 +1,7 @@
 #include "qtr_gui/dialogs/dlg_background_proportion.h"
 
-#include <wx/button.h>
+#include "qtr_gui/dialogs/dialog_buttons.h"
+
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
@@ -63,15 +64,7 @@ void CDLG_BackgroundProportionBASE::CreateControls() {
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     main->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    auto* buttons = new wxStdDialogButtonSizer;
-    row->Add(buttons, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
-    ok->SetName(wxT("wxID_OK"));
-    buttons->AddButton(ok);
-    auto* cancel = new wxButton(this, wxID_CANCEL, _("&Cancel"));
-    cancel->SetName(wxT("wxID_CANCEL"));
-    buttons->AddButton(cancel);
-    buttons->Realize();
+    row->Add(qtr::mk_OkCancel(this), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
 namespace qtr {

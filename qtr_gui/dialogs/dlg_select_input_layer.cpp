@@ -1,5 +1,7 @@
 #include "qtr_gui/dialogs/dlg_select_input_layer.h"
 
+#include "qtr_gui/dialogs/dialog_buttons.h"
+
 #include "core/services/io_services.h"
 #include "core/services/session.h"
 #include "io/input_pallette.h"
@@ -117,15 +119,8 @@ void CDLG_SelectInputLayerBASE::CreateControls() {
     label(wxID_STATIC, _("No data value :"), "wxID_STATIC");
     m_TXT_NoData = field(10547, "ID_TEXTCTRL");
 
-    auto* buttons = new wxStdDialogButtonSizer;
-    right->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    m_BTN_OK = new wxButton(this, wxID_OK, _("&OK"));
-    m_BTN_OK->SetName(wxT("wxID_OK"));
-    buttons->AddButton(m_BTN_OK);
-    m_BTN_Cancel = new wxButton(this, wxID_CANCEL, _("&Cancel"));
-    m_BTN_Cancel->SetName(wxT("wxID_CANCEL"));
-    buttons->AddButton(m_BTN_Cancel);
-    buttons->Realize();
+    right->Add(qtr::mk_OkCancel(this, &m_BTN_OK, &m_BTN_Cancel), 0,
+               wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
 namespace qtr {

@@ -57,6 +57,8 @@ TEST_F(Dialogs, ValueEditorKeepsNumericCharactersAndCancelKeepsThePreset) {
             shown = dialog.m_TXT_Value->GetValue();
             if (c.typed) {
                 dialog.m_TXT_Value->SetFocus();
+                // Keys typed before the field has the focus go elsewhere.
+                wait_until([&] { return wxWindow::FindFocus() == dialog.m_TXT_Value; }, 3);
                 dialog.m_TXT_Value->SelectAll();
                 type_text(c.typed);
             }

@@ -35,6 +35,7 @@ void click_row(CDLG_SelectInputLayer& d, long row) {
 
 void retype(wxTextCtrl* field, char const* text) {
     field->SetFocus();
+    wait_until([&] { return wxWindow::FindFocus() == field; }, 3);
     field->SelectAll();
     settle(0.1);
     type_text(text);
