@@ -16,6 +16,7 @@
 #include "core/services/wide_narrow.h"
 #include "core/session/session.h"
 #include "io/io_services_disk.h"
+#include "io/iodrv_gdal.h"
 
 #include <wx/cmdline.h>
 #include <wx/init.h>
@@ -97,6 +98,8 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     auto ui = startup.mk_UI();
     auto services = startup.mk_IOServices();
     set_Session(startup.mk_Session(ui, services));
+    // One run, one notice, however many grids lack a coordinate system.
+    qtr_io::set_MetresNotice(qtr_io::MetresNotice::once);
 
     auto version = Mk_QTR_Version();
     log->Add(SEV_INFO, version->get_Version());
@@ -142,6 +145,8 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
         log->Add(SEV_ERROR, L"Model file cannot be loaded, please check that it exists and is a "
                             L"Quiltra model file.");
         code = CMD_MODEL_NOT_LOADED;
+        // Nothing will be measured, so an assumption about units would only mislead.
+        qtr_io::set_MetresNotice(qtr_io::MetresNotice::silent);
     }
     get_Session()->ActiveModel()->set_AM(model);
 

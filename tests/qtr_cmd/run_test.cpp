@@ -100,6 +100,8 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
         {"no grid analysed", {true, false, false, 0}, false, 9, false},
         {"halted before any grid", {false, true, false, 0}, false, 9, false},
         {"grids analysed into rasters only", {true, false, false, 1}, false, 0, false},
+        {"a raster not written", {true, false, false, 1, 1}, false, 7, false},
+        {"rasters not written, then halted", {false, true, false, 0, 3}, false, 7, false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);

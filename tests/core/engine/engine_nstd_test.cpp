@@ -5,6 +5,8 @@
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
 #include "core/sampling/aoi_engine.h"
+#include "core/sampling/kernel_engine.h"
+#include "core/sampling/mwa_engine.h"
 #include "core/sampling/points_engine.h"
 #include "core/sampling/tiles_engine.h"
 #include "core/session/engine_builders.h"
@@ -199,11 +201,18 @@ TEST(EngineBuilders, RegistrationAndTypes) {
         Check is_class;
     } registered[] = {
         {ANALYSIS_NSTD, [](IQTR_Engine* e) { return dynamic_cast<CEngine_NSTD*>(e) != nullptr; }},
+        {ANALYSIS_XMWA, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XMWA*>(e) != nullptr; }},
         {ANALYSIS_XUPT, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUPT*>(e) != nullptr; }},
         {ANALYSIS_XUNI, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUNI*>(e) != nullptr; }},
         {ANALYSIS_PUPP, [](IQTR_Engine* e) { return dynamic_cast<CEngine_PUPP*>(e) != nullptr; }},
         {ANALYSIS_RWOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RWOV*>(e) != nullptr; }},
         {ANALYSIS_RNOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RNOV*>(e) != nullptr; }},
+        {ANALYSIS_UNIK,
+         [](IQTR_Engine* e) {
+             return dynamic_cast<CEngine_UNIK*>(e) != nullptr &&
+                    dynamic_cast<CEngine_XMWK*>(e) == nullptr;
+         }},
+        {ANALYSIS_XMWK, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XMWK*>(e) != nullptr; }},
     };
     ASSERT_EQ(list.size(), std::size(registered));
     EngineWorld w;
