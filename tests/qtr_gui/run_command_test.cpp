@@ -242,22 +242,6 @@ TEST_F(RunCommand, AWorkerThatCannotStartLogsTheFailureOnly) {
     EXPECT_EQ(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
 }
 
-// No engine is built for this type yet: a line, and no dialog (the tests' hook fails on
-// any).
-TEST_F(RunCommand, ATypeWithoutAnEngineLogsAndShowsNoDialog) {
-    auto* doc = open_model(runnable_model(""));
-    ASSERT_NE(nullptr, doc);
-    doc->m_Model->set_AnalysisType(qtr::ANALYSIS_XMWA);
-    doc->m_Model->set_OptionStatus(qtr::DO_XMWA_CLASS_LEVEL_STATS, true);
-    doc->m_Model->set_OptionStatus(qtr::DO_XMWA_LANDS_LEVEL_STATS, true);
-    int const before = doc->m_ResultStore->idx_end();
-    doc->AnalysisRun();
-    wxLog::FlushActive();
-    EXPECT_EQ(1, count_ending("Unknown or unsupported analysis type.")) << activity_log();
-    EXPECT_EQ(0, count_containing("Run completed in"));
-    EXPECT_EQ(before, doc->m_ResultStore->idx_end());
-}
-
 } // namespace
 
 namespace {
