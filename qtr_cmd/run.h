@@ -20,7 +20,8 @@ bool check_BaseFolder(std::shared_ptr<IModel_CAT> model);
 
 // Runs the active model on this thread, writes and lists the result files and logs the
 // elapsed time. Answers an exit code: 0, 4 (no engine for the analysis type), 7 (result
-// files not written, or not in full) or 9 (halted, or no grid analysed; 7 wins).
+// files not written, or not in full), 9 (halted, or no grid analysed; 7 wins) or 10
+// (halted because memory ran out, or the engine refused a landscape too large for it).
 int DoAnalysis(std::shared_ptr<IModel_CAT> model);
 
 // "Run completed in %dh : %dm : %fs, please review the results." for t seconds.

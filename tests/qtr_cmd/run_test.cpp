@@ -104,9 +104,11 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
         {"every grid analysed", {true, false, false, 2}, true, 0, true},
         {"one grid failed, another analysed", {true, false, false, 1}, true, 0, true},
         {"halted after one grid", {false, true, false, 1}, true, 9, true},
+        {"memory ran out after one grid", {false, true, false, 1, true}, true, 10, true},
         {"no grid analysed", {true, false, false, 0}, false, 9, false},
         {"halted before any grid", {false, true, false, 0}, false, 9, false},
         {"grids analysed into rasters only", {true, false, false, 1}, false, 0, false},
+        {"refused for memory before any grid", {false, true, false, 0, true}, false, 10, false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
