@@ -177,8 +177,16 @@ public:
     void Consolidate(CGridView const& layer);
     // CIRCUM of every patch.
     void ComputeCIRCUM();
-    // Adds the number of patch pairs joined within `threshold` cells to m_sumCONNECT.
+    // Adds the number of patch pairs joined within `threshold` cells to m_sumCONNECT;
+    // the count of phase I's pair search when it was made for the same threshold.
     void ComputeCONNECT(double threshold);
+    // Joined pairs counted by phase I, for ComputeCONNECT.
+    bool m_JoinedKnown = false;
+    double m_JoinedThreshold = 0.0; // cells
+    double m_JoinedCount = 0.0;
+    // The squared-distance bound in cells below which two patches of the class join,
+    // or -1 when none can (fewer than two patches, a threshold below one cell).
+    int64_t JoinBound(double threshold) const;
     // Within-class deviates and percentile scores for a patch companion metric.
     void ComputeCSD(int32_t metric);
     void ComputeCPS(int32_t metric);
