@@ -118,6 +118,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     int64_t const none = std::numeric_limits<int64_t>::max();
     std::vector<int64_t> best;
     std::vector<int32_t> touched;
+    CBoxScratch scratch;
     if (in_radius_possible || st.joined_pairs)
         best.assign(n, none);
     // The threshold as the consolidation divides it, so that its count is taken up.
@@ -145,9 +146,9 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             CPatch& p = *patches[i];
             m_Progress.position(static_cast<int64_t>(i + 1));
             if (st.gyration)
-                p.RofG = p.ComputeRofG(layer, st.neighbours);
+                p.RofG = p.ComputeRofG(layer, st.neighbours, &scratch);
             if (st.core)
-                p.ComputeCORE(layer, st.neighbours, *tables.edge_depth);
+                p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &scratch);
             if (st.contrast) {
                 m_TotalContrastBorder +=
                     p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_ClassInfo);
