@@ -102,12 +102,17 @@ public:
         }
         if (values.empty())
             return 0.0;
-        std::sort(values.begin(), values.end());
+        // Selection instead of a sort: the same middle values, extremes and median.
         std::size_t n = values.size();
-        double middle = (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+        auto const extremes = std::minmax_element(values.begin(), values.end());
+        m_Min = *extremes.first;
+        m_Max = *extremes.second;
+        auto const upper = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(values.begin(), upper, values.end());
+        double middle = *upper;
+        if (n % 2 == 0)
+            middle = (*std::max_element(values.begin(), upper) + middle) / 2.0;
         m_LastSort = sort;
-        m_Min = values.front();
-        m_Max = values.back();
         m_LastMedian = std::max(0.0, middle);
         return m_LastMedian;
     }
