@@ -17,13 +17,16 @@
 #include <gdal_frmts.h>
 #include <gdal_priv.h>
 #include <gdal_vrt.h>
+#include <ogr_spatialref.h>
 #include <vrtdataset.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace qtr_io {
@@ -71,6 +74,59 @@ CDataset open_read_only(std::wstring const& name) {
 bool gdal_failed() {
     CPLErr type = CPLGetLastErrorType();
     return type == CE_Failure || type == CE_Fatal;
+}
+
+// GDAL's failures stay its last error, which the driver logs where it acts on them; its
+// warnings would otherwise reach nobody. Nothing is printed past the log.
+void CPL_STDCALL route_gdal_message(CPLErr type, CPLErrorNum, char const* msg) {
+    if (type == CE_Warning && msg && *msg)
+        qtr::log_Add(qtr::SEV_WARNING, qtr::from_utf8(msg));
+}
+
+std::atomic<MetresNotice> g_MetresNotice{MetresNotice::each_grid};
+std::atomic<bool> g_MetresNoticeGiven{false};
+
+void notice_metres_assumed() {
+    switch (g_MetresNotice.load()) {
+    case MetresNotice::silent:
+        return;
+    case MetresNotice::once:
+        if (g_MetresNoticeGiven.exchange(true))
+            return;
+        break;
+    case MetresNotice::each_grid:
+        break;
+    }
+    qtr::log_Add(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
+}
+
+// Empty when the coordinate system measures the cells in metres or there is none; else
+// the name of the unit the cells are measured in.
+std::wstring non_metre_unit(CDataset const& ds) {
+    OGRSpatialReference const* srs = ds->GetSpatialRef();
+    if (!srs || srs->IsEmpty())
+        return L"";
+    char const* name = nullptr;
+    if (srs->IsGeographic()) {
+        srs->GetAngularUnits(&name);
+        return qtr::from_utf8(name && *name ? name : "degree");
+    }
+    double const to_metres = srs->GetLinearUnits(&name);
+    if (std::fabs(to_metres - 1.0) < 1e-9)
+        return L"";
+    return qtr::from_utf8(name && *name ? name : "unknown unit");
+}
+
+bool has_crs(CDataset const& ds) {
+    OGRSpatialReference const* srs = ds->GetSpatialRef();
+    return srs && !srs->IsEmpty();
+}
+
+// A cell value as the refusal names it: whole values without a fraction.
+std::wstring value_text(double v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e18)
+        return std::to_wstring(static_cast<long long>(v));
+    return qtr::format_Message(L"%g", v);
 }
 
 // GDAL pulls the pixels of the virtual band through these, one window at a time. The
@@ -130,10 +186,17 @@ constexpr std::int64_t CACHE_TRIM_BYTES = 16 << 20;
 
 } // namespace
 
+void set_MetresNotice(MetresNotice mode) {
+    g_MetresNotice = mode;
+    g_MetresNoticeGiven = false;
+}
+
 CIODrv_GDAL::CIODrv_GDAL() : CIODrv_GDAL(driver_Row(EDriverRow::GDAL)) {}
 
 CIODrv_GDAL::CIODrv_GDAL(TDriverIdentity const& row) : CIODrv_BASE(row) {
     kvx::mark_PointCPH(301);
+    static std::once_flag routed;
+    std::call_once(routed, [] { CPLSetErrorHandler(route_gdal_message); });
     GDALRegister_GTiff();
     // GDAL offers a file to its formats in the order they were registered, and the
     // header-labelled format takes any file that has a ".hdr" of the same name beside it:
@@ -216,7 +279,13 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     }
 
     double gt[6] = {0, 0, 0, 0, 0, 0};
-    if (ds->GetGeoTransform(gt) == CE_None) {
+    const bool georeferenced = ds->GetGeoTransform(gt) == CE_None;
+    if (!georeferenced && !(info->get_CellSize() > 0))
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"File " + name +
+                         L" holds no georeferencing, so its cell size is unknown: give the cell "
+                         L"size in metres in the batch line.");
+    if (georeferenced) {
         if (!(std::fabs(std::fabs(gt[1]) - std::fabs(gt[5])) < std::fabs(gt[1]) / 1000.0)) {
             qtr::log_Add(qtr::SEV_ERROR,
                          L"Quiltra cannot process landscapes with non-square cells.");
@@ -239,12 +308,10 @@ CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     if (has_nodata)
         info->set_NoDataValue(nodata_to_int(nodata));
 
-    char const* unit = band->GetUnitType();
-    std::string unit_text = unit ? unit : "";
-    if (unit_text.empty())
-        qtr::log_Add(qtr::SEV_WARNING, L"Units not specified, meters assumed.");
-    else if (unit_text != "m")
-        qtr::log_Add(qtr::SEV_ERROR, L"Quiltra does not support non-meter units.");
+    // The coordinate system tells what the cells are measured in; grids measured in
+    // anything but metres are refused when they are loaded.
+    if (!has_crs(ds))
+        notice_metres_assumed();
 
     return info;
 }
@@ -283,25 +350,52 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         return nullptr;
     }
     const int band_no = info->get_Band();
-    if (band_no < 1 || band_no > ds->GetRasterCount())
+    const int band_count = ds->GetRasterCount();
+    GDALRasterBand* band =
+        band_no >= 1 && band_no <= band_count ? ds->GetRasterBand(band_no) : nullptr;
+    if (!band) {
+        qtr::log_Add(qtr::SEV_ERROR,
+                     qtr::format_Message(L"Band %d does not exist in file %ls, which has %d %ls.",
+                                         band_no, name.c_str(), band_count,
+                                         band_count == 1 ? L"band" : L"bands"));
         return nullptr;
-    GDALRasterBand* band = ds->GetRasterBand(band_no);
-    if (!band)
+    }
+    const std::wstring unit = non_metre_unit(ds);
+    if (!unit.empty()) {
+        qtr::log_Add(qtr::SEV_ERROR,
+                     L"The cells of " + name + L" are measured in " + unit +
+                         L", not in metres: reproject the grid to a coordinate system in metres "
+                         L"(for example with gdalwarp -t_srs) and run the analysis again.");
         return nullptr;
+    }
 
     char const* pixel_type = band->GetMetadataItem("PIXELTYPE", "IMAGE_STRUCTURE");
     const bool signed_bytes = pixel_type && std::strcmp(pixel_type, "SIGNEDBYTE") == 0;
+    // Types whose values Int32 cannot hold as they are are read as doubles and checked,
+    // so that GDAL's conversion neither clamps large classes together nor rounds unseen.
+    const GDALDataType type = band->GetRasterDataType();
+    const bool checked = !signed_bytes && type != GDT_Byte && type != GDT_UInt16 &&
+                         type != GDT_Int16 && type != GDT_Int32;
+    int has_band_nodata = 0;
+    const double band_nodata = band->GetNoDataValue(&has_band_nodata);
+    // A float band holds its no-data value only to float precision.
+    const bool single = type == GDT_Float32 || type == GDT_CFloat32;
+    auto is_band_nodata = [&](double v) {
+        if (std::isnan(band_nodata))
+            return std::isnan(v);
+        return single ? static_cast<float>(v) == static_cast<float>(band_nodata) : v == band_nodata;
+    };
 
-    std::shared_ptr<qtr::ILayer_INT32> layer = qtr::Mk_LayerINT32(info);
-    if (!layer) {
-        qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
+    std::shared_ptr<qtr::ILayer_INT32> layer = new_layer(info, nullptr);
+    if (!layer)
         return nullptr;
-    }
 
     const int nodata = info->get_NoDataValue();
     const int background = info->get_BackgroundValue();
     std::vector<std::int32_t> values(static_cast<std::size_t>(cols));
     std::vector<signed char> bytes(signed_bytes ? static_cast<std::size_t>(cols) : 0u);
+    std::vector<double> reals(checked ? static_cast<std::size_t>(cols) : 0u);
+    std::int64_t fractional = 0;
     // Blocks already converted are dropped at block-row ends, so GDAL's cache holds only a
     // few rows of blocks of this band while the layer fills.
     int block_x = 0, block_y = 0;
@@ -309,17 +403,22 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
     if (block_y < 1)
         block_y = 1;
     const std::int64_t block_row_bytes =
-        std::int64_t(block_y) * cols *
-        std::max(1, GDALGetDataTypeSizeBytes(band->GetRasterDataType()));
+        std::int64_t(block_y) * cols * std::max(1, GDALGetDataTypeSizeBytes(type));
     const int trim_rows =
         block_y * static_cast<int>(std::max<std::int64_t>(1, CACHE_TRIM_BYTES / block_row_bytes));
     for (int r = 0; r < rows; ++r) {
         CPLErrorReset();
-        CPLErr err = signed_bytes ? band->RasterIO(GF_Read, 0, r, cols, 1, bytes.data(), cols, 1,
-                                                   GDT_Byte, 0, 0, nullptr)
-                                  : band->RasterIO(GF_Read, 0, r, cols, 1, values.data(), cols, 1,
-                                                   GDT_Int32, 0, 0, nullptr);
-        if (err != CE_None) {
+        void* buffer = values.data();
+        GDALDataType read_as = GDT_Int32;
+        if (signed_bytes) {
+            buffer = bytes.data();
+            read_as = GDT_Byte;
+        } else if (checked) {
+            buffer = reals.data();
+            read_as = GDT_Float64;
+        }
+        if (band->RasterIO(GF_Read, 0, r, cols, 1, buffer, cols, 1, read_as, 0, 0, nullptr) !=
+            CE_None) {
             qtr::log_Add(qtr::SEV_ERROR, qtr::format_Message(L"Cannot read row %d of file: %ls",
                                                              r + 1, name.c_str()));
             std::wstring msg = last_gdal_message();
@@ -329,6 +428,25 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         }
         if (signed_bytes)
             std::copy(bytes.begin(), bytes.end(), values.begin());
+        for (int c = 0; checked && c < cols; ++c) {
+            const double v = reals[static_cast<std::size_t>(c)];
+            std::int32_t& out = values[static_cast<std::size_t>(c)];
+            if (has_band_nodata && is_band_nodata(v)) {
+                out = nodata;
+            } else if (v > double(std::numeric_limits<std::int32_t>::max())) {
+                // Numbered from 0, as the table generator names the same cell.
+                qtr::log_Add(
+                    qtr::SEV_ERROR,
+                    qtr::format_Message(L"Value %ls at row %d, column %d is above 2147483647 and "
+                                        L"cannot be a class.",
+                                        value_text(v).c_str(), r, c));
+                return nullptr;
+            } else {
+                out = nodata_to_int(v);
+                if (out != nodata && !(std::floor(v) == v))
+                    ++fractional;
+            }
+        }
         for (auto& v : values) {
             if (v == nodata)
                 v = -background;
@@ -337,6 +455,12 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         if ((r + 1) % trim_rows == 0)
             band->FlushCache(false);
     }
+    if (fractional > 0)
+        qtr::log_Add(qtr::SEV_WARNING,
+                     qtr::format_Message(
+                         L"%lld cells of %ls hold values that are not whole numbers; each was "
+                         L"rounded to the nearest class.",
+                         static_cast<long long>(fractional), name.c_str()));
     return layer;
 }
 

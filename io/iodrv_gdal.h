@@ -9,6 +9,11 @@ typedef void* GDALDatasetH;
 
 namespace qtr_io {
 
+// How describing a grid without a coordinate system says that metres are assumed: for
+// every grid described, once from this call on, or not at all.
+enum class MetresNotice { each_grid, once, silent };
+void set_MetresNotice(MetresNotice mode);
+
 // Raster files read and written through GDAL. Describing, checking, loading and saving
 // are shared by the six GDAL drivers; a derived driver brings its row of the drivers'
 // table, which names the GDAL format it writes. Never registered itself.

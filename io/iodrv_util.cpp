@@ -40,7 +40,13 @@ std::shared_ptr<qtr::ILayer_INT32> new_layer(std::shared_ptr<qtr::ILayer_INFO<in
                                              std::shared_ptr<qtr::ISession> const& session) {
     std::shared_ptr<qtr::ILayer_INT32> layer =
         session ? session->IO_Services()->Mk_LayerINT32(info) : qtr::Mk_LayerINT32(info);
-    if (!layer)
+    if (layer)
+        return layer;
+    // No-data and background sharing a magnitude is the census's own message, not a lack
+    // of memory.
+    std::int64_t const nodata = info->get_NoDataValue();
+    std::int64_t const background = info->get_BackgroundValue();
+    if ((nodata < 0 ? -nodata : nodata) != (background < 0 ? -background : background))
         qtr::log_Add(qtr::SEV_ERROR, L"Cannot allocate memory for the input dataset.");
     return layer;
 }

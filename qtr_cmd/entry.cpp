@@ -4,16 +4,19 @@
 #include "qtr_cmd/exit_codes.h"
 #include "qtr_cmd/run.h"
 
+#include "core/engine/result_save.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_file.h"
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/status.h"
 #include "core/services/version.h"
 #include "core/services/wide_narrow.h"
 #include "core/session/session.h"
 #include "io/io_services_disk.h"
+#include "io/iodrv_gdal.h"
 
 #include <wx/cmdline.h>
 #include <wx/init.h>
@@ -95,6 +98,8 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     auto ui = startup.mk_UI();
     auto services = startup.mk_IOServices();
     set_Session(startup.mk_Session(ui, services));
+    // One run, one notice, however many grids lack a coordinate system.
+    qtr_io::set_MetresNotice(qtr_io::MetresNotice::once);
 
     auto version = Mk_QTR_Version();
     log->Add(SEV_INFO, version->get_Version());
@@ -122,6 +127,16 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     }
     std::wstring const model_path = model_value.ToStdWstring();
 
+    wxString output_value;
+    bool const output_given = parser.Found("o", &output_value);
+    // An empty base name is the model check's to refuse.
+    if (output_given && !output_value.empty() && !base_NamesAFile(output_value.ToStdWstring())) {
+        log_Add(SEV_ERROR, format_Message(L"The output base name '%s' has no file name part; "
+                                          L"give one, for example 'res/run'.",
+                                          output_value.ToStdWstring()));
+        return CMD_BAD_COMMAND_LINE;
+    }
+
     int code = CMD_OK;
     auto model = Mk_ModelCAT(MODEL_TYPE_CAT);
     auto store = Mk_SQLite3DB();
@@ -130,6 +145,8 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
         log->Add(SEV_ERROR, L"Model file cannot be loaded, please check that it exists and is a "
                             L"Quiltra model file.");
         code = CMD_MODEL_NOT_LOADED;
+        // Nothing will be measured, so an assumption about units would only mislead.
+        qtr_io::set_MetresNotice(qtr_io::MetresNotice::silent);
     }
     get_Session()->ActiveModel()->set_AM(model);
 
@@ -143,8 +160,7 @@ int run_Steps(int argc, wchar_t** wargv, SCmdStartup const& startup, std::shared
     }
 
     model->set_OptionStatus(AUTO_SAVE_RESULTS, true);
-    wxString output_value;
-    if (parser.Found("o", &output_value))
+    if (output_given)
         model->set_StringProperty(OUTPUT_FOLDER_PATH, output_value.ToStdWstring());
 
     if (code != CMD_OK)

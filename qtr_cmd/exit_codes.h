@@ -16,6 +16,7 @@ enum enumCmdExit : int {
     CMD_RUN_FAILED = 9, // halted by an error, or no grid analysed
     CMD_OUT_OF_MEMORY = 10,
     CMD_UNEXPECTED = 100,
+    CMD_INTERRUPTED = 128, // plus the number of the signal that interrupted the save
 };
 
 } // namespace qtr

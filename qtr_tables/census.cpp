@@ -45,7 +45,8 @@ std::vector<std::int32_t> load_TIFF(DatasetINFO& info) {
     TDatasetPtr ds(GDALDataset::FromHandle(GDALOpen(info.file_name.c_str(), GA_ReadOnly)));
     const std::string error_msg = CPLGetLastErrorMsg();
     if (!ds) {
-        std::cout << boost::format("Cannot open file: %s. Error: %s") % info.file_name % error_msg;
+        std::cout << boost::format("Cannot open file: %s. Error: %s") % info.file_name % error_msg
+                  << '\n';
         return cells;
     }
 

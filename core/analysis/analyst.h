@@ -63,6 +63,28 @@ private:
     IModel_CAT* m_Model;
     CLandscape* m_Land;
     std::vector<char> m_PatchSelected; // by metric identifier from the first patch metric
+
+public:
+    // The model's answers for class and landscape metrics, asked once per metric and kept
+    // until Reset hands over another model: a moving window asks for every window.
+    class CSelection {
+    public:
+        bool selected(IModel_CAT& model, int metric, int level) {
+            std::size_t const k = static_cast<std::size_t>(metric - 10000);
+            if (k < m_Known.size() && m_Known[k] >= 0)
+                return m_Known[k] != 0;
+            return ask(model, metric, level);
+        }
+        void clear() { m_Known.clear(); }
+
+    private:
+        bool ask(IModel_CAT& model, int metric, int level);
+        std::vector<signed char> m_Known; // by identifier - 10000; -1 not asked yet
+    };
+
+private:
+    CSelection m_ClassSelection;
+    CSelection m_LandSelection;
 };
 
 std::shared_ptr<IQTR_Analyst> Mk_QTRAnalyst(std::wstring const& source,

@@ -32,10 +32,12 @@ int32_t to_int32(double v) {
 // Writes the values of one class, each only when its metric is selected.
 class ClassWriter {
 public:
-    ClassWriter(IResultSink& sink, IModel_CAT& model, CClass& record)
-        : m_Sink(sink), m_Model(model), m_Class(record), m_Key(record.m_ClassIDX) {}
+    ClassWriter(IResultSink& sink, IModel_CAT& model, CQTR_Analyst::CSelection& selection,
+                CClass& record)
+        : m_Sink(sink), m_Model(model), m_Selection(selection), m_Class(record),
+          m_Key(record.m_ClassIDX) {}
 
-    bool selected(int metric) const { return m_Model.get_MetricStatus(metric, kClassLevel); }
+    bool selected(int metric) const { return m_Selection.selected(m_Model, metric, kClassLevel); }
     void put(int metric, double value) const {
         if (selected(metric))
             m_Sink.add_res_dbl(m_Key, -1, metric, value);
@@ -71,6 +73,7 @@ public:
 
     IResultSink& m_Sink;
     IModel_CAT& m_Model;
+    CQTR_Analyst::CSelection& m_Selection;
     CClass& m_Class;
     int m_Key;
 };
@@ -90,7 +93,7 @@ void CQTR_Analyst::process_ClassData(int source) {
 void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, int class_name) {
     CClass& c = *record;
     CClassDATA& s = c.m_Sums;
-    ClassWriter const w(*m_Sink, *m_Model, c);
+    ClassWriter const w(*m_Sink, *m_Model, m_ClassSelection, c);
     int const key = c.m_ClassIDX;
     m_Sink->add_res_str(key, -1, cLID, source);
     m_Sink->add_res_str(key, -1, cTYPE, class_name);

@@ -42,10 +42,11 @@ double min_perimeter(double n) {
 
 class LandWriter {
 public:
-    LandWriter(IResultSink& sink, IModel_CAT& model, CLandscape& land)
-        : m_Sink(sink), m_Model(model), m_Land(land) {}
+    LandWriter(IResultSink& sink, IModel_CAT& model, CQTR_Analyst::CSelection& selection,
+               CLandscape& land)
+        : m_Sink(sink), m_Model(model), m_Selection(selection), m_Land(land) {}
 
-    bool selected(int metric) const { return m_Model.get_MetricStatus(metric, kLandLevel); }
+    bool selected(int metric) const { return m_Selection.selected(m_Model, metric, kLandLevel); }
     void put(int metric, double value) const {
         if (selected(metric))
             m_Sink.add_res_dbl(-1, -1, metric, value);
@@ -73,6 +74,7 @@ public:
 
     IResultSink& m_Sink;
     IModel_CAT& m_Model;
+    CQTR_Analyst::CSelection& m_Selection;
     CLandscape& m_Land;
 };
 
@@ -89,7 +91,7 @@ void CQTR_Analyst::process_LandsData(int source) {
 void CQTR_Analyst::gen_LandOutput(int source) {
     CLandscape& land = *m_Land;
     CLandscapeDATA const& L = land.m_Sums;
-    LandWriter const w(*m_Sink, *m_Model, land);
+    LandWriter const w(*m_Sink, *m_Model, m_LandSelection, land);
     double const b = m_Model->get_DoubleProperty(clBGND_PART_EDGE_VAL, 0) / 100.0;
     m_Sink->add_res_str(-1, -1, lLID, source);
 

@@ -42,8 +42,24 @@ void CQTR_Analyst::Reset(std::wstring const& source, ILayer_INT32* layer, IResul
     m_Source = source;
     m_Layer = layer;
     m_Sink = sink;
+    if (model != m_Model) {
+        m_ClassSelection.clear();
+        m_LandSelection.clear();
+    }
     m_Model = model;
     m_Land = landscape;
+}
+
+bool CQTR_Analyst::CSelection::ask(IModel_CAT& model, int metric, int level) {
+    int const i = metric - 10000;
+    if (i < 0 || i > 9999)
+        return model.get_MetricStatus(metric, level);
+    std::size_t const k = static_cast<std::size_t>(i);
+    if (k >= m_Known.size())
+        m_Known.resize(k + 1, -1);
+    if (m_Known[k] < 0)
+        m_Known[k] = model.get_MetricStatus(metric, level) ? 1 : 0;
+    return m_Known[k] != 0;
 }
 
 bool CQTR_Analyst::Proceed(bool patch_level, bool class_level, bool land_level) {

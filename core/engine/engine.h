@@ -14,6 +14,7 @@ struct SRunOutcome {
     bool halted = false;        // an error (not a cancellation) ended it
     bool cancelled = false;     // the user cancelled it
     int grids_analysed = 0;     // grids whose analysis reported success
+    int rasters_unwritten = 0;  // output rasters whose write failed
     bool out_of_memory = false; // halted because memory ran out, or would have
 };
 

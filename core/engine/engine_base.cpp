@@ -29,8 +29,9 @@ std::wstring widen(char const* text) {
 
 } // namespace
 
-CEngine_BASE::CEngine_BASE(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : m_RunID(run_id), m_Model(std::move(model)) {}
+CEngine_BASE::CEngine_BASE(std::shared_ptr<IModel_CAT> model, int& run_id,
+                           std::shared_ptr<IProgressReporter> reporter)
+    : m_RunID(run_id), m_Model(std::move(model)), m_Reporter(std::move(reporter)) {}
 
 CEngine_BASE::~CEngine_BASE() {
     if (m_Model)

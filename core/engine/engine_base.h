@@ -17,7 +17,9 @@ template <typename T> class ILayer_INFO;
 // A concrete engine adds its four level options and DoStatistics.
 class CEngine_BASE : public IQTR_Engine {
 public:
-    CEngine_BASE(std::shared_ptr<IModel_CAT> model, int& run_id);
+    // The reporter is the one the run's status and progress go to; never empty.
+    CEngine_BASE(std::shared_ptr<IModel_CAT> model, int& run_id,
+                 std::shared_ptr<IProgressReporter> reporter);
     ~CEngine_BASE() override;
     CEngine_BASE(CEngine_BASE const&) = delete;
     CEngine_BASE& operator=(CEngine_BASE const&) = delete;

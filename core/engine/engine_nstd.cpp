@@ -16,9 +16,7 @@
 namespace qtr {
 
 CEngine_NSTD::CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : CEngine_BASE(std::move(model), run_id) {
-    m_Reporter = Mk_ProgressReporter(false);
-}
+    : CEngine_BASE(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 std::wstring CEngine_NSTD::Mk_PathPID(std::wstring name, int rule) {
     std::wstring const suffix = L"_id" + std::to_wstring(rule);

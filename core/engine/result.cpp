@@ -2,6 +2,7 @@
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iomanip>
@@ -32,7 +33,12 @@ void append_Real(std::wstring& out, double value, int width) {
     if (std::isfinite(value)) {
         auto const r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
         if (r.ec == std::errc()) {
-            append_Padded(out, buf, r.ptr, width);
+            // A value that rounds to zero is zero, whatever side it came from.
+            char const* first = buf;
+            if (*first == '-' && std::all_of(first + 1, static_cast<char const*>(r.ptr),
+                                             [](char c) { return c == '0' || c == '.'; }))
+                ++first;
+            append_Padded(out, first, r.ptr, width);
             return;
         }
     }

@@ -35,8 +35,9 @@ bool exists_Entry(std::wstring const& name) {
     return fs::exists(fs::symlink_status(to_path(name)));
 }
 
-// The folder in double quotes, with backslashes and quotes escaped.
-std::wstring quoted(std::wstring const& text) {
+} // namespace
+
+std::wstring quoted_Path(std::wstring const& text) {
     std::wstring out = L"\"";
     for (wchar_t c : text) {
         if (c == L'\\' || c == L'"')
@@ -46,8 +47,6 @@ std::wstring quoted(std::wstring const& text) {
     out += L'"';
     return out;
 }
-
-} // namespace
 
 void set_BackupMoveHook(std::function<void(std::wstring const&)> hook) {
     backup_hook() = std::move(hook);
@@ -84,14 +83,16 @@ CResultPaths::CResultPaths(std::wstring const& base) : m_Entries(5) {
     m_Base = clear_BASE(base);
     fs::path const base_path = to_path(m_Base);
     fs::path const folder = base_path.parent_path();
-    if (!folder.empty() && fs::exists(folder)) {
+    // A bare name lives in the working folder.
+    if (fs::exists(folder.empty() ? fs::path(".") : folder)) {
         for (std::size_t i = 0; i < m_Entries.size(); ++i) {
             fs::path name = base_path;
             name.replace_extension(fs::path(std::string(".") + to_utf8(EXTENSIONS[i])));
             m_Entries[i].file_name = from_path(name);
         }
     } else {
-        m_Messages.push_back(L"'" + quoted(from_path(folder)) + L"' must be an existing folder.");
+        m_Messages.push_back(L"'" + quoted_Path(from_path(folder)) +
+                             L"' must be an existing folder.");
     }
 }
 

@@ -58,6 +58,9 @@ enum class enumMoveResult { MOVED, TARGET_EXISTS, FAILED };
 // no such rename, a plain rename is made.
 enum enumMoveResult move_NoReplace(std::wstring const& from, std::wstring const& to);
 
+// The path in double quotes, with backslashes and double quotes escaped.
+std::wstring quoted_Path(std::wstring const& text);
+
 // Test seam: called with the candidate name right before each backup move.
 void set_BackupMoveHook(std::function<void(std::wstring const&)> hook);
 

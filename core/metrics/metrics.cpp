@@ -60,7 +60,7 @@ void CMetrics::Init() {
     }
 }
 
-int CMetrics::Index(int id) const {
+int CMetrics::Index(int id) {
     if (id >= 10000 && id <= 19999)
         return id - 10000;
     if (id >= 0 && id <= 9999)

@@ -60,7 +60,7 @@ public:
     const std::vector<int>& get_IDS() override { return m_IDs; }
 
     // Slot of a metric number; throws "Bad id or index" outside 0-19999.
-    int Index(int id) const;
+    static int Index(int id);
     void set_Changed(bool changed) { m_Changed = changed; }
     void Init();
 

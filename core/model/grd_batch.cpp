@@ -37,11 +37,31 @@ bool decoded_cleanly(const std::wstring& s) {
 }
 
 // Shows undecodable bytes as replacement characters in messages.
-std::wstring printable(std::wstring s) {
-    for (auto& c : s)
-        if (c >= 0xDC80 && c <= 0xDCFF)
-            c = 0xFFFD;
-    return s;
+// A line as it may be shown on a terminal: control characters and bytes that are not
+// UTF-8 (kept by the decoding as U+DC80..U+DCFF) are written as \xNN, so that a line
+// cannot move the cursor, change colours or hide its own text.
+std::wstring printable(const std::wstring& s) {
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring out;
+    out.reserve(s.size());
+    for (wchar_t wc : s) {
+        const auto c = static_cast<unsigned long>(wc);
+        unsigned long byte = 0x100;
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            byte = c;
+        else if (c >= 0xDC80 && c <= 0xDCFF)
+            byte = c - 0xDC00;
+        if (byte < 0x100) {
+            out += L"\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out += static_cast<wchar_t>(0xFFFD);
+        } else {
+            out += wc;
+        }
+    }
+    return out;
 }
 
 // Characters with no UTF-8 form would be written as something else.
@@ -182,7 +202,7 @@ int CGrd_Batch::load_file(std::wstring path, bool append) {
         }
         auto info = liner->import_Entry(*entry);
         if (!info) {
-            log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
+            log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + printable(processed));
             continue;
         }
         loaded.push_back(std::move(info));
@@ -206,7 +226,7 @@ int CGrd_Batch::load_entry(std::wstring line, bool append) {
         m_Layers.clear();
     auto info = batch_liner()->import_Entry(*entry);
     if (!info) {
-        log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + processed);
+        log_Add(SEV_ERROR, L"Unsupported input grid type in line: " + printable(processed));
         return STATUS_FAILED;
     }
     m_Layers.push_back(std::move(info));

@@ -31,6 +31,10 @@ using sqlite3x::sqlite3_transaction;
 
 namespace {
 
+std::wstring cannot_open_text(const std::wstring& path) {
+    return L"Cannot open or create the model file: " + path;
+}
+
 // The catalogue answers for slots and identifiers only; other numbers throw there.
 constexpr int kMetricNumberLimit = 19999;
 
@@ -250,7 +254,7 @@ int CDB_SQLite3::Load(std::shared_ptr<IModel_CAT> model, std::wstring path) {
     try {
         m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
     } catch (const std::exception&) {
-        log_Add(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        log_Add(SEV_ERROR, cannot_open_text(path));
         return STATUS_FAILED;
     }
     // A file that is not a model file (or not a database at all) fails quietly.
@@ -395,7 +399,7 @@ int CDB_SQLite3::SaveAs(std::shared_ptr<IModel_CAT> model, std::wstring path, bo
         try {
             m_Connection = std::make_shared<sqlite3_connection>(path.c_str());
         } catch (const sqlite3x::database_error&) {
-            log_Add(SEV_ERROR, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+            log_Add(SEV_ERROR, cannot_open_text(path));
             return STATUS_FAILED;
         }
         // SQLite ignores this pragma inside a transaction.

@@ -33,7 +33,7 @@ struct TableDef {
         L"qtr_scenarios") L", " kind L"_name TEXT NOT NULL, " kind L"_idx INTEGER NOT NULL, "      \
                           L"value"                                                                 \
                           L" " value_type L", UNIQUE ( "                                           \
-                                          L"scenario_id, " kind L"_name ) ON CONFLICT REPLACE"
+                          L"scenario_id, " kind L"_name ) ON CONFLICT REPLACE"
 
 // In creation order; only these constant names are ever formatted into SQL.
 const TableDef kTables[] = {

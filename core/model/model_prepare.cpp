@@ -15,6 +15,17 @@ namespace qtr {
 
 namespace {
 
+// Indices below 3 are the reserved, no-data and background entries of the census.
+bool holds_class_cell(const ILayer_INT32& layer) {
+    const auto census = layer.get_Census();
+    if (!census)
+        return true;
+    for (int i = 3; i < census->idx_end(); ++i)
+        if ((*census)[i].cells_in > 0 || (*census)[i].cells_out > 0)
+            return true;
+    return false;
+}
+
 // Proximity and similarity metrics of every level, their statistics included.
 bool needs_search_radius(IModel_CAT* model) {
     const int ranges[][2] = {{pPROX, pPROX_LPS}, {cPROX_MN, cPROX_CV}, {lPROX_MN, lPROX_CV},
@@ -117,9 +128,15 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
         ready = false;
     }
 
-    // A missing descriptor table counts as one without enabled classes.
+    // A missing descriptor table counts as one without enabled classes; a grid without a
+    // single class cell has nothing a table could enable.
     auto descriptors = ClassDescriptors();
-    if (!descriptors || descriptors->get_EnabledClassCount() == 0) {
+    if (!holds_class_cell(*layer)) {
+        log_Add(SEV_ERROR, L"The grid " + name +
+                               L" holds no class cell: every cell is no-data or background. "
+                               L"Please review the file and its no-data and background values.");
+        ready = false;
+    } else if (!descriptors || descriptors->get_EnabledClassCount() == 0) {
         log_Add(SEV_ERROR, L"There are no classes enabled in the descriptor table. Please "
                            L"review the table and restart the analysis.");
         ready = false;

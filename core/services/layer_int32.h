@@ -38,6 +38,10 @@ public:
     // cell when allow_outside is false; NaN for a window without inside cells).
     virtual double copy_WND(ILayer_INT32 const* source, CStencil const* stencil,
                             bool allow_outside) = 0;
+    // Fills this layer's user area with the source cells that lie under it when its
+    // top-left framed cell sits on the source's (origin_row, origin_col); the frame and
+    // cells beyond the source get -2. The census is the source's, recounted here.
+    virtual void copy_RECT(ILayer_INT32 const* source, int origin_row, int origin_col) = 0;
     // Codes one dataset row (usr_col_end() - usr_col_bgn() values) into framed row `row`.
     virtual bool import_Row(int row, int const* values) = 0;
     // Writes the user columns of framed row `row` as class values (or raw indices).
@@ -87,6 +91,7 @@ public:
     std::shared_ptr<ILayer_INT32> make_CloneINT32(bool flag) override;
     double copy_WND(ILayer_INT32 const* source, CStencil const* stencil,
                     bool allow_outside) override;
+    void copy_RECT(ILayer_INT32 const* source, int origin_row, int origin_col) override;
     bool import_Row(int row, int const* values) override;
     void export_Row(int row, int* out) const override;
     void set_Cell(int row, int col, int value) const override { m_RowPtr[row][col] = value; }

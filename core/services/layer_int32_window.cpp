@@ -2,6 +2,8 @@
 #include "core/services/layer_int32.h"
 #include "core/services/stencil.h"
 
+#include <cstdint>
+
 namespace qtr {
 
 double CLayer_INT32MEM::copy_WND(ILayer_INT32 const* source, CStencil const* stencil,
@@ -41,6 +43,27 @@ double CLayer_INT32MEM::copy_WND(ILayer_INT32 const* source, CStencil const* ste
             m_Census->register_cell(m_RowPtr[r][c], true);
     // 0/0 (not a number) for a window without inside cells.
     return static_cast<double>(outside) / static_cast<double>(inside);
+}
+
+void CLayer_INT32MEM::copy_RECT(ILayer_INT32 const* source, int origin_row, int origin_col) {
+    m_Census = source->get_Census()->clone();
+    m_Census->reset_counts();
+    int const background = -2;
+    for (int i = 0; i < m_RowCount; ++i) {
+        int* const cells = m_RowPtr[i];
+        bool const user_row = i >= m_UsrRowFirst && i <= m_UsrRowLast;
+        for (int j = 0; j < m_ColCount; ++j) {
+            int v = background;
+            if (user_row && j >= m_UsrColFirst && j <= m_UsrColLast) {
+                std::int64_t const r = std::int64_t{origin_row} + i;
+                std::int64_t const c = std::int64_t{origin_col} + j;
+                if (r >= 0 && r < source->get_RowCount() && c >= 0 && c < source->get_ColCount())
+                    v = source->get_Cell(static_cast<int>(r), static_cast<int>(c));
+                m_Census->register_cell(v, true);
+            }
+            cells[j] = v;
+        }
+    }
 }
 
 void CLayer_INT32MEM::ApplyMASK(CCheckMap const& map, bool clear) {

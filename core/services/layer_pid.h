@@ -22,6 +22,7 @@ public:
 
     std::shared_ptr<ILayer_INT32> make_CloneINT32(bool) override { return nullptr; }
     double copy_WND(ILayer_INT32 const*, CStencil const*, bool) override { return 0.0; }
+    void copy_RECT(ILayer_INT32 const*, int, int) override {}
     bool import_Row(int, int const*) override { return true; }
     void set_Cell(int row, int col, int value) const override {
         m_Rows[row][col] = value == 0 ? m_NoData : value;

@@ -1,10 +1,28 @@
 #include "core/services/stencil.h"
 
+#include <cstdint>
+#include <limits>
+#include <new>
+
 namespace qtr {
 
-CStencil::CStencil(int type_, int shape_, int size_, int margin_)
-    : size(size_), margin(margin_), type(type_), shape(shape_) {
-    int const side = type == 0 ? 2 * (size + margin) + 1 : size + 2 * margin;
+namespace {
+
+std::int64_t checked_side(enumStencilType type, std::int64_t size, std::int64_t margin) {
+    std::int64_t const side = type == STENCIL_RADIUS ? 2 * (size + margin) + 1 : size + 2 * margin;
+    std::int64_t const limit = std::numeric_limits<std::int32_t>::max();
+    // side * side must fit 32 bits; compare without forming a product that could overflow.
+    if (side < 0 || (side > 0 && side > limit / side))
+        throw std::bad_alloc();
+    return side;
+}
+
+} // namespace
+
+CStencil::CStencil(enumStencilType type_, enumKernelShape shape_, int size_, int margin_)
+    : size(size_), margin(shape_ == KERNEL_CIRCLE && margin_ < 1 ? 1 : margin_), type(type_),
+      shape(shape_) {
+    int const side = static_cast<int>(checked_side(type, size, margin));
     rows = cols = side;
     std::size_t const n = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
     cells.assign(n, 2);
@@ -14,11 +32,11 @@ CStencil::CStencil(int type_, int shape_, int size_, int margin_)
 
     int const lo = margin;
     int const hi = side - margin - 1;
-    if (shape == 0) {
+    if (shape == KERNEL_SQUARE) {
         for (int r = lo; r <= hi; ++r)
             for (int c = lo; c <= hi; ++c)
                 row_table[r][c] = 0;
-    } else if (shape == 1) {
+    } else if (shape == KERNEL_CIRCLE) {
         int const cr = rows / 2;
         int const cc = cols / 2;
         std::int64_t const limit = static_cast<std::int64_t>(size) * size;

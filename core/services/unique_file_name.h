@@ -8,7 +8,13 @@ namespace qtr {
 // The folder is the parent of `location` when that names an existing non-folder entry,
 // otherwise `location` itself (empty: the current folder). Nothing is created. File-system
 // errors other than "does not exist" propagate as std::filesystem::filesystem_error.
-// `pattern` holds exactly one integer placeholder.
-std::wstring unique_file_name(std::wstring const& location, std::wstring const& pattern);
+// `pattern` holds exactly one integer placeholder. With an `extension` (".tif"), a name is
+// free only when the name followed by the extension does not exist either: a driver that
+// appends its extension on save must not land on an existing file.
+std::wstring unique_file_name(std::wstring const& location, std::wstring const& pattern,
+                              std::wstring const& extension = std::wstring());
+
+// Whether `path`, or `path` followed by `extension` when one is given, names an entry.
+bool file_name_taken(std::wstring const& path, std::wstring const& extension = std::wstring());
 
 } // namespace qtr

@@ -100,22 +100,51 @@ int CTable_SquareRaw::record_HeaderLIT(std::wstring line) {
     return STATUS_OK;
 }
 
-int CTable_SquareRaw::record_HeaderNUM(std::wstring line) {
-    if (!accepts_Header())
-        return 0;
+std::vector<std::int32_t> CTable_SquareRaw::parse_HeaderNUM(std::wstring line) {
     cleanup_HeaderROW(line, HDNUM_SIGNATURE);
+    std::vector<std::int32_t> values;
     std::size_t pos = 0;
     std::int32_t v = 0;
     for (;;) {
         skip_Space(line, pos);
         if (!scan_Int32(line, pos, v))
             break;
-        m_numeric.push_back(v);
+        values.push_back(v);
     }
+    return values;
+}
+
+int CTable_SquareRaw::record_HeaderNUM(std::wstring line) {
+    if (!accepts_Header()) {
+        // Kept aside for a literal list that names no class of the landscape.
+        if (m_numeric.empty() && m_laterNumeric.empty())
+            m_laterNumeric = parse_HeaderNUM(line);
+        return 0;
+    }
+    m_numeric = parse_HeaderNUM(line);
     m_headerIdx.clear();
     for (std::int32_t value : m_numeric)
         m_headerIdx.push_back(get_IDX(value));
     return STATUS_OK;
+}
+
+void CTable_SquareRaw::fall_BackToNumeric() {
+    if (!m_numeric.empty() || m_laterNumeric.empty())
+        return;
+    for (std::int32_t idx : m_headerIdx)
+        if (idx != 0)
+            return;
+    std::vector<std::int32_t> idx;
+    bool any = false;
+    for (std::int32_t value : m_laterNumeric) {
+        idx.push_back(get_IDX(value));
+        any = any || idx.back() != 0;
+    }
+    if (!any)
+        return;
+    m_numeric = m_laterNumeric;
+    m_headerIdx = idx;
+    m_byLaterNumeric = true;
 }
 
 int CTable_SquareRaw::append_DataRow(const std::wstring& line) {
@@ -150,6 +179,7 @@ bool CTable_SquareRaw::validateLINEAR() {
 }
 
 bool CTable_SquareRaw::check(bool linear) {
+    fall_BackToNumeric();
     TComplaintList complaints;
     const std::size_t n = m_headerIdx.size();
 
@@ -253,6 +283,12 @@ int read_TableFile(const std::wstring& path, TableKind kind, CTable_SquareRaw& r
     if (!signed_file)
         return STATUS_FAILED;
     const bool valid = kind == TableKind::Square ? reader.validate() : reader.validateLINEAR();
+    if (valid && reader.matched_ByLaterNumeric())
+        log_Add(SEV_INFO,
+                format_Message(L"No class name of the first class list in %s matches the "
+                               L"landscape; its classes are matched by the numeric class list "
+                               L"instead.",
+                               path));
     return valid ? STATUS_OK : STATUS_FAILED;
 }
 

@@ -36,6 +36,9 @@ public:
     int record_HeaderLIT(std::wstring line);
     int record_HeaderNUM(std::wstring line);
     int append_DataRow(const std::wstring& line);
+    // True when the classes were matched by a numeric list that followed a literal list
+    // whose names matched none (the generator's templates carry both).
+    bool matched_ByLaterNumeric() const { return m_byLaterNumeric; }
 
     // Complaints are logged only when the file is refused.
     bool validate();
@@ -48,10 +51,14 @@ public:
 
 private:
     bool check(bool linear);
+    static std::vector<std::int32_t> parse_HeaderNUM(std::wstring line);
+    void fall_BackToNumeric();
 
     bool m_valid = false;
     std::vector<std::wstring> m_literal;
     std::vector<std::int32_t> m_numeric;
+    std::vector<std::int32_t> m_laterNumeric;
+    bool m_byLaterNumeric = false;
     std::vector<std::int32_t> m_headerIdx;
     std::map<std::int32_t, std::int32_t> m_position;
     std::vector<std::shared_ptr<IClassDescriptor>> m_descriptors;

@@ -155,7 +155,7 @@ TEST(BatchLines, TheSwissMapLoadsWithItsClasses) {
     EXPECT_EQ(log.log->count(2), 0u);
 }
 
-TEST(BatchLines, TheNewYorkMapTakesItsFloatNoDataAsTheSmallestInteger) {
+TEST(BatchLines, TheNewYorkMapInDegreesIsDescribedButNotLoaded) {
     ScopedSession s;
     ScopedLog log;
     if (!have_shared_data(L"newyork_landcover_geo.tif"))
@@ -163,17 +163,17 @@ TEST(BatchLines, TheNewYorkMapTakesItsFloatNoDataAsTheSmallestInteger) {
     auto name = shared_data(L"newyork_landcover_geo.tif");
     auto info = import_line(name + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
     ASSERT_TRUE(info);
+    // Its float no-data value is below the 32-bit range.
     EXPECT_EQ(info->get_NoDataValue(), std::numeric_limits<int>::min());
-    EXPECT_TRUE(log.log->has(3, L"Units not specified, meters assumed."));
-    auto layer = s.session->IO_Services()->Load_LayerINT32(info);
-    ASSERT_TRUE(layer);
-    long long cells = (*layer->get_Census())[2].cells_out;
-    for (auto const& [value, count] : census_classes(*layer)) {
-        EXPECT_GE(value, 0);
-        EXPECT_LE(value, 16);
-        cells += count;
-    }
-    EXPECT_EQ(cells, 1916LL * 1090);
+    EXPECT_TRUE(log.log->lines.empty());
+    // Areas in square degrees would be nonsense: the grid is refused, naming the unit.
+    EXPECT_FALSE(s.session->IO_Services()->Load_LayerINT32(info));
+    ASSERT_EQ(log.log->count(2), 1u);
+    EXPECT_TRUE(log.log->has(
+        2, L"The cells of " + name +
+               L" are measured in degree, not in metres: reproject the grid to a coordinate "
+               L"system in metres (for example with gdalwarp -t_srs) and run the analysis "
+               L"again."));
 }
 
 namespace {

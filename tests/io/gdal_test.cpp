@@ -11,6 +11,8 @@
 #include <limits>
 
 using namespace qtr_io_test;
+using qtr_io::MetresNotice;
+using qtr_io::set_MetresNotice;
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,6 +45,23 @@ Grid as_grid(std::vector<double> const& v, int rows, int cols) {
         for (int c = 0; c < cols; ++c)
             g[r][c] = static_cast<int>(v[static_cast<std::size_t>(r * cols + c)]);
     return g;
+}
+
+using Lines = std::vector<std::pair<int, std::wstring>>;
+
+Lines lines_of(RecordingLog const& log) {
+    Lines out;
+    for (auto const& l : log.lines)
+        out.emplace_back(l.level, l.text);
+    return out;
+}
+
+RasterSpec with_nodata(GDALDataType type, double nodata) {
+    RasterSpec spec;
+    spec.type = type;
+    spec.has_nodata = true;
+    spec.nodata = nodata;
+    return spec;
 }
 
 std::string last_mark() {
@@ -124,35 +143,182 @@ TEST(GdalDriver, RefusesNonSquareCellsAndKeepsTheOldDescription) {
     }
 }
 
-TEST(GdalDriver, ReportsUnitsOtherThanMetresButFillsTheDescription) {
+TEST(GdalDriver, TheCoordinateSystemDecidesWhetherCellsAreMetres) {
     struct Case {
-        const char* unit;
-        int level;
-        const wchar_t* message;
+        const char* crs;
+        const char* band_unit;
+        bool notice;         // "metres assumed" when described
+        const wchar_t* unit; // the unit a refused load names, or null when it loads
     };
     const Case cases[] = {
-        {"m", 0, nullptr},
-        {"metre", 2, L"Quiltra does not support non-meter units."},
-        {"ft", 2, L"Quiltra does not support non-meter units."},
-        {"", 3, L"Units not specified, meters assumed."},
+        {"EPSG:32632", "m", false, nullptr},
+        // The band's unit is that of its values, not of its cells.
+        {"EPSG:32632", "class", false, nullptr},
+        {"EPSG:2056", "", false, nullptr},
+        {"", "", true, nullptr},
+        {"", "ft", true, nullptr},
+        {"EPSG:4326", "m", false, L"degree"},
+        {"EPSG:2227", "", false, L"US survey foot"},
     };
     TempDir dir;
+    ScopedSession s;
     for (auto const& c : cases) {
-        SCOPED_TRACE(c.unit);
+        SCOPED_TRACE(std::string(c.crs) + " / " + c.band_unit);
         ScopedLog log;
         RasterSpec spec;
-        spec.unit = c.unit;
+        spec.unit = c.band_unit;
+        spec.projection_epsg = c.crs;
         auto name = dir.file(L"units.tif");
         write_raster("GTiff", name, spec, {1, 2, 3, 4, 5, 6});
         auto info = refreshed(L"IDF_GeoTIFF", name);
         EXPECT_EQ(info->get_RowCount(), 2);
         EXPECT_DOUBLE_EQ(info->get_CellSize(), 30.0);
-        if (c.message) {
-            EXPECT_TRUE(log.log->has(c.level, c.message));
-            EXPECT_EQ(log.log->lines.size(), 1u);
-        } else {
+        if (c.notice)
+            EXPECT_EQ(lines_of(*log.log), (Lines{{3, L"Units not specified, meters assumed."}}));
+        else
             EXPECT_TRUE(log.log->lines.empty());
+
+        log.log->lines.clear();
+        auto layer = driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session);
+        if (!c.unit) {
+            EXPECT_TRUE(layer);
+            EXPECT_TRUE(log.log->lines.empty());
+            continue;
         }
+        EXPECT_FALSE(layer);
+        EXPECT_EQ(lines_of(*log.log),
+                  (Lines{{2, L"The cells of " + name + L" are measured in " + c.unit +
+                                 L", not in metres: reproject the grid to a coordinate system "
+                                 L"in metres (for example with gdalwarp -t_srs) and run the "
+                                 L"analysis again."}}));
+    }
+}
+
+TEST(GdalDriver, MetresNoticeEachTimeOnceOrNever) {
+    TempDir dir;
+    RasterSpec spec;
+    spec.projection_epsg = "";
+    auto name = dir.file(L"plain.tif");
+    write_raster("GTiff", name, spec, {1, 2, 3, 4, 5, 6});
+    struct Case {
+        MetresNotice mode;
+        std::size_t notices; // after three descriptions
+    };
+    for (auto const& c : {Case{MetresNotice::each_grid, 3}, Case{MetresNotice::once, 1},
+                          Case{MetresNotice::silent, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        ScopedLog log;
+        set_MetresNotice(c.mode);
+        for (int i = 0; i < 3; ++i)
+            refreshed(L"IDF_GeoTIFF", name);
+        EXPECT_EQ(log.log->count(3), c.notices);
+    }
+    set_MetresNotice(MetresNotice::each_grid);
+}
+
+TEST(GdalDriver, ClassValuesAboveTheInt32RangeAreRefusedUnlessNoData) {
+    TempDir dir;
+    ScopedSession s;
+    const std::vector<double> cells = {1, 3000000000.0, 2, 5, 3000000001.0, 1};
+    struct Case {
+        GDALDataType type;
+        bool nodata;
+        const wchar_t* refusal;
+    };
+    const Case cases[] = {
+        {GDT_UInt32, false,
+         L"Value 3000000000 at row 0, column 1 is above 2147483647 and cannot "
+         L"be a class."},
+        // Only the no-data value itself may lie above the range.
+        {GDT_UInt32, true,
+         L"Value 3000000001 at row 1, column 1 is above 2147483647 and cannot "
+         L"be a class."},
+        {GDT_Float64, false,
+         L"Value 3000000000 at row 0, column 1 is above 2147483647 and cannot "
+         L"be a class."},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ScopedLog log;
+        RasterSpec spec;
+        spec.type = c.type;
+        spec.has_nodata = c.nodata;
+        spec.nodata = 3000000000.0;
+        auto name = dir.file(L"wide.tif");
+        write_raster("GTiff", name, spec, cells);
+        auto info = refreshed(L"IDF_GeoTIFF", name);
+        EXPECT_FALSE(driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session));
+        EXPECT_EQ(lines_of(*log.log), (Lines{{2, c.refusal}}));
+    }
+    ScopedLog log;
+    RasterSpec spec;
+    spec.type = GDT_UInt32;
+    spec.has_nodata = true;
+    spec.nodata = 4294967295.0;
+    auto name = dir.file(L"nodata_high.tif");
+    write_raster("GTiff", name, spec, {1, 2147483646.0, 2, 4294967295.0, 7, 1});
+    auto layer = driver(L"IDF_GeoTIFF")->Dataset_Load(refreshed(L"IDF_GeoTIFF", name), s.session);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer_values(*layer), (Grid{{1, 2147483646, 2}, {-999, 7, 1}}));
+    EXPECT_TRUE(log.log->lines.empty());
+}
+
+TEST(GdalDriver, FractionalCellsAreRoundedAndCountedInOneWarning) {
+    TempDir dir;
+    ScopedSession s;
+    struct Case {
+        GDALDataType type;
+        std::vector<double> cells;
+        Grid classes;
+        int fractional;
+    };
+    const Case cases[] = {
+        {GDT_Float32, {1.6, 2, 2.5, -9999, 0.4, 7}, {{2, 2, 3}, {-999, 0, 7}}, 3},
+        {GDT_Float64, {1, 2, 3, -9999, 5, 6}, {{1, 2, 3}, {-999, 5, 6}}, 0},
+        {GDT_Float64, {-1.5, 2, 3, -9999.2, 5, 6}, {{-2, 2, 3}, {-999, 5, 6}}, 1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.fractional);
+        ScopedLog log;
+        RasterSpec const spec = with_nodata(c.type, -9999);
+        auto name = dir.file(L"float.tif");
+        write_raster("GTiff", name, spec, c.cells);
+        auto info = refreshed(L"IDF_GeoTIFF", name);
+        auto layer = driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session);
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer_values(*layer), c.classes);
+        if (c.fractional == 0) {
+            EXPECT_TRUE(log.log->lines.empty());
+            continue;
+        }
+        EXPECT_EQ(lines_of(*log.log),
+                  (Lines{{3, std::to_wstring(c.fractional) + L" cells of " + name +
+                                 L" hold values that are not whole numbers; each was rounded "
+                                 L"to the nearest class."}}));
+    }
+}
+
+TEST(GdalDriver, GridWithoutGeoreferencingAsksForTheCellSize) {
+    TempDir dir;
+    RasterSpec spec;
+    spec.has_geotransform = false;
+    spec.projection_epsg = "";
+    auto name = dir.file(L"bare.tif");
+    write_raster("GTiff", name, spec, {1, 2, 3, 4, 5, 6});
+    for (double cell : {-1.0, 25.0}) {
+        SCOPED_TRACE(cell);
+        ScopedLog log;
+        auto drv = driver(L"IDF_GeoTIFF");
+        auto info = drv->Mk_LayerInfoINT32();
+        info->set_NameEXTERNAL(name.c_str());
+        info->set_CellSize(cell);
+        drv->Refresh_LayerINFO(info);
+        EXPECT_DOUBLE_EQ(info->get_CellSize(), cell);
+        EXPECT_EQ(log.log->has(2, L"File " + name +
+                                      L" holds no georeferencing, so its cell size is "
+                                      L"unknown: give the cell size in metres in the "
+                                      L"batch line."),
+                  cell < 0);
     }
 }
 
@@ -176,10 +342,7 @@ TEST(GdalDriver, NoDataBecomesTheIntegerGdalGivesItsCells) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.nodata);
         ScopedLog log;
-        RasterSpec spec;
-        spec.type = c.type;
-        spec.has_nodata = true;
-        spec.nodata = c.nodata;
+        RasterSpec const spec = with_nodata(c.type, c.nodata);
         auto name = dir.file(L"nodata.tif");
         write_raster("GTiff", name, spec, {c.nodata, 1, 2, c.nodata, 0, 2});
         auto info = refreshed(L"IDF_GeoTIFF", name);
@@ -248,7 +411,8 @@ TEST(GdalDriver, LoadRefusesDescriptionsThatDoNotFitTheFile) {
         auto info = refreshed(L"IDF_GeoTIFF", name);
         info->set_Band(2);
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
-        EXPECT_TRUE(log.log->lines.empty());
+        EXPECT_EQ(lines_of(*log.log),
+                  (Lines{{2, L"Band 2 does not exist in file " + name + L", which has 1 band."}}));
     }
     {
         ScopedLog log;
@@ -256,7 +420,10 @@ TEST(GdalDriver, LoadRefusesDescriptionsThatDoNotFitTheFile) {
         info->set_NoDataValue(999);
         info->set_BackgroundValue(-999);
         EXPECT_FALSE(drv->Dataset_Load(info, s.session));
-        EXPECT_TRUE(log.log->has(2, L"Cannot allocate memory for the input dataset."));
+        // The clash is the whole reason; it is no lack of memory.
+        ASSERT_EQ(log.log->lines.size(), 1u);
+        EXPECT_EQ(log.log->lines[0].text.rfind(L"Background value and NO_DATA cannot share", 0),
+                  0u);
     }
     {
         ScopedLog log;

@@ -19,9 +19,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <list>
+#include <map>
+#include <set>
 
 using qtr_test::ProgramRun;
 using qtr_test::read_File;
@@ -35,6 +38,10 @@ namespace {
 
 ProgramRun run_Cmd(std::vector<std::string> const& args, RunOptions const& options = {}) {
     return qtr_test::run_Program(QTR_CMD_EXE, args, options);
+}
+
+qtr_test::StartedProgram start_Cmd(std::vector<std::string> const& args) {
+    return qtr_test::start_Program(QTR_CMD_EXE, args);
 }
 
 constexpr int N = 20;
@@ -250,6 +257,8 @@ TEST_F(CmdProgram, ExitCodes) {
     fs::path const missing_model = dir / "missing.qca";
     std::string const long_part(300, 'n');
     std::string const failed_line = "Analysis failed for file: " + S(dir / "short.asc");
+    std::string const long_line =
+        "'\"" + S(dir / long_part) + "\"' cannot be examined: File name too long.";
 
     struct Case {
         char const* what;
@@ -274,6 +283,14 @@ TEST_F(CmdProgram, ExitCodes) {
          {"-m", S(model), "-b", S(good)},
          4,
          "Autosaving results requires a base file path."},
+        {"an empty base name given",
+         {"-m", S(model), "-b", S(good), "-o", ""},
+         4,
+         "Autosaving results requires a base file path."},
+        {"a base name that is a folder only",
+         {"-m", S(model), "-b", S(good), "-o", S(dir) + "/"},
+         1,
+         nullptr},
         {"result folder missing",
          {"-m", S(model), "-b", S(good), "-o", S(dir / "gone" / "run")},
          7,
@@ -284,8 +301,8 @@ TEST_F(CmdProgram, ExitCodes) {
          failed_line.c_str()},
         {"path component too long for the file system",
          {"-m", S(model), "-b", S(good), "-o", S(dir / long_part / "run")},
-         100,
-         "The application cannot continue due to an unexpected error."},
+         7,
+         long_line.c_str()},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,28 +330,193 @@ TEST_F(CmdProgram, MissingResultFolderIsFoundBeforeTheRun) {
     EXPECT_EQ(r.out.find("Run completed"), std::string::npos) << r.out;
 }
 
-TEST_F(CmdProgram, ResultFileWrittenOnlyInPartIsNotListed) {
-    // Isolated cells of class 1 (no two touch, not even at corners) give a patch file far
-    // larger than the others.
+// Isolated cells of class 1 (no two touch, not even at corners) give a patch file far
+// larger than the others.
+std::string checker_Ascii(int n) {
     std::string text;
-    int const n = 200;
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c)
             text += (r % 2 == 0 && c % 2 == 0) ? "1 " : "2 ";
         text += "\n";
     }
-    write_File(dir / "checker.asc", text);
+    return text;
+}
+
+TEST_F(CmdProgram, FullDeviceSavesNothingAndKeepsTheEarlierResults) {
+    int const n = 200;
+    write_File(dir / "checker.asc", checker_Ascii(n));
     fs::path const b = batch({S(dir / "checker.asc") + ", 10, 999, " + std::to_string(n) + ", " +
                               std::to_string(n) + ", IDF_ASCII"});
+    fs::create_directories(dir / "out");
+    for (char const* ext : {"patch", "class", "land", "adj"})
+        write_File(dir / "out" / ("run." + std::string(ext)), std::string("earlier ") + ext);
     RunOptions opt;
     opt.max_file_size = 200000;
-    ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "run")}, opt);
+    ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(dir / "out" / "run")}, opt);
     EXPECT_EQ(r.exit_code, 7) << r.out;
-    EXPECT_TRUE(r.has_line("Results could not be written completely to: " + S(dir / "run.patch")))
+    EXPECT_TRUE(
+        r.has_line("Results could not be written completely to: " + S(dir / "out" / "run.patch")))
         << r.out;
-    EXPECT_EQ(listed(r.out), (std::vector<std::string>{S(dir / "run.class"), S(dir / "run.land"),
-                                                       S(dir / "run.adj")}))
+    EXPECT_TRUE(listed(r.out).empty()) << r.out;
+    // No temporary is left and the earlier results are where they were.
+    EXPECT_EQ(qtr_test::names_In(dir / "out"),
+              (std::vector<std::string>{"run.adj", "run.class", "run.land", "run.patch"}));
+    for (char const* ext : {"patch", "class", "land", "adj"})
+        EXPECT_EQ(read_File(dir / "out" / ("run." + std::string(ext))),
+                  std::string("earlier ") + ext);
+}
+
+// Runs on copies of the Swiss land-cover map.
+class CmdSave : public CmdProgram {
+protected:
+    void SetUp() override {
+        CmdProgram::SetUp();
+        source = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif";
+        if (!fs::exists(source))
+            GTEST_SKIP() << "no " << source;
+    }
+    // A copy of the map named `name` and a batch file of it.
+    fs::path grid_Batch(std::string const& name) {
+        fs::copy_file(source, dir / (name + ".tif"), fs::copy_options::overwrite_existing);
+        fs::path const b = dir / (name + ".qbt");
+        write_File(b, tiff_Line(dir / (name + ".tif")) + "\n");
+        return b;
+    }
+    fs::path source;
+};
+
+TEST_F(CmdSave, BareBaseNameIsInTheWorkingFolderAndAFolderAloneIsRefused) {
+    fs::path const b = grid_Batch("swiss");
+    fs::create_directories(dir / "work" / "res");
+    RunOptions opt;
+    opt.cwd = dir / "work";
+    ProgramRun const bare = run_Cmd({"-m", S(model), "-b", S(b), "-o", "out"}, opt);
+    EXPECT_EQ(bare.exit_code, 0) << bare.out;
+    EXPECT_EQ(listed(bare.out),
+              (std::vector<std::string>{"out.patch", "out.class", "out.land", "out.adj"}));
+    EXPECT_EQ(qtr_test::names_In(dir / "work"),
+              (std::vector<std::string>{"out.adj", "out.class", "out.land", "out.patch", "res"}));
+
+    ProgramRun const folder = run_Cmd({"-m", S(model), "-b", S(b), "-o", "res/"}, opt);
+    EXPECT_EQ(folder.exit_code, 1) << folder.out;
+    EXPECT_NE(folder.out.find("'res/'"), std::string::npos) << folder.out;
+    EXPECT_EQ(folder.out.find("Analyzing file"), std::string::npos) << folder.out;
+    EXPECT_TRUE(fs::is_empty(dir / "work" / "res"));
+}
+
+TEST_F(CmdSave, RunsOnOneBaseNameEachKeepACompleteSetOfTheirOwn) {
+    int const processes = 8;
+    std::vector<fs::path> batches;
+    for (int p = 0; p < processes; ++p)
+        batches.push_back(grid_Batch("grid" + std::to_string(p)));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        fs::path const out = dir / ("round" + std::to_string(round));
+        fs::create_directories(out);
+        std::vector<qtr_test::StartedProgram> started;
+        for (int p = 0; p < processes; ++p)
+            started.push_back(
+                start_Cmd({"-m", S(model), "-b", S(batches[p]), "-o", S(out / "run")}));
+        int succeeded = 0;
+        for (auto const& s : started) {
+            ProgramRun const r = qtr_test::finish_Program(s);
+            EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 7) << r.exit_code << r.out;
+            succeeded += r.exit_code == 0;
+        }
+        // Every set is under one name: the base name or one backup number, holding the rows
+        // of one grid only; every grid is in one set.
+        std::set<std::string> grids;
+        int sets = 0;
+        for (int k = 0; k <= processes; ++k) {
+            std::string const suffix = k == 0 ? "" : "_bk" + std::to_string(k);
+            if (!fs::exists(out / ("run.patch" + suffix)))
+                continue;
+            std::string grid;
+            for (char const* ext : {"patch", "class", "land", "adj"}) {
+                std::string const text = read_File(out / ("run." + std::string(ext) + suffix));
+                std::vector<std::string> found;
+                for (int p = 0; p < processes; ++p)
+                    if (text.find("grid" + std::to_string(p) + ".tif") != std::string::npos)
+                        found.push_back("grid" + std::to_string(p));
+                ASSERT_EQ(found.size(), 1u) << ext << suffix;
+                if (grid.empty())
+                    grid = found[0];
+                EXPECT_EQ(found[0], grid) << ext << suffix;
+            }
+            grids.insert(grid);
+            ++sets;
+        }
+        EXPECT_EQ(sets, succeeded);
+        EXPECT_EQ(static_cast<int>(grids.size()), sets);
+        EXPECT_EQ(static_cast<int>(qtr_test::names_In(out).size()), 4 * sets);
+    }
+}
+
+TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
+    // A grid whose patch file takes a while to write.
+    int const n = 1200;
+    write_File(dir / "checker.asc", checker_Ascii(n));
+    fs::path const b = batch({S(dir / "checker.asc") + ", 10, 999, " + std::to_string(n) + ", " +
+                              std::to_string(n) + ", IDF_ASCII"});
+    fs::path const out = dir / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(
+        run_Cmd({"-m", S(model), "-b", S(grid_Batch("swiss")), "-o", S(out / "run")}).exit_code, 0);
+    std::vector<std::string> const before = qtr_test::names_In(out);
+    std::map<std::string, std::string> earlier;
+    for (auto const& name : before)
+        earlier[name] = read_File(out / name);
+
+    qtr_test::StartedProgram const started =
+        start_Cmd({"-m", S(model), "-b", S(b), "-o", S(out / "run")});
+    // The temporary patch file shows that the save has begun.
+    bool saving = false;
+    for (int i = 0; i < 60000 && !saving; ++i) {
+        for (auto const& name : qtr_test::names_In(out))
+            saving = saving || name.rfind("run.patch~", 0) == 0;
+        if (!saving)
+            ::usleep(1000);
+    }
+    ASSERT_TRUE(saving);
+    ::kill(started.pid, SIGINT);
+    ProgramRun const r = qtr_test::finish_Program(started);
+    EXPECT_EQ(r.exit_code, 130) << r.out;
+    EXPECT_TRUE(r.has_line(
+        "The run was interrupted while its results were being saved: nothing was saved."))
         << r.out;
+    EXPECT_TRUE(listed(r.out).empty());
+    EXPECT_EQ(qtr_test::names_In(out), before);
+    for (auto const& [name, text] : earlier)
+        EXPECT_EQ(read_File(out / name), text) << name;
+}
+
+TEST_F(CmdSave, OutputProblemsAreFoundBeforeTheRun) {
+    fs::path const b = grid_Batch("swiss");
+    fs::create_directories(dir / "ro");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    // Permission bits do not bind root: a file system that refuses new files does.
+    fs::path const read_only = ::geteuid() == 0 ? fs::path("/sys") : dir / "ro";
+    std::string const long_name(250, 'n');
+    struct Case {
+        char const* what;
+        fs::path base;
+        std::string line;
+    } const cases[] = {
+        {"read-only folder", read_only / "run",
+         "'\"" + S(read_only) + "\"' cannot be written: Permission denied."},
+        {"base name too long for the file system", dir / long_name,
+         "'" + S(dir / long_name) +
+             ".patch' is longer than the file system allows: File name "
+             "too long."},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun const r = run_Cmd({"-m", S(model), "-b", S(b), "-o", S(c.base)});
+        EXPECT_EQ(r.exit_code, 7) << r.out;
+        EXPECT_TRUE(r.has_line(c.line)) << r.out;
+        EXPECT_EQ(r.out.find("Analyzing file"), std::string::npos) << r.out;
+    }
+    fs::permissions(dir / "ro", fs::perms::owner_all);
 }
 
 TEST_F(CmdProgram, NonAsciiNamesUnderAnyLocale) {

@@ -1,7 +1,10 @@
 #include "qtr_cmd/run.h"
 
+#include "qtr_cmd/exit_codes.h"
+
 #include "cmd_fakes.h"
 
+#include "core/engine/result_save.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
@@ -10,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/resource.h>
+#include <iterator>
 
 using namespace qtr;
 using namespace qtr_cmd_test;
@@ -81,16 +84,6 @@ TEST_F(DoAnalysisTest, WritesAndListsPatchClassAndAdjacencyInThatOrder) {
     EXPECT_TRUE(log->has(SEV_INFO, L"Results were saved in the following files:"));
 }
 
-TEST_F(DoAnalysisTest, ExistingResultsMoveToTheNextFreeBackup) {
-    write_File(file("land"), "old land");
-    write_File(file("land_bk1"), "older land");
-    EXPECT_EQ(DoAnalysis(model), 0);
-    EXPECT_EQ(read_File(file("land_bk1")), "older land");
-    EXPECT_EQ(read_File(file("land_bk2")), "old land");
-    EXPECT_NE(read_File(file("land")).find("a.tif"), std::string::npos);
-    EXPECT_EQ(listed().size(), 4u);
-}
-
 struct OutcomeCase {
     char const* what;
     SRunOutcome outcome;
@@ -104,11 +97,13 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
         {"every grid analysed", {true, false, false, 2}, true, 0, true},
         {"one grid failed, another analysed", {true, false, false, 1}, true, 0, true},
         {"halted after one grid", {false, true, false, 1}, true, 9, true},
-        {"memory ran out after one grid", {false, true, false, 1, true}, true, 10, true},
+        {"memory ran out after one grid", {false, true, false, 1, 0, true}, true, 10, true},
         {"no grid analysed", {true, false, false, 0}, false, 9, false},
         {"halted before any grid", {false, true, false, 0}, false, 9, false},
         {"grids analysed into rasters only", {true, false, false, 1}, false, 0, false},
-        {"refused for memory before any grid", {false, true, false, 0, true}, false, 10, false},
+        {"a raster not written", {true, false, false, 1, 1}, false, 7, false},
+        {"rasters not written, then halted", {false, true, false, 0, 3}, false, 7, false},
+        {"refused for memory before any grid", {false, true, false, 0, 0, true}, false, 10, false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,6 +121,41 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
             EXPECT_EQ(log->lines.size(), 1u); // only the time
         }
         EXPECT_EQ(last_line().rfind(L"Run completed in ", 0), 0u);
+    }
+}
+
+// An adjacency matrix whose text arrives together with a signal, as when the user
+// presses Ctrl-C while the files are written.
+class SignallingAdj : public IAdjMatrix {
+public:
+    SignallingAdj(int run, int sig) : m_Run(run), m_Signal(sig) {}
+    int get_RunID() override { return m_Run; }
+    std::wstring get_OutStr() override {
+        ::raise(m_Signal);
+        return L"Class ID / ID\n";
+    }
+
+private:
+    int m_Run;
+    int m_Signal;
+};
+
+TEST_F(DoAnalysisTest, SignalDuringTheSaveEndsTheRunWithNothingSaved) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        log->lines.clear();
+        write_File(file("patch"), "old");
+        engine->results = [sig](int run) {
+            auto set = make_Set(run, L"a.tif", 2, false);
+            set->reg_AdjMatrix(std::make_shared<SignallingAdj>(run, sig));
+            return ResultSets{set};
+        };
+        EXPECT_EQ(DoAnalysis(model), 128 + sig);
+        EXPECT_EQ(log->texts(), std::vector<std::wstring>{L"The run was interrupted while its "
+                                                          L"results were being saved: nothing "
+                                                          L"was saved."});
+        EXPECT_EQ(read_File(file("patch")), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
 }
 
@@ -149,68 +179,53 @@ TEST_F(DoAnalysisTest, MissingFolderAfterTheRunIsReportedAndNothingWritten) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST_F(DoAnalysisTest, NoFreeBackupNumberWritesNothing) {
-    write_File(file("patch"), "old");
-    for (int n = 1; n <= 1000; ++n)
-        write_File(dir.path() / ("run.patch_bk" + std::to_string(n)), "");
-    EXPECT_EQ(DoAnalysis(model), 7);
-    EXPECT_TRUE(log->has(SEV_ERROR, L"Too many backups for file '" + W(file("patch")) + L"'"));
-    EXPECT_EQ(read_File(file("patch")), "old");
-    EXPECT_FALSE(fs::exists(file("class")));
-}
-
-// Lowers a resource limit for the scope of one call.
-class ScopedLimit {
-public:
-    ScopedLimit(int resource, rlim_t soft) : m_Resource(resource) {
-        ::getrlimit(m_Resource, &m_Old);
-        rlimit lim = m_Old;
-        lim.rlim_cur = soft;
-        m_Ok = ::setrlimit(m_Resource, &lim) == 0;
+// The save road's report as the program shows it, and whether it counts as written.
+TEST(SaveReport, MapsToTheLogAndTheExitCode) {
+    auto report = [](bool attempted, std::list<std::wstring> problems, bool not_created,
+                     std::vector<std::wstring> written, std::vector<std::wstring> failed) {
+        SSaveReport r;
+        r.attempted = attempted;
+        r.folder_problems = std::move(problems);
+        r.not_created = not_created;
+        r.written = std::move(written);
+        r.failed = std::move(failed);
+        return r;
+    };
+    using Lines = std::vector<qtr_test::LogLine>;
+    std::wstring const header = L"Results were saved in the following files:";
+    struct Case {
+        char const* what;
+        SSaveReport report;
+        int code;
+        Lines lines;
+    } const cases[] = {
+        {"nothing to save", report(false, {}, false, {}, {}), 0, {}},
+        {"every file written",
+         report(true, {}, false, {L"r.patch", L"r.adj"}, {}),
+         0,
+         {{SEV_INFO, header}, {SEV_INFO, L"r.patch"}, {SEV_INFO, L"r.adj"}}},
+        {"folder problems",
+         report(true, {L"first", L"second"}, false, {}, {}),
+         7,
+         {{SEV_ERROR, L"first"}, {SEV_ERROR, L"second"}}},
+        {"a file not created",
+         report(true, {}, true, {}, {}),
+         7,
+         {{SEV_ERROR, L"Error(s) encountered while trying to create output files."}}},
+        {"a file not written in full",
+         report(true, {}, false, {L"r.class"}, {L"r.patch"}),
+         7,
+         {{SEV_ERROR, L"Results could not be written completely to: r.patch"},
+          {SEV_INFO, header},
+          {SEV_INFO, L"r.class"}}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        qtr_test::ScopedLog scoped;
+        bool const complete = log_SaveReport(c.report);
+        EXPECT_EQ(complete ? CMD_OK : CMD_RESULTS_NOT_WRITTEN, c.code);
+        EXPECT_EQ(scoped.log->lines, c.lines);
     }
-    ~ScopedLimit() { ::setrlimit(m_Resource, &m_Old); }
-    bool ok() const { return m_Ok; }
-
-private:
-    int m_Resource;
-    rlimit m_Old{};
-    bool m_Ok = false;
-};
-
-TEST_F(DoAnalysisTest, ResultFileThatCannotBeCreatedStopsTheSave) {
-    write_File(file("class"), "old class");
-    int const lowest_free = ::dup(0);
-    ASSERT_GE(lowest_free, 0);
-    ::close(lowest_free);
-    int code = 0;
-    {
-        // Room for the patch file only.
-        ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free + 1));
-        ASSERT_TRUE(limit.ok());
-        code = DoAnalysis(model);
-    }
-    EXPECT_EQ(code, 7);
-    EXPECT_TRUE(log->has(SEV_ERROR, L"Error(s) encountered while trying to create output files."));
-    EXPECT_TRUE(listed().empty());
-    EXPECT_FALSE(log->has(L"Results were saved in the following files:"));
-    EXPECT_EQ(read_File(file("class_bk1")), "old class");
-}
-
-TEST_F(DoAnalysisTest, FileNotWrittenInFullIsLeftOutOfTheList) {
-    engine->results = [](int run) { return ResultSets{make_Set(run, L"big.tif", 2000, true)}; };
-    int code = 0;
-    {
-        auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ScopedLimit limit(RLIMIT_FSIZE, 4096);
-        ASSERT_TRUE(limit.ok());
-        code = DoAnalysis(model);
-        std::signal(SIGXFSZ, old_handler);
-    }
-    EXPECT_EQ(code, 7);
-    EXPECT_TRUE(
-        log->has(SEV_ERROR, L"Results could not be written completely to: " + W(file("patch"))));
-    EXPECT_EQ(listed(),
-              (std::vector<std::wstring>{W(file("class")), W(file("land")), W(file("adj"))}));
 }
 
 TEST(RunTime, FormatsHoursMinutesAndSeconds) {

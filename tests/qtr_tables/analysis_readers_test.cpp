@@ -37,6 +37,17 @@ const SquareFile SQUARES[] = {
      [](int b, int e) { return std::make_shared<qtr::CTable_Similarity>(b, e); }},
 };
 
+// The templates hold 0 for every pair of the landscape's classes.
+void expect_AllZero(qtr::ITable_SquareQTR& table, qtr::CTable_ClassDescriptors& descriptors,
+                    const char* file) {
+    for (int a : CLASSES)
+        for (int b : CLASSES)
+            EXPECT_EQ(
+                table.GetValue(descriptors.by_id(a)->get_IDX(), descriptors.by_id(b)->get_IDX()),
+                0.0)
+                << file << " " << a << "/" << b;
+}
+
 class AnalysisReaders : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,24 +102,26 @@ TEST_F(AnalysisReaders, TemplatesLoadAgainstTheirDescriptors) {
             ADD_FAILURE() << "the load gave " << got << " for " << sq.file;
             continue;
         }
-        for (int a : CLASSES)
-            for (int b : CLASSES)
-                EXPECT_EQ(table->GetValue(descriptors->by_id(a)->get_IDX(),
-                                          descriptors->by_id(b)->get_IDX()),
-                          0.0)
-                    << sq.file << " " << a << "/" << b;
+        expect_AllZero(*table, *descriptors, sq.file);
     }
     EXPECT_TRUE(log->lines.empty());
 }
 
-TEST_F(AnalysisReaders, TemplatesRefusedByDefaultDescriptors) {
+TEST_F(AnalysisReaders, TemplatesLoadByTheirNumericListUnderDefaultDescriptors) {
+    // Without the descriptor template the classes are named "cls_N", which the templates'
+    // literal list does not name; their numeric list matches them instead.
     auto descriptors = default_Descriptors();
     for (const SquareFile& sq : SQUARES) {
         log->lines.clear();
         auto table = sq.make(descriptors->idx_bgn(), descriptors->idx_end());
-        EXPECT_EQ(table->LoadTXT(path_Of(sq.file), descriptors.get()), 10) << sq.file;
-        EXPECT_TRUE(log->has(qtr::SEV_ERROR, L"No classes in table match current landscape."))
+        EXPECT_EQ(table->LoadTXT(path_Of(sq.file), descriptors.get()), 1) << sq.file;
+        EXPECT_EQ(log->lines, (std::vector<qtr_test::LogLine>{
+                                  {qtr::SEV_INFO,
+                                   L"No class name of the first class list in " + path_Of(sq.file) +
+                                       L" matches the landscape; its classes are matched by "
+                                       L"the numeric class list instead."}}))
             << sq.file;
+        expect_AllZero(*table, *descriptors, sq.file);
     }
 }
 

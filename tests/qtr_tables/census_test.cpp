@@ -1,6 +1,7 @@
 #include "qtr_tables/census.h"
 #include "tiff_fixtures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +171,9 @@ TEST(LoadTiff, OpenFailureLeavesEmptyListAndUnknownType) {
     EXPECT_TRUE(cells.empty());
     EXPECT_EQ(info.data_type, 0);
     EXPECT_EQ(out.rfind("Cannot open file: " + info.file_name + ". Error: ", 0), 0u) << out;
+    // The next line of the run must not be glued to GDAL's reason.
+    EXPECT_EQ(out.back(), '\n') << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 TEST(RecordNoData, TruncatesInRangeAndMarksTheRest) {

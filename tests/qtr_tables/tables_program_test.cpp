@@ -62,6 +62,7 @@ protected:
         const fs::path& fx = s_Fixtures->path();
         write_tiff(fx / "small.tif", {2, 2, GDT_Byte, {1, 2, 2, 3}, {}, {}});
         write_tiff(fx / "float32.tif", {2, 2, GDT_Float32, {1, 2, 2, 3}, {}, {}});
+        std::ofstream(fx / "text.tif") << "not a landscape\n";
         write_tiff(fx / "half.tif", {64, 64, GDT_UInt16, std::vector<double>(64 * 64, 3), {}, {}});
         fs::resize_file(fx / "half.tif", fs::file_size(fx / "half.tif") / 2);
         write_tiff(fx / "uint32_big.tif", {1, 3, GDT_UInt32, {1, 2147483648.0, 1}, {}, {}});
@@ -191,6 +192,16 @@ const ExitCase EXIT_CASES[] = {
      {},
      6,
      "Cannot open file: {fx}. Error: ",
+     "",
+     {},
+     ""},
+    // GDAL's reason ends its line, so the next message starts on its own.
+    {"not_a_tiff",
+     {"-t", "{fx}/text.tif", "-o", "{out}"},
+     {},
+     6,
+     "supported file format.\nAnalyzing file ...\nProgram terminated due to exception: "
+     "Unsupported data type\n",
      "",
      {},
      ""},

@@ -29,12 +29,12 @@ bool ProgramRun::has_line(std::string const& line) const {
     return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
 }
 
-ProgramRun run_Program(std::string const& program, std::vector<std::string> const& args,
-                       RunOptions const& options) {
+StartedProgram start_Program(std::string const& program, std::vector<std::string> const& args,
+                             RunOptions const& options) {
     // Captured beside, not inside, the working folder: that may be the output folder.
-    TempDir const capture("run");
-    std::filesystem::path const out_file = capture.path() / "out";
-    std::filesystem::path const err_file = capture.path() / "err";
+    auto capture = std::make_shared<TempDir>("run");
+    std::filesystem::path const out_file = capture->path() / "out";
+    std::filesystem::path const err_file = capture->path() / "err";
 
     std::vector<std::string> argv_s = {program};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -76,17 +76,26 @@ ProgramRun run_Program(std::string const& program, std::vector<std::string> cons
         ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    return StartedProgram{pid, capture};
+}
+
+ProgramRun finish_Program(StartedProgram const& started) {
     ProgramRun r;
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+    if (started.pid < 0 || ::waitpid(started.pid, &status, 0) != started.pid)
         return r;
     if (WIFEXITED(status))
         r.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         r.signal = WTERMSIG(status);
-    r.out = read_File(out_file);
-    r.err = read_File(err_file);
+    r.out = read_File(started.capture->path() / "out");
+    r.err = read_File(started.capture->path() / "err");
     return r;
+}
+
+ProgramRun run_Program(std::string const& program, std::vector<std::string> const& args,
+                       RunOptions const& options) {
+    return finish_Program(start_Program(program, args, options));
 }
 
 ProgramRun run_Entry(std::string const& program, std::function<int(int, char**)> const& entry,

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,20 @@ struct ProgramRun {
     bool has_line(std::string const& line) const;
 };
 
+class TempDir;
+
+// A program under way, started by start_Program; finish_Program waits for it.
+struct StartedProgram {
+    int pid = -1;
+    std::shared_ptr<TempDir> capture; // where its two streams go
+};
+
 // `program` without a separator is looked up on the PATH. No shell is involved.
+StartedProgram start_Program(std::string const& program, std::vector<std::string> const& args,
+                             RunOptions const& options = {});
+ProgramRun finish_Program(StartedProgram const& started);
+
+// start_Program and finish_Program in one.
 ProgramRun run_Program(std::string const& program, std::vector<std::string> const& args,
                        RunOptions const& options = {});
 

@@ -2,6 +2,7 @@
 
 #include "core/services/wide_narrow.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,14 @@ std::string read_File(fs::path const& path) {
 void write_File(fs::path const& path, std::string const& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+std::vector<std::string> names_In(fs::path const& folder) {
+    std::vector<std::string> out;
+    for (auto const& entry : fs::directory_iterator(folder))
+        out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace qtr_test

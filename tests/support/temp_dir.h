@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qtr_test {
 
@@ -30,5 +31,7 @@ private:
 std::string read_File(std::filesystem::path const& path);
 // Writes the bytes as they stand, replacing the file.
 void write_File(std::filesystem::path const& path, std::string const& bytes);
+// The names of what a folder holds, sorted.
+std::vector<std::string> names_In(std::filesystem::path const& folder);
 
 } // namespace qtr_test

@@ -295,3 +295,37 @@ TEST(ClassOutput, NormalisedShapeIndexOfALargeClass) {
 }
 
 } // namespace
+
+namespace {
+
+// The analyst keeps the selection it asked for between windows, but a reset to another
+// model must ask that model.
+TEST(ClassOutput, AResetToAnotherModelTakesItsSelection) {
+    ModelAnalysis a(kGrid, 10.0, 8);
+    a.select({cPLAND, lSHDI});
+    ASSERT_TRUE(a.prepare(false, true, true));
+    auto analyst = qtr::Mk_QTRAnalyst(L"grid", a.layer, a.sink, a.model, a.land);
+    analyst->Proceed(false, true, true);
+    int const one = a.idx(1);
+    EXPECT_TRUE(a.sink->has(one, -1, cPLAND));
+    EXPECT_FALSE(a.sink->has(one, -1, cCA));
+
+    ModelAnalysis b(kGrid, 10.0, 8);
+    b.select({cCA, lTA});
+    ASSERT_TRUE(b.prepare(false, true, true));
+    analyst->Reset(L"grid", b.layer.get(), b.sink.get(), b.model.get(), b.land.get());
+    analyst->Proceed(false, true, true);
+    EXPECT_TRUE(b.sink->has(one, -1, cCA));
+    EXPECT_FALSE(b.sink->has(one, -1, cPLAND));
+    EXPECT_TRUE(b.sink->has(-1, -1, lTA));
+    EXPECT_FALSE(b.sink->has(-1, -1, lSHDI));
+
+    // The same model again, after its selection changed, between two grids.
+    b.model->set_MetricStatus(cPLAND, true);
+    analyst->Reset(L"grid", a.layer.get(), a.sink.get(), a.model.get(), a.land.get());
+    analyst->Reset(L"grid", b.layer.get(), b.sink.get(), b.model.get(), b.land.get());
+    analyst->Proceed(false, true, true);
+    EXPECT_TRUE(b.sink->has(one, -1, cPLAND));
+}
+
+} // namespace

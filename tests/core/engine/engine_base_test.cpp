@@ -22,9 +22,9 @@ class ScriptedEngine : public CEngine_BASE {
 public:
     using Script = std::function<int(ScriptedEngine&, std::shared_ptr<ILayer_INT32>)>;
 
-    ScriptedEngine(std::shared_ptr<IModel_CAT> model, int& run_id, Script script)
-        : CEngine_BASE(std::move(model), run_id), m_Script(std::move(script)) {
-        m_Reporter = Mk_ProgressReporter(false);
+    ScriptedEngine(std::shared_ptr<IModel_CAT> model, int& run_id, Script script,
+                   std::shared_ptr<IProgressReporter> reporter = Mk_ProgressReporter(false))
+        : CEngine_BASE(std::move(model), run_id, std::move(reporter)), m_Script(std::move(script)) {
     }
     int get_CellsLevelID() const override { return DO_NSTD_CELL_LEVEL_STATS; }
     int get_PatchLevelID() const override { return DO_NSTD_PATCH_LEVEL_STATS; }
@@ -78,6 +78,18 @@ TEST(EngineBase, GridThatCannotBeLoadedIsSkipped) {
     EXPECT_TRUE(outcome.completed);
     EXPECT_FALSE(outcome.halted);
     EXPECT_EQ(outcome.grids_analysed, 2);
+}
+
+TEST(EngineBase, RunReportsToTheReporterGivenAtConstruction) {
+    EngineWorld w;
+    w.batch({L"a.tif", L"b.tif"});
+    auto reporter = Mk_ProgressReporter(false);
+    ScriptedEngine engine(w.model, w.run_counter, good, reporter);
+    EXPECT_EQ(engine.get_ProgressReporter(), reporter);
+    EXPECT_EQ(reporter->get_Status(), ENGINE_NEW);
+    engine.Proceed();
+    EXPECT_EQ(reporter->get_Status(), ENGINE_FINISHED);
+    EXPECT_EQ(reporter->get_FileName(), L"b.tif");
 }
 
 TEST(EngineBase, FailedAnalysisIsLoggedAndTheBatchGoesOn) {

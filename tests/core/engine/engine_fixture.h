@@ -13,22 +13,28 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qtr_test {
 
 // Loads every grid as a small one-class landscape, except names that start with "bad".
+// Grids named in `grids` load their own cells instead; the one named `throw_on` throws.
 class FakeIO : public NullIOServices {
 public:
     std::shared_ptr<qtr::ILayer_INT32>
     Load_LayerINT32(std::shared_ptr<qtr::ILayer_INFO<int>> info) override {
         loads.push_back(info->get_NameEXTERNAL());
+        if (!throw_on.empty() && throw_on == info->get_NameEXTERNAL())
+            throw std::runtime_error("disk on fire");
         if (std::wstring(info->get_NameEXTERNAL()).rfind(L"bad", 0) == 0)
             return nullptr;
+        auto const found = grids.find(info->get_NameEXTERNAL());
+        auto const& rows = found != grids.end() ? found->second : this->rows;
         info->set_RowCount(rows.size());
         info->set_ColCount(rows.front().size());
-        info->set_CellSize(10.0);
+        info->set_CellSize(cell_size);
         info->set_NoDataValue(9999);
         info->set_BackgroundValue(999);
         auto layer = qtr::Mk_LayerINT32(info);
@@ -48,6 +54,9 @@ public:
     }
 
     std::vector<std::vector<int>> rows{{1, 1, 2}, {1, 2, 2}};
+    std::map<std::wstring, std::vector<std::vector<int>>> grids;
+    std::wstring throw_on;
+    double cell_size = 10.0;
     std::vector<std::wstring> loads;
     std::vector<std::wstring> saved;
     std::vector<std::shared_ptr<qtr::ILayer_INT32>> saved_layers;

@@ -4,11 +4,17 @@
 #include "core/engine/result_store.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
+#include "core/sampling/aoi_engine.h"
+#include "core/sampling/mwa_engine.h"
+#include "core/sampling/points_engine.h"
+#include "core/sampling/tiles_engine.h"
 #include "core/session/engine_builders.h"
 
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace qtr;
 using qtr_test::EngineWorld;
@@ -187,19 +193,34 @@ TEST(EngineNSTD, ResultFilesOfARun) {
 TEST(EngineBuilders, RegistrationAndTypes) {
     std::vector<std::shared_ptr<IEngineBuilder>> list;
     register_Builders(list);
-    ASSERT_EQ(list.size(), 1u);
+    // Registration order is type order; each builder answers its own type only.
+    using Check = bool (*)(IQTR_Engine*);
+    const struct {
+        enumAnalysisType type;
+        Check is_class;
+    } registered[] = {
+        {ANALYSIS_NSTD, [](IQTR_Engine* e) { return dynamic_cast<CEngine_NSTD*>(e) != nullptr; }},
+        {ANALYSIS_XMWA, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XMWA*>(e) != nullptr; }},
+        {ANALYSIS_XUPT, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUPT*>(e) != nullptr; }},
+        {ANALYSIS_XUNI, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XUNI*>(e) != nullptr; }},
+        {ANALYSIS_PUPP, [](IQTR_Engine* e) { return dynamic_cast<CEngine_PUPP*>(e) != nullptr; }},
+        {ANALYSIS_RWOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RWOV*>(e) != nullptr; }},
+        {ANALYSIS_RNOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RNOV*>(e) != nullptr; }},
+    };
+    ASSERT_EQ(list.size(), std::size(registered));
     EngineWorld w;
     for (int type = 0; type <= 10; ++type) {
-        for (auto const& b : list) {
-            auto engine = b->mk_Engine(static_cast<enumAnalysisType>(type), w.model, w.run_counter);
-            if (type == ANALYSIS_NSTD)
-                EXPECT_NE(dynamic_cast<CEngine_NSTD*>(engine.get()), nullptr);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto engine =
+                list[i]->mk_Engine(static_cast<enumAnalysisType>(type), w.model, w.run_counter);
+            if (type == registered[i].type)
+                EXPECT_TRUE(registered[i].is_class(engine.get())) << type;
             else
-                EXPECT_EQ(engine, nullptr) << type;
+                EXPECT_EQ(engine, nullptr) << type << " from builder " << i;
         }
     }
     register_Builders(list);
-    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.size(), 2 * std::size(registered));
 }
 
 TEST(EngineBuilders, EnginesOfOneSessionShareTheRunCounter) {

@@ -51,6 +51,9 @@ TEST(ResultPaths, NamesFromBase) {
         {d + L"/run.class", d + L"/run"},
         {d + L"/run.old", d + L"/run"},
         {d + L"/", d + L"/"},
+        // A bare name is in the working folder.
+        {L"run", L"run"},
+        {L"run.land", L"run"},
     };
     for (auto const& c : cases) {
         CResultPaths p(c.base);
@@ -66,7 +69,7 @@ TEST(ResultPaths, MissingFolderIsAMessage) {
     struct Case {
         std::wstring base, message;
     } const cases[] = {
-        {L"results", L"'\"\"' must be an existing folder."},
+        {L"gone/results", L"'\"gone\"' must be an existing folder."},
         {L"/no/such\\dir\"x/run", L"'\"/no/such\\\\dir\\\"x\"' must be an existing folder."},
     };
     for (auto const& c : cases) {

@@ -27,7 +27,7 @@ TEST(ResultFormat, ValuesAsDisplayText) {
         {RESULT_REAL, 3.14159, -1, L"      3.1416"},
         {RESULT_REAL, 1234.56789, -1, L"   1234.5679"},
         {RESULT_REAL, 123456789.0, -1, L"123456789.0000"},
-        {RESULT_REAL, -0.00004, -1, L"     -0.0000"},
+        {RESULT_REAL, -0.00004, -1, L"      0.0000"},
         {RESULT_REAL, 2.5, 8, L"  2.5000"},
         {RESULT_INTEGER, 42, -1, L"          42"},
         {RESULT_INTEGER, -7, -1, L"          -7"},
@@ -100,6 +100,17 @@ TEST(ResultFormat, DecodersNeverAddTexts) {
     EXPECT_EQ(base(0), L"OOPS");
 }
 
+TEST(ResultFormat, ValuesThatRoundToZeroCarryNoSign) {
+    struct Case {
+        double value;
+        wchar_t const* text;
+    };
+    for (Case const& c : {Case{-0.0, L"      0.0000"}, Case{-0.00004, L"      0.0000"},
+                          Case{-0.000049, L"      0.0000"}, Case{-0.00006, L"     -0.0001"},
+                          Case{-1e-300, L"      0.0000"}, Case{0.00004, L"      0.0000"}})
+        EXPECT_EQ(format_Real(c.value, 12), c.text) << c.value;
+}
+
 TEST(ResultFormat, RealsAreDigitForDigitPrintfFixedFormat) {
     // Ties at the fifth decimal, negative zero, values near a carry, huge ones, then a
     // spread of values over many magnitudes.
@@ -115,6 +126,10 @@ TEST(ResultFormat, RealsAreDigitForDigitPrintfFixedFormat) {
     for (double v : values) {
         char buf[512];
         std::snprintf(buf, sizeof buf, "%12.4f", v);
-        EXPECT_EQ(format_Real(v, 12), std::wstring(buf, buf + std::strlen(buf))) << buf;
+        std::wstring expected(buf, buf + std::strlen(buf));
+        // printf keeps the sign of a negative zero; the results do not.
+        if (expected == L"     -0.0000")
+            expected = L"      0.0000";
+        EXPECT_EQ(format_Real(v, 12), expected) << buf;
     }
 }

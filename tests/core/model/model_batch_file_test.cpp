@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -221,7 +222,7 @@ TEST_F(BatchFile, InvalidLinesAreReportedAndTheOthersLoad) {
     const Texts errors = {
         L"Invalid batch file line 2 in " + p + L": bad.asc, 30, x, 10, 10, IDF_ASCII",
         L"Invalid batch file line 4 in " + p + L": five, 1, 2, 3, IDF_ASCII",
-        L"Invalid batch file line 5 in " + p + L": bytes\ufffd.asc, 30, 999, 10, 10, IDF_ASCII",
+        L"Invalid batch file line 5 in " + p + L": bytes\\xff.asc, 30, 999, 10, 10, IDF_ASCII",
         L"Unsupported input grid type in line: note.asc, 30, 999, 10, 10, IDF_ASCII # note",
         L"Invalid batch file line 7 in " + p + L": huge.asc, 1e400, 999, 10, 10, IDF_ASCII",
         L"Invalid batch file line 8 in " + p + L": min.asc, 30, -2147483648, 10, 10, IDF_ASCII",
@@ -238,6 +239,35 @@ TEST_F(BatchFile, InvalidLinesAreReportedAndTheOthersLoad) {
     EXPECT_EQ(names(batch), Texts({L"ok.asc", L"last.tif", L"ok.asc", L"last.tif"}));
     EXPECT_EQ(env.log->texts(2), errors);
     EXPECT_TRUE(env.tracker->calls.size() == 1) << "only the add_Layer above was told";
+}
+
+TEST_F(BatchFile, RefusedLinesAreShownWithTheirUnprintableCharactersEscaped) {
+    struct Case {
+        const char* line;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        // An escape sequence would recolour the terminal, a carriage return hide the text.
+        {"a\x1b[31m.asc, 30, x, 10, 10, IDF_ASCII", L"a\\x1b[31m.asc, 30, x, 10, 10, IDF_ASCII"},
+        {"a\rb, 30, x, 10, 10, IDF_ASCII", L"a\\x0db, 30, x, 10, 10, IDF_ASCII"},
+        {"a\x7f\xc2\x9b, 30, x, 10, 10, IDF_ASCII", L"a\\x7f\\x9b, 30, x, 10, 10, IDF_ASCII"},
+        {"a\xfe\tb, 30, x, 10, 10, IDF_ASCII", L"a\\xfe\\x09b, 30, x, 10, 10, IDF_ASCII"},
+        {"caf\xc3\xa9, 30, x, 10, 10, IDF_ASCII", L"caf\u00e9, 30, x, 10, 10, IDF_ASCII"},
+        {"t\x1b]0;x\x07.asc, 30, 999, 10, 10, IDF_ASCII # n",
+         L"t\\x1b]0;x\\x07.asc, 30, 999, 10, 10, IDF_ASCII # n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        write("odd.qbt", std::string(c.line) + "\n");
+        env.log->lines.clear();
+        auto batch = qtr::Mk_GrdBatch();
+        ASSERT_EQ(batch->load_file(path("odd.qbt"), false), 1);
+        ASSERT_EQ(env.log->texts(2).size(), 1u);
+        const std::wstring line = env.log->texts(2).front();
+        EXPECT_EQ(line.substr(line.size() - std::wcslen(c.shown)), c.shown);
+        for (wchar_t ch : line)
+            EXPECT_FALSE(ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) << int(ch);
+    }
 }
 
 TEST_F(BatchFile, FileWithoutGridsEmptiesOrKeeps) {

@@ -412,9 +412,13 @@ TEST_F(ModelFile, LoadWithEmptyOrMissingPath) {
     EXPECT_TRUE(fs::exists(missing));
     EXPECT_EQ(fs::file_size(missing), 0u);
 
-    EXPECT_EQ(Mk_SQLite3DB()->Load(m, wide(dir / "no folder" / "x.qca")), 10);
-    EXPECT_EQ(env.log->texts(SEV_ERROR),
-              std::vector<std::wstring>{L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"});
+    // A path that names no file, or a folder, is told in words with the path.
+    for (const fs::path& bad : {dir / "no folder" / "x.qca", dir}) {
+        env.log->lines.clear();
+        EXPECT_EQ(Mk_SQLite3DB()->Load(m, wide(bad)), 10);
+        EXPECT_EQ(env.log->texts(SEV_ERROR),
+                  std::vector<std::wstring>{L"Cannot open or create the model file: " + wide(bad)});
+    }
 }
 
 TEST(ModelFileBand, StoredBandMarkerRules) {
@@ -625,7 +629,8 @@ TEST_F(ModelFile, SaveRefusals) {
     env.log->lines.clear();
     EXPECT_EQ(Mk_SQLite3DB()->SaveAs(m, wide(dir / "no folder" / "m.qca"), true), 10);
     EXPECT_EQ(env.log->texts(SEV_ERROR),
-              std::vector<std::wstring>{L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"});
+              std::vector<std::wstring>{L"Cannot open or create the model file: " +
+                                        wide(dir / "no folder" / "m.qca")});
 
     env.log->lines.clear();
     const fs::path text = dir / "notes.txt";

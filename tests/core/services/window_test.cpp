@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,22 +27,61 @@ std::vector<std::string> codes(CStencil const& s) {
 }
 
 TEST(Stencil, MasksOfTheSquareAndCircleShapes) {
+    using qtr::STENCIL_RADIUS;
+    using qtr::STENCIL_SIDE;
     const struct {
         const char* name;
-        int type, shape, size, margin;
+        qtr::enumStencilType type;
+        enumKernelShape shape;
+        int size, margin;
         std::vector<std::string> want;
     } cases[] = {
-        {"radius 0 square", 0, 0, 0, 1, {"222", "202", "222"}},
-        {"radius 0 circle", 0, 1, 0, 1, {"212", "101", "212"}},
-        {"radius 1 square", 0, 0, 1, 1, {"22222", "20002", "20002", "20002", "22222"}},
-        {"side 3 square", 1, 0, 3, 1, {"22222", "20002", "20002", "20002", "22222"}},
-        {"radius 2 circle",
-         0,
+        {"radius 0 square", STENCIL_RADIUS, KERNEL_SQUARE, 0, 1, {"222", "202", "222"}},
+        {"radius 0 circle", STENCIL_RADIUS, KERNEL_CIRCLE, 0, 1, {"212", "101", "212"}},
+        {"radius 1 square",
+         STENCIL_RADIUS,
+         KERNEL_SQUARE,
          1,
+         1,
+         {"22222", "20002", "20002", "20002", "22222"}},
+        {"side 3 square",
+         STENCIL_SIDE,
+         KERNEL_SQUARE,
+         3,
+         1,
+         {"22222", "20002", "20002", "20002", "22222"}},
+        {"side 2 square, margin 2",
+         STENCIL_SIDE,
+         KERNEL_SQUARE,
+         2,
+         2,
+         {"222222", "222222", "220022", "220022", "222222", "222222"}},
+        {"radius 2 circle",
+         STENCIL_RADIUS,
+         KERNEL_CIRCLE,
          2,
          1,
          {"2221222", "2210122", "2100012", "1000001", "2100012", "2210122", "2221222"}},
-        {"hexagon", 0, 2, 1, 1, {"22222", "22222", "22222", "22222", "22222"}},
+        {"radius 3 circle",
+         STENCIL_RADIUS,
+         KERNEL_CIRCLE,
+         3,
+         1,
+         {"222212222", "221101122", "210000012", "210000012", "100000001", "210000012", "210000012",
+          "221101122", "222212222"}},
+        // The rim needs a margin: a circle asked for without one is built with one.
+        {"radius 1 circle, margin 0",
+         STENCIL_RADIUS,
+         KERNEL_CIRCLE,
+         1,
+         0,
+         {"22122", "21012", "10001", "21012", "22122"}},
+        {"hexagon",
+         STENCIL_RADIUS,
+         KERNEL_HEXAGON,
+         1,
+         1,
+         {"22222", "22222", "22222", "22222", "22222"}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,9 +91,24 @@ TEST(Stencil, MasksOfTheSquareAndCircleShapes) {
         EXPECT_EQ(s.origin_row, 0);
         EXPECT_EQ(s.centre_col, 0);
     }
-    CStencil r3(0, 1, 3, 1);
-    EXPECT_EQ(codes(r3)[1], "221101122");
-    EXPECT_EQ(codes(r3)[4], "100000001");
+}
+
+TEST(Stencil, SidesBeyondThirtyTwoBitsOrNegativeThrowBadAlloc) {
+    const struct {
+        const char* name;
+        qtr::enumStencilType type;
+        int size;
+    } cases[] = {
+        {"side 46341 squared passes 2^31 - 1", qtr::STENCIL_SIDE, 46339},
+        {"radius near 2^30 overflows a 32-bit side", qtr::STENCIL_RADIUS, 1 << 30},
+        {"largest radius", qtr::STENCIL_RADIUS, 2147483647},
+        {"negative side", qtr::STENCIL_SIDE, -5},
+        {"negative radius", qtr::STENCIL_RADIUS, -3},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(CStencil(c.type, KERNEL_SQUARE, c.size, 1), std::bad_alloc);
+    }
 }
 
 // A 4 x 4 source: class values 5 (index 3) and -7 (index -4).
@@ -64,7 +119,7 @@ std::shared_ptr<qtr::ILayer_INT32> source() {
 TEST(CopyWindow, SquareWindowCopiesCellsAndCountsOutsideShare) {
     auto src = source();
     // Radius 1, margin 1: a 5 x 5 stencil with a 3 x 3 inside.
-    CStencil s(0, 0, 1, 1);
+    CStencil s(qtr::STENCIL_RADIUS, KERNEL_SQUARE, 1, 1);
     s.origin_row = 0;
     s.origin_col = 0;
     auto wnd = qtr::Mk_LayerINT32(int_info(5, 5));
@@ -90,7 +145,7 @@ TEST(CopyWindow, SquareWindowCopiesCellsAndCountsOutsideShare) {
 
 TEST(CopyWindow, OutsideCellInsideTheWindowStopsWhenNotAllowed) {
     auto src = int_layer({{-7, 5, 5, 5}, {5, 5, 5, 5}, {5, 5, 5, 5}, {5, 5, 5, 5}});
-    CStencil s(0, 0, 1, 1);
+    CStencil s(qtr::STENCIL_RADIUS, KERNEL_SQUARE, 1, 1);
     auto wnd = qtr::Mk_LayerINT32(int_info(5, 5));
     EXPECT_EQ(wnd->copy_WND(src.get(), &s, false), 1.0);
     // A window that lies on inside cells only is copied in full.
@@ -105,7 +160,7 @@ TEST(CopyWindow, CircleRimKeepsTheClassOutside) {
     // 2 of the 5 inside cells of a radius-1 circle are outside in the source.
     auto src = int_layer(
         {{5, 5, 5, 5, 5}, {5, 5, -7, 5, 5}, {5, 5, 5, -7, 5}, {5, 5, 5, 5, 5}, {5, 5, 5, 5, 5}});
-    CStencil s(0, 1, 1, 1); // 5 x 5: inside plus, rim around it
+    CStencil s(qtr::STENCIL_RADIUS, KERNEL_CIRCLE, 1, 1); // 5 x 5: inside plus, rim around it
     s.origin_row = 1;
     s.origin_col = 1;
     auto wnd = qtr::Mk_LayerINT32(int_info(5, 5));
@@ -119,7 +174,7 @@ TEST(CopyWindow, CircleRimKeepsTheClassOutside) {
 
 TEST(CopyWindow, WindowWithoutInsideCellsIsNotANumber) {
     auto src = source();
-    CStencil hex(0, 2, 1, 1);
+    CStencil hex(qtr::STENCIL_RADIUS, KERNEL_HEXAGON, 1, 1);
     auto wnd = qtr::Mk_LayerINT32(int_info(5, 5));
     EXPECT_TRUE(std::isnan(wnd->copy_WND(src.get(), &hex, true)));
 }

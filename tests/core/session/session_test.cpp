@@ -222,6 +222,18 @@ TEST_F(UniqueName, NonAsciiNamesAreKeptAsTheyAre) {
               dir() + L"/Überflutung_森林/~qtr_tmp2B");
 }
 
+TEST_F(UniqueName, ANameWhoseExtendedFormExistsIsTaken) {
+    // A driver that appends ".tif" on save would land on tiles00001.tif.
+    touch(m_Dir.path() / "tiles00001.tif");
+    touch(m_Dir.path() / "tiles00002");
+    EXPECT_EQ(qtr::unique_file_name(dir(), L"tiles%05d"), dir() + L"/tiles00001");
+    EXPECT_EQ(qtr::unique_file_name(dir(), L"tiles%05d", L".tif"), dir() + L"/tiles00003");
+    EXPECT_TRUE(qtr::file_name_taken(dir() + L"/tiles00001", L".tif"));
+    EXPECT_TRUE(qtr::file_name_taken(dir() + L"/tiles00002", L".tif"));
+    EXPECT_FALSE(qtr::file_name_taken(dir() + L"/tiles00001"));
+    EXPECT_FALSE(qtr::file_name_taken(dir() + L"/tiles00003", L".tif"));
+}
+
 TEST_F(UniqueName, FileSystemErrorsOtherThanMissingPropagate) {
     // A path through a symlink loop cannot be probed: ELOOP, not "does not exist".
     fs::create_symlink(m_Dir.path() / "loop", m_Dir.path() / "loop");

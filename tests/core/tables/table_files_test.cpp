@@ -202,6 +202,11 @@ struct Cell {
     double value;
 };
 
+void expect_Cells(const qtr::CTable_Square& t, const std::vector<Cell>& cells) {
+    for (const Cell& cell : cells)
+        EXPECT_EQ(t.get_Value(cell.i, cell.j), cell.value) << cell.i << "," << cell.j;
+}
+
 struct GrammarCase {
     const char* name;
     const char* body; // after the signature line
@@ -255,10 +260,72 @@ TEST_F(TableFilesTest, ReaderGrammar) {
             ADD_FAILURE() << "the load gave " << got;
             continue;
         }
-        for (const Cell& cell : c.cells)
-            EXPECT_EQ(t.get_Value(cell.i, cell.j), cell.value) << cell.i << "," << cell.j;
+        expect_Cells(t, c.cells);
         EXPECT_TRUE(log->lines.empty());
     }
+}
+
+TEST_F(TableFilesTest, LiteralListMatchingNothingFallsBackToALaterNumericList) {
+    struct Case {
+        const char* name;
+        const char* body;
+        int result;
+        std::vector<Cell> cells;
+        bool by_number;
+    };
+    const Case cases[] = {
+        // The generator's templates: names of another landscape, values of this one.
+        {"names of nothing, numbers of classes",
+         "CLASS_LIST_LITERAL(class_3, class_1)\nCLASS_LIST_NUMERIC(3, 1)\n1, 2\n3, 4\n",
+         1,
+         {{C3, C3, 1}, {C3, C1, 2}, {C1, C3, 3}, {C1, C1, 4}},
+         true},
+        {"one name matches: the names count",
+         "CLASS_LIST_LITERAL(cls_7, other)\nCLASS_LIST_NUMERIC(3, 1)\n1, 2\n3, 4\n",
+         1,
+         {{C7, C7, 1}, {C3, C3, 0}, {C1, C1, 0}},
+         false},
+        {"numbers of nothing either",
+         "CLASS_LIST_LITERAL(class_3, class_1)\nCLASS_LIST_NUMERIC(50, 60)\n1, 2\n3, 4\n",
+         10,
+         {},
+         false},
+        {"only the first numeric list",
+         "CLASS_LIST_LITERAL(a, b)\nCLASS_LIST_NUMERIC(7, 1)\nCLASS_LIST_NUMERIC(3, 1)\n"
+         "1, 2\n3, 4\n",
+         1,
+         {{C7, C7, 1}, {C7, C1, 2}, {C1, C7, 3}, {C3, C3, 0}},
+         true},
+    };
+    const std::wstring path = path_Of("f.qsq");
+    const LogLine fallback{4, L"No class name of the first class list in " + path +
+                                  L" matches the landscape; its classes are matched by the "
+                                  L"numeric class list instead."};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->lines.clear();
+        auto t = square();
+        ASSERT_EQ(
+            t.LoadTXT(write_File("f.qsq", std::string("QSQ_TABLE\n") + c.body), descriptors.get()),
+            c.result);
+        expect_Cells(t, c.cells);
+        if (c.result == 10)
+            EXPECT_EQ(log->lines, (std::vector<LogLine>{{2, NO_MATCH}}));
+        else if (c.by_number)
+            EXPECT_EQ(log->lines, std::vector<LogLine>{fallback});
+        else
+            EXPECT_TRUE(log->lines.empty());
+    }
+    // Linear tables are read the same way.
+    log->lines.clear();
+    qtr::CTable_Linear l(2, END, 0.5f, 0.0f, qtr::Mk_ValidatorDBL64());
+    ASSERT_EQ(l.LoadTXT(write_File("f.qln", "QLN_TABLE\nCLASS_LIST_LITERAL(class_1, class_3)\n"
+                                            "CLASS_LIST_NUMERIC(1, 3)\n0.1, 0.3\n"),
+                        descriptors.get()),
+              1);
+    EXPECT_EQ(l.get_Value(C1), 0.1);
+    EXPECT_EQ(l.get_Value(C3), 0.3);
+    EXPECT_EQ(log->lines.size(), 1u);
 }
 
 TEST_F(TableFilesTest, RefusedValuesAreLoggedAndKept) {

@@ -1,0 +1,320 @@
+#include "core/engine/result_save.h"
+
+#include "core/engine/engine.h"
+#include "core/engine/out_files.h"
+#include "core/engine/result_paths.h"
+#include "core/engine/result_store.h"
+#include "core/services/message_format.h"
+#include "core/services/wide_narrow.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace qtr {
+
+namespace {
+
+volatile std::sig_atomic_t g_Interrupt = 0;
+
+extern "C" void note_Interrupt(int sig) {
+    g_Interrupt = sig;
+}
+
+// Notes SIGINT and SIGTERM for the life of a save instead of dying with temporaries left,
+// and lets a write past the file-size limit fail instead of killing the process.
+class CSaveSignals {
+public:
+    explicit CSaveSignals(bool on) : m_On(on) {
+        if (!m_On)
+            return;
+        g_Interrupt = 0;
+        struct sigaction note {};
+        note.sa_handler = note_Interrupt;
+        sigemptyset(&note.sa_mask);
+        ::sigaction(SIGINT, &note, &m_Int);
+        ::sigaction(SIGTERM, &note, &m_Term);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &m_Xfsz);
+    }
+    ~CSaveSignals() {
+        if (!m_On)
+            return;
+        ::sigaction(SIGINT, &m_Int, nullptr);
+        ::sigaction(SIGTERM, &m_Term, nullptr);
+        ::sigaction(SIGXFSZ, &m_Xfsz, nullptr);
+    }
+    CSaveSignals(CSaveSignals const&) = delete;
+    CSaveSignals& operator=(CSaveSignals const&) = delete;
+    int caught() const { return m_On ? static_cast<int>(g_Interrupt) : 0; }
+
+private:
+    bool m_On;
+    struct sigaction m_Int {};
+    struct sigaction m_Term {};
+    struct sigaction m_Xfsz {};
+};
+
+// Holds SIGINT and SIGTERM back while the new files take their names, so that a set is
+// never left half named.
+class CHoldSignals {
+public:
+    CHoldSignals() {
+        sigset_t hold;
+        sigemptyset(&hold);
+        sigaddset(&hold, SIGINT);
+        sigaddset(&hold, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &hold, &m_Old);
+    }
+    ~CHoldSignals() { ::pthread_sigmask(SIG_SETMASK, &m_Old, nullptr); }
+    CHoldSignals(CHoldSignals const&) = delete;
+    CHoldSignals& operator=(CHoldSignals const&) = delete;
+
+private:
+    sigset_t m_Old{};
+};
+
+// An exclusive lock on the folder while names are taken, so that runs saving into one
+// folder take turns and each moves the previous run's complete set aside.
+class CFolderLock {
+public:
+    explicit CFolderLock(fs::path const& folder)
+        : m_Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_Fd >= 0)
+            while (::flock(m_Fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~CFolderLock() {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    CFolderLock(CFolderLock const&) = delete;
+    CFolderLock& operator=(CFolderLock const&) = delete;
+
+private:
+    int m_Fd;
+};
+
+fs::path folder_Of(std::wstring const& base) {
+    fs::path const folder = to_path(base).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+std::wstring system_Reason(int err) {
+    return from_utf8(std::strerror(err));
+}
+
+// A new empty file beside `name`, made here and nowhere else ("name~" and six random
+// characters); empty with errno set when none can be made.
+std::wstring mk_Temporary(std::wstring const& name) {
+    static wchar_t const chars[] =
+        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, 61);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring candidate = name + L"~";
+        for (int i = 0; i < 6; ++i)
+            candidate += chars[pick(random)];
+        int const fd =
+            ::open(to_path(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            return std::wstring();
+    }
+    errno = EEXIST;
+    return std::wstring();
+}
+
+void remove_All(std::vector<std::wstring> const& names) {
+    for (auto const& name : names) {
+        std::error_code ec;
+        fs::remove(to_path(name), ec);
+    }
+}
+
+// The result paths of `base`; a path the file system cannot examine becomes a folder
+// problem like a missing folder.
+std::optional<CResultPaths> make_Paths(std::wstring const& base,
+                                       std::list<std::wstring>& problems) {
+    try {
+        CResultPaths paths(base);
+        problems = paths.m_Messages;
+        return paths;
+    } catch (fs::filesystem_error const& e) {
+        problems.push_back(format_Message(L"'%s' cannot be examined: %s.",
+                                          quoted_Path(from_path(e.path1())),
+                                          from_utf8(e.code().message())));
+        return std::nullopt;
+    }
+}
+
+bool stream_Good(std::shared_ptr<std::wofstream> const& stream) {
+    return stream && stream->good();
+}
+
+} // namespace
+
+bool base_NamesAFile(std::wstring const& base) {
+    fs::path const name = to_path(CResultPaths::clear_BASE(base)).filename();
+    return !name.empty() && name != "." && name != "..";
+}
+
+std::list<std::wstring> check_ResultFolder(std::wstring const& base) {
+    std::list<std::wstring> problems;
+    auto const paths = make_Paths(base, problems);
+    if (!paths || !problems.empty())
+        return problems;
+
+    fs::path const folder = folder_Of(paths->get_Base());
+    long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0)
+        name_max = NAME_MAX;
+    auto const too_long = [&](std::wstring const& name) {
+        fs::path const path = to_path(name);
+        return path.filename().native().size() > static_cast<std::size_t>(name_max) ||
+               path.native().size() >= PATH_MAX;
+    };
+    // The backup with the highest number (as long as a temporary) is the longest name a
+    // save may need.
+    for (wchar_t const* ending : {L"", L"_bk1000"}) {
+        for (auto const& entry : paths->get_Entries()) {
+            std::wstring const name = entry.file_name + ending;
+            if (too_long(name)) {
+                problems.push_back(
+                    format_Message(L"'%s' is longer than the file system allows: %s.", name,
+                                   system_Reason(ENAMETOOLONG)));
+                return problems;
+            }
+        }
+    }
+
+    // Writable means a file can be made there, whatever the permission bits claim.
+    std::wstring const probe = mk_Temporary(from_path(folder / ".qtr_write_test"));
+    if (probe.empty()) {
+        int const err = errno;
+        problems.push_back(format_Message(L"'%s' cannot be written: %s.",
+                                          quoted_Path(from_path(folder)), system_Reason(err)));
+        return problems;
+    }
+    remove_All({probe});
+    return problems;
+}
+
+SSaveReport save_Results(IQTR_Engine& engine, ResultSets& results, IResultStore& store,
+                         std::wstring const& base, bool catch_signals) {
+    SSaveReport report;
+    if (results.empty() || !results.front())
+        return report;
+    report.attempted = true;
+    CSaveSignals const signals(catch_signals);
+
+    auto paths = make_Paths(base, report.folder_problems);
+    if (!paths || !report.folder_problems.empty())
+        return report;
+
+    int const run_id = results.front()->get_RunID();
+    store.append(results);
+    bool const with_adj = store.has_adj(run_id);
+    // Cell, patch, class, landscape, adjacency: the order of the result paths' entries.
+    bool const on[5] = {engine.Cells_ON(), engine.Patch_ON(), engine.Class_ON(), engine.Lands_ON(),
+                        with_adj};
+
+    // Every file is written under a name of its own first; nothing another run made is
+    // ever opened, let alone emptied.
+    CResultPaths temporary = *paths;
+    std::vector<std::wstring> made;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (!on[i])
+            continue;
+        std::wstring const name = mk_Temporary(paths->m_Entries[i].file_name);
+        if (name.empty()) {
+            report.not_created = true;
+            remove_All(made);
+            return report;
+        }
+        made.push_back(name);
+        temporary.m_Entries[i].file_name = name;
+    }
+
+    {
+        COutFiles files(temporary, on[0], on[1], on[2], on[3], on[4]);
+        bool const created = (!files.m_WithAdj || stream_Good(files.m_Adj)) &&
+                             stream_Good(files.m_Patch) && stream_Good(files.m_Class) &&
+                             stream_Good(files.m_Lands) && stream_Good(files.m_Cell);
+        if (!created) {
+            report.not_created = true;
+            remove_All(made);
+            return report;
+        }
+        store.save_run(files, run_id);
+        std::shared_ptr<std::wofstream> const streams[5] = {
+            files.m_Cell, files.m_Patch, files.m_Class, files.m_Lands, files.m_Adj};
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (!on[i])
+                continue;
+            // What is still buffered must reach the file before it counts as written.
+            streams[i]->close();
+            if (!streams[i]->good() && i != 0)
+                report.failed.push_back(paths->m_Entries[i].file_name);
+        }
+    }
+    report.interrupted = signals.caught();
+    if (!report.failed.empty() || report.interrupted != 0) {
+        remove_All(made);
+        return report;
+    }
+
+    CHoldSignals const hold;
+    CFolderLock const lock(folder_Of(paths->get_Base()));
+    if (!paths->solve_Conflicts()) {
+        report.folder_problems = paths->m_Messages;
+        remove_All(made);
+        return report;
+    }
+    std::vector<std::wstring> placed;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (!on[i])
+            continue;
+        auto& entry = paths->m_Entries[i];
+        std::wstring const& from = temporary.m_Entries[i].file_name;
+        enumMoveResult moved = move_NoReplace(from, entry.file_name);
+        // A file that took the name meanwhile is moved aside like the others.
+        for (int retry = 0; moved == enumMoveResult::TARGET_EXISTS && retry < 10; ++retry) {
+            if (!paths->rename_to_bak(entry))
+                break;
+            moved = move_NoReplace(from, entry.file_name);
+        }
+        if (moved != enumMoveResult::MOVED) {
+            remove_All(placed);
+            remove_All(made);
+            paths->revert_changes();
+            report.folder_problems = paths->m_Messages;
+            report.folder_problems.push_back(
+                format_Message(L"Cannot rename '%s' -> %s. Please check folder permissions.", from,
+                               entry.file_name));
+            return report;
+        }
+        placed.push_back(entry.file_name);
+    }
+    for (std::size_t i = 1; i < 5; ++i)
+        if (on[i])
+            report.written.push_back(paths->m_Entries[i].file_name);
+    return report;
+}
+
+} // namespace qtr

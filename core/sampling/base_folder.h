@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace qtr {
+
+// A name lower-cased character by character with the global locale's mapping.
+std::wstring lower_Name(std::wstring const& name);
+
+// Makes the first folder parent/name_of(i), i = 1 .. last, whose lower-cased name is free.
+// Any entry, a dangling link included, counts as taken. Answers the folder made, or an
+// empty path when every name is taken or the creation made nothing. File-system errors
+// propagate as std::filesystem::filesystem_error.
+std::filesystem::path make_NumberedFolder(std::filesystem::path const& parent,
+                                          std::function<std::wstring(int)> const& name_of,
+                                          int last);
+
+// Makes "_out" beside the grid `base` and a numbered folder inside it, `pattern` with the
+// counter in place of its "%d" (e.g. "uniform_%d"). Answers the new folder's path.
+std::wstring prep_BaseFolder(std::wstring const& base, std::wstring const& pattern);
+
+} // namespace qtr

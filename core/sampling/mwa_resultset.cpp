@@ -1,0 +1,134 @@
+#include "core/sampling/mwa_resultset.h"
+
+#include "core/engine/batch_sizer.h"
+#include "core/metrics/metrics.h"
+#include "core/model/model_cat.h"
+#include "core/model/scenario.h"
+#include "core/sampling/base_folder.h"
+#include "core/sampling/mwa_output.h"
+#include "core/services/class_descriptor.h"
+#include "core/services/io_services.h"
+#include "core/services/layer_flt32.h"
+#include "core/services/layer_int32.h"
+#include "core/services/session.h"
+#include "core/services/wide_narrow.h"
+#include "core/tables/table_class_descriptors.h"
+
+#include <algorithm>
+#include <new>
+
+namespace qtr {
+
+CResultsetMWA::CResultsetMWA(std::shared_ptr<IModel_CAT> model) : m_Model(std::move(model)) {}
+
+void CResultsetMWA::add_res_dbl(int cls, int, int metric, double value) {
+    auto const by_metric = m_Routes.find(CMetrics::Index(metric));
+    if (by_metric == m_Routes.end())
+        return;
+    auto const output = by_metric->second.find(cls);
+    if (output == by_metric->second.end())
+        return;
+    output->second->set_Cell(m_TargetRow, m_TargetCol, static_cast<float>(value));
+}
+
+bool CResultsetMWA::prep_BaseFolder(std::wstring const& base) {
+    std::filesystem::path const grid = to_path(base);
+    std::wstring const name = from_path(grid.filename());
+    auto const name_of = [&](int i) { return name + L"_mw" + std::to_wstring(i); };
+    std::filesystem::path const made = make_NumberedFolder(grid.parent_path(), name_of, 9999);
+    if (made.empty())
+        return false;
+    m_BaseFolder = from_path(made);
+    return true;
+}
+
+void CResultsetMWA::reg_OutputMWA(std::shared_ptr<IOutputMWA> output) {
+    m_Outputs.push_back(output);
+    auto const descriptor = output->get_ClassDescriptor();
+    int const key = descriptor ? descriptor->get_IDX() : -1;
+    m_Routes[output->get_MetricID()][key] = std::move(output);
+}
+
+void CResultsetMWA::prime_Batch(std::shared_ptr<ILayer_INT32> landscape, CBatchSizer sizer,
+                                bool class_level, bool land_level) {
+    auto const descriptors = m_Model->ClassDescriptors();
+    auto const info = landscape->get_LayerINFO();
+    if (!prep_BaseFolder(info->get_NameEXTERNAL()))
+        throw "cannot_create_output_folder()";
+    auto const metrics = m_Model->get_ActiveScenario()->Metrics();
+    for (int id = metrics->idx_bgn(); id < metrics->idx_end(); ++id) {
+        auto const metric = metrics->get_ByIDX(id);
+        if (!metric || !metric->MustOutput() || !metric->does_MWA())
+            continue;
+        int const index = CMetrics::Index(metric->get_ID());
+        if (metric->get_Level() == ML_CLASS && class_level) {
+            for (int k = descriptors->idx_bgn(); k < descriptors->idx_end(); ++k) {
+                auto const d = descriptors->by_idx(k);
+                if (d && d->is_Enabled() && !d->is_Background())
+                    reg_OutputMWA(Mk_OutputMWA(d, index, metric->get_Caption()));
+            }
+            m_ClassOutputs = true;
+        } else if (metric->get_Level() == ML_LANDSCAPE && land_level) {
+            reg_OutputMWA(Mk_OutputMWA(nullptr, index, metric->get_Caption()));
+            m_LandOutputs = true;
+        }
+    }
+    int const count = static_cast<int>(m_Outputs.size());
+    int const n = sizer(count);
+    m_PassNow = 0;
+    m_BatchSize = n;
+    m_BatchEnd = std::min(m_BatchBegin + n, count);
+    m_PassCount = (count + n - 1) / n;
+    for (int k = m_BatchBegin; k < m_BatchEnd; ++k) {
+        auto raster = get_Session()->IO_Services()->Mk_LayerFLT32(
+            static_cast<ILayer_INFO<int> const*>(info.get()));
+        if (!raster)
+            throw std::bad_alloc();
+        m_Outputs[static_cast<std::size_t>(k)]->aquire(std::move(raster), m_BaseFolder);
+    }
+}
+
+bool CResultsetMWA::start_Batch() {
+    int const count = static_cast<int>(m_Outputs.size());
+    if (m_FirstBatch) {
+        m_BatchBegin = std::min(m_BatchBegin, count);
+        m_BatchEnd = std::min(m_BatchBegin + m_BatchSize, count);
+    } else {
+        int const old_begin = m_BatchBegin;
+        int const old_end = m_BatchEnd;
+        m_BatchBegin = std::min(old_begin + m_BatchSize, count);
+        m_BatchEnd = std::min(m_BatchBegin + m_BatchSize, count);
+        if (m_BatchBegin < m_BatchEnd && old_begin < old_end) {
+            // The rasters move on to the next batch instead of being made anew.
+            for (int k = 0; k < old_end - old_begin; ++k) {
+                auto raster = m_Outputs[static_cast<std::size_t>(old_begin + k)]->release();
+                if (m_BatchBegin + k < m_BatchEnd)
+                    m_Outputs[static_cast<std::size_t>(m_BatchBegin + k)]->aquire(std::move(raster),
+                                                                                  m_BaseFolder);
+            }
+        }
+    }
+    m_FirstBatch = false;
+    if (m_BatchBegin < m_BatchEnd)
+        ++m_PassNow;
+    return m_BatchBegin < m_BatchEnd;
+}
+
+void CResultsetMWA::flush_Batch() {
+    for (int k = m_BatchBegin; k < m_BatchEnd; ++k)
+        m_Outputs[static_cast<std::size_t>(k)]->flush();
+}
+
+int CResultsetMWA::get_BatchUnwritten() const {
+    int n = 0;
+    for (int k = m_BatchBegin; k < m_BatchEnd; ++k)
+        if (!m_Outputs[static_cast<std::size_t>(k)]->is_Done())
+            ++n;
+    return n;
+}
+
+std::shared_ptr<IResultsetMWA> Mk_ResultsetMWA(std::shared_ptr<IModel_CAT> model) {
+    return std::make_shared<CResultsetMWA>(std::move(model));
+}
+
+} // namespace qtr

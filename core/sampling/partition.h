@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/services/layer_int32.h"
+#include "core/services/log.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qtr {
+
+// One piece of a partitioned landscape: a window or tile layer of its own and its id.
+class ILayerPartition_INT32 {
+public:
+    // Empty when the piece has no layer.
+    virtual std::shared_ptr<ILayer_INT32> as_Layer() = 0;
+    virtual bool is_Valid() = 0;
+    virtual int get_ID() = 0;
+    virtual ~ILayerPartition_INT32() = default;
+};
+
+// Hands out the pieces of one landscape one at a time.
+class ILayerPartitioner_INT32 {
+public:
+    // The next piece, or an empty pointer when there are no more.
+    virtual std::shared_ptr<ILayerPartition_INT32> get_Next() = 0;
+    // Writes the grid that shows where the pieces lay.
+    virtual void save_TileLayer(int size) = 0;
+    virtual int get_TileCOUNT() const = 0;
+    virtual int get_TileCURRENT() const = 0;
+    virtual ~ILayerPartitioner_INT32() = default;
+};
+
+// A window cut out by a point partitioner; valid exactly when it has a layer.
+class CLayerPartition : public ILayerPartition_INT32 {
+public:
+    CLayerPartition(std::shared_ptr<ILayer_INT32> layer, int id)
+        : m_ID(id), m_Layer(std::move(layer)) {}
+    std::shared_ptr<ILayer_INT32> as_Layer() override { return m_Layer; }
+    bool is_Valid() override { return static_cast<bool>(m_Layer); }
+    int get_ID() override { return m_ID; }
+
+private:
+    std::int32_t m_ID;
+    std::shared_ptr<ILayer_INT32> m_Layer;
+};
+
+// One window of a point partitioner: its id and its centre in layer coordinates.
+struct CWndINFO {
+    std::int32_t id;
+    std::int32_t row;
+    std::int32_t col;
+};
+
+// Sets every cell to V; blanks an id grid before the ids are written.
+template <int V> class t_fill : public ITransformerINT32 {
+public:
+    int operator()(int) const override { return V; }
+};
+
+// The first free id-grid path "<folder of the landscape>/<pattern with n>" for the
+// landscape's description, n = 1, 2, ...: free when neither the bare name nor the bare
+// name followed by the description's file extension exists, since the drivers that
+// append their extension on save would otherwise overwrite an existing file.
+std::wstring Mk_IdGridPath(ILayer_INFO<int> const& landscape, std::wstring const& pattern);
+
+// Whether an id-grid path chosen by Mk_IdGridPath has been taken since, in either form.
+bool IdGridPathTaken(ILayer_INFO<int> const& landscape, std::wstring const& path);
+
+// The messages of one id grid's save.
+struct CIdGridTexts {
+    wchar_t const* pattern; // "tiles%05d"
+    wchar_t const* taken;   // logged when the chosen name is taken before the save
+    wchar_t const* saved;   // followed by the path
+    wchar_t const* failed;  // followed by the path
+};
+
+// Blanks the landscape to -1 (raw export), lets `mark` write the ids and saves it under
+// the first free id-grid name beside the landscape. The landscape's classes are lost.
+template <class Mark>
+void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
+                 Mark const& mark);
+
+// A layer description for one batch-file line, or an empty pointer when the line names
+// no registered driver.
+std::shared_ptr<ILayer_INFO<int>> import_GridLine(std::wstring const& line);
+
+void log_Sampling(enumSeverityLevel level, std::wstring const& text);
+
+// `pattern` ("tile_%04d") formed with `id`.
+std::wstring sample_Name(wchar_t const* pattern, int id);
+
+// An empty layer for the window that `stencil` cuts out of `landscape` (the stencil
+// less its margin, plus the usual frame), described as the landscape and named `name`.
+// Throws std::bad_alloc when the layer cannot be made.
+std::shared_ptr<ILayer_INT32> Mk_SampleLayer(ILayer_INT32 const& landscape, CStencil const& stencil,
+                                             std::wstring const& name);
+
+int save_Layer(std::shared_ptr<ILayer_INT32> const& layer, std::wstring const& path);
+
+template <class Mark>
+void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
+                 Mark const& mark) {
+    auto const info = landscape->get_LayerINFO();
+    std::wstring const path = Mk_IdGridPath(*info, texts.pattern);
+    if (IdGridPathTaken(*info, path)) {
+        log_Sampling(SEV_ERROR, texts.taken);
+        return;
+    }
+    landscape->set_ExportRAW(true);
+    landscape->transform(t_fill<-1>());
+    mark(*landscape);
+    if (save_Layer(landscape, path) == 1)
+        log_Sampling(SEV_INFO, texts.saved + path);
+    else
+        log_Sampling(SEV_INFO, texts.failed + path);
+}
+
+} // namespace qtr

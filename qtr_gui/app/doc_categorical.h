@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/engine/engine.h"
+#include "core/engine/result_store.h"
+#include "core/model/model_cat.h"
+#include "core/services/change_tracker.h"
+
+#include <wx/docview.h>
+
+#include <memory>
+
+class CQTR_DocCategorical;
+
+namespace qtr {
+
+// Marks its document modified on every model change. It stays installed after its
+// document is gone and then does nothing; it never clears the flag, and ignores notices
+// that come from any thread but the GUI thread.
+class CChangeTracker_Doc : public IChangeTracker {
+public:
+    explicit CChangeTracker_Doc(CQTR_DocCategorical* document) : m_Document(document) {}
+
+    void set_Modified(bool changed) override;
+    void pause() override { m_Enabled = false; }
+    void resume() override { m_Enabled = true; }
+    ~CChangeTracker_Doc() override = default;
+
+    // Called by the document's destructor.
+    void detach() { m_Document = nullptr; }
+
+    bool m_Enabled = true;
+    CQTR_DocCategorical* m_Document;
+};
+
+} // namespace qtr
+
+// The one open analysis model, the engine of its latest run and the results of its runs.
+class CQTR_DocCategorical : public wxDocument {
+    wxDECLARE_DYNAMIC_CLASS(CQTR_DocCategorical);
+
+public:
+    CQTR_DocCategorical();
+    ~CQTR_DocCategorical() override;
+
+    bool OnSaveDocument(wxString const& path) override;
+    bool OnOpenDocument(wxString const& path) override;
+    bool OnNewDocument() override;
+
+    // The run command; the run itself comes with the run dialog.
+    void AnalysisRun();
+
+    std::shared_ptr<qtr::IModel_CAT> m_Model;
+    std::shared_ptr<qtr::IQTR_Engine> m_Engine;
+    std::shared_ptr<qtr::IResultStore> m_ResultStore;
+
+private:
+    std::weak_ptr<qtr::CChangeTracker_Doc> m_Tracker;
+};

@@ -1,0 +1,159 @@
+#include "qtr_gui/app/results_page.h"
+
+#include "qtr_gui/app/result_grid_tables.h"
+
+#include <wx/clntdata.h>
+#include <wx/intl.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <cstdint>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPNL_ResultsCategoricalBASE, wxPanel);
+
+wxBEGIN_EVENT_TABLE(CPNL_ResultsCategoricalBASE, wxPanel)
+    EVT_LISTBOX(IDC_RUN_LIST, CPNL_ResultsCategoricalBASE::OnRunListITEMSelected)
+        EVT_BUTTON(ID_SAVE_SELECTED_RUN, CPNL_ResultsCategoricalBASE::OnSaveSelectedRUNClick)
+            EVT_BUTTON(ID_DROP_SELECTED_RUN, CPNL_ResultsCategoricalBASE::OnDropSelectedRUNClick)
+                EVT_BUTTON(ID_DROP_ALL, CPNL_ResultsCategoricalBASE::OnDropALLClick)
+                    wxEND_EVENT_TABLE()
+
+                        namespace {
+
+    // The store index of the result set a list entry shows.
+    class wxClientDataINT32 : public wxClientData {
+    public:
+        explicit wxClientDataINT32(std::int32_t value) : m_Value(value) {}
+        std::int32_t value() const { return m_Value; }
+
+    private:
+        std::int32_t m_Value;
+    };
+
+    wxGrid* make_Grid(wxWindow * parent, wxWindowID id, wxString const& name) {
+        auto* grid = new wxGrid(parent, id, wxDefaultPosition,
+                                parent->ConvertDialogToPixels(wxSize(200, 150)),
+                                wxBORDER_SUNKEN | wxHSCROLL | wxVSCROLL, name);
+        grid->SetDefaultColSize(85);
+        grid->SetDefaultRowSize(25);
+        grid->SetColLabelSize(25);
+        grid->SetRowLabelSize(50);
+        return grid;
+    }
+
+} // namespace
+
+CPNL_ResultsCategoricalBASE::CPNL_ResultsCategoricalBASE(wxWindow* parent, wxWindowID id,
+                                                         wxPoint const& pos, wxSize const& size,
+                                                         long style) {
+    Create(parent, id, pos, size, style);
+}
+
+bool CPNL_ResultsCategoricalBASE::Create(wxWindow* parent, wxWindowID id, wxPoint const& pos,
+                                         wxSize const& size, long style) {
+    wxPanel::Create(parent, id, pos, size, style);
+    CreateControls();
+    SetName("ID_PNL_RESULTS");
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    Centre();
+    return true;
+}
+
+void CPNL_ResultsCategoricalBASE::CreateControls() {
+    SetName("ID_PNL_RESULTS");
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    SetSizer(top);
+
+    auto* box = new wxStaticBox(this, wxID_STATIC, _("Run list:"));
+    auto* left = new wxStaticBoxSizer(box, wxVERTICAL);
+    top->Add(left, 0, wxGROW | wxALL, 5);
+
+    m_RunList = new wxListBox(this, IDC_RUN_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                              wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, "IDC_RUN_LIST");
+    left->Add(m_RunList, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_SaveAdj = new wxCheckBox(this, IDC_SAVE_ADJ_CHK, _("Save ADJ file"), wxDefaultPosition,
+                               wxDefaultSize, 0, wxDefaultValidator, "IDC_SAVE_ADJ_CHK");
+    m_SaveAdj->SetValue(false);
+    left->Add(m_SaveAdj, 0, wxALIGN_LEFT | wxALL, 5);
+    m_SaveRun = new wxButton(this, ID_SAVE_SELECTED_RUN, _("Save run as..."), wxDefaultPosition,
+                             wxDefaultSize, 0, wxDefaultValidator, "ID_SAVE_SELECTED_RUN");
+    left->Add(m_SaveRun, 0, wxGROW | wxALL, 5);
+    m_DropRun = new wxButton(this, ID_DROP_SELECTED_RUN, _("Drop selected run"), wxDefaultPosition,
+                             wxDefaultSize, 0, wxDefaultValidator, "ID_DROP_SELECTED_RUN");
+    left->Add(m_DropRun, 0, wxGROW | wxALL, 5);
+    m_DropAll = new wxButton(this, ID_DROP_ALL, _("Drop all"), wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "ID_DROP_ALL");
+    left->Add(m_DropAll, 0, wxGROW | wxALL, 5);
+
+    auto* tabs = new wxNotebook(this, IDC_TABS, wxDefaultPosition,
+                                wxSize(ConvertDialogToPixels(wxSize(133, -1)).x, -1),
+                                wxBK_DEFAULT | wxNO_BORDER, "IDC_TABS");
+    m_PatchGrid = make_Grid(tabs, ID_GRD_PATCH_RESULTS, "ID_GRD_PATCH_RESULTS");
+    tabs->AddPage(m_PatchGrid, _("Patch"), false);
+    m_ClassGrid = make_Grid(tabs, ID_GRD_CLASS_RESULTS, "ID_GRD_CLASS_RESULTS");
+    tabs->AddPage(m_ClassGrid, _("Class"), false);
+    m_LandGrid = make_Grid(tabs, ID_GRD_LAND_RESULTS, "ID_GRD_LAND_RESULTS");
+    tabs->AddPage(m_LandGrid, _("Landscape"), false);
+    top->Add(tabs, 1, wxGROW | wxALL, 5);
+}
+
+namespace qtr {
+
+CPNL_ResultsCategorical::CPNL_ResultsCategorical(wxWindow* parent)
+    : CPNL_ResultsCategoricalBASE(parent, ID_PNL_RESULTS, wxDefaultPosition, wxSize(186, 84),
+                                  wxBORDER_NONE) {}
+
+void CPNL_ResultsCategorical::RefreshRunList(int index) {
+    m_RunList->Clear();
+    if (m_ResultStore) {
+        for (int i = m_ResultStore->idx_bgn(); i < m_ResultStore->idx_end(); ++i) {
+            auto const set = m_ResultStore->get_ResultSet(i);
+            wxString const label =
+                wxString::Format("R-%03d [%s]", set->get_RunID(), wxString(set->get_SourceName()));
+            m_RunList->Append(label, new wxClientDataINT32(i));
+        }
+    }
+    int const count = static_cast<int>(m_RunList->GetCount());
+    int k = index < 0 ? 0 : index;
+    if (k > count - 1)
+        k = count - 1;
+    if (k < 0) {
+        DisplayRun(-1);
+        return;
+    }
+    m_RunList->SetSelection(k);
+    DisplayRun(m_RunList->GetSelection());
+}
+
+void CPNL_ResultsCategorical::DisplayRun(int selection) {
+    wxGrid* const grids[] = {m_PatchGrid, m_ClassGrid, m_LandGrid};
+    if (selection < 0) {
+        for (auto* grid : grids) {
+            grid->SetTable(nullptr, false);
+            grid->ClearGrid();
+        }
+    } else {
+        auto* data = selection < static_cast<int>(m_RunList->GetCount())
+                         ? dynamic_cast<wxClientDataINT32*>(m_RunList->GetClientObject(selection))
+                         : nullptr;
+        if (data && data->value() >= 0 && m_ResultStore) {
+            int const at = data->value();
+            m_PatchGrid->SetTable(new wxGTable_ResultsetPATCH(m_ResultStore->get_ResultSet(at)),
+                                  true, wxGrid::wxGridSelectCells);
+            m_ClassGrid->SetTable(new wxGTable_ResultsetCLASS(m_ResultStore->get_ResultSet(at)),
+                                  true, wxGrid::wxGridSelectCells);
+            m_LandGrid->SetTable(new wxGTable_ResultsetLANDS(m_ResultStore->get_ResultSet(at)),
+                                 true, wxGrid::wxGridSelectCells);
+        }
+    }
+    Refresh(true);
+    Update();
+}
+
+void CPNL_ResultsCategorical::OnRunListITEMSelected(wxCommandEvent& event) {
+    DisplayRun(event.GetSelection());
+}
+
+} // namespace qtr

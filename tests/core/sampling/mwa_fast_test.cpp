@@ -1,0 +1,163 @@
+#include "core/metrics/metrics.h"
+#include "core/model/scenario.h"
+#include "core/sampling/mwa_counts.h"
+#include "core/sampling/mwa_engine.h"
+#include "core/services/class_descriptor.h"
+#include "core/tables/table_class_descriptors.h"
+
+#include "mwa_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using namespace qtr;
+using namespace qtr_test;
+
+namespace {
+
+std::vector<int> const kCountMetrics = {
+    cCA,    cPLAND,  cTE,  cED, cLSI, cCLUMPY, cPLADJ, cIJI,  cAI,    lTA,   lTE,   lED,    lLSI,
+    lPLADJ, lCONTAG, lIJI, lPR, lPRD, lRPR,    lSHDI,  lSIDI, lMSIDI, lSHEI, lSIEI, lMSIEI, lAI};
+
+// Class 4 disabled and class 3 a background class inside the landscape, as a user's
+// descriptor table may say; the table is read when the grid is analysed.
+class TableEngine : public CEngine_XMWA {
+public:
+    using CEngine_XMWA::CEngine_XMWA;
+    int DoStatistics(std::shared_ptr<ILayer_INT32> layer) override {
+        auto const table = m_Model->ClassDescriptors();
+        if (auto d = table->by_id(4))
+            d->set_Enabled(false);
+        if (auto d = table->by_id(3))
+            d->set_Background(true);
+        return CEngine_XMWA::DoStatistics(layer);
+    }
+};
+
+// Classes 1 to 5 in clumps and salt and pepper, cells outside the landscape (negative
+// values), internal background (999), no-data (9999), classes of one cell (66, 77) and a
+// class of diagonal cells only (88). As the windows pass, the single cells lie inside
+// some, and only on the rim, in the frame or in the inner square's corners, of others.
+Rows mixed_Rows(unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> cls(1, 5);
+    std::uniform_int_distribution<int> roll(0, 99);
+    Rows rows(16, std::vector<int>(18));
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 18; ++c) {
+            int const k = roll(gen);
+            int v = (r / 5 + c / 6) % 5 + 1; // clumps
+            if (k < 30)
+                v = cls(gen);
+            else if (k < 36)
+                v = -cls(gen);
+            else if (k < 40)
+                v = 999;
+            else if (k < 43)
+                v = 9999;
+            rows[r][c] = v;
+        }
+    rows[7][8] = 77;
+    rows[12][3] = 66;
+    for (int i = 0; i < 5; ++i)
+        rows[2 + i][10 + i] = 88;
+    return rows;
+}
+
+struct RoadRun {
+    std::map<std::wstring, SavedRaster> rasters;
+    bool fast = false;
+};
+
+RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double back,
+                 Rows const& rows) {
+    MwaWorld w;
+    w.model->set_IntegerProperty(KERNEL_SHAPE_XMWA, shape);
+    w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_XMWA, 20 * s + 10);
+    w.model->set_IntegerProperty(KERNEL_CIRCLE_RADIUS_XMWA, 10 * s);
+    w.model->set_DoubleProperty(BORDER_PERCENT_XMWA, border);
+    w.model->set_IntegerProperty(NEIGHBORHOOD_RULE, rule);
+    w.model->set_DoubleProperty(clBGND_PART_EDGE_VAL, back);
+    w.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 12.0);
+    w.grid("m.tif", rows);
+    w.select(kCountMetrics);
+    TableEngine engine(w.model, w.run_counter);
+    engine.set_FastRoad(fast);
+    engine.Proceed();
+    EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
+    RoadRun out;
+    out.fast = engine.took_FastRoad();
+    for (auto const& [path, raster] : w.io->saved)
+        out.rasters[from_path(to_path(path).filename())] = raster;
+    return out;
+}
+
+TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
+    Rows const rows = mixed_Rows(11);
+    int cases = 0;
+    for (int shape : {0, 1})
+        for (int s = 0; s <= 6; ++s)
+            for (double border : {0.0, 50.0, 100.0})
+                for (int rule : {4, 8})
+                    for (double back : {0.0, 50.0, 100.0}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "shape " << shape << " s " << s << " border " << border
+                                     << " rule " << rule << " background edge " << back);
+                        RoadRun const fast = run_Road(true, shape, s, border, rule, back, rows);
+                        RoadRun const reference =
+                            run_Road(false, shape, s, border, rule, back, rows);
+                        ASSERT_TRUE(fast.fast);
+                        ASSERT_FALSE(reference.fast);
+                        ASSERT_EQ(fast.rasters.size(), reference.rasters.size());
+                        int described = 0;
+                        for (float v : reference.rasters.at(L"ta.tif").cells)
+                            described += v != -999.0f;
+                        // Every larger window holds a no-data or outside cell.
+                        if (border > 0.0 || s < 2) {
+                            EXPECT_GT(described, 0);
+                        }
+                        for (auto const& [name, raster] : reference.rasters) {
+                            auto const found = fast.rasters.find(name);
+                            ASSERT_NE(found, fast.rasters.end()) << to_utf8(name);
+                            auto const& a = found->second.cells;
+                            auto const& b = raster.cells;
+                            ASSERT_EQ(a.size(), b.size());
+                            for (std::size_t i = 0; i < a.size(); ++i)
+                                if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
+                                    ADD_FAILURE() << to_utf8(name) << " cell " << i << ": " << a[i]
+                                                  << " against " << b[i];
+                                    break;
+                                }
+                        }
+                        ++cases;
+                    }
+    EXPECT_EQ(cases, 252);
+}
+
+TEST(MwaFastRoad, TakenOnlyWhenEveryWrittenMetricIsCountBased) {
+    struct Case {
+        std::vector<int> metrics;
+        bool class_level;
+        bool fast;
+    } const cases[] = {
+        {{cPLAND, lSHDI, lED}, true, true},
+        {{cPLAND, lSHDI, cNP}, true, false},
+        {{cPLAND, lSHDI, lAREA_MN}, true, false},
+        // A patch metric of a level that is off is not written.
+        {{lSHDI, cNP}, false, true},
+    };
+    for (auto const& c : cases) {
+        MwaWorld w;
+        w.model->set_OptionStatus(DO_XMWA_CLASS_LEVEL_STATS, c.class_level);
+        w.grid("k.tif", mixed_Rows(3));
+        w.select(c.metrics);
+        CEngine_XMWA engine(w.model, w.run_counter);
+        engine.Proceed();
+        EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
+        EXPECT_EQ(engine.took_FastRoad(), c.fast) << c.metrics.back();
+    }
+}
+
+} // namespace

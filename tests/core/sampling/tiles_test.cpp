@@ -1,0 +1,349 @@
+#include "core/engine/resultset_std.h"
+#include "core/model/model_ids.h"
+#include "core/sampling/partition.h"
+#include "core/sampling/tiles_engine.h"
+#include "core/sampling/tiles_partitioner.h"
+#include "core/services/wide_narrow.h"
+
+#include "core/services/layer_fixtures.h"
+#include "sampling_world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace qtr;
+using qtr_test::SamplingWorld;
+using qtr_test::sources;
+using Grid = std::vector<std::vector<int>>;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Grid filled(int rows, int cols, int value) {
+    return Grid(static_cast<std::size_t>(rows),
+                std::vector<int>(static_cast<std::size_t>(cols), value));
+}
+
+void touch(fs::path const& p) {
+    std::ofstream(p) << "x";
+}
+
+// The tile-id grid as saved: raw cells of the user area, row by row.
+Grid saved_ids(ILayer_INT32 const& layer) {
+    return qtr_test::stored(layer);
+}
+
+std::vector<int> const xuni_levels{DO_XUNI_PATCH_LEVEL_STATS, DO_XUNI_CLASS_LEVEL_STATS,
+                                   DO_XUNI_LANDS_LEVEL_STATS};
+
+struct TileWorld : SamplingWorld {
+    TileWorld() : SamplingWorld(ANALYSIS_XUNI, xuni_levels) {
+        model->set_DoubleProperty(BORDER_PERCENT_XUNI, 100.0);
+    }
+    // A landscape whose external name lies in the scratch folder, so that the id grid's
+    // free-name search looks there.
+    std::shared_ptr<ILayer_INT32> landscape(Grid const& rows) {
+        auto layer = qtr_test::int_layer(rows);
+        layer->get_LayerINFO()->set_NameEXTERNAL(from_path(dir.path() / "land").c_str());
+        return layer;
+    }
+    qtr_test::TempDir dir;
+};
+
+TEST(TilePartitioner, LayoutRowByRowWithUncoveredStripsInTheIdGrid) {
+    TileWorld w;
+    auto land = w.landscape(filled(10, 7, 5));
+    CLayerPartitioner_XUNI p(land, 3, 100.0);
+    ASSERT_EQ(p.get_TileCOUNT(), 6);
+    struct {
+        int id, row, col;
+    } const want[] = {{1, 1, 1}, {2, 1, 4}, {3, 4, 1}, {4, 4, 4}, {5, 7, 1}, {6, 7, 4}};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(p.get_Tiles()[i].id, want[i].id);
+        EXPECT_EQ(p.get_Tiles()[i].row, want[i].row);
+        EXPECT_EQ(p.get_Tiles()[i].col, want[i].col);
+    }
+    EXPECT_EQ(p.get_TileCURRENT(), -1);
+    for (int id = 1; id <= 6; ++id) {
+        auto part = p.get_Next();
+        ASSERT_TRUE(part && part->is_Valid());
+        EXPECT_EQ(part->get_ID(), id);
+        EXPECT_EQ(p.get_TileCURRENT(), id - 1);
+        auto tile = part->as_Layer();
+        EXPECT_EQ(tile->usr_row_end() - tile->usr_row_bgn(), 3);
+        EXPECT_EQ(tile->get_Census()->cell_count(), 9u);
+    }
+    EXPECT_EQ(p.get_Next(), nullptr);
+    EXPECT_EQ(p.get_Next(), nullptr);
+
+    p.save_TileLayer(0);
+    ASSERT_EQ(w.io->saved_layers.size(), 1u);
+    EXPECT_EQ(w.io->saved.at(0), from_path(w.dir.path() / "tiles00001"));
+    Grid const ids = saved_ids(*w.io->saved_layers[0]);
+    Grid expected(10, std::vector<int>(7, -1));
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 6; ++c)
+            expected[r][c] = (r / 3) * 2 + c / 3 + 1;
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(land->get_Cell(0, 0), -1); // the frame is blanked as well
+    EXPECT_TRUE(
+        w.logs.log->has(L"Tile ID file saved as: " + from_path(w.dir.path() / "tiles00001")));
+}
+
+TEST(TilePartitioner, TilesThatDoNotFitFormNoRowOrNoLayout) {
+    const struct {
+        const char* name;
+        int rows, cols, side, tiles;
+    } cases[] = {
+        {"nine rows, side 5: one tile row", 9, 12, 5, 2},
+        {"side larger than the area", 4, 4, 5, 0},
+        {"side 0", 4, 4, 0, 0},
+        {"negative side", 4, 4, -3, 0},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileWorld w;
+        auto land = w.landscape(filled(c.rows, c.cols, 5));
+        CLayerPartitioner_XUNI p(land, c.side, 100.0);
+        EXPECT_EQ(p.get_TileCOUNT(), c.tiles);
+        int handed = 0;
+        while (p.get_Next())
+            ++handed;
+        EXPECT_EQ(handed, c.tiles);
+        p.save_TileLayer(0);
+        Grid const ids = saved_ids(*w.io->saved_layers.at(0));
+        int marked = 0;
+        for (auto const& row : ids)
+            for (int v : row)
+                marked += v != -1;
+        EXPECT_EQ(marked, c.tiles * c.side * c.side);
+        if (c.tiles == 2) {
+            EXPECT_EQ(ids[5], std::vector<int>(12, -1)); // rows 6 to 9 belong to no tile
+        }
+    }
+}
+
+TEST(TilePartitioner, BackgroundShareAtTheLimitIsValidOneCellMoreIsNot) {
+    // One 3 x 3 tile; each background cell is 1/9 of it.
+    const struct {
+        int background_cells;
+        double limit;
+        bool valid;
+    } cases[] = {
+        {0, 0.0, true},          {1, 0.0, false},  {1, 100.0 / 9.0, true},
+        {2, 100.0 / 9.0, false}, {9, 100.0, true},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.background_cells);
+        Grid g = filled(3, 3, 5);
+        for (int k = 0; k < c.background_cells; ++k)
+            g[k / 3][k % 3] = -5;
+        TileWorld w;
+        CLayerPartitioner_XUNI p(w.landscape(g), 3, c.limit);
+        auto part = p.get_Next();
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->is_Valid(), c.valid);
+        EXPECT_EQ(part->get_ID(), c.valid ? 1 : -1);
+        EXPECT_EQ(part->as_Layer() != nullptr, c.valid);
+    }
+}
+
+TEST(TilePartitioner, TileLayersAreNamedWithAtLeastFourDigits) {
+    TileWorld w;
+    CLayerPartitioner_XUNI p(w.landscape(filled(1, 12345, 5)), 1, 100.0);
+    std::vector<std::wstring> names;
+    while (auto part = p.get_Next())
+        names.push_back(part->as_Layer()->get_LayerINFO()->get_NameEXTERNAL());
+    ASSERT_EQ(names.size(), 12345u);
+    EXPECT_EQ(names[6], L"tile_0007");
+    EXPECT_EQ(names.back(), L"tile_12345");
+}
+
+TEST(TilePartitioner, ATileLayerThatCannotBeMadeIsNeverUsed) {
+    TileWorld w;
+    auto land = w.landscape(filled(3, 3, 5));
+    // A description whose no-data and background agree makes no layer.
+    land->get_LayerINFO()->set_BackgroundValue(land->get_LayerINFO()->get_NoDataValue());
+    CLayerPartitioner_XUNI p(land, 3, 100.0);
+    EXPECT_THROW(p.get_Next(), std::bad_alloc);
+}
+
+TEST(IdGridPath, ANameTakenBareOrWithTheDriversExtensionIsSkipped) {
+    const struct {
+        const char* name;
+        const wchar_t* landscape;
+        const wchar_t* extension;
+        std::vector<const char*> present;
+        const char* want;
+    } cases[] = {
+        {"GeoTIFF beside tiles00001.tif",
+         L"land.tif",
+         L".tif",
+         {"land.tif", "tiles00001.tif"},
+         "tiles00002"},
+        {"landscape named tiles00001.tif",
+         L"tiles00001.tif",
+         L".tif",
+         {"tiles00001.tif"},
+         "tiles00002"},
+        {"ASCII beside tiles00001", L"land.asc", L"", {"land.asc", "tiles00001"}, "tiles00002"},
+        {"bare name taken beside GeoTIFF",
+         L"land.tif",
+         L".tif",
+         {"land.tif", "tiles00001"},
+         "tiles00002"},
+        {"nothing there", L"land.tif", L".tif", {"land.tif"}, "tiles00001"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtr_test::TempDir dir;
+        for (auto const* f : c.present)
+            touch(dir.path() / f);
+        CLayer_INFO<int> info(L"GTiff", L"GDAL");
+        info.set_NameEXTERNAL(from_path(dir.path() / c.landscape).c_str());
+        info.set_FileEXT(c.extension);
+        std::wstring const path = Mk_IdGridPath(info, L"tiles%05d");
+        EXPECT_EQ(path, from_path(dir.path() / c.want));
+        EXPECT_FALSE(IdGridPathTaken(info, path));
+        touch(dir.path() / (std::string(c.want) + to_utf8(c.extension)));
+        EXPECT_TRUE(IdGridPathTaken(info, path));
+    }
+}
+
+TEST(EngineXUNI, SixTilesGiveSixProgressMessagesResultSetsAndTheSummary) {
+    TileWorld w;
+    w.io->rows = filled(10, 7, 5);
+    w.io->rows[9][6] = 7;
+    w.io->cell_size = 30.0;
+    w.model->set_IntegerProperty(TILE_SIZE_XUNI, 100); // 3.33 cells: side 3
+    w.batch({from_path(w.dir.path() / "land.tif")});
+    qtr_test::Watched<CEngine_XUNI> engine(w.model, w.run_counter);
+    auto const sets = engine.Proceed();
+    std::vector<std::wstring> tiles, names;
+    for (int id = 1; id <= 6; ++id) {
+        tiles.push_back(L"Processing tile " + std::to_wstring(id) + L" of 6.");
+        names.push_back(L"tile_000" + std::to_wstring(id));
+    }
+    std::vector<std::wstring> progress;
+    for (auto const& m : engine.reporter->messages)
+        if (m.rfind(L"Processing tile", 0) == 0)
+            progress.push_back(m);
+    EXPECT_EQ(progress, tiles);
+    EXPECT_EQ(sources(sets), names);
+    EXPECT_TRUE(w.logs.log->has(
+        L"SUMMARY: 6 total number of tiles, 6 valid tiles processed, and 0 skipped."));
+    ASSERT_EQ(w.io->saved.size(), 1u);
+    EXPECT_EQ(w.io->saved[0], from_path(w.dir.path() / "tiles00001"));
+    EXPECT_FALSE(
+        w.logs.log->has(L"Analysis failed for file: " + from_path(w.dir.path() / "land.tif")));
+}
+
+TEST(EngineXUNI, InvalidAndEmptyTilesAreSkipped) {
+    // Limit 0: tile 2 holds one background cell and gets no message; tile 3 is all
+    // background under a limit of 100 in the second case.
+    const struct {
+        const char* name;
+        double limit;
+        std::vector<int> messages;
+        std::vector<std::wstring> sets;
+        const wchar_t* summary;
+    } cases[] = {
+        {"limit 0",
+         0.0,
+         {1, 3},
+         {L"tile_0001", L"tile_0003"},
+         L"SUMMARY: 3 total number of tiles, 2 valid tiles processed, and 1 skipped."},
+        {"limit 100",
+         100.0,
+         {1, 2, 3},
+         {L"tile_0001", L"tile_0002"},
+         L"SUMMARY: 3 total number of tiles, 2 valid tiles processed, and 1 skipped."},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileWorld w;
+        w.model->set_DoubleProperty(BORDER_PERCENT_XUNI, c.limit);
+        w.io->cell_size = 10.0;
+        w.model->set_IntegerProperty(TILE_SIZE_XUNI, 20);
+        Grid g = filled(2, 6, 5);
+        g[0][2] = -5;
+        if (c.limit == 100.0)
+            g[0][4] = g[0][5] = g[1][4] = g[1][5] = -5;
+        w.io->rows = g;
+        w.batch({from_path(w.dir.path() / "land.tif")});
+        qtr_test::Watched<CEngine_XUNI> engine(w.model, w.run_counter);
+        auto const sets = engine.Proceed();
+        std::vector<std::wstring> want;
+        for (int id : c.messages)
+            want.push_back(L"Processing tile " + std::to_wstring(id) + L" of 3.");
+        std::vector<std::wstring> progress;
+        for (auto const& m : engine.reporter->messages)
+            if (m.rfind(L"Processing tile", 0) == 0)
+                progress.push_back(m);
+        EXPECT_EQ(progress, want);
+        EXPECT_EQ(sources(sets), c.sets);
+        EXPECT_TRUE(w.logs.log->has(c.summary));
+    }
+}
+
+// Asks for a cancel right after the given progress message, as a user pressing Cancel
+// while that tile is analysed.
+class CancelAfter : public qtr_test::RecordingReporter {
+public:
+    explicit CancelAfter(std::wstring text) : m_Text(std::move(text)) {}
+    void set_Message(wchar_t const* text) override {
+        RecordingReporter::set_Message(text);
+        if (m_Text == text)
+            set_Status(ENGINE_CANCEL_REQUESTED);
+    }
+
+private:
+    std::wstring m_Text;
+};
+
+TEST(EngineXUNI, CancelDuringATileKeepsEarlierTilesAndWritesNoIdGrid) {
+    TileWorld w;
+    w.io->rows = filled(10, 7, 5);
+    w.model->set_IntegerProperty(TILE_SIZE_XUNI, 90);
+    w.batch({from_path(w.dir.path() / "land.tif")});
+    qtr_test::Watched<CEngine_XUNI> engine(w.model, w.run_counter);
+    engine.set_Reporter(std::make_shared<CancelAfter>(L"Processing tile 3 of 6."));
+    auto const sets = engine.Proceed();
+    EXPECT_EQ(sources(sets), (std::vector<std::wstring>{L"tile_0001", L"tile_0002", L"tile_0003"}));
+    EXPECT_TRUE(w.logs.log->has(L"Model execution cancelled by user."));
+    EXPECT_TRUE(w.io->saved.empty());
+}
+
+TEST(EngineXUNI, TileSizeBelowTheCellSizeIsAParameterError) {
+    TileWorld w;
+    w.io->rows = filled(4, 4, 5);
+    w.io->cell_size = 30.0;
+    w.model->set_IntegerProperty(TILE_SIZE_XUNI, 20);
+    w.batch({from_path(w.dir.path() / "land.tif")});
+    CEngine_XUNI engine(w.model, w.run_counter);
+    EXPECT_TRUE(engine.Proceed().empty());
+    EXPECT_TRUE(w.logs.log->has(L"[Parameter error: the tile size TILE_SIZE_XUNI (20 m) is smaller "
+                                L"than the cell size (30 m)]. Model execution halted."));
+    EXPECT_TRUE(w.io->saved.empty());
+    for (auto const& t : w.logs.log->texts())
+        EXPECT_EQ(t.find(L"SUMMARY"), std::wstring::npos);
+}
+
+TEST(EngineXUNI, SideLargerThanTheAreaGivesAnEmptyLayoutAndAnAllBlankIdGrid) {
+    TileWorld w;
+    w.io->rows = filled(4, 4, 5);
+    w.io->cell_size = 10.0;
+    w.model->set_IntegerProperty(TILE_SIZE_XUNI, 2000000000);
+    w.batch({from_path(w.dir.path() / "land.tif")});
+    CEngine_XUNI engine(w.model, w.run_counter);
+    EXPECT_TRUE(engine.Proceed().empty());
+    EXPECT_TRUE(w.logs.log->has(
+        L"SUMMARY: 0 total number of tiles, 0 valid tiles processed, and 0 skipped."));
+    ASSERT_EQ(w.io->saved_layers.size(), 1u);
+    EXPECT_EQ(saved_ids(*w.io->saved_layers[0]), filled(4, 4, -1));
+}
+
+} // namespace
