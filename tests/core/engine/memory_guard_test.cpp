@@ -13,18 +13,7 @@ using qtr_test::EngineWorld;
 
 namespace {
 
-std::uint64_t g_available = 0;
-std::pair<std::uint64_t, std::uint64_t> fake_mem() {
-    return {16ull << 30, g_available};
-}
-
-struct FakeMemory {
-    explicit FakeMemory(std::uint64_t available) {
-        g_available = available;
-        set_MemInfoSource(&fake_mem);
-    }
-    ~FakeMemory() { set_MemInfoSource(nullptr); }
-};
+using qtr_test::FakeMemory;
 
 constexpr std::uint64_t MiB = 1ull << 20;
 
