@@ -42,6 +42,7 @@ public:
     virtual void Process_Layer(std::shared_ptr<ILayer_INFO<int>> entry);
 
     int get_RunID() const { return m_RunID; }
+    std::shared_ptr<IModel_CAT> get_Model() const { return m_Model; }
     void report_SimBGN();
     void report_SimEND();
 

@@ -2,6 +2,7 @@
 
 #include "core/engine/engine_nstd.h"
 #include "core/sampling/aoi_engine.h"
+#include "core/sampling/kernel_engine.h"
 #include "core/sampling/mwa_engine.h"
 #include "core/sampling/points_engine.h"
 #include "core/sampling/tiles_engine.h"
@@ -17,6 +18,8 @@ void register_Builders(std::vector<std::shared_ptr<IEngineBuilder>>& list) {
     list.push_back(std::make_shared<CEngineBuilder_PUPP>());
     list.push_back(std::make_shared<CEngineBuilder_RWOV>());
     list.push_back(std::make_shared<CEngineBuilder_RNOV>());
+    list.push_back(std::make_shared<CEngineBuilder_UNIK>());
+    list.push_back(std::make_shared<CEngineBuilder_XMWK>());
 }
 
 } // namespace qtr

@@ -5,6 +5,7 @@
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
 #include "core/sampling/aoi_engine.h"
+#include "core/sampling/kernel_engine.h"
 #include "core/sampling/mwa_engine.h"
 #include "core/sampling/points_engine.h"
 #include "core/sampling/tiles_engine.h"
@@ -206,6 +207,12 @@ TEST(EngineBuilders, RegistrationAndTypes) {
         {ANALYSIS_PUPP, [](IQTR_Engine* e) { return dynamic_cast<CEngine_PUPP*>(e) != nullptr; }},
         {ANALYSIS_RWOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RWOV*>(e) != nullptr; }},
         {ANALYSIS_RNOV, [](IQTR_Engine* e) { return dynamic_cast<CEngine_RNOV*>(e) != nullptr; }},
+        {ANALYSIS_UNIK,
+         [](IQTR_Engine* e) {
+             return dynamic_cast<CEngine_UNIK*>(e) != nullptr &&
+                    dynamic_cast<CEngine_XMWK*>(e) == nullptr;
+         }},
+        {ANALYSIS_XMWK, [](IQTR_Engine* e) { return dynamic_cast<CEngine_XMWK*>(e) != nullptr; }},
     };
     ASSERT_EQ(list.size(), std::size(registered));
     EngineWorld w;
