@@ -88,6 +88,8 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
     ResultSets results = engine->Proceed();
     SRunOutcome const outcome = engine->get_RunOutcome();
     int code = (outcome.halted || outcome.grids_analysed == 0) ? CMD_RUN_FAILED : CMD_OK;
+    if (outcome.out_of_memory)
+        code = CMD_OUT_OF_MEMORY;
     if (outcome.rasters_unwritten != 0)
         code = CMD_RESULTS_NOT_WRITTEN;
 

@@ -25,7 +25,8 @@ bool log_SaveReport(SSaveReport const& report);
 
 // Runs the active model on this thread, writes and lists the result files and logs the
 // elapsed time. Answers an exit code: 0, 4 (no engine for the analysis type), 7 (result
-// files not written, or not in full) or 9 (halted, or no grid analysed; 7 wins); 128 plus
+// files not written, or not in full), 9 (halted, or no grid analysed; 7 wins), 10 (halted
+// because memory ran out, or the engine refused a landscape too large for it); 128 plus
 // the signal's number when SIGINT or SIGTERM interrupted the save.
 int DoAnalysis(std::shared_ptr<IModel_CAT> model);
 

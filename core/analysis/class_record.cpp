@@ -236,11 +236,10 @@ void CClass::ComputeCIRCUM() {
     }
 }
 
-void CClass::ComputeCONNECT(double threshold) {
-    std::size_t const n = m_Patches.size();
+int64_t CClass::JoinBound(double threshold) const {
     // Two distinct patches are at least one cell apart, so no pair joins below that.
-    if (n < 2 || !(threshold >= 1.0))
-        return;
+    if (m_Patches.size() < 2 || !(threshold >= 1.0))
+        return -1;
     int32_t minX = std::numeric_limits<int32_t>::max(), maxX = std::numeric_limits<int32_t>::min();
     int32_t minY = minX, maxY = maxX;
     for (CPatch const* p : m_Patches) {
@@ -254,7 +253,18 @@ void CClass::ComputeCONNECT(double threshold) {
     double const w = static_cast<double>(maxX) - minX;
     double const h = static_cast<double>(maxY) - minY;
     double const d = std::min(threshold, std::sqrt(w * w + h * h) + 1.0);
-    int64_t const bound = static_cast<int64_t>(std::floor(d * d));
+    return static_cast<int64_t>(std::floor(d * d));
+}
+
+void CClass::ComputeCONNECT(double threshold) {
+    if (m_JoinedKnown && m_JoinedThreshold == threshold) {
+        m_Sums.m_sumCONNECT += m_JoinedCount;
+        return;
+    }
+    std::size_t const n = m_Patches.size();
+    int64_t const bound = JoinBound(threshold);
+    if (bound < 0)
+        return;
 
     CEdgeIndex index(m_Patches, 0, n);
     std::vector<int32_t> joined(n, -1);

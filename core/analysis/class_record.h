@@ -102,12 +102,17 @@ public:
         }
         if (values.empty())
             return 0.0;
-        std::sort(values.begin(), values.end());
+        // Selection instead of a sort: the same middle values, extremes and median.
         std::size_t n = values.size();
-        double middle = (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+        auto const extremes = std::minmax_element(values.begin(), values.end());
+        m_Min = *extremes.first;
+        m_Max = *extremes.second;
+        auto const upper = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(values.begin(), upper, values.end());
+        double middle = *upper;
+        if (n % 2 == 0)
+            middle = (*std::max_element(values.begin(), upper) + middle) / 2.0;
         m_LastSort = sort;
-        m_Min = values.front();
-        m_Max = values.back();
         m_LastMedian = std::max(0.0, middle);
         return m_LastMedian;
     }
@@ -177,8 +182,16 @@ public:
     void Consolidate(CGridView const& layer);
     // CIRCUM of every patch.
     void ComputeCIRCUM();
-    // Adds the number of patch pairs joined within `threshold` cells to m_sumCONNECT.
+    // Adds the number of patch pairs joined within `threshold` cells to m_sumCONNECT;
+    // the count of phase I's pair search when it was made for the same threshold.
     void ComputeCONNECT(double threshold);
+    // Joined pairs counted by phase I, for ComputeCONNECT.
+    bool m_JoinedKnown = false;
+    double m_JoinedThreshold = 0.0; // cells
+    double m_JoinedCount = 0.0;
+    // The squared-distance bound in cells below which two patches of the class join,
+    // or -1 when none can (fewer than two patches, a threshold below one cell).
+    int64_t JoinBound(double threshold) const;
     // Within-class deviates and percentile scores for a patch companion metric.
     void ComputeCSD(int32_t metric);
     void ComputeCPS(int32_t metric);

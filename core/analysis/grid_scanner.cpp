@@ -26,6 +26,7 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
     if (distro->cells_bg_not < 1.0)
         return nullptr;
     m_NextPatchID = 1;
+    m_EdgeCells = 0;
     enumOptionPID const option = patch_ids ? pidWRITE : pidNONE;
     m_Neighbours = neighbours;
     m_Layer = layer;
@@ -69,6 +70,8 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
                         land.reg_Patch(std::move(patch));
                 }
             }
+            if (m_MemoryCheck)
+                m_MemoryCheck(land.m_PatchRecords.size(), m_EdgeCells);
         }
         land.SortPatches();
     } catch (std::bad_alloc const&) {
@@ -156,6 +159,7 @@ std::shared_ptr<CPatch> CGridScanner::BuildPatch(int32_t row, int32_t col, Bits&
     } while (m_Stack.Pop(c, r));
     // The list grew by doubling; a country-wide landscape holds tens of millions of them.
     p.EdgeCells.shrink_to_fit();
+    m_EdgeCells += p.EdgeCells.size();
     p.PerimeterSurfaceCount = perimeter;
     p.FinishMeasures(layer.cell_size);
     return patch;

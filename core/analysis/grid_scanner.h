@@ -4,6 +4,8 @@
 #include "core/analysis/landscape.h"
 #include "core/analysis/point_stack.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,11 @@ public:
                                      int32_t* patch_ids = nullptr);
 
     std::shared_ptr<CLandscape> get_Landscape() const { return m_Landscape; }
+
+    // Called after every row with the patches and edge cells found so far; it may throw
+    // to stop a scan whose records will not fit.
+    using MemoryCheck = std::function<void(std::size_t patches, std::size_t edge_cells)>;
+    void set_MemoryCheck(MemoryCheck check) { m_MemoryCheck = std::move(check); }
 
 private:
     class Bits {
@@ -58,6 +65,8 @@ private:
     CGridView m_Layer;
     int32_t* m_PatchIDs = nullptr;
     CProgressHooks m_Progress;
+    MemoryCheck m_MemoryCheck;
+    std::size_t m_EdgeCells = 0;
     CPointStack m_Stack;
     // Kept between scans: a moving window scans many grids of one size.
     Bits m_Visited{0, 0};

@@ -98,6 +98,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     m_Progress.range(0, static_cast<int64_t>(n));
     m_Progress.message(L"Processing landscape: phase I (patch level analysis).");
 
+    for (auto& c : m_Classes)
+        c->m_JoinedKnown = false;
     std::vector<CPatch*> patches(n);
     for (std::size_t i = 0; i < n; ++i)
         patches[i] = m_PatchRecords[i].get();
@@ -116,27 +118,37 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     int64_t const none = std::numeric_limits<int64_t>::max();
     std::vector<int64_t> best;
     std::vector<int32_t> touched;
-    if (in_radius_possible)
+    CBoxScratch scratch;
+    if (in_radius_possible || st.joined_pairs)
         best.assign(n, none);
+    // The threshold as the consolidation divides it, so that its count is taken up.
+    double const threshold = st.threshold / layer.cell_size;
 
     std::size_t lo = 0;
     while (lo < n) {
         std::size_t hi = lo;
         while (hi < n && patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
             ++hi;
+        CClass* cls = st.joined_pairs ? find_Class(patches[lo]->get_ClassID()) : nullptr;
+        int64_t const join_bound = cls ? cls->JoinBound(threshold) : -1;
+        bool const joining = join_bound >= 0;
+        double joined = 0.0;
         std::unique_ptr<CEdgeIndex> class_index;
-        if (hi - lo > 1 && (st.nearest || (in_radius_possible && !st.similarity)))
+        bool const across = in_radius_possible && st.similarity;
+        if (hi - lo > 1 &&
+            (st.nearest || (in_radius_possible && !st.similarity) || (joining && !across)))
             class_index.reset(new CEdgeIndex(patches, lo, hi));
         int32_t const cls_lo = static_cast<int32_t>(lo);
         int32_t const cls_hi = static_cast<int32_t>(hi - 1);
+        int64_t const search_bound = std::max(bound, join_bound);
 
         for (std::size_t i = lo; i < hi; ++i) {
             CPatch& p = *patches[i];
             m_Progress.position(static_cast<int64_t>(i + 1));
             if (st.gyration)
-                p.RofG = p.ComputeRofG(layer, st.neighbours);
+                p.RofG = p.ComputeRofG(layer, st.neighbours, &scratch);
             if (st.core)
-                p.ComputeCORE(layer, st.neighbours, *tables.edge_depth);
+                p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &scratch);
             if (st.contrast) {
                 m_TotalContrastBorder +=
                     p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_ClassInfo);
@@ -153,20 +165,20 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                 if (nearest != none)
                     p.ENN = std::sqrt(static_cast<double>(nearest));
             }
-            if (!in_radius_possible)
+            if (!in_radius_possible && !joining)
                 continue;
-            CEdgeIndex const* index = st.similarity ? all_index.get() : class_index.get();
+            CEdgeIndex const* index = across ? all_index.get() : class_index.get();
             if (!index)
                 continue;
             // Each pair once, from its earlier patch, both patches updated at once: every
             // patch then adds its terms in ascending position of the other patch, as the
             // straightforward loop over all pairs does.
-            int32_t const q_hi = st.similarity ? static_cast<int32_t>(n - 1) : cls_hi;
+            int32_t const q_hi = across ? static_cast<int32_t>(n - 1) : cls_hi;
             if (self >= q_hi)
                 continue;
             touched.clear();
             for (Coordinates const& e : p.EdgeCells) {
-                index->within(e.row, e.col, bound, self, self + 1, q_hi,
+                index->within(e.row, e.col, search_bound, self, self + 1, q_hi,
                               [&](int32_t j, int64_t d2) {
                                   int64_t& b = best[static_cast<std::size_t>(j)];
                                   if (b == none)
@@ -180,7 +192,9 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                 int64_t& b = best[static_cast<std::size_t>(j)];
                 int64_t const d2 = b;
                 b = none;
-                if (!(std::sqrt(static_cast<double>(d2)) <= R))
+                if (joining && j <= cls_hi && d2 <= join_bound)
+                    joined += 1.0;
+                if (!in_radius_possible || !(std::sqrt(static_cast<double>(d2)) <= R))
                     continue;
                 CPatch& q = *patches[static_cast<std::size_t>(j)];
                 if (st.proximity && q.get_ClassID() == p.get_ClassID()) {
@@ -193,6 +207,11 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                     q.SIMI += SimilarityTerm(p, s, d2);
                 }
             }
+        }
+        if (cls) {
+            cls->m_JoinedKnown = true;
+            cls->m_JoinedThreshold = threshold;
+            cls->m_JoinedCount = joined;
         }
         lo = hi;
     }

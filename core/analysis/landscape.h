@@ -79,6 +79,9 @@ struct CPhaseOneSettings {
     bool proximity = false;
     bool similarity = false;
     bool nearest = false;
+    // Joined pairs of each class for the connectance, counted in the same pair search.
+    bool joined_pairs = false;
+    double threshold = 0.0; // metres
 };
 
 // The class tables of phase I; a table may be absent when its computation is off.

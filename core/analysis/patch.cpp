@@ -33,11 +33,15 @@ const Member kMembers[4][CPatchDATA::slotCOUNT] = {
 struct BoxMap {
     int32_t x0, y0;
     int64_t w, h;
-    std::vector<uint8_t> bits;
+    std::vector<uint8_t>& bits;
 
-    explicit BoxMap(CPatch const& p)
+    // Zeroes `storage` to the box unless it already holds the patch's fill.
+    BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled = false)
         : x0(p.MinX), y0(p.MinY), w(static_cast<int64_t>(p.MaxX) - p.MinX + 1),
-          h(static_cast<int64_t>(p.MaxY) - p.MinY + 1), bits(static_cast<std::size_t>(w * h), 0) {}
+          h(static_cast<int64_t>(p.MaxY) - p.MinY + 1), bits(storage) {
+        if (!filled)
+            bits.assign(static_cast<std::size_t>(w * h), 0);
+    }
 
     bool inside(int32_t r, int32_t c) const {
         int64_t x = static_cast<int64_t>(c) - x0;
@@ -177,16 +181,22 @@ void CPatch::FinishMeasures(double s) {
     CONTIG = (CONTIG / n - 1.0) / 12.0;
 }
 
-double CPatch::ComputeRofG(CGridView const& layer, int32_t k) const {
+double CPatch::ComputeRofG(CGridView const& layer, int32_t k, CBoxScratch* scratch) const {
     double const n = CellCount;
+    CBoxScratch local;
+    CBoxScratch& s = scratch ? *scratch : local;
+    s.marked = nullptr;
     if (n < 1.9)
         return 0.5;
-    BoxMap map(*this);
-    std::vector<int64_t> cols(static_cast<std::size_t>(map.w), 0);
-    std::vector<int64_t> rows(static_cast<std::size_t>(map.h), 0);
-    CPointStack stack(static_cast<long>(n));
-    if (!mark_patch(*this, layer, k, map, stack, &cols, &rows))
+    BoxMap map(*this, s.bits);
+    std::vector<int64_t>& cols = s.cols;
+    std::vector<int64_t>& rows = s.rows;
+    cols.assign(static_cast<std::size_t>(map.w), 0);
+    rows.assign(static_cast<std::size_t>(map.h), 0);
+    s.stack.Clear();
+    if (!mark_patch(*this, layer, k, map, s.stack, &cols, &rows))
         throw std::runtime_error("Memory allocation error in GYRATE routine");
+    s.marked = this;
     double const half = n * 0.5;
     double const x = median_position(cols, half);
     double const y = median_position(rows, half);
@@ -263,14 +273,23 @@ bool CPatch::BuildNeighborList(CGridView const& layer, std::vector<CCell>& cells
     return !cells.empty();
 }
 
-bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& edge_depth) {
+bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& edge_depth,
+                         CBoxScratch* scratch) {
     CORE = 0.0;
     CoreAreas.clear();
-    BoxMap map(*this);
-    CPointStack stack(static_cast<long>(CellCount));
-    if (!mark_patch(*this, layer, k, map, stack, nullptr, nullptr))
-        throw std::runtime_error(
-            "Memory allocation error in CORE routine (A : " + std::to_string(stack.Size()) + ")");
+    CBoxScratch local;
+    CBoxScratch& sc = scratch ? *scratch : local;
+    bool const filled = sc.marked == this;
+    // The erosion below changes the map: no later pass may take it up.
+    sc.marked = nullptr;
+    BoxMap map(*this, sc.bits, filled);
+    CPointStack& stack = sc.stack;
+    if (!filled) {
+        stack.Clear();
+        if (!mark_patch(*this, layer, k, map, stack, nullptr, nullptr))
+            throw std::runtime_error("Memory allocation error in CORE routine (A : " +
+                                     std::to_string(stack.Size()) + ")");
+    }
 
     std::vector<CCell> list;
     if (!BuildNeighborList(layer, list))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/analysis_inputs.h"
+#include "core/analysis/point_stack.h"
 
 #include <cstdint>
 #include <memory>
@@ -108,6 +109,17 @@ private:
     float m_Val;
 };
 
+class CPatch;
+
+// Buffers the per-box passes of phase I reuse from patch to patch, and the patch whose
+// filled map they hold, so that the core pass takes up the gyration pass's fill.
+struct CBoxScratch {
+    std::vector<uint8_t> bits;
+    std::vector<int64_t> cols, rows;
+    CPointStack stack{0};
+    CPatch const* marked = nullptr;
+};
+
 class IPatch {
 public:
     virtual ~IPatch() = default;
@@ -160,7 +172,8 @@ public:
     void FinishMeasures(double cell_size);
 
     // Radius of gyration in cells.
-    double ComputeRofG(CGridView const& layer, int32_t neighbours) const;
+    double ComputeRofG(CGridView const& layer, int32_t neighbours,
+                       CBoxScratch* scratch = nullptr) const;
     // Sets ECON; returns the contrast-weighted length of the sides facing background or
     // the outside of the landscape.
     double ComputeECON(CGridView const& layer, CPairTable const& contrast, double default_contrast,
@@ -168,7 +181,8 @@ public:
     // Appends the cells bordering the patch to `cells` and sorts the list by value.
     bool BuildNeighborList(CGridView const& layer, std::vector<CCell>& cells) const;
     // Sets CORE and the core-area list.
-    bool ComputeCORE(CGridView const& layer, int32_t neighbours, CPairTable const& edge_depth);
+    bool ComputeCORE(CGridView const& layer, int32_t neighbours, CPairTable const& edge_depth,
+                     CBoxScratch* scratch = nullptr);
 };
 
 // Smallest perimeter, in cell sides, of n cells.

@@ -18,6 +18,8 @@ public:
     // patch-id layer may be empty; when given it has the class layer's framed size.
     virtual std::shared_ptr<CLandscape> Scan(std::shared_ptr<ILayer_INT32> layer,
                                              std::shared_ptr<ILayer_INT32> pid_layer) = 0;
+    // A check the scan calls after every row (see CGridScanner); none by default.
+    virtual void set_MemoryCheck(CGridScanner::MemoryCheck check) = 0;
 
 protected:
     ~IScanner() = default;
@@ -30,6 +32,9 @@ public:
 
     std::shared_ptr<CLandscape> Scan(std::shared_ptr<ILayer_INT32> layer,
                                      std::shared_ptr<ILayer_INT32> pid_layer) override;
+    void set_MemoryCheck(CGridScanner::MemoryCheck check) override {
+        m_Grid.set_MemoryCheck(std::move(check));
+    }
 
 private:
     std::shared_ptr<IModel_CAT> m_Model;

@@ -5,6 +5,8 @@
 
 #include <sys/sysinfo.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 std::pair<std::uint64_t, std::uint64_t> get_MemINFO() {
@@ -33,6 +35,24 @@ std::int64_t kib_of(std::int32_t rows, std::int32_t cols) {
 
 void set_MemInfoSource(MemInfoSource source) {
     mem_source() = source;
+}
+
+std::pair<std::uint64_t, std::uint64_t> read_MemAvailable() {
+    if (mem_source())
+        return mem_source()();
+    auto const mem = get_MemINFO();
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 13, "MemAvailable:") != 0)
+            continue;
+        std::istringstream fields(line.substr(13));
+        std::uint64_t kib = 0;
+        if (fields >> kib)
+            return {mem.first, kib * 1024};
+        break;
+    }
+    return mem;
 }
 
 int CBatchSizer::operator()(int cap) const {

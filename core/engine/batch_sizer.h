@@ -13,6 +13,10 @@ using MemInfoSource = std::pair<std::uint64_t, std::uint64_t> (*)();
 // Replaces the memory source of every sizer (tests); null restores the system's.
 void set_MemInfoSource(MemInfoSource source);
 
+// Total and available memory in bytes, from the source set for tests or else from the
+// system; available counts the page cache the kernel can reclaim, unlike get_MemINFO.
+std::pair<std::uint64_t, std::uint64_t> read_MemAvailable();
+
 // How many landscape-sized float rasters one moving-window pass may hold.
 class CBatchSizer {
 public:

@@ -10,11 +10,12 @@ namespace qtr {
 
 // How the last run of an engine ended.
 struct SRunOutcome {
-    bool completed = false;    // the batch walk reached its end
-    bool halted = false;       // an error (not a cancellation) ended it
-    bool cancelled = false;    // the user cancelled it
-    int grids_analysed = 0;    // grids whose analysis reported success
-    int rasters_unwritten = 0; // output rasters whose write failed
+    bool completed = false;     // the batch walk reached its end
+    bool halted = false;        // an error (not a cancellation) ended it
+    bool cancelled = false;     // the user cancelled it
+    int grids_analysed = 0;     // grids whose analysis reported success
+    int rasters_unwritten = 0;  // output rasters whose write failed
+    bool out_of_memory = false; // halted because memory ran out, or would have
 };
 
 // One analysis run of the active model over its batch.

@@ -78,6 +78,7 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::Proceed() {
         log_Add(SEV_ERROR, L"[" + e.message + L"]. Model execution halted.");
     } catch (std::bad_alloc const&) {
         m_Outcome.halted = true;
+        m_Outcome.out_of_memory = true;
         log_Add(SEV_ERROR, L"Quiltra cannot allocate memory for analysis. Model execution halted.");
     } catch (std::exception const& e) {
         m_Outcome.halted = true;

@@ -3,6 +3,7 @@
 #include "core/analysis/analyst.h"
 #include "core/analysis/landscape.h"
 #include "core/analysis/scanner.h"
+#include "core/engine/memory_guard.h"
 #include "core/model/model_cat.h"
 #include "core/services/io_services.h"
 #include "core/services/layer_info.h"
@@ -58,6 +59,7 @@ int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     auto const info = layer->get_LayerINFO();
     auto pid_layer = prep_LayerPID(info.get());
     auto scanner = Mk_Scanner(m_Model, m_Reporter);
+    scanner->set_MemoryCheck(mk_ScanMemoryCheck());
     auto landscape = scanner->Scan(layer, pid_layer);
     std::wstring const source = info->get_NameEXTERNAL();
     auto result_set = Mk_ResultsetSTD(get_RunID(), source);
@@ -68,6 +70,7 @@ int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                 L"This dataset does not contain a landscape, please review the file content.");
         return STATUS_FAILED;
     }
+    require_Memory(estimate_AnalysisNeed(measure_Landscape(*landscape)));
     landscape->Prepare(layer);
     landscape->Consolidate(layer, get_RunID());
     result_set->reg_AdjMatrix(landscape->gen_AdjMatrix(source, get_RunID()));

@@ -56,6 +56,7 @@ CEngineRunner::~CEngineRunner() {
 wxThread::ExitCode CEngineRunner::Entry() {
     if (m_Engine)
         run_Engine(*m_Engine, m_Results);
+    m_Ended = true;
     return static_cast<ExitCode>(nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include <wx/thread.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,12 +21,16 @@ public:
                   std::vector<std::shared_ptr<IResultsetSTD>>& results);
     ~CEngineRunner() override;
 
+    // Set as Entry's last step, once the results are in the caller's vector.
+    bool has_Ended() const { return m_Ended.load(); }
+
 protected:
     ExitCode Entry() override;
 
 private:
     std::shared_ptr<IQTR_Engine> m_Engine;
     std::vector<std::shared_ptr<IResultsetSTD>>& m_Results;
+    std::atomic<bool> m_Ended{false};
 };
 
 // What Entry does, without the thread: every exception that leaves Proceed is logged

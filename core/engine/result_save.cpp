@@ -261,17 +261,23 @@ SSaveReport save_Results(IQTR_Engine& engine, ResultSets& results, IResultStore&
             remove_All(made);
             return report;
         }
-        store.save_run(files, run_id);
+        bool const saved = store.save_run(files, run_id);
         std::shared_ptr<std::wofstream> const streams[5] = {
             files.m_Cell, files.m_Patch, files.m_Class, files.m_Lands, files.m_Adj};
         for (std::size_t i = 0; i < 5; ++i) {
             if (!on[i])
                 continue;
-            // What is still buffered must reach the file before it counts as written.
+            // What is still buffered must reach the file before it counts as written;
+            // the cell file counts like the others.
             streams[i]->close();
-            if (!streams[i]->good() && i != 0)
+            if (!streams[i]->good())
                 report.failed.push_back(paths->m_Entries[i].file_name);
         }
+        // A write the store lost without a stream noticing still loses results.
+        if (!saved && report.failed.empty())
+            for (std::size_t i = 0; i < 5; ++i)
+                if (on[i])
+                    report.failed.push_back(paths->m_Entries[i].file_name);
     }
     report.interrupted = signals.caught();
     if (!report.failed.empty() || report.interrupted != 0) {

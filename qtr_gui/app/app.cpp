@@ -5,6 +5,7 @@
 #include "qtr_gui/app/main_frame.h"
 #include "qtr_gui/app/pictures.h"
 #include "qtr_gui/app/view_categorical.h"
+#include "qtr_gui/dialogs/dlg_select_input_layer.h"
 
 #include "core/services/log.h"
 #include "io/io_services_disk.h"
@@ -88,6 +89,8 @@ void CQTR_App::OpenCommandLineFile(int count, wxChar** args) {
 int CQTR_App::OnExit() {
     delete m_docManager;
     m_docManager = nullptr;
+    // The layer dialog's palette holds raster drivers: let go before GDAL shuts down.
+    qtr::release_SelectInputLayerState();
     return wxApp::OnExit();
 }
 

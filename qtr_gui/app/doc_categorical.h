@@ -8,6 +8,7 @@
 #include <wx/docview.h>
 
 #include <memory>
+#include <vector>
 
 class CQTR_DocCategorical;
 
@@ -46,8 +47,12 @@ public:
     bool OnOpenDocument(wxString const& path) override;
     bool OnNewDocument() override;
 
-    // The run command; the run itself comes with the run dialog.
+    // The run command: checks the model, runs it on the worker under the run dialog,
+    // keeps and saves what ran and logs the time.
     void AnalysisRun();
+    // Keeps the run's sets and, with automatic saving on, writes them.
+    void save_Results(std::vector<std::shared_ptr<qtr::IResultsetSTD>>& results);
+    void log_Time(double seconds);
 
     std::shared_ptr<qtr::IModel_CAT> m_Model;
     std::shared_ptr<qtr::IQTR_Engine> m_Engine;

@@ -2,6 +2,7 @@
 
 #include "qtr_gui/app/gui_services.h"
 #include "qtr_gui/app/pictures.h"
+#include "qtr_gui/dialogs/dlg_about.h"
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -210,4 +211,7 @@ void CQTR_MainFrame::OnHELPCONTENTSClick(wxCommandEvent&) {
     qtr::open_WebPage(qtr::documentation_Address());
 }
 
-void CQTR_MainFrame::OnABOUTClick(wxCommandEvent&) {}
+void CQTR_MainFrame::OnABOUTClick(wxCommandEvent&) {
+    qtr::CDLG_About dialog(this);
+    dialog.ShowModal();
+}

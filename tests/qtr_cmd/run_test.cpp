@@ -97,11 +97,13 @@ TEST_F(DoAnalysisTest, ExitCodeFollowsTheRunOutcome) {
         {"every grid analysed", {true, false, false, 2}, true, 0, true},
         {"one grid failed, another analysed", {true, false, false, 1}, true, 0, true},
         {"halted after one grid", {false, true, false, 1}, true, 9, true},
+        {"memory ran out after one grid", {false, true, false, 1, 0, true}, true, 10, true},
         {"no grid analysed", {true, false, false, 0}, false, 9, false},
         {"halted before any grid", {false, true, false, 0}, false, 9, false},
         {"grids analysed into rasters only", {true, false, false, 1}, false, 0, false},
         {"a raster not written", {true, false, false, 1, 1}, false, 7, false},
         {"rasters not written, then halted", {false, true, false, 0, 3}, false, 7, false},
+        {"refused for memory before any grid", {false, true, false, 0, 0, true}, false, 10, false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 using namespace qtr_test;
 
@@ -94,6 +96,28 @@ TEST(ClassRecord, Medians) {
     EXPECT_EQ(ps.cls.m_Median.m_Max, 10.0);
     Patches odd({4, 9, 7}, &CPatch::SHAPE);
     EXPECT_EQ(odd.cls.get_MedianOf(stSHAPE), 7.0);
+}
+
+// The median, smallest and largest value of odd and even lists with many ties, against
+// the middle of the sorted list; the patch order the later sums run over stays.
+TEST(ClassRecord, MediansOfRandomListsMatchTheSortedMiddle) {
+    std::mt19937 gen(5);
+    for (int n = 1; n <= 40; ++n) {
+        std::uniform_int_distribution<int> pick(0, n % 3 == 0 ? 3 : 1000);
+        std::vector<double> values;
+        for (int i = 0; i < n; ++i)
+            values.push_back(pick(gen) / 7.0);
+        Patches ps(values, &CPatch::SHAPE);
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        std::size_t const h = sorted.size() / 2;
+        double const expected = n % 2 ? sorted[h] : (sorted[h - 1] + sorted[h]) / 2.0;
+        EXPECT_EQ(ps.cls.get_MedianOf(stSHAPE), expected) << n;
+        EXPECT_EQ(ps.cls.m_Median.m_Min, sorted.front()) << n;
+        EXPECT_EQ(ps.cls.m_Median.m_Max, sorted.back()) << n;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(ps.cls.m_Patches[i], ps.owned[i].get());
+    }
 }
 
 TEST(ClassRecord, CircumscribingCircleOfSmallPatches) {

@@ -170,6 +170,61 @@ TEST(PhaseOneEquivalence, RandomLandscapesAndRadii) {
     }
 }
 
+// Joined pairs counted in phase I's pair search against the class's own search, for
+// thresholds below, at and beyond the search radius, with and without the pair measures.
+TEST(PhaseOneEquivalence, JoinedPairsOfTheConnectance) {
+    for (int round = 0; round < 4; ++round) {
+        int const rule = round % 2 ? 4 : 8;
+        double const cs = round < 2 ? 1.0 : 10.0 / 3.0;
+        TestGrid g(cs, random_landscape(90, 100, 5, 0.55 + 0.05 * round, 300 + round));
+        CPairTable sim(16, 0.5);
+        struct {
+            double radius, threshold; // cells
+            bool prox, simi, enn;
+        } const cases[] = {
+            {3.0, 3.0, true, true, true},     {2.0, 7.5, true, false, false},
+            {6.0, 2.0, false, true, false},   {0.0, 4.0, false, false, false},
+            {5.0, 0.5, true, true, true},     {0.5, 1.5, true, false, true},
+            {4.0, 500.0, false, false, true}, {std::sqrt(18.0), std::sqrt(18.0), true, true, false},
+        };
+        for (auto const& c : cases) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " threshold " << c.threshold
+                                            << " radius " << c.radius);
+            auto counted = g.scan(rule);
+            auto straight = g.scan(rule);
+            CPhaseOneSettings s = pairs_only(c.radius * cs, c.prox, c.simi, c.enn, rule);
+            s.joined_pairs = true;
+            s.threshold = c.threshold * cs;
+            CPhaseOneTables t;
+            t.similarity = &sim;
+            counted->Prepare(g.view, s, t);
+            double const threshold = s.threshold / cs;
+            double total = 0.0;
+            for (std::size_t i = 0; i < counted->m_Classes.size(); ++i) {
+                CClass& a = *counted->m_Classes[i];
+                CClass& b = *straight->m_Classes[i];
+                a.ComputeCONNECT(threshold);
+                b.ComputeCONNECT(threshold);
+                EXPECT_EQ(a.m_Sums.m_sumCONNECT, b.m_Sums.m_sumCONNECT) << a.m_ClassIDX;
+                total += b.m_Sums.m_sumCONNECT;
+            }
+            if (c.threshold >= 2.0) {
+                EXPECT_GT(total, 0.0);
+            }
+            // A consolidation with another threshold does not take up phase I's count.
+            auto other = g.scan(rule);
+            for (std::size_t i = 0; i < counted->m_Classes.size(); ++i) {
+                CClass& a = *counted->m_Classes[i];
+                CClass& b = *other->m_Classes[i];
+                a.m_Sums.m_sumCONNECT = 0.0;
+                a.ComputeCONNECT(threshold + 1.0);
+                b.ComputeCONNECT(threshold + 1.0);
+                EXPECT_EQ(a.m_Sums.m_sumCONNECT, b.m_Sums.m_sumCONNECT) << a.m_ClassIDX;
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace {

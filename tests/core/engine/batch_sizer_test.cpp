@@ -8,18 +8,7 @@
 using namespace qtr;
 
 namespace {
-std::uint64_t g_free = 0;
-std::pair<std::uint64_t, std::uint64_t> fake_mem() {
-    return {16ull << 30, g_free};
-}
-
-struct MemGuard {
-    explicit MemGuard(std::uint64_t free_bytes) {
-        g_free = free_bytes;
-        set_MemInfoSource(&fake_mem);
-    }
-    ~MemGuard() { set_MemInfoSource(nullptr); }
-};
+using MemGuard = qtr_test::FakeMemory;
 } // namespace
 
 TEST(BatchSizer, WorkedExampleAndLog) {

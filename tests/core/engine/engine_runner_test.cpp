@@ -8,7 +8,9 @@
 #include <wx/init.h>
 
 #include <functional>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 using namespace qtr;
 
@@ -117,5 +119,33 @@ TEST_F(RunnerTest, EscapingExceptionsAreLoggedWithTheHistory) {
         EXPECT_EQ(m_Logs.log->lines[0].text, c.line + L"CPH: " + wide_marks);
         EXPECT_NE(wide_marks.find(L"4711"), std::wstring::npos);
         EXPECT_EQ(engine->get_ProgressReporter()->get_Status(), ENGINE_FINISHED) << c.line;
+    }
+}
+
+// The dialog's timer closes on this flag, before any join, so the sets must be in place
+// when it reads true, and it must come on every way out.
+TEST_F(RunnerTest, EndedFlagComesLastAfterTheResults) {
+    for (bool const throws : {false, true}) {
+        ResultSets results;
+        auto const sets = three();
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto engine = std::make_shared<FakeEngine>([&, released](IProgressReporter&) {
+            released.wait();
+            if (throws)
+                throw std::runtime_error("late failure");
+            return sets;
+        });
+        CEngineRunner runner(engine, results);
+        EXPECT_FALSE(runner.has_Ended());
+        ASSERT_EQ(runner.Create(), wxTHREAD_NO_ERROR);
+        ASSERT_EQ(runner.Run(), wxTHREAD_NO_ERROR);
+        EXPECT_FALSE(runner.has_Ended()) << throws;
+        release.set_value();
+        while (!runner.has_Ended())
+            std::this_thread::yield();
+        EXPECT_EQ(results, throws ? ResultSets() : sets) << throws;
+        EXPECT_EQ(engine->get_ProgressReporter()->get_Status(), ENGINE_FINISHED);
+        runner.Wait();
     }
 }

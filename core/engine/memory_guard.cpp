@@ -1,0 +1,71 @@
+#include "core/engine/memory_guard.h"
+
+#include "core/analysis/landscape.h"
+#include "core/engine/batch_sizer.h"
+#include "core/services/log.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+namespace qtr {
+
+namespace {
+
+// Measured on generated landscapes: the result row, median and rank arrays of a patch,
+// two edge indexes alive at once (12-byte points plus their nodes), and per box cell
+// the byte map and spans of the core and gyration passes.
+constexpr std::uint64_t kBytesPerPatch = 200;
+constexpr std::uint64_t kBytesPerEdgeCell = 32;
+constexpr std::uint64_t kBytesPerBoxCell = 9;
+// Patches between two looks at the memory during the scan.
+constexpr std::size_t kScanCheckStep = std::size_t(1) << 16;
+
+std::wstring mib(std::uint64_t bytes) {
+    return std::to_wstring((bytes + (1u << 20) - 1) >> 20);
+}
+
+} // namespace
+
+SLandscapeSize measure_Landscape(CLandscape const& land) {
+    SLandscapeSize size;
+    size.patches = land.m_PatchRecords.size();
+    for (auto const& p : land.m_PatchRecords) {
+        size.edge_cells += p->EdgeCells.size();
+        std::uint64_t const box = static_cast<std::uint64_t>(p->MaxX - p->MinX + 1) *
+                                  static_cast<std::uint64_t>(p->MaxY - p->MinY + 1);
+        if (box > size.largest_box)
+            size.largest_box = box;
+    }
+    return size;
+}
+
+std::uint64_t estimate_AnalysisNeed(SLandscapeSize const& size) {
+    return size.patches * kBytesPerPatch + size.edge_cells * kBytesPerEdgeCell +
+           size.largest_box * kBytesPerBoxCell;
+}
+
+void require_Memory(std::uint64_t need) {
+    auto const mem = read_MemAvailable();
+    // A system that cannot tell is not refused.
+    if (mem.first == 0 || need <= mem.second)
+        return;
+    log_Add(SEV_ERROR, L"The analysis of this landscape needs about " + mib(need) +
+                           L" MB of memory more; " + mib(mem.second) + L" MB are available.");
+    throw std::bad_alloc();
+}
+
+std::function<void(std::size_t, std::size_t)> mk_ScanMemoryCheck() {
+    auto next = std::make_shared<std::size_t>(kScanCheckStep);
+    return [next](std::size_t patches, std::size_t edge_cells) {
+        if (patches < *next)
+            return;
+        *next = patches + kScanCheckStep;
+        SLandscapeSize size;
+        size.patches = patches;
+        size.edge_cells = edge_cells;
+        require_Memory(estimate_AnalysisNeed(size));
+    };
+}
+
+} // namespace qtr

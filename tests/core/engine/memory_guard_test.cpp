@@ -1,0 +1,97 @@
+#include "core/engine/batch_sizer.h"
+#include "core/engine/engine_nstd.h"
+#include "core/engine/memory_guard.h"
+#include "core/model/model_cat.h"
+#include "core/model/model_ids.h"
+
+#include "engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qtr;
+using qtr_test::EngineWorld;
+
+namespace {
+
+using qtr_test::FakeMemory;
+
+constexpr std::uint64_t MiB = 1ull << 20;
+
+// 300 x 300 cells of four classes where no two neighbours, not even diagonal ones, share
+// a class: 90,000 one-cell patches under either rule.
+std::vector<std::vector<int>> fine_grain() {
+    std::vector<std::vector<int>> rows(300, std::vector<int>(300));
+    for (int r = 0; r < 300; ++r)
+        for (int c = 0; c < 300; ++c)
+            rows[r][c] = (r % 2) * 2 + c % 2 + 1;
+    return rows;
+}
+
+} // namespace
+
+TEST(MemoryGuard, RefusesTheLandscapeBeforePhaseOneNamingBothFigures) {
+    struct Case {
+        char const* what;
+        std::uint64_t available;
+        std::wstring needs; // empty: the run completes
+        bool during_scan;
+    } const cases[] = {
+        {"plenty", 1ull << 30, L"", false},
+        // 65,700 patches after the row that passes 65,536: 14.5 MiB for their later steps.
+        {"short already for the patches found so far", 10 * MiB,
+         L"The analysis of this landscape needs about 15 MB of memory more; 10 MB are "
+         L"available.",
+         true},
+        // The scan passes at 14.5 MiB; the 90,000 patches with their box then need 19.9 MiB.
+        {"short for the whole landscape", 16 * MiB,
+         L"The analysis of this landscape needs about 20 MB of memory more; 16 MB are "
+         L"available.",
+         false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineWorld w;
+        w.io->rows = fine_grain();
+        w.model->set_IntegerProperty(NEIGHBORHOOD_RULE, 8);
+        w.batch({L"fine.tif"});
+        FakeMemory mem(c.available);
+        CEngine_NSTD engine(w.model, w.run_counter);
+        auto const sets = engine.Proceed();
+        SRunOutcome const outcome = engine.get_RunOutcome();
+        std::wstring const halted =
+            L"Quiltra cannot allocate memory for analysis. Model execution halted.";
+        std::wstring const scan_failed = L"Cannot allocate memory for landscape components.";
+        if (c.needs.empty()) {
+            EXPECT_TRUE(outcome.completed);
+            EXPECT_FALSE(outcome.out_of_memory);
+            EXPECT_EQ(sets.size(), 1u);
+            EXPECT_FALSE(w.logs.log->has(halted));
+            continue;
+        }
+        EXPECT_TRUE(outcome.halted);
+        EXPECT_TRUE(outcome.out_of_memory);
+        EXPECT_EQ(outcome.grids_analysed, 0);
+        EXPECT_TRUE(sets.empty());
+        EXPECT_TRUE(w.logs.log->has(SEV_ERROR, c.needs));
+        EXPECT_TRUE(w.logs.log->has(SEV_ERROR, halted));
+        EXPECT_EQ(w.logs.log->has(SEV_ERROR, scan_failed), c.during_scan);
+    }
+}
+
+TEST(MemoryGuard, NeedGrowsWithPatchesEdgeCellsAndTheWidestBox) {
+    SLandscapeSize const base{1000, 5000, 400};
+    std::uint64_t const need = estimate_AnalysisNeed(base);
+    EXPECT_GT(need, 0u);
+    for (SLandscapeSize more : {SLandscapeSize{2000, 5000, 400}, SLandscapeSize{1000, 6000, 400},
+                                SLandscapeSize{1000, 5000, 800}})
+        EXPECT_GT(estimate_AnalysisNeed(more), need);
+    // A country-wide landscape drawn per cell: about 64 million one-cell patches.
+    EXPECT_GT(estimate_AnalysisNeed({64000000, 64000000, 1}), 8ull << 30);
+}
+
+TEST(MemoryGuard, SystemReportsAvailableMemoryWithinTheTotal) {
+    auto const mem = read_MemAvailable();
+    ASSERT_GT(mem.first, 0u);
+    EXPECT_GT(mem.second, 0u);
+    EXPECT_LE(mem.second, mem.first);
+}
