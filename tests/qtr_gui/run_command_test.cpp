@@ -478,17 +478,20 @@ TEST_F(RunCommand, SavingWithCellsTestsTheCellFileToo) {
                 limit = std::make_unique<ScopedFileSizeLimit>(512);
             doc->AnalysisRun();
         }
-        if (c.limited)
+        if (c.limited) {
             EXPECT_GE(count_containing("Results could not be written completely to: " + base), 1);
+        }
         wxLog::FlushActive();
         EXPECT_EQ(1, count_containing("Run completed in"));
         EXPECT_LT(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
-        if (c.logged)
+        if (c.logged) {
             EXPECT_EQ(1, count_ending(c.logged)) << activity_log();
+        }
         EXPECT_EQ(c.saved ? 1 : 0, count_containing("Results saved using base file name"))
             << activity_log();
-        if (c.base == "missing/res")
+        if (c.base == "missing/res") {
             EXPECT_FALSE(fs::exists(dir + "/missing"));
+        }
         EXPECT_TRUE(fs::is_regular_file(dir + "/plain"));
         if (!base.empty()) {
             EXPECT_EQ(c.saved, fs::exists(base + ".cell"));
