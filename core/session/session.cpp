@@ -96,6 +96,8 @@ std::wstring CSession::export_Entry(std::shared_ptr<ILayer_INFO<int>> info) {
 
 // The first builder that takes the active model's analysis type makes the engine.
 std::shared_ptr<IQTR_Engine> CSession::mk_Engine() {
+    if (m_EngineMaker)
+        return m_EngineMaker();
     for (auto const& builder : m_Builders) {
         auto model = get_AM();
         if (!model)

@@ -2,6 +2,7 @@
 
 #include "core/services/session.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ public:
 
     // IEngineFactory
     std::shared_ptr<IQTR_Engine> mk_Engine() override;
+    // Puts a maker in front of the builders (tests only); an empty one removes it.
+    void set_EngineMaker(std::function<std::shared_ptr<IQTR_Engine>()> maker) {
+        m_EngineMaker = std::move(maker);
+    }
 
 private:
     std::shared_ptr<IUI> m_UI;
@@ -66,6 +71,7 @@ private:
     std::shared_ptr<IModel_CAT> m_ActiveModel;
     std::shared_ptr<IIO_Services> m_IOServices;
     std::vector<std::shared_ptr<IEngineBuilder>> m_Builders;
+    std::function<std::shared_ptr<IQTR_Engine>()> m_EngineMaker;
     std::shared_ptr<qtr_io::IIODrv_Registry> m_DriverRegistry;
     std::shared_ptr<qtr_io::IInputPallette_INT32> m_PalletteINT32;
     std::shared_ptr<qtr_io::IInputPallette_FLT32> m_PalletteFLT32;

@@ -8,9 +8,12 @@
 #include "core/services/layer_info.h"
 #include "core/services/wide_narrow.h"
 
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -292,6 +295,119 @@ TEST_F(LayerDialog, APickedThreeBandFileShowsWhatTheDriverRead) {
     EXPECT_EQ(qtr::from_utf8(path), result->get_NameEXTERNAL());
     EXPECT_EQ(3, result->get_BandCount());
     EXPECT_EQ(1, result->get_Band());
+}
+
+} // namespace
+
+namespace {
+
+// Answers message boxes with OK and keeps their texts; every other dialog passes on, so
+// that the real chooser still runs (the testing hook would refuse it).
+class MessageBoxes : public wxModalDialogHook {
+public:
+    MessageBoxes() { Register(); }
+    ~MessageBoxes() override { Unregister(); }
+    std::vector<std::pair<wxString, wxString>> shown;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        shown.emplace_back(box->GetMessage(), box->GetCaption());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+bool chooser_shown() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<wxFileDialog*>(w) && w->IsShown())
+            return true;
+    return false;
+}
+
+// The browse button with the real chooser: a cancelled chooser, files the drivers refuse
+// with their "ERROR" box, and a description of an unknown driver, which has no chooser.
+TEST_F(LayerDialog, TheChooserCancelledOrRefusedLeavesWhatTheEntryHolds) {
+    std::string const dir = wxGetHomeDir().ToStdString() + "/b";
+    std::filesystem::create_directories(dir);
+    std::string const text = dir + "/notes.tif";
+    std::ofstream(text) << "not a raster\n";
+    auto unknown = qtr::Mk_LayerInfoINT32(nullptr, false);
+    unknown->set_DriverID(L"no-such-driver");
+    struct Case {
+        char const* name;
+        std::shared_ptr<qtr::ILayer_INFO<int>> description;
+        int row;            // -1: none clicked
+        std::string answer; // empty: the chooser is cancelled
+        bool chooser;
+        wxString box;    // the "ERROR" box's text, or empty for none
+        wxString logged; // a log line that must appear, or empty
+        wxString file;
+        bool ok;
+    } const cases[] = {
+        {"cancelled", nullptr, ASCII_ROW, "", true, "", "", "", false},
+        // Row and column counts of -1 fail the driver's check; the name is kept.
+        {"ascii refused", nullptr, ASCII_ROW, text, true,
+         "Layer attributes are not valid, see log window for more info. ", "", text, true},
+        // The file passes the driver's check and fails to open: the log names it.
+        {"geotiff unreadable", nullptr, GEOTIFF_ROW, text, true, "", text, text, true},
+        {"unknown driver", unknown, -1, text, false, "", "", "Select a file", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown before, after;
+        MessageBoxes boxes;
+        bool chooser_opened = false;
+        EXPECT_EQ(wxID_CANCEL, show(c.description, [&](CDLG_SelectInputLayer& d) {
+                      if (c.row >= 0)
+                          click_row(d, c.row);
+                      before = shown(d);
+                      {
+                          ChooserDriver chooser;
+                          chooser.answers = {wxString(c.answer)};
+                          click(d.FindWindow(10015));
+                          if (c.chooser)
+                              wait_until([&] { return !chooser.folders.empty(); }, 10);
+                          // A repeated key may bring up a second chooser, which the
+                          // driver cancels.
+                          wait_until([] { return !chooser_shown(); }, 30);
+                          settle(1.0);
+                          wait_until([] { return !chooser_shown(); }, 30);
+                          wait_until([&] { return d.m_TXT_DatasetName->GetValue() == c.file; }, 10);
+                          settle(0.3);
+                          chooser_opened = !chooser.folders.empty();
+                      }
+                      after = shown(d);
+                      click(d.m_BTN_Cancel);
+                  }));
+        EXPECT_EQ(c.chooser, chooser_opened);
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            ASSERT_EQ(1u, boxes.shown.size());
+            EXPECT_EQ(c.box, boxes.shown[0].first);
+            EXPECT_EQ("ERROR", boxes.shown[0].second);
+        }
+        EXPECT_EQ(c.file, after.file);
+        EXPECT_EQ(c.ok, after.en_ok);
+        if (!c.logged.empty()) {
+            wxLog::FlushActive();
+            bool found = false;
+            wxString all;
+            for (auto const& record : program_log().records) {
+                found = found || record.text.Contains(c.logged);
+                all += record.text + "\n";
+            }
+            EXPECT_TRUE(found) << c.logged << "\n" << all;
+        }
+        if (c.answer.empty() || !c.chooser) {
+            EXPECT_EQ(before.rows, after.rows);
+            EXPECT_EQ(before.cell, after.cell);
+            EXPECT_EQ(before.bands, after.bands);
+        }
+    }
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "qtr_gui/app/main_frame.h"
 #include "qtr_gui/app/results_page.h"
 
+#include "core/engine/engine.h"
 #include "core/engine/result_store.h"
 #include "core/model/model_ids.h"
 #include "core/services/wide_narrow.h"
+#include "core/session/session.h"
 #include "qtr_gui/dialogs/dlg_run.h"
 
 #include <wx/tokenzr.h>
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace {
 
@@ -168,6 +171,27 @@ TEST_F(RunCommand, ARunInTheWindowWritesTheSameFilesAsTheCommandLineProgram) {
     for (auto const& entry : fs::recursive_directory_iterator(dir))
         listing += entry.path().string() + "\n";
     EXPECT_GE(compared, 3) << listing;
+
+    // Save As through the real chooser (typed, so under the short home folder); the saved
+    // model runs in qtr_cmd to the same bytes again.
+    std::string const saved_dir = wxGetHomeDir().ToStdString() + "/sa";
+    fs::remove_all(saved_dir);
+    fs::create_directories(saved_dir);
+    {
+        ChooserDriver chooser;
+        chooser.answers = {saved_dir + "/saved.qca"};
+        ASSERT_TRUE(doc->SaveAs());
+    }
+    ASSERT_TRUE(fs::exists(saved_dir + "/saved.qca"));
+    ASSERT_EQ(0, run_command(std::string(QTR_CMD_PROGRAM) + " -m " + saved_dir + "/saved.qca -o " +
+                             dir + "/again > /dev/null 2>&1"));
+    for (char const* ext : {".patch", ".class", ".land", ".adj"}) {
+        std::string const theirs = dir + "/cmd" + ext;
+        if (!fs::exists(theirs))
+            continue;
+        ASSERT_TRUE(fs::exists(dir + "/again" + ext)) << ext;
+        EXPECT_EQ(read_file(theirs), read_file(dir + "/again" + ext)) << ext;
+    }
 }
 
 // A second run moves the first one's files aside.
@@ -335,6 +359,146 @@ TEST_F(RunCommand, AWriteThatFailsPartWayIsReportedAndNotCalledSaved) {
     EXPECT_EQ(1, count_containing("Run completed in"));
     EXPECT_LT(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
     EXPECT_FALSE(fs::exists(base + ".patch"));
+}
+
+} // namespace
+
+namespace {
+
+// The document's engine with other levels, or a Proceed that throws; the rest is the
+// real engine's.
+class StandInEngine : public qtr::IQTR_Engine {
+public:
+    enum class Throw { none, standard, other };
+    StandInEngine(std::shared_ptr<qtr::IQTR_Engine> real, bool cells, bool others,
+                  Throw how = Throw::none)
+        : m_Real(std::move(real)), m_Cells(cells), m_Others(others), m_Throw(how) {}
+    bool Cells_ON() override { return m_Cells; }
+    bool Patch_ON() override { return m_Others && m_Real->Patch_ON(); }
+    bool Class_ON() override { return m_Others && m_Real->Class_ON(); }
+    bool Lands_ON() override { return m_Others && m_Real->Lands_ON(); }
+    std::shared_ptr<qtr::IProgressReporter> get_ProgressReporter() override {
+        return m_Real->get_ProgressReporter();
+    }
+    std::vector<std::shared_ptr<qtr::IResultsetSTD>> Proceed() override {
+        if (m_Throw == Throw::standard)
+            throw std::runtime_error("out of disk");
+        if (m_Throw == Throw::other)
+            throw 7;
+        return m_Real->Proceed();
+    }
+    qtr::SRunOutcome get_RunOutcome() const override { return m_Real->get_RunOutcome(); }
+
+private:
+    std::shared_ptr<qtr::IQTR_Engine> m_Real;
+    bool m_Cells, m_Others;
+    Throw m_Throw;
+};
+
+// Installs the stand-in as the session's engine for the open model, and removes it after.
+class ScopedEngine {
+public:
+    ScopedEngine(bool cells, bool others, StandInEngine::Throw how = StandInEngine::Throw::none)
+        : m_Session(dynamic_cast<qtr::CSession*>(qtr::get_Session().get())) {
+        auto const real = m_Session->mk_Engine();
+        auto const engine = std::make_shared<StandInEngine>(real, cells, others, how);
+        m_Session->set_EngineMaker([engine] { return engine; });
+    }
+    ~ScopedEngine() { m_Session->set_EngineMaker(nullptr); }
+
+private:
+    qtr::CSession* m_Session;
+};
+
+TEST_F(RunCommand, AnEngineThatThrowsIsTimedAndAddsNothing) {
+    for (auto how : {StandInEngine::Throw::standard, StandInEngine::Throw::other}) {
+        auto* doc = open_model(runnable_model(m_Dir + "/res"));
+        ASSERT_NE(nullptr, doc);
+        program_log().records.clear();
+        int const before = doc->m_ResultStore->idx_end();
+        bool busy_in_dialog = false;
+        {
+            ScopedEngine const engine(false, true, how);
+            DialogDriver driver;
+            driver.parts.push_back([&](wxDialog& d) {
+                busy_in_dialog = wxIsBusy();
+                click(d.FindWindow(10499));
+            });
+            doc->AnalysisRun();
+        }
+        wxLog::FlushActive();
+        EXPECT_TRUE(busy_in_dialog);
+        EXPECT_FALSE(wxIsBusy());
+        EXPECT_EQ(before, doc->m_ResultStore->idx_end());
+        EXPECT_EQ(1, count_containing("Run completed in")) << activity_log();
+        EXPECT_EQ(0, count_containing("Results saved using base file name"));
+        EXPECT_EQ(0, count_containing("Run cancelled by user."));
+        EXPECT_FALSE(fs::exists(m_Dir + "/res.patch"));
+        close_all();
+    }
+}
+
+// Saving with an engine that also computes cells: the cell file is made and tested like
+// the others.
+TEST_F(RunCommand, SavingWithCellsTestsTheCellFileToo) {
+    struct Case {
+        char const* name;
+        std::string base; // relative to the scratch folder; empty: no automatic saving
+        bool others;
+        char const* logged; // a line that must appear, or null
+        bool saved;
+        bool limited = false; // writes fail past a small file size
+    } const cases[] = {
+        {"no automatic saving", "", true, nullptr, false},
+        {"automatic saving", "res", true, nullptr, true},
+        {"missing folder", "missing/res", true, nullptr, false},
+        {"folder is a file", "plain/res", true,
+         "Error(s) encountered while trying to create output files.", false},
+        {"cells only, folder is a file", "plain/res", false,
+         "Error(s) encountered while trying to create output files.", false},
+        {"write fails part-way", "res", true, nullptr, false, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const dir = scratch_dir();
+        std::ofstream(dir + "/plain") << "a file, not a folder";
+        std::string const base = c.base.empty() ? "" : dir + "/" + c.base;
+        std::vector<std::string> args{"--layer", SWISS_LAYER};
+        if (!base.empty())
+            args.insert(args.end(), {"--option", "50017=1", "--string", "60006=" + base});
+        auto* doc = open_model(make_model(dir + "/m.qca", args));
+        ASSERT_NE(nullptr, doc);
+        program_log().records.clear();
+        {
+            ScopedEngine const engine(true, c.others);
+            DialogDriver driver;
+            driver.parts.push_back([](wxDialog& d) { click(d.FindWindow(10499)); });
+            std::unique_ptr<ScopedFileSizeLimit> limit;
+            if (c.limited)
+                limit = std::make_unique<ScopedFileSizeLimit>(512);
+            doc->AnalysisRun();
+        }
+        if (c.limited) {
+            EXPECT_GE(count_containing("Results could not be written completely to: " + base), 1);
+        }
+        wxLog::FlushActive();
+        EXPECT_EQ(1, count_containing("Run completed in"));
+        EXPECT_LT(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
+        if (c.logged) {
+            EXPECT_EQ(1, count_ending(c.logged)) << activity_log();
+        }
+        EXPECT_EQ(c.saved ? 1 : 0, count_containing("Results saved using base file name"))
+            << activity_log();
+        if (c.base == "missing/res") {
+            EXPECT_FALSE(fs::exists(dir + "/missing"));
+        }
+        EXPECT_TRUE(fs::is_regular_file(dir + "/plain"));
+        if (!base.empty()) {
+            EXPECT_EQ(c.saved, fs::exists(base + ".cell"));
+            EXPECT_EQ(c.saved, fs::exists(base + ".patch"));
+        }
+        close_all();
+    }
 }
 
 } // namespace
