@@ -26,6 +26,7 @@
 #include <map>
 #include <set>
 
+using qtr_test::lines_Of;
 using qtr_test::ProgramRun;
 using qtr_test::read_File;
 using qtr_test::RunOptions;
@@ -122,22 +123,6 @@ void save_Model(fs::path const& path, std::wstring const& base,
         model->get_GrdBatch()->add_Layer(info);
     }
     ASSERT_EQ(qtr::Mk_SQLite3DB()->SaveAs(model, qtr::from_path(path), true), 1);
-}
-
-std::vector<std::string> lines_Of(std::string const& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        out.push_back(line);
-    return out;
 }
 
 // The fields of a result-file line, blanks around them dropped.

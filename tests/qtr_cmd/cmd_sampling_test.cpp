@@ -22,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+using qtr_test::lines_Of;
 using qtr_test::ProgramRun;
 using qtr_test::read_File;
 namespace fs = std::filesystem;
@@ -30,22 +31,6 @@ namespace {
 
 ProgramRun run_Cmd(std::vector<std::string> const& args) {
     return qtr_test::run_Program(QTR_CMD_EXE, args);
-}
-
-std::vector<std::string> lines_Of(std::string const& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        out.push_back(line);
-    return out;
 }
 
 fs::path const kMap = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif";

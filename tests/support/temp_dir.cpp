@@ -59,4 +59,20 @@ std::vector<std::string> names_In(fs::path const& folder) {
     return out;
 }
 
+std::vector<std::string> lines_Of(std::string const& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
+
 } // namespace qtr_test

@@ -31,6 +31,8 @@ private:
 std::string read_File(std::filesystem::path const& path);
 // Writes the bytes as they stand, replacing the file.
 void write_File(std::filesystem::path const& path, std::string const& bytes);
+// The lines of a text, without their line ends; a last line without one counts too.
+std::vector<std::string> lines_Of(std::string const& text);
 // The names of what a folder holds, sorted.
 std::vector<std::string> names_In(std::filesystem::path const& folder);
 
