@@ -31,8 +31,7 @@ int DialogDriver::Enter(wxDialog* dialog) {
         part = parts.front();
         parts.pop_front();
     }
-    m_Steady = 0;
-    m_Last = wxRect();
+    m_Settle.restart();
     wxWeakRef<wxDialog> target(dialog);
     wxTheApp->CallAfter([this, target, part] { poll(target, part); });
     return wxID_NONE;
@@ -46,16 +45,13 @@ void DialogDriver::Exit(wxDialog* dialog) {
 void DialogDriver::poll(wxWeakRef<wxDialog> target, DialogPart part) {
     if (!target)
         return;
-    wxRect const now = target->GetScreenRect();
-    m_Steady = target->IsShownOnScreen() && now == m_Last ? m_Steady + 1 : 0;
-    m_Last = now;
-    if (m_Steady == 5)
-        target->Raise();
-    if (m_Steady < 15) {
+    if (!m_Settle.settled(*target)) {
         wxMilliSleep(20);
         wxTheApp->CallAfter([this, target, part] { poll(target, part); });
         return;
     }
+    // Settled: the rectangle is the one it kept over the last polls.
+    wxRect const now = target->GetScreenRect();
     wxWindow* parent = target->GetParent();
     wxRect const area =
         parent ? parent->GetScreenRect() : wxDisplay(static_cast<unsigned>(0)).GetClientArea();

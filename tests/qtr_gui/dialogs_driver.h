@@ -41,8 +41,7 @@ private:
 
     RealDialogs m_Real;
     wxDialog* m_Current = nullptr;
-    int m_Steady = 0;
-    wxRect m_Last;
+    SettleWatch m_Settle;
 };
 
 // Simulated input, each followed by a short run of the loop so that it arrives.

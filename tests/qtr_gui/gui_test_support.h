@@ -113,6 +113,28 @@ CRecordingLog& program_log();
 // The text of the view's activity log.
 wxString activity_log();
 
+// Counts the polls in which a dialog stayed shown in one place. Input goes to a dialog
+// only once it has stopped moving; it is raised half-way so that it takes the keyboard.
+class SettleWatch {
+public:
+    void restart() {
+        m_Steady = 0;
+        m_Last = wxRect();
+    }
+    bool settled(wxDialog& dialog) {
+        wxRect const now = dialog.GetScreenRect();
+        m_Steady = dialog.IsShownOnScreen() && now == m_Last ? m_Steady + 1 : 0;
+        m_Last = now;
+        if (m_Steady == 5)
+            dialog.Raise();
+        return m_Steady >= 15;
+    }
+
+private:
+    int m_Steady = 0;
+    wxRect m_Last;
+};
+
 // Reads the starting folder and style of each chooser, then answers it through the
 // keyboard: the typed full path and Return, or Escape when the path is empty.
 class ChooserDriver : public wxModalDialogHook {
@@ -141,8 +163,7 @@ protected:
         wxString const answer = m_Next < answers.size() ? answers[m_Next] : wxString();
         ++m_Next;
         wxWeakRef<wxDialog> target(dialog);
-        m_Steady = 0;
-        m_Last = wxRect();
+        m_Settle.restart();
         wxTheApp->CallAfter([this, target, answer] { drive(target, answer); });
         return wxID_NONE;
     }
@@ -157,12 +178,7 @@ private:
     void drive(wxWeakRef<wxDialog> target, wxString answer) {
         if (!target)
             return;
-        wxRect const now = target->GetScreenRect();
-        m_Steady = target->IsShownOnScreen() && now == m_Last ? m_Steady + 1 : 0;
-        m_Last = now;
-        if (m_Steady == 5)
-            target->Raise();
-        if (m_Steady < 15) {
+        if (!m_Settle.settled(*target)) {
             wxMilliSleep(20);
             wxTheApp->CallAfter([this, target, answer] { drive(target, answer); });
             return;
@@ -204,8 +220,7 @@ private:
 
     wxDialog* m_Current = nullptr;
     std::size_t m_Next = 0;
-    int m_Steady = 0;
-    wxRect m_Last;
+    SettleWatch m_Settle;
 };
 
 // While one exists, dialogs that no hook answers run for real (choosers driven by input).
