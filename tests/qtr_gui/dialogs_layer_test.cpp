@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <fstream>
 
+// Tests that read the real map skip where it is not beside the project, as the other
+// end-to-end tests do.
+constexpr char kSwissMap[] = QTR_SHARED_DATA_DIR "/swiss_landcover_100m.tif";
+
 namespace {
 
 using namespace gui_test;
@@ -252,6 +256,8 @@ namespace {
 
 // The real GTK chooser, answered by a typed path; the GeoTIFF driver reads the file.
 TEST_F(LayerDialog, APickedThreeBandFileShowsWhatTheDriverRead) {
+    if (!std::filesystem::exists(kSwissMap))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     std::string const dir = wxGetHomeDir().ToStdString() + "/g";
     std::filesystem::create_directories(dir);
     std::string const path = dir + "/three.tif";

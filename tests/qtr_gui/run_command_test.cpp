@@ -22,6 +22,10 @@
 #include <fstream>
 #include <stdexcept>
 
+// Tests that read the real map skip where it is not beside the project, as the other
+// end-to-end tests do.
+constexpr char kSwissMap[] = QTR_SHARED_DATA_DIR "/swiss_landcover_100m.tif";
+
 namespace {
 
 using namespace gui_test;
@@ -126,6 +130,8 @@ TEST_F(RunCommand, CancelBeforeProceedLogsTheCancelAndKeepsNothing) {
 
 // Run by keys, Proceed by a click: the window writes what qtr_cmd writes.
 TEST_F(RunCommand, ARunInTheWindowWritesTheSameFilesAsTheCommandLineProgram) {
+    if (!std::filesystem::exists(kSwissMap))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     std::string const dir = m_Dir;
     std::string const base = dir + "/gui";
     auto* doc = open_model(runnable_model(base));
@@ -196,6 +202,8 @@ TEST_F(RunCommand, ARunInTheWindowWritesTheSameFilesAsTheCommandLineProgram) {
 
 // A second run moves the first one's files aside.
 TEST_F(RunCommand, ASecondRunKeepsTheFirstFilesAsBackups) {
+    if (!std::filesystem::exists(kSwissMap))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     std::string const base = m_Dir + "/twice";
     auto* doc = open_model(runnable_model(base));
     ASSERT_NE(nullptr, doc);
@@ -216,6 +224,8 @@ TEST_F(RunCommand, ASecondRunKeepsTheFirstFilesAsBackups) {
 }
 
 TEST_F(RunCommand, AMissingBaseFolderKeepsTheSetsAndSaysWhy) {
+    if (!std::filesystem::exists(kSwissMap))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     std::string const base = m_Dir + "/missing/res";
     auto* doc = open_model(runnable_model(base));
     ASSERT_NE(nullptr, doc);
@@ -236,6 +246,8 @@ namespace {
 
 // Ways a run with automatic saving on keeps its sets but writes nothing.
 TEST_F(RunCommand, ABaseThatCannotBeUsedKeepsTheSetsAndWritesNothing) {
+    if (!std::filesystem::exists(kSwissMap))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     std::ofstream(m_Dir + "/plain") << "a file, not a folder";
     auto* doc = open_model(runnable_model(m_Dir + "/plain/res"));
     ASSERT_NE(nullptr, doc);
@@ -280,6 +292,8 @@ std::string tiff_layer(std::string const& path, int rows, int cols, int cell) {
 // Cancel while the large grid is analysed: the run stops there, and the grid finished
 // before it is kept, written and timed.
 TEST_F(RunCommand, CancelInTheMiddleOfARealRunKeepsTheFinishedGrid) {
+    if (!std::filesystem::exists(kSwissMap))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     std::string const swiss = QTR_SHARED_DATA_DIR "/swiss_landcover_100m.tif";
     std::string const base = m_Dir + "/res";
     auto* doc = open_model(
@@ -344,6 +358,8 @@ private:
 };
 
 TEST_F(RunCommand, AWriteThatFailsPartWayIsReportedAndNotCalledSaved) {
+    if (!std::filesystem::exists(kSwissMap))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     std::string const base = m_Dir + "/res";
     auto* doc = open_model(runnable_model(base));
     ASSERT_NE(nullptr, doc);
@@ -441,6 +457,8 @@ TEST_F(RunCommand, AnEngineThatThrowsIsTimedAndAddsNothing) {
 // Saving with an engine that also computes cells: the cell file is made and tested like
 // the others.
 TEST_F(RunCommand, SavingWithCellsTestsTheCellFileToo) {
+    if (!std::filesystem::exists(kSwissMap))
+        GTEST_SKIP() << "the real land-cover maps are not beside the project";
     struct Case {
         char const* name;
         std::string base; // relative to the scratch folder; empty: no automatic saving
