@@ -95,7 +95,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     double const R = SearchRadiusCells(layer, st.search_radius);
     m_TotalContrastBorder = 0.0;
     std::size_t const n = m_PatchRecords.size();
-    m_Progress.range(0, static_cast<int64_t>(n));
+    m_Progress.range(0, 2 * static_cast<int64_t>(n));
     m_Progress.message(L"Processing landscape: phase I (patch level analysis).");
 
     for (auto& c : m_Classes)
@@ -124,6 +124,21 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // The threshold as the consolidation divides it, so that its count is taken up.
     double const threshold = st.threshold / layer.cell_size;
 
+    // Measures of one patch alone, then those between patches.
+    for (std::size_t i = 0; i < n; ++i) {
+        CPatch& p = *patches[i];
+        m_Progress.position(static_cast<int64_t>(i + 1));
+        if (st.gyration)
+            p.RofG = p.ComputeRofG(layer, st.neighbours, &scratch);
+        if (st.core)
+            p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &scratch);
+        if (st.contrast) {
+            m_TotalContrastBorder +=
+                p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_ClassInfo);
+            m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
+        }
+    }
+
     std::size_t lo = 0;
     while (lo < n) {
         std::size_t hi = lo;
@@ -144,16 +159,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
 
         for (std::size_t i = lo; i < hi; ++i) {
             CPatch& p = *patches[i];
-            m_Progress.position(static_cast<int64_t>(i + 1));
-            if (st.gyration)
-                p.RofG = p.ComputeRofG(layer, st.neighbours, &scratch);
-            if (st.core)
-                p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &scratch);
-            if (st.contrast) {
-                m_TotalContrastBorder +=
-                    p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_ClassInfo);
-                m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
-            }
+            m_Progress.position(static_cast<int64_t>(n + i + 1));
             int32_t const self = static_cast<int32_t>(i);
             if (st.nearest && class_index) {
                 int64_t nearest = none;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qtr_gui/app/updateable_wnd.h"
+#include "qtr_gui/panels/updateable_wnd.h"
 
 #include <wx/notebook.h>
 

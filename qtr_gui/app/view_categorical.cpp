@@ -5,7 +5,7 @@
 #include "qtr_gui/app/main_frame.h"
 #include "qtr_gui/app/notebooks.h"
 #include "qtr_gui/app/pictures.h"
-#include "qtr_gui/app/results_page.h"
+#include "qtr_gui/panels/results_page.h"
 
 #include "core/services/log.h"
 

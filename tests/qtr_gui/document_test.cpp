@@ -4,8 +4,8 @@
 #include "gui_test_support.h"
 
 #include "qtr_gui/app/notebooks.h"
-#include "qtr_gui/app/pages.h"
-#include "qtr_gui/app/results_page.h"
+#include "qtr_gui/panels/pages.h"
+#include "qtr_gui/panels/results_page.h"
 
 #include "core/model/batch_entry.h"
 #include "core/model/grd_batch.h"

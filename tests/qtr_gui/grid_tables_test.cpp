@@ -2,7 +2,7 @@
 
 #include "gui_test_support.h"
 
-#include "qtr_gui/app/result_grid_tables.h"
+#include "qtr_gui/panels/result_grid_tables.h"
 
 #include "core/engine/result_store.h"
 #include "core/metrics/metrics.h"

@@ -2,8 +2,8 @@
 
 #include "gui_test_support.h"
 
-#include "qtr_gui/app/result_grid_tables.h"
-#include "qtr_gui/app/results_page.h"
+#include "qtr_gui/panels/result_grid_tables.h"
+#include "qtr_gui/panels/results_page.h"
 
 #include "core/metrics/metrics.h"
 

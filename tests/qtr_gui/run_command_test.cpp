@@ -4,7 +4,7 @@
 #include "dialogs_driver.h"
 
 #include "qtr_gui/app/main_frame.h"
-#include "qtr_gui/app/results_page.h"
+#include "qtr_gui/panels/results_page.h"
 
 #include "core/engine/engine.h"
 #include "core/engine/result_store.h"

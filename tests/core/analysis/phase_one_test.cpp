@@ -79,7 +79,8 @@ TEST(PhaseOne, NothingRequestedOnlyReportsProgress) {
     land->m_Progress.set_Position = [&](int64_t p) { positions.push_back(p); };
     land->m_TotalContrastBorder = 5.0;
     EXPECT_EQ(land->Prepare(g.view, CPhaseOneSettings(), CPhaseOneTables()), 1);
-    EXPECT_EQ(positions, (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+    // Two passes over the six patches: their own measures, then those between patches.
+    EXPECT_EQ(positions, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(land->m_TotalContrastBorder, 0.0);
     for (auto const& p : land->m_PatchRecords) {
         EXPECT_EQ(p->ENN, -1.0);

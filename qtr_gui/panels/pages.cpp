@@ -1,4 +1,4 @@
-#include "qtr_gui/app/pages.h"
+#include "qtr_gui/panels/pages.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_InputsCategoricalBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_AnalysisParametersCategoricalBASE, wxPanel);

@@ -1,6 +1,6 @@
-#include "qtr_gui/app/results_page.h"
+#include "qtr_gui/panels/results_page.h"
 
-#include "qtr_gui/app/result_grid_tables.h"
+#include "qtr_gui/panels/result_grid_tables.h"
 
 #include <wx/clntdata.h>
 #include <wx/intl.h>

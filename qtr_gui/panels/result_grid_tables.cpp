@@ -1,4 +1,4 @@
-#include "qtr_gui/app/result_grid_tables.h"
+#include "qtr_gui/panels/result_grid_tables.h"
 
 #include "core/metrics/metrics.h"
 

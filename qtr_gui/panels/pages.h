@@ -4,7 +4,7 @@
 // that keeps its model, its owner where it announces shared settings, and counts the
 // refresh calls it receives.
 
-#include "qtr_gui/app/updateable_wnd.h"
+#include "qtr_gui/panels/updateable_wnd.h"
 
 #include <wx/panel.h>
 
