@@ -1,6 +1,8 @@
 #include "qtr_gui/app/notebooks.h"
 
+#include "qtr_gui/panels/class_pages.h"
 #include "qtr_gui/panels/pages.h"
+#include "qtr_gui/panels/patch_pages.h"
 
 #include <wx/intl.h>
 

@@ -4,6 +4,7 @@
 #include "gui_test_support.h"
 
 #include "qtr_gui/app/notebooks.h"
+#include "qtr_gui/panels/metric_page.h"
 #include "qtr_gui/panels/pages.h"
 #include "qtr_gui/panels/results_page.h"
 
@@ -155,9 +156,17 @@ TEST_F(Documents, NewBySimulatedInputBuildsTheViewsWindowTree) {
         auto* notebook = dynamic_cast<CQTR_NotebookModel*>(child);
         ASSERT_NE(nullptr, notebook);
         for (auto* p : notebook->Pages()) {
+            ++pages;
+            if (auto* metrics = dynamic_cast<qtr::CMetricPageModel*>(p)) {
+                EXPECT_EQ(document()->m_Model, metrics->m_Model);
+                if (auto* owned = dynamic_cast<qtr::CMetricPageOwner*>(p)) {
+                    ++owners;
+                    EXPECT_EQ(static_cast<qtr::IUpdateableWND*>(v), owned->m_Owner);
+                }
+                continue;
+            }
             auto* page = dynamic_cast<qtr::CPageProtocol*>(p);
             ASSERT_NE(nullptr, page);
-            ++pages;
             EXPECT_EQ(document()->m_Model, page->m_Model);
             EXPECT_EQ(qtr::UPDATE_ALL, page->m_LastShowCode);
             if (page->m_KeepsOwner) {
