@@ -68,9 +68,11 @@ void CMetricForm::CreateControls() {
 wxCheckBox* CMetricForm::make_Box(wxWindow* parent, std::size_t index) {
     MetricBox const& box = *m_Table[index];
     bool const labelled = box.column == BoxColumn::Value || box.column == BoxColumn::Single;
-    auto* check =
-        new wxCheckBox(parent, box.window_id, labelled ? wxGetTranslation(box.label) : wxString(),
-                       wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, box.name);
+    // A label's "&" is shown as it stands, not taken as a mnemonic.
+    wxString const label =
+        labelled ? wxControl::EscapeMnemonics(wxGetTranslation(box.label)) : wxString();
+    auto* check = new wxCheckBox(parent, box.window_id, label, wxDefaultPosition, wxDefaultSize, 0,
+                                 wxDefaultValidator, box.name);
     check->SetValue(false);
     m_BoxPointers[index] = check;
     return check;
