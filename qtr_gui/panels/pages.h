@@ -64,9 +64,6 @@ public:
     };                                                                                             \
     }
 
-QTR_STANDIN_PAGE(CPNL_InputsCategorical, "ID_CPNL_INPUTS", false, false)
-QTR_STANDIN_PAGE(CPNL_AnalysisParametersCategorical, "ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL",
-                 true, false)
 QTR_STANDIN_PAGE(CPNL_CellConnectedness, "ID_CPNL_CELL_CONNECTEDNESS", false, false)
 QTR_STANDIN_PAGE(CPNL_ClassShape, "ID_CPNL_CLASS_SHAPE", true, false)
 QTR_STANDIN_PAGE(CPNL_LandscapeAreaEdge, "ID_CPNL_LANDSCAPE_AREA_EDGE", true, true)
