@@ -173,9 +173,7 @@ TEST_F(Dialogs, AboutBoxShowsTheVersionRecordAndLinksToTheSite) {
     auto const record = qtr::Mk_QTR_Version();
     EXPECT_EQ(wxString(record->get_Version()), version);
     EXPECT_EQ(wxString(record->get_Copyright()), rights);
-    // GTK measures the large fonts only once shown, so the box grows past the size its
-    // sizer asked for before; its geometry is not checked here.
-    EXPECT_EQ(1u, driver.centred.size());
+    expect_geometry(driver, 1);
 }
 
 TEST_F(Dialogs, TheHelpMenusAboutCommandShowsTheAboutBox) {
