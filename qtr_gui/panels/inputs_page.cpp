@@ -317,7 +317,7 @@ void CPNL_InputsCategorical::OnSaveBatchClick(wxCommandEvent&) {
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR);
         if (dialog.ShowModal() != wxID_OK)
             return;
-        export_Batch(*m_Model, dialog.GetPath().ToStdWstring());
+        export_Batch(*m_Model, chosen_Path(dialog));
     });
 }
 
@@ -328,7 +328,7 @@ void CPNL_InputsCategorical::OnLoadBatchClick(wxCommandEvent&) {
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
         if (dialog.ShowModal() != wxID_OK)
             return;
-        import_Batch(*m_Model, dialog.GetPath().ToStdWstring());
+        import_Batch(*m_Model, chosen_Path(dialog));
         RefreshLayerList();
     });
 }
