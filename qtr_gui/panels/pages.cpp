@@ -1,7 +1,6 @@
 #include "qtr_gui/panels/pages.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_AnalysisParametersCategoricalBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_CellConnectednessBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchAreaEdgeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchShapeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchCoreAreaBASE, wxPanel);

@@ -1,6 +1,7 @@
 // The setup pages' model logic against a real model, a real result store and real files,
 // without a display.
 
+#include "qtr_gui/panels/connectivity_logic.h"
 #include "qtr_gui/panels/inputs_logic.h"
 #include "qtr_gui/panels/page_guard.h"
 #include "qtr_gui/panels/results_save.h"
@@ -266,6 +267,67 @@ TEST_F(InputsLogic, TheTableSettingsAreStringsANewModelRegisters) {
     auto const& options = model->get_ActiveScenario()->Options()->get_IDS();
     EXPECT_NE(options.end(),
               std::find(options.begin(), options.end(), qtr::pclEDGE_DEPTH_FIXED_USE));
+}
+
+} // namespace
+
+namespace {
+
+class ConnectivityLogic : public ::testing::Test {
+protected:
+    void set(std::initializer_list<std::pair<int, bool>> options) {
+        for (auto const& o : options)
+            model->set_OptionStatus(o.first, o.second);
+        env.tracker->calls.clear();
+    }
+    bool on(int id) { return model->get_OptionStatus(id, 0); }
+
+    std::shared_ptr<qtr::IModel_CAT> model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    qtr_test::Installed env;
+};
+
+TEST_F(ConnectivityLogic, TheProbabilityDefaultIsStoredOnceAndTheLastOptionOnWins) {
+    using S = qtr::enumSourceShown;
+    // A new model holds none of the three: "none" is stored, once.
+    EXPECT_EQ(S::NONE, qtr::show_ProbabilitySource(*model));
+    EXPECT_TRUE(on(qtr::xUSE_SOURCE_PROBABILITY_NONE));
+    EXPECT_FALSE(on(qtr::xUSE_SOURCE_PROBABILITY_TABLE));
+    EXPECT_EQ(std::vector<bool>{true}, env.tracker->calls);
+    EXPECT_EQ(S::NONE, qtr::show_ProbabilitySource(*model));
+    EXPECT_EQ(1u, env.tracker->calls.size());
+
+    struct Case {
+        bool table, grid, none;
+        S shown;
+    };
+    for (auto const& c : {Case{true, false, false, S::TABLE}, Case{true, true, false, S::GRID},
+                          Case{true, false, true, S::NONE}, Case{false, true, true, S::NONE},
+                          Case{true, true, true, S::NONE}}) {
+        set({{qtr::xUSE_SOURCE_PROBABILITY_TABLE, c.table},
+             {qtr::xUSE_SOURCE_PROBABILITY_GRID, c.grid},
+             {qtr::xUSE_SOURCE_PROBABILITY_NONE, c.none}});
+        EXPECT_EQ(c.shown, qtr::show_ProbabilitySource(*model)) << c.table << c.grid << c.none;
+        EXPECT_TRUE(env.tracker->calls.empty());
+    }
+}
+
+TEST_F(ConnectivityLogic, ProbabilityStoresNeverTouchTheResistanceChoice) {
+    using S = qtr::enumSourceShown;
+    EXPECT_EQ(S::NOTHING_ON, qtr::show_ResistanceSource(*model));
+    EXPECT_TRUE(env.tracker->calls.empty());
+    set({{qtr::xUSE_RESISTANCE_GRID, true}});
+    EXPECT_EQ(S::GRID, qtr::show_ResistanceSource(*model));
+
+    qtr::store_ProbabilitySource(*model, false, true, false);
+    EXPECT_TRUE(on(qtr::xUSE_SOURCE_PROBABILITY_GRID));
+    EXPECT_FALSE(on(qtr::xUSE_SOURCE_PROBABILITY_TABLE));
+    EXPECT_FALSE(on(qtr::xUSE_SOURCE_PROBABILITY_NONE));
+    EXPECT_TRUE(on(qtr::xUSE_RESISTANCE_GRID));
+    EXPECT_FALSE(on(qtr::xUSE_RESISTANCE_TABLE));
+    // The same states again tell nobody.
+    env.tracker->calls.clear();
+    qtr::store_ProbabilitySource(*model, false, true, false);
+    EXPECT_TRUE(env.tracker->calls.empty());
 }
 
 } // namespace
