@@ -1,5 +1,6 @@
 #include "qtr_gui/app/notebooks.h"
 
+#include "qtr_gui/panels/analysis_parameters.h"
 #include "qtr_gui/panels/connectivity_page.h"
 #include "qtr_gui/panels/inputs_page.h"
 #include "qtr_gui/panels/pages.h"

@@ -1,6 +1,5 @@
 #include "qtr_gui/panels/pages.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_AnalysisParametersCategoricalBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchAreaEdgeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchShapeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchCoreAreaBASE, wxPanel);

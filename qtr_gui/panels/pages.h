@@ -64,8 +64,6 @@ public:
     };                                                                                             \
     }
 
-QTR_STANDIN_PAGE(CPNL_AnalysisParametersCategorical, "ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL",
-                 true, false)
 QTR_STANDIN_PAGE(CPNL_PatchAreaEdge, "ID_CPNL_PATCH_AREA_EDGE", true, false)
 QTR_STANDIN_PAGE(CPNL_PatchShape, "ID_CPNL_PATCH_SHAPE", true, false)
 QTR_STANDIN_PAGE(CPNL_PatchCoreArea, "ID_CPNL_PATCH_CORE_AREA", true, false)

@@ -4,6 +4,7 @@
 #include "gui_test_support.h"
 
 #include "qtr_gui/app/notebooks.h"
+#include "qtr_gui/panels/analysis_parameters.h"
 #include "qtr_gui/panels/connectivity_page.h"
 #include "qtr_gui/panels/inputs_page.h"
 #include "qtr_gui/panels/pages.h"
@@ -165,6 +166,10 @@ TEST_F(Documents, NewBySimulatedInputBuildsTheViewsWindowTree) {
             }
             if (auto* cell = dynamic_cast<qtr::CPNL_CellConnectedness*>(p)) {
                 EXPECT_EQ(document()->m_Model, cell->m_Model);
+                continue;
+            }
+            if (auto* params = dynamic_cast<qtr::CPNL_AnalysisParametersCategorical*>(p)) {
+                EXPECT_EQ(document()->m_Model, params->m_Model);
                 continue;
             }
             auto* page = dynamic_cast<qtr::CPageProtocol*>(p);
