@@ -4,6 +4,7 @@
 #include "dialogs_driver.h"
 
 #include "qtr_gui/app/notebooks.h"
+#include "qtr_gui/dialogs/dlg_change_value.h"
 #include "qtr_gui/dialogs/dlg_select_input_layer.h"
 #include "qtr_gui/panels/inputs_logic.h"
 #include "qtr_gui/panels/inputs_page.h"
@@ -53,6 +54,25 @@ protected:
 
 private:
     std::shared_ptr<qtr::ILayer_INFO<int>> m_Layer;
+};
+
+// The one-value editor: checks what it offers and its title, then answers `text` with OK.
+class ExpectValue : public wxExpectModalBase<qtr::CDLG_ChangeValue> {
+public:
+    ExpectValue(wxString offered, wxString text)
+        : m_Offered(std::move(offered)), m_Text(std::move(text)) {}
+
+protected:
+    int OnInvoked(qtr::CDLG_ChangeValue* dialog) const override {
+        EXPECT_EQ(m_Offered, dialog->m_Value);
+        EXPECT_EQ("Change value ", dialog->GetTitle());
+        dialog->m_Value = m_Text;
+        return wxID_OK;
+    }
+
+private:
+    wxString m_Offered;
+    wxString m_Text;
 };
 
 std::shared_ptr<qtr::ILayer_INFO<int>> ascii_Layer(std::wstring const& name, double cell,
@@ -290,6 +310,48 @@ TEST_F(SetupInputs, TablesAndTheFixedDepthSwitch) {
     }
     click(page, qtr::ID_BTN_CLEAR_SIMILARITY_TABLE);
     EXPECT_EQ(L"", model->get_StringProperty(qtr::pclTABLE_PATH_SIMILARITY, 0));
+}
+
+TEST_F(SetupInputs, TheFixedDepthEditorStoresOnlyANewNumber) {
+    auto* page = open_Page(two_Layer_Model("m.qca", {"--option", "50009=1"}));
+    ASSERT_NE(nullptr, page);
+    auto model = document()->m_Model;
+    ASSERT_EQ("Not set", page->m_TxtFixedDepth->GetValue());
+    select_Row(page, 0);
+    // Not set: offered empty, and OK on the empty field is a wrong entry.
+    wxTEST_DIALOG(click(page, qtr::ID_BTN_FIXED_EDGE_DEPTH_CHANGE), ExpectValue("", ""),
+                  ExpectMessageBox("Wrong entry for fixed Edge Depth value: please try again",
+                                   wxMessageBoxCaptionStr));
+    EXPECT_EQ(-1, model->get_DoubleProperty(qtr::pclEDGE_DEPTH_FIXED_VAL, 0));
+
+    wxTEST_DIALOG(click(page, qtr::ID_BTN_FIXED_EDGE_DEPTH_CHANGE), ExpectValue("", "2"));
+    EXPECT_EQ("2.00", page->m_TxtFixedDepth->GetValue());
+    // The value kept: the selection stays.
+    EXPECT_EQ(L"30.00", details(page)[3]);
+
+    // 2 against 2.00 stores nothing and tells nobody.
+    document()->Modify(false);
+    wxTEST_DIALOG(click(page, qtr::ID_BTN_FIXED_EDGE_DEPTH_CHANGE), ExpectValue("2.00", "2"));
+    EXPECT_FALSE(document()->IsModified());
+
+    struct Case {
+        wxString offered, typed, shown;
+        double stored;
+    };
+    for (auto const& c : {Case{"2.00", "2.5", "2.50", 2.5}, Case{"2.50", "-3", "Not set", -3},
+                          Case{"", "1,5", "Not set", -3}, Case{"", "1-2", "Not set", -3}}) {
+        if (c.stored == -3 && c.typed != "-3") {
+            wxTEST_DIALOG(
+                click(page, qtr::ID_BTN_FIXED_EDGE_DEPTH_CHANGE), ExpectValue(c.offered, c.typed),
+                ExpectMessageBox("Wrong entry for fixed Edge Depth value: please try again",
+                                 wxMessageBoxCaptionStr));
+        } else {
+            wxTEST_DIALOG(click(page, qtr::ID_BTN_FIXED_EDGE_DEPTH_CHANGE),
+                          ExpectValue(c.offered, c.typed));
+        }
+        EXPECT_EQ(c.shown, page->m_TxtFixedDepth->GetValue()) << c.typed;
+        EXPECT_EQ(c.stored, model->get_DoubleProperty(qtr::pclEDGE_DEPTH_FIXED_VAL, 0)) << c.typed;
+    }
 }
 
 TEST_F(SetupInputs, ScreenshotWithTwoLayers) {
