@@ -12,6 +12,7 @@
 #include "qtr_gui/panels/inputs_logic.h"
 #include "qtr_gui/panels/inputs_page.h"
 
+#include "core/metrics/metrics.h"
 #include "core/model/batch_entry.h"
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
@@ -32,6 +33,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -128,12 +131,12 @@ std::string settings_Rows(std::string const& file) {
            sql(file, "SELECT string_idx, value FROM qtr_table_strings ORDER BY string_idx;");
 }
 
-// Every regular file under `folder`, by its name, with its bytes.
+// Every file under `folder` but the program's log, by its path there, with its bytes.
 std::map<std::string, std::string> outputs(std::string const& folder) {
     std::map<std::string, std::string> files;
-    for (auto const& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() != ".txt")
-            files[entry.path().filename().string()] = read_file(entry.path().string());
+    for (auto const& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() != "cmd.txt")
+            files[fs::relative(entry.path(), folder).string()] = read_file(entry.path().string());
     return files;
 }
 
@@ -212,12 +215,27 @@ protected:
                 }};
     }
 
+    // The four common tables, picked on the input layers page.
+    std::vector<Setting> table_Settings() {
+        std::string const tbl = dir + "/tbl/";
+        return {
+            {"--string", qtr::pclTABLE_PATH_CLASS_DESCRIPTORS, tbl + "tbl_descriptors.qcd",
+             [this, tbl] { pick(inputs->m_Pickers[0], tbl + "tbl_descriptors.qcd"); }},
+            {"--string", qtr::pclTABLE_PATH_EDGE_DEPTH, tbl + "tbl_edgedepth.qsq",
+             [this, tbl] { pick(inputs->m_Pickers[1], tbl + "tbl_edgedepth.qsq"); }},
+            {"--string", qtr::pclTABLE_PATH_EDGE_CONTRAST, tbl + "tbl_contrast.qsq",
+             [this, tbl] { pick(inputs->m_Pickers[2], tbl + "tbl_contrast.qsq"); }},
+            {"--string", qtr::pclTABLE_PATH_SIMILARITY, tbl + "tbl_similarity.qsq",
+             [this, tbl] { pick(inputs->m_Pickers[3], tbl + "tbl_similarity.qsq"); }},
+        };
+    }
+
     // The no-sampling run with its tables, and one value on every other group.
     std::vector<Setting> settings() {
         std::string const tbl = dir + "/tbl/";
         std::string const tile_line =
             qtr::to_utf8(qtr::get_Session()->BatchLiner()->export_Entry(layer(1)));
-        return {
+        std::vector<Setting> table = {
             {"--numeric", qtr::NEIGHBORHOOD_RULE, "4", [this] { choose(params->m_RAD_4CellRule); }},
             {"--option", qtr::DO_NSTD_PATCH_LEVEL_STATS, "1",
              [this] { tick(option_Box(qtr::DO_NSTD_PATCH_LEVEL_STATS)); }},
@@ -227,14 +245,6 @@ protected:
              [this] { tick(option_Box(qtr::DO_NSTD_LANDS_LEVEL_STATS)); }},
             {"--option", qtr::GENERATE_PATCH_ID_FILE, "1",
              [this] { tick(option_Box(qtr::GENERATE_PATCH_ID_FILE)); }},
-            {"--string", qtr::pclTABLE_PATH_CLASS_DESCRIPTORS, tbl + "tbl_descriptors.qcd",
-             [this, tbl] { pick(inputs->m_Pickers[0], tbl + "tbl_descriptors.qcd"); }},
-            {"--string", qtr::pclTABLE_PATH_EDGE_DEPTH, tbl + "tbl_edgedepth.qsq",
-             [this, tbl] { pick(inputs->m_Pickers[1], tbl + "tbl_edgedepth.qsq"); }},
-            {"--string", qtr::pclTABLE_PATH_EDGE_CONTRAST, tbl + "tbl_contrast.qsq",
-             [this, tbl] { pick(inputs->m_Pickers[2], tbl + "tbl_contrast.qsq"); }},
-            {"--string", qtr::pclTABLE_PATH_SIMILARITY, tbl + "tbl_similarity.qsq",
-             [this, tbl] { pick(inputs->m_Pickers[3], tbl + "tbl_similarity.qsq"); }},
             {"--option", qtr::pclEDGE_DEPTH_FIXED_USE, "1",
              [this] { tick(inputs->m_ChkFixedDepth); }},
             {"--numeric", qtr::pclEDGE_DEPTH_FIXED_VAL, "60",
@@ -281,20 +291,26 @@ protected:
             {"--option", qtr::xUSE_RESISTANCE_TABLE, "1",
              [this] { choose(params->m_RAD_ResistanceTable); }},
         };
+        auto const tables = table_Settings();
+        table.insert(table.end(), tables.begin(), tables.end());
+        return table;
     }
 
     // The direct model file of a table, with the base settings.
     std::string direct_Model(std::string const& name, std::vector<Setting> const& table) {
         std::vector<std::string> args = base_Args();
         for (auto const& s : table)
-            args.insert(args.end(), {s.flag, std::to_string(s.id) + "=" + s.value});
+            args.insert(
+                args.end(),
+                {s.flag, s.flag == "--metric" ? s.value : std::to_string(s.id) + "=" + s.value});
         return make_model(dir + "/" + name, args);
     }
     // The pages' model file of a table: two grids added, every setting driven, saved.
-    std::string paged_Model(std::string const& name, std::vector<Setting> const& table) {
+    std::string paged_Model(std::string const& name, std::vector<Setting> const& table,
+                            std::size_t grids = 2) {
         std::string const file = make_model(dir + "/" + name, base_Args());
         open(file);
-        for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t i = 0; i < grids; ++i)
             wxTEST_DIALOG(press(inputs, qtr::ID_BTN_ADD_INPUT), ExpectLayer(layer(i)));
         for (auto const& s : table)
             if (s.drive)
@@ -306,16 +322,20 @@ protected:
     }
     // qtr_cmd on a model file into its own folder; answers the files it wrote.
     std::map<std::string, std::string> run_Cmd(std::string const& model, std::string const& out,
-                                               bool batch) {
+                                               std::string const& batch) {
         fs::create_directories(dir + "/" + out);
+        std::set<std::string> before;
+        for (auto const& entry : fs::directory_iterator(dir))
+            before.insert(entry.path().filename().string());
         std::string const log = dir + "/" + out + "/cmd.txt";
         EXPECT_EQ(0, run_command(std::string(QTR_CMD_PROGRAM) + " -m " + model +
-                                 (batch ? " -b " + dir + "/batch.qbt" : std::string()) + " -o " +
-                                 dir + "/" + out + "/res > " + log + " 2>&1"))
+                                 (batch.empty() ? std::string() : " -b " + batch) + " -o " + dir +
+                                 "/" + out + "/res > " + log + " 2>&1"))
             << read_file(log);
-        // The patch-ID grids of this run, moved beside its result files.
+        // What the run wrote beside its grids (patch-ID and sample grids) goes beside its
+        // result files.
         for (auto const& entry : fs::directory_iterator(dir))
-            if (entry.path().stem().string().find("_id") != std::string::npos)
+            if (!before.count(entry.path().filename().string()))
                 fs::rename(entry.path(), dir + "/" + out + "/" + entry.path().filename().string());
         return outputs(dir + "/" + out);
     }
@@ -329,7 +349,7 @@ protected:
 };
 
 TEST_F(SetupEndToEnd, SettingsOnThePagesReachTheModelFileAndTheCommandLineProgram) {
-    std::ofstream(dir + "/tbl/points.txt") << "x y\n";
+    std::ofstream(dir + "/tbl/points.txt") << "QPT_TABLE\n[3:50:50]\n";
     auto const table = settings();
     std::string const direct = direct_Model("direct.qca", table);
     std::string const paged = paged_Model("paged.qca", table);
@@ -372,8 +392,8 @@ TEST_F(SetupEndToEnd, SettingsOnThePagesReachTheModelFileAndTheCommandLineProgra
     EXPECT_EQ(2, inputs->m_ListInputs->GetItemCount());
     EXPECT_TRUE(cell->m_RadProbabilityNone->GetValue());
 
-    auto const from_pages = run_Cmd(paged, "pages", false);
-    auto const from_file = run_Cmd(direct, "file", true);
+    auto const from_pages = run_Cmd(paged, "pages", "");
+    auto const from_file = run_Cmd(direct, "file", dir + "/batch.qbt");
     std::vector<std::string> names;
     for (auto const& f : from_pages)
         names.push_back(f.first);
@@ -391,9 +411,123 @@ TEST_F(SetupEndToEnd, SettingsOnThePagesReachTheModelFileAndTheCommandLineProgra
     // The 8-cell rule gives other results: the pages' values are the ones used.
     choose(params->m_RAD_8CellRule);
     ASSERT_TRUE(document()->OnSaveDocument(dir + "/eight.qca"));
-    auto const eight = run_Cmd(dir + "/eight.qca", "eight", false);
+    auto const eight = run_Cmd(dir + "/eight.qca", "eight", "");
     ASSERT_TRUE(eight.count("res.patch"));
     EXPECT_NE(from_pages.at("res.patch"), eight.at("res.patch"));
+}
+
+// The level boxes of a strategy's group that a user can tick.
+std::vector<int> group_Options(pm::enumStrategy strategy) {
+    std::vector<int> out;
+    for (auto const& o : pm::OPTIONS)
+        if (o.group == strategy && !o.hidden && o.option != qtr::GENERATE_PATCH_ID_FILE)
+            out.push_back(o.option);
+    return out;
+}
+
+// Lines of a result file below its header.
+int data_Rows(std::string const& text) {
+    int const lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    return lines > 0 ? lines - 1 : 0;
+}
+
+TEST_F(SetupEndToEnd, EverySamplingTypeSetOnItsGroupRunsAsTheDirectFileDoes) {
+    std::ofstream(dir + "/points.qpt") << "QPT_TABLE\n[3:50:50][7:80:100]\n";
+    std::ofstream(dir + "/one.qbt") << lines[0] << "\n";
+    struct Type {
+        pm::enumStrategy strategy;
+        int random_count; // the sample count of a random type, 0 for the others
+        std::function<std::vector<Setting>()> extra;
+    };
+    std::vector<Type> const types = {
+        {pm::ST_XUPT, 0,
+         [this] {
+             return std::vector<Setting>{
+                 {"--string", qtr::XUPT_GRID_INFO,
+                  qtr::to_utf8(qtr::get_Session()->BatchLiner()->export_Entry(layer(0))), [this] {
+                      wxTEST_DIALOG(press(params, pm::ID_BTN_CHANGE_GRID_XUPT),
+                                    ExpectLayer(layer(0)));
+                  }}};
+         }},
+        {pm::ST_XUNI, 0,
+         [this] { return std::vector<Setting>{value(pm::VB_XUNI_SIDE_LENGTH, 2000)}; }},
+        {pm::ST_XMWA, 0,
+         [this] {
+             return std::vector<Setting>{shape(pm::SR_XMWA_SQUARE),
+                                         value(pm::VB_XMWA_SQUARE_SIDE, 500)};
+         }},
+        {pm::ST_PUPP, 0,
+         [this] {
+             return std::vector<Setting>{
+                 shape(pm::SR_PUPP_ROUND),
+                 value(pm::VB_PUPP_CIRCLE_RADIUS, 500),
+                 {"--string", qtr::PUPP_TABLE_PATH, dir + "/points.qpt", [this] {
+                      wxTEST_DIALOG(press(params, pm::ID_BTN_CHANGE_TABLE_PUPP),
+                                    ExpectFile(dir + "/points.qpt"));
+                  }}};
+         }},
+        {pm::ST_RNOV, 5,
+         [this] {
+             return std::vector<Setting>{shape(pm::SR_RNOV_SQUARE),
+                                         value(pm::VB_RNOV_SQUARE_SIDE, 1100),
+                                         value(pm::VB_RNOV_SAMPLE_COUNT, 5)};
+         }},
+        {pm::ST_UNIK, 0,
+         [this] {
+             return std::vector<Setting>{
+                 // Stored by the strategy's click.
+                 {"--option", qtr::DO_UNIK_CELL_LEVEL_STATS, "1", {}},
+                 shape(pm::SR_INTENSITY_COUNT),
+                 value(pm::VB_UNIK_CELL_DISTANCE, 1000),
+                 value(pm::VB_UNIK_BANDWIDTH, 300),
+                 {"--metric", qtr::xKDIVI, "xKDIVI", [this] { tick(cell->m_Metrics[3]); }}};
+         }},
+        {pm::ST_RWOV, 6,
+         [this] {
+             return std::vector<Setting>{shape(pm::SR_RWOV_ROUND),
+                                         value(pm::VB_RWOV_CIRCLE_RADIUS, 500),
+                                         value(pm::VB_RWOV_SAMPLE_COUNT, 6)};
+         }},
+    };
+    for (auto const& type : types) {
+        std::string const name = pm::STRATEGIES[type.strategy].name;
+        SCOPED_TRACE(name);
+        auto const st = type.strategy;
+        std::vector<Setting> table = {
+            {"--numeric", qtr::ANALYSIS_TYPE,
+             std::to_string(static_cast<int>(pm::STRATEGIES[st].type)),
+             [this, st] { choose(params->m_RAD_Strategy[st]); }},
+            {"--option", qtr::xUSE_SOURCE_PROBABILITY_NONE, "1", {}},
+        };
+        for (int option : group_Options(st))
+            table.push_back(
+                {"--option", option, "1", [this, option] { tick(option_Box(option)); }});
+        for (auto const& s : type.extra())
+            table.push_back(s);
+        for (auto const& s : table_Settings())
+            table.push_back(s);
+
+        std::string const direct = direct_Model(name + "_direct.qca", table);
+        std::string const paged = paged_Model(name + "_paged.qca", table, 1);
+        close_all();
+        EXPECT_EQ(settings_Rows(direct), settings_Rows(paged));
+        auto const from_pages = run_Cmd(paged, name + "_pages", "");
+        auto const from_file = run_Cmd(direct, name + "_file", dir + "/one.qbt");
+        if (type.random_count > 0) {
+            ASSERT_TRUE(from_pages.count("res.land"));
+            ASSERT_TRUE(from_file.count("res.land"));
+            // Drawn by the clock: the count is what both runs share.
+            EXPECT_EQ(type.random_count, data_Rows(from_pages.at("res.land")));
+            EXPECT_EQ(type.random_count, data_Rows(from_file.at("res.land")));
+            continue;
+        }
+        EXPECT_GE(from_pages.size(), 1u);
+        EXPECT_EQ(from_file.size(), from_pages.size());
+        for (auto const& f : from_pages) {
+            ASSERT_TRUE(from_file.count(f.first)) << f.first;
+            EXPECT_EQ(from_file.at(f.first), f.second) << f.first;
+        }
+    }
 }
 
 } // namespace
