@@ -7,6 +7,7 @@
 #include "qtr_gui/panels/analysis_parameters.h"
 #include "qtr_gui/panels/connectivity_page.h"
 #include "qtr_gui/panels/inputs_page.h"
+#include "qtr_gui/panels/metric_page.h"
 #include "qtr_gui/panels/pages.h"
 #include "qtr_gui/panels/results_page.h"
 
@@ -170,6 +171,14 @@ TEST_F(Documents, NewBySimulatedInputBuildsTheViewsWindowTree) {
             }
             if (auto* params = dynamic_cast<qtr::CPNL_AnalysisParametersCategorical*>(p)) {
                 EXPECT_EQ(document()->m_Model, params->m_Model);
+                continue;
+            }
+            if (auto* metrics = dynamic_cast<qtr::CMetricPageModel*>(p)) {
+                EXPECT_EQ(document()->m_Model, metrics->m_Model);
+                if (auto* owned = dynamic_cast<qtr::CMetricPageOwner*>(p)) {
+                    ++owners;
+                    EXPECT_EQ(static_cast<qtr::IUpdateableWND*>(v), owned->m_Owner);
+                }
                 continue;
             }
             auto* page = dynamic_cast<qtr::CPageProtocol*>(p);
