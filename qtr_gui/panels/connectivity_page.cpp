@@ -4,7 +4,6 @@
 #include "qtr_gui/panels/connectivity_logic.h"
 #include "qtr_gui/panels/page_guard.h"
 
-#include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 
@@ -18,15 +17,6 @@ namespace {
 
 enum : int {
     ID_SCROLLEDWINDOW = 10076,
-    ID_BTN_SELECT_ALL,
-    ID_BTN_DESELECT_ALL,
-    ID_BTN_INVERT_SELECTION,
-    ID_CHECK_CONDUCTANCE,
-    ID_CHECK_TRAVERSABILITY,
-    ID_CHECK_KERNEL_SIMILARITY_INDEX,
-    ID_CHECK_KERNEL_DIVERSITY_INDEX,
-    ID_CHECK_KERNEL_EDGE_DENSITY_INDEX,
-    ID_CHECK_CONTRAST_WEIGHTED_EDGE_DENSITY_INDEX,
     ID_RAD_PROBABILITY_TABLE,
     ID_RAD_PROBABILITY_GRID,
     ID_RAD_PROBABILITY_NONE,
@@ -43,45 +33,33 @@ enum : int {
     ID_BTN_RESISTANCE_GRID,
 };
 
-// The six cell metrics in the order of the form.
-struct SCellMetric {
-    int metric;
-    char const* label;
-    char const* name;
-    int id;
-    bool shown;
-};
-SCellMetric const CELL_METRICS[6] = {
-    {qtr::xCONDUCTANCE, "Conductance", "ID_CHECK_CONDUCTANCE", ID_CHECK_CONDUCTANCE, true},
-    {qtr::xTRAVERSABILITY, "Traversability", "ID_CHECK_TRAVERSABILITY", ID_CHECK_TRAVERSABILITY,
-     false},
-    {qtr::xKSIMI, "Kernel similarity index", "ID_CHECK_KERNEL_SIMILARITY_INDEX",
-     ID_CHECK_KERNEL_SIMILARITY_INDEX, true},
-    {qtr::xKDIVI, "Kernel diversity index", "ID_CHECK_KERNEL_DIVERSITY_INDEX",
-     ID_CHECK_KERNEL_DIVERSITY_INDEX, true},
-    {qtr::xKEDI, "Kernel edge density index", "ID_CHECK_KERNEL_EDGE_DENSITY_INDEX",
-     ID_CHECK_KERNEL_EDGE_DENSITY_INDEX, true},
-    {qtr::xKCWEDI, "Kernel contrast-weighted edge density index",
-     "ID_CHECK_CONTRAST_WEIGHTED_EDGE_DENSITY_INDEX", ID_CHECK_CONTRAST_WEIGHTED_EDGE_DENSITY_INDEX,
-     true},
-};
-// Where each metric is read and written: traversability first.
-std::size_t const SAVE_ORDER[6] = {1, 0, 2, 3, 4, 5};
+constexpr qtr::PageFrame kFrame{qtr::MetricPage::CellConnectedness,
+                                "ID_CPNL_CELL_CONNECTEDNESS",
+                                ID_SCROLLEDWINDOW,
+                                "ID_SCROLLEDWINDOW",
+                                -1,
+                                -1,
+                                -1,
+                                -1,
+                                5,
+                                qtr::kSelectAllId,
+                                qtr::kDeselectAllId,
+                                qtr::kInvertSelectionId,
+                                false};
+
+// The box of the table that stands for traversability, created hidden.
+constexpr std::size_t TRAVERSABILITY_BOX = 1;
 
 } // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_CellConnectednessBASE, wxPanel);
+QTR_METRIC_FORM_DEFINE(CPNL_CellConnectednessBASE)
 
+#define QTR_THIS_PAGE_CellConnectedness(x) x
+#define QTR_EVENT_FORM CPNL_CellConnectednessBASE
 // clang-format off
 wxBEGIN_EVENT_TABLE(CPNL_CellConnectednessBASE, wxPanel)
-    EVT_BUTTON(ID_BTN_SELECT_ALL, CPNL_CellConnectednessBASE::OnBTN_SELECT_ALLClick)
-    EVT_BUTTON(ID_BTN_DESELECT_ALL, CPNL_CellConnectednessBASE::OnBTN_DESELECT_ALLClick)
-    EVT_BUTTON(ID_BTN_INVERT_SELECTION, CPNL_CellConnectednessBASE::OnBTN_INVERT_SELECTIONClick)
-    EVT_CHECKBOX(ID_CHECK_CONDUCTANCE, CPNL_CellConnectednessBASE::OnANYClick)
-    EVT_CHECKBOX(ID_CHECK_KERNEL_SIMILARITY_INDEX, CPNL_CellConnectednessBASE::OnANYClick)
-    EVT_CHECKBOX(ID_CHECK_KERNEL_DIVERSITY_INDEX, CPNL_CellConnectednessBASE::OnANYClick)
-    EVT_CHECKBOX(ID_CHECK_KERNEL_EDGE_DENSITY_INDEX, CPNL_CellConnectednessBASE::OnANYClick)
-    EVT_CHECKBOX(ID_CHECK_CONTRAST_WEIGHTED_EDGE_DENSITY_INDEX, CPNL_CellConnectednessBASE::OnANYClick)
+    QTR_METRIC_EVENTS_BUTTONS(CPNL_CellConnectednessBASE, kFrame)
+#include "qtr_gui/panels/metric_box_events.inc"
     EVT_RADIOBUTTON(ID_RAD_PROBABILITY_TABLE, CPNL_CellConnectednessBASE::OnANYClick)
     EVT_RADIOBUTTON(ID_RAD_PROBABILITY_GRID, CPNL_CellConnectednessBASE::OnANYClick)
     EVT_RADIOBUTTON(ID_RAD_PROBABILITY_NONE, CPNL_CellConnectednessBASE::OnANYClick)
@@ -98,84 +76,49 @@ wxBEGIN_EVENT_TABLE(CPNL_CellConnectednessBASE, wxPanel)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    bool CPNL_CellConnectednessBASE::Create(wxWindow* parent, wxWindowID id, wxPoint const& pos,
-                                            wxSize const& size, long style) {
-    wxPanel::Create(parent, id, pos, size, style);
-    CreateControls();
-    SetName("ID_CPNL_CELL_CONNECTEDNESS");
-    Centre();
-    return true;
-}
+    namespace {
 
-namespace {
-
-wxButton* make_Button(wxWindow* parent, int id, wxString const& label, char const* name,
-                      long style = 0) {
-    return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, style,
-                        wxDefaultValidator, name);
-}
-
-// One source row: radio, read-only field taking the rest of the width, "..." button.
-void add_SourceRow(wxWindow* parent, wxSizer* box, wxRadioButton* radio, wxTextCtrl*& field,
-                   int field_id, char const* field_name, wxButton*& button, int button_id,
-                   char const* button_name) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    box->Add(row, 0, wxGROW | wxALL, 5);
-    row->Add(radio, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    field = new wxTextCtrl(parent, field_id, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY,
-                           wxDefaultValidator, field_name);
-    row->Add(field, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    button = make_Button(parent, button_id, "...", button_name, wxBU_EXACTFIT);
-    row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-}
-
-wxRadioButton* make_Radio(wxWindow* parent, int id, wxString const& label, char const* name,
+    wxButton* make_Button(wxWindow * parent, int id, wxString const& label, char const* name,
                           long style = 0) {
-    return new wxRadioButton(parent, id, label, wxDefaultPosition, wxDefaultSize, style,
-                             wxDefaultValidator, name);
-}
+        return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, style,
+                            wxDefaultValidator, name);
+    }
+
+    // One source row: radio, read-only field taking the rest of the width, "..." button.
+    void add_SourceRow(wxWindow * parent, wxSizer * box, wxRadioButton * radio, wxTextCtrl * &field,
+                       int field_id, char const* field_name, wxButton*& button, int button_id,
+                       char const* button_name) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        box->Add(row, 0, wxGROW | wxALL, 5);
+        row->Add(radio, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        field = new wxTextCtrl(parent, field_id, "", wxDefaultPosition, wxDefaultSize,
+                               wxTE_READONLY, wxDefaultValidator, field_name);
+        row->Add(field, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        button = make_Button(parent, button_id, "...", button_name, wxBU_EXACTFIT);
+        row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    }
+
+    wxRadioButton* make_Radio(wxWindow * parent, int id, wxString const& label, char const* name,
+                              long style = 0) {
+        return new wxRadioButton(parent, id, label, wxDefaultPosition, wxDefaultSize, style,
+                                 wxDefaultValidator, name);
+    }
 
 } // namespace
 
-void CPNL_CellConnectednessBASE::CreateControls() {
-    SetName("ID_CPNL_CELL_CONNECTEDNESS");
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    SetSizer(top);
-    auto* scrolled =
-        new wxScrolledWindow(this, ID_SCROLLEDWINDOW, wxDefaultPosition, wxSize(600, 400),
-                             wxBORDER_SUNKEN | wxHSCROLL | wxVSCROLL, "ID_SCROLLEDWINDOW");
-    scrolled->SetScrollRate(1, 1);
-    top->Add(scrolled, 1, wxGROW | wxALL, 5);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    scrolled->SetSizer(column);
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    column->Add(buttons, 0, wxGROW | wxALL, 5);
-    buttons->Add(make_Button(scrolled, ID_BTN_SELECT_ALL, _("Select all"), "ID_BTN_SELECT_ALL"), 1,
-                 wxALL, 5);
-    buttons->Add(
-        make_Button(scrolled, ID_BTN_DESELECT_ALL, _("De-select all"), "ID_BTN_DESELECT_ALL"), 1,
-        wxALL, 5);
-    buttons->Add(make_Button(scrolled, ID_BTN_INVERT_SELECTION, _("Invert selection"),
-                             "ID_BTN_INVERT_SELECTION"),
-                 1, wxALL, 5);
-
-    for (std::size_t i = 0; i < 6; ++i) {
-        auto const& row = CELL_METRICS[i];
-        m_Metrics[i] =
-            new wxCheckBox(scrolled, row.id, wxGetTranslation(row.label), wxDefaultPosition,
-                           wxDefaultSize, 0, wxDefaultValidator, row.name);
-        m_Metrics[i]->SetValue(false);
-        if (!row.shown)
-            m_Metrics[i]->Show(false);
-    }
+void CPNL_CellConnectednessBASE::build_Metrics(wxWindow* scrolled, wxBoxSizer* column) {
+    scrolled->SetWindowStyleFlag(scrolled->GetWindowStyleFlag() | wxBORDER_SUNKEN);
+    scrolled->SetInitialSize(wxSize(600, 400));
+    for (std::size_t i = 0; i < m_Boxes.size(); ++i)
+        make_Box(scrolled, i);
+    m_Boxes[TRAVERSABILITY_BOX]->Show(false);
 
     auto* boxes = new wxBoxSizer(wxHORIZONTAL);
     column->Add(boxes, 0, wxGROW | wxALL, 5);
 
     auto* first = new wxStaticBoxSizer(new wxStaticBox(scrolled, wxID_ANY, ""), wxVERTICAL);
     boxes->Add(first, 1, wxGROW | wxALL, 5);
-    first->Add(m_Metrics[0], 0, wxALIGN_LEFT | wxALL, 5);
+    first->Add(m_Boxes[0], 0, wxALIGN_LEFT | wxALL, 5);
     m_RadProbabilityTable =
         make_Radio(scrolled, ID_RAD_PROBABILITY_TABLE, _("Use source probability table"),
                    "ID_RAD_PROBABILITY_TABLE", wxRB_GROUP);
@@ -196,8 +139,8 @@ void CPNL_CellConnectednessBASE::CreateControls() {
     boxes->Add(5, 5, 0, wxALL, 0);
     auto* second = new wxStaticBoxSizer(new wxStaticBox(scrolled, wxID_ANY, ""), wxVERTICAL);
     boxes->Add(second, 1, wxGROW | wxALL, 5);
-    for (std::size_t i = 1; i < 6; ++i)
-        second->Add(m_Metrics[i], 0, wxALIGN_LEFT | wxALL, 5);
+    for (std::size_t i = 1; i < m_Boxes.size(); ++i)
+        second->Add(m_Boxes[i], 0, wxALIGN_LEFT | wxALL, 5);
 
     auto* resistance_box = new wxStaticBox(scrolled, wxID_ANY, _("Resistance"));
     auto* third = new wxStaticBoxSizer(resistance_box, wxVERTICAL);
@@ -232,18 +175,10 @@ void CPNL_CellConnectednessBASE::CreateControls() {
 
 namespace qtr {
 
-void CPNL_CellConnectedness::SetModel(std::shared_ptr<IModel_CAT> model) {
-    m_Model = std::move(model);
-}
-
 void CPNL_CellConnectedness::Data_Show(IUpdateableWND*, int code) {
     run_Guarded([&] {
         if (code == UPDATE_ALL)
-            for (std::size_t i : SAVE_ORDER) {
-                bool selected = false;
-                m_Model->GetMetricStatus(CELL_METRICS[i].metric, selected);
-                m_Metrics[i]->SetValue(selected);
-            }
+            show_Boxes();
         switch (show_ProbabilitySource(*m_Model)) {
         case enumSourceShown::TABLE:
             m_RadProbabilityTable->SetValue(true);
@@ -273,11 +208,6 @@ void CPNL_CellConnectedness::Data_Show(IUpdateableWND*, int code) {
     });
 }
 
-void CPNL_CellConnectedness::Data_Save() {
-    for (std::size_t i : SAVE_ORDER)
-        m_Model->SetMetricStatus(CELL_METRICS[i].metric, m_Metrics[i]->GetValue());
-}
-
 void CPNL_CellConnectedness::OnANYClick(wxCommandEvent&) {
     // The resistance radios are never stored here: the analysis-parameters page owns them.
     run_Guarded([&] {
@@ -288,25 +218,6 @@ void CPNL_CellConnectedness::OnANYClick(wxCommandEvent&) {
 }
 
 void CPNL_CellConnectedness::OnANYChange(wxCommandEvent&) {}
-
-void CPNL_CellConnectedness::set_Boxes(wxCommandEvent& event, int how) {
-    bool const ok = run_Guarded([&] {
-        for (auto* box : m_Metrics)
-            box->SetValue(how == 0 ? false : how == 1 ? true : !box->GetValue());
-    });
-    if (ok)
-        OnANYClick(event);
-}
-
-void CPNL_CellConnectedness::OnBTN_SELECT_ALLClick(wxCommandEvent& event) {
-    set_Boxes(event, 1);
-}
-void CPNL_CellConnectedness::OnBTN_DESELECT_ALLClick(wxCommandEvent& event) {
-    set_Boxes(event, 0);
-}
-void CPNL_CellConnectedness::OnBTN_INVERT_SELECTIONClick(wxCommandEvent& event) {
-    set_Boxes(event, 2);
-}
 
 void CPNL_CellConnectedness::ShowINFO_ProbabilityTableUNIK() {
     show_whole(m_EdtProbabilityTable,

@@ -3,6 +3,7 @@
 
 #include "dialogs_driver.h"
 
+#include "qtr_gui/panels/analysis_parameters.h"
 #include "qtr_gui/panels/connectivity_page.h"
 
 #include "core/metrics/metrics.h"
@@ -36,7 +37,7 @@ protected:
     }
     std::vector<bool> boxes() {
         std::vector<bool> out;
-        for (auto* box : page->m_Metrics)
+        for (auto* box : page->m_Boxes)
             out.push_back(box->GetValue());
         return out;
     }
@@ -67,7 +68,7 @@ protected:
 };
 
 TEST_F(SetupConnectivity, SelectionButtonsCoverAllSixMetricsTheHiddenOneIncluded) {
-    EXPECT_FALSE(page->m_Metrics[1]->IsShown());
+    EXPECT_FALSE(page->m_Boxes[1]->IsShown());
     EXPECT_EQ(std::vector<bool>(6, false), selected());
     press("ID_BTN_SELECT_ALL");
     EXPECT_EQ(std::vector<bool>(6, true), selected());
@@ -75,7 +76,7 @@ TEST_F(SetupConnectivity, SelectionButtonsCoverAllSixMetricsTheHiddenOneIncluded
     press("ID_BTN_DESELECT_ALL");
     EXPECT_EQ(std::vector<bool>(6, false), selected());
 
-    page->m_Metrics[0]->SetValue(true);
+    page->m_Boxes[0]->SetValue(true);
     press("ID_BTN_INVERT_SELECTION");
     EXPECT_EQ((std::vector<bool>{false, true, true, true, true, true}), selected());
     // The buttons store the probability radios too, exactly one on.
@@ -105,18 +106,36 @@ TEST_F(SetupConnectivity, OnlyCodeZeroReloadsTheBoxesEveryCodeTheSources) {
 }
 
 TEST_F(SetupConnectivity, AClickLeavesTheResistanceChoiceOfTheParametersPage) {
-    // What "Resistance grid" on the analysis-parameters page stores.
-    model->set_OptionStatus(qtr::xUSE_RESISTANCE_TABLE, false);
-    model->set_OptionStatus(qtr::xUSE_RESISTANCE_GRID, true);
-    page->Data_Show(nullptr, 0);
+    // "Resistance grid" chosen on the analysis-parameters page, then the view refreshed.
+    auto* params = dynamic_cast<qtr::CPNL_AnalysisParametersCategorical*>(
+        find_named("ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL"));
+    ASSERT_NE(nullptr, params);
+    params->m_RAD_ResistanceGrid->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, params->m_RAD_ResistanceGrid->GetId());
+    chosen.SetEventObject(params->m_RAD_ResistanceGrid);
+    params->m_RAD_ResistanceGrid->ProcessWindowEvent(chosen);
+    ASSERT_TRUE(model->get_OptionStatus(qtr::xUSE_RESISTANCE_GRID, 0));
+    ASSERT_FALSE(model->get_OptionStatus(qtr::xUSE_RESISTANCE_TABLE, 0));
+    view()->Data_Show(nullptr, 0);
+    EXPECT_TRUE(page->m_RadResistanceGrid->GetValue());
     show_Page();
     EXPECT_TRUE(screenshot(page, "setup_connectivity_page"));
-    EXPECT_TRUE(page->GetScreenRect().Contains(page->m_Metrics[0]->GetScreenRect()));
+    EXPECT_TRUE(page->GetScreenRect().Contains(page->m_Boxes[0]->GetScreenRect()));
+    // The scrolled window fits the page and scrolls what does not fit it.
+    EXPECT_TRUE(page->GetScreenRect().Contains(page->m_Scrolled->GetScreenRect()))
+        << page->GetScreenRect().x << "," << page->GetScreenRect().width << " "
+        << page->m_Scrolled->GetScreenRect().x << "," << page->m_Scrolled->GetScreenRect().width
+        << " virtual " << page->m_Scrolled->GetVirtualSize().x;
+
+    click_On(page->m_Boxes[0]);
+    ASSERT_TRUE(wait_until([&] { return model->get_MetricStatus(qtr::xCONDUCTANCE, 0); }, 3));
+    EXPECT_TRUE(model->get_OptionStatus(qtr::xUSE_RESISTANCE_GRID, 0));
+    EXPECT_FALSE(model->get_OptionStatus(qtr::xUSE_RESISTANCE_TABLE, 0));
 
     // The analysis-parameters page switches both off meanwhile; this page is not told.
     model->set_OptionStatus(qtr::xUSE_RESISTANCE_GRID, false);
-    click_On(page->m_Metrics[0]);
-    ASSERT_TRUE(wait_until([&] { return model->get_MetricStatus(qtr::xCONDUCTANCE, 0); }, 3));
+    click_On(page->m_Boxes[0]);
+    ASSERT_TRUE(wait_until([&] { return !model->get_MetricStatus(qtr::xCONDUCTANCE, 0); }, 3));
     EXPECT_FALSE(model->get_OptionStatus(qtr::xUSE_RESISTANCE_GRID, 0));
     EXPECT_FALSE(model->get_OptionStatus(qtr::xUSE_RESISTANCE_TABLE, 0));
 

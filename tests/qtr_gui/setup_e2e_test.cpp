@@ -480,7 +480,7 @@ TEST_F(SetupEndToEnd, EverySamplingTypeSetOnItsGroupRunsAsTheDirectFileDoes) {
                  shape(pm::SR_INTENSITY_COUNT),
                  value(pm::VB_UNIK_CELL_DISTANCE, 1000),
                  value(pm::VB_UNIK_BANDWIDTH, 300),
-                 {"--metric", qtr::xKDIVI, "xKDIVI", [this] { tick(cell->m_Metrics[3]); }}};
+                 {"--metric", qtr::xKDIVI, "xKDIVI", [this] { tick(cell->m_Boxes[3]); }}};
          }},
         {pm::ST_RWOV, 6,
          [this] {
