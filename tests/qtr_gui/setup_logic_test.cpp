@@ -256,17 +256,26 @@ TEST_F(InputsLogic, LayerDetailsAndFixedDepthTexts) {
               qtr::fixed_DepthText(model->get_DoubleProperty(qtr::pclEDGE_DEPTH_FIXED_VAL, 5)));
 }
 
-TEST_F(InputsLogic, TheTableSettingsAreStringsANewModelRegisters) {
+TEST_F(InputsLogic, EverySettingOfThePagesIsOneANewModelRegistersOfItsKind) {
+    auto const registered = [](std::vector<int> const& ids, int id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
     auto const& strings = model->get_ActiveScenario()->Strings()->get_IDS();
-    for (auto const& row : qtr::TABLE_ROWS)
-        EXPECT_NE(strings.end(), std::find(strings.begin(), strings.end(), row.setting))
-            << row.setting;
     auto const& numerics = model->get_ActiveScenario()->Numerics()->get_IDS();
-    EXPECT_NE(numerics.end(),
-              std::find(numerics.begin(), numerics.end(), qtr::pclEDGE_DEPTH_FIXED_VAL));
     auto const& options = model->get_ActiveScenario()->Options()->get_IDS();
-    EXPECT_NE(options.end(),
-              std::find(options.begin(), options.end(), qtr::pclEDGE_DEPTH_FIXED_USE));
+    for (auto const& row : qtr::TABLE_ROWS)
+        EXPECT_TRUE(registered(strings, row.setting)) << row.setting;
+    EXPECT_TRUE(registered(numerics, qtr::pclEDGE_DEPTH_FIXED_VAL));
+    EXPECT_TRUE(registered(options, qtr::pclEDGE_DEPTH_FIXED_USE));
+    // The connectivity page's sources.
+    for (int id :
+         {qtr::xUSE_SOURCE_PROBABILITY_TABLE, qtr::xUSE_SOURCE_PROBABILITY_GRID,
+          qtr::xUSE_SOURCE_PROBABILITY_NONE, qtr::xUSE_RESISTANCE_TABLE, qtr::xUSE_RESISTANCE_GRID})
+        EXPECT_TRUE(registered(options, id)) << id;
+    for (int id :
+         {qtr::XCELL_CONNECTEDNESS_PROBABILITY_TABLE, qtr::XCELL_CONNECTEDNESS_PROBABILITY_GRID,
+          qtr::XCELL_CONNECTEDNESS_RESISTANCE_TABLE, qtr::XCELL_CONNECTEDNESS_RESISTANCE_GRID})
+        EXPECT_TRUE(registered(strings, id)) << id;
 }
 
 } // namespace
