@@ -3,6 +3,7 @@
 // rows and the runs of the command-line program must agree.
 
 #include "dialogs_driver.h"
+#include "setup_test_support.h"
 
 #include "qtr_gui/app/notebooks.h"
 #include "qtr_gui/dialogs/dlg_change_value.h"
@@ -43,49 +44,6 @@ namespace fs = std::filesystem;
 namespace pm = qtr::params;
 
 constexpr char kSwissMap[] = QTR_SHARED_DATA_DIR "/swiss_landcover_100m.tif";
-
-class ExpectFile : public wxExpectModalBase<wxFileDialog> {
-public:
-    explicit ExpectFile(std::string path) : m_Path(std::move(path)) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        dialog->SetPath(m_Path);
-        return wxID_OK;
-    }
-
-private:
-    std::string m_Path;
-};
-
-class ExpectLayer : public wxExpectModalBase<qtr::CDLG_SelectInputLayer> {
-public:
-    explicit ExpectLayer(std::shared_ptr<qtr::ILayer_INFO<int>> layer)
-        : m_Layer(std::move(layer)) {}
-
-protected:
-    int OnInvoked(qtr::CDLG_SelectInputLayer* dialog) const override {
-        dialog->m_LayerINFO = m_Layer;
-        return wxID_OK;
-    }
-
-private:
-    std::shared_ptr<qtr::ILayer_INFO<int>> m_Layer;
-};
-
-class ExpectValue : public wxExpectModalBase<qtr::CDLG_ChangeValue> {
-public:
-    explicit ExpectValue(wxString text) : m_Text(std::move(text)) {}
-
-protected:
-    int OnInvoked(qtr::CDLG_ChangeValue* dialog) const override {
-        dialog->m_Value = m_Text;
-        return wxID_OK;
-    }
-
-private:
-    wxString m_Text;
-};
 
 // What a user's input raises, sent to the control that raises it.
 void send(wxWindow* control, wxEventType type, int on = 1) {

@@ -2,6 +2,7 @@
 // common tables, batch files, and what a save of the document keeps of them.
 
 #include "dialogs_driver.h"
+#include "setup_test_support.h"
 
 #include "qtr_gui/app/notebooks.h"
 #include "qtr_gui/dialogs/dlg_change_value.h"
@@ -23,57 +24,6 @@ using namespace gui_test;
 namespace fs = std::filesystem;
 
 constexpr char kSwissMap[] = QTR_SHARED_DATA_DIR "/swiss_landcover_100m.tif";
-
-class ExpectFile : public wxExpectModalBase<wxFileDialog> {
-public:
-    explicit ExpectFile(std::string path) : m_Path(std::move(path)) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        dialog->SetPath(m_Path);
-        return wxID_OK;
-    }
-
-private:
-    std::string m_Path;
-};
-
-// The layer dialog ended with OK on this record, or cancelled.
-class ExpectLayer : public wxExpectModalBase<qtr::CDLG_SelectInputLayer> {
-public:
-    explicit ExpectLayer(std::shared_ptr<qtr::ILayer_INFO<int>> layer)
-        : m_Layer(std::move(layer)) {}
-
-protected:
-    int OnInvoked(qtr::CDLG_SelectInputLayer* dialog) const override {
-        if (!m_Layer)
-            return wxID_CANCEL;
-        dialog->m_LayerINFO = m_Layer;
-        return wxID_OK;
-    }
-
-private:
-    std::shared_ptr<qtr::ILayer_INFO<int>> m_Layer;
-};
-
-// The one-value editor: checks what it offers and its title, then answers `text` with OK.
-class ExpectValue : public wxExpectModalBase<qtr::CDLG_ChangeValue> {
-public:
-    ExpectValue(wxString offered, wxString text)
-        : m_Offered(std::move(offered)), m_Text(std::move(text)) {}
-
-protected:
-    int OnInvoked(qtr::CDLG_ChangeValue* dialog) const override {
-        EXPECT_EQ(m_Offered, dialog->m_Value);
-        EXPECT_EQ("Change value ", dialog->GetTitle());
-        dialog->m_Value = m_Text;
-        return wxID_OK;
-    }
-
-private:
-    wxString m_Offered;
-    wxString m_Text;
-};
 
 std::shared_ptr<qtr::ILayer_INFO<int>> ascii_Layer(std::wstring const& name, double cell,
                                                    int nodata) {

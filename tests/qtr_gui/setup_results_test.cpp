@@ -2,6 +2,7 @@
 // the conflict dialog, the drops and the bases that cannot take results.
 
 #include "dialogs_driver.h"
+#include "setup_test_support.h"
 
 #include "qtr_gui/dialogs/dlg_result_file_conflict.h"
 #include "qtr_gui/panels/results_page.h"
@@ -44,20 +45,6 @@ protected:
 
 private:
     int m_Choice;
-};
-
-class Chooser : public wxExpectModalBase<wxFileDialog> {
-public:
-    explicit Chooser(std::string path) : m_Path(std::move(path)) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        dialog->SetPath(m_Path);
-        return wxID_OK;
-    }
-
-private:
-    std::string m_Path;
 };
 
 std::vector<std::string> folder_Entries(std::string const& folder) {
@@ -134,7 +121,7 @@ TEST_F(SetupResults, SaveRunAsWritesWhatTheCommandLineProgramWrites) {
     // The second entry selected: the whole run is saved all the same.
     page->m_RunList->SetSelection(1);
     page->m_SaveAdj->SetValue(true);
-    wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), Chooser(dir + "/gui"));
+    wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(dir + "/gui"));
 
     ASSERT_EQ(0, run_command(std::string(QTR_CMD_PROGRAM) + " -m " + dir + "/m.qca -o " + dir +
                              "/cmd > /dev/null 2>&1"));
@@ -162,19 +149,19 @@ TEST_F(SetupResults, AnExistingCellFileAloneAsksAndEachAnswerDoesWhatItSays) {
     std::ofstream(base + ".cell") << "cell";
 
     // Cancel: nothing written.
-    wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), Chooser(base), ExpectConflict(0));
+    wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(base), ExpectConflict(0));
     EXPECT_EQ(std::vector<std::string>{"res.cell"}, folder_Entries(dir + "/out"));
 
     // Another name, as often as asked; then a free one is written without a question.
-    wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), Chooser(base), ExpectConflict(1),
-                  Chooser(base), ExpectConflict(1), Chooser(dir + "/out/other"));
+    wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(base), ExpectConflict(1),
+                  ExpectFile(base), ExpectConflict(1), ExpectFile(dir + "/out/other"));
     EXPECT_EQ((std::vector<std::string>{"other.class", "other.land", "other.patch", "res.cell"}),
               folder_Entries(dir + "/out"));
 
     // Overwrite: the written files replaced, the cell file and others left, no backups.
     std::ofstream(base + ".patch") << "old";
     std::ofstream(base + ".adj") << "old adj";
-    wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), Chooser(base), ExpectConflict(2));
+    wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(base), ExpectConflict(2));
     EXPECT_EQ((std::vector<std::string>{"other.class", "other.land", "other.patch", "res.adj",
                                         "res.cell", "res.class", "res.land", "res.patch"}),
               folder_Entries(dir + "/out"));
@@ -206,7 +193,7 @@ TEST_F(SetupResults, BasesThatCannotTakeResultsAreToldAndTheProgramGoesOn) {
             }
         }
         ASSERT_FALSE(box.empty());
-        wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), Chooser(c.base),
+        wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(c.base),
                       ExpectMessageBox(box, wxMessageBoxCaptionStr));
         EXPECT_EQ(before + 1, log_Count(failed)) << c.base;
         wxLog::FlushActive();
