@@ -25,17 +25,9 @@ constexpr qtr::PageFrame kFrame{qtr::MetricPage::ClassAreaEdge,
 
 } // namespace
 
-QTR_METRIC_FORM_DEFINE(CPNL_ClassAreaEdgeBASE)
+QTR_METRIC_FORM_DEFINE(CPNL_ClassAreaEdgeBASE, kFrame)
 
-#define QTR_THIS_PAGE_ClassAreaEdge(x) x
-#define QTR_EVENT_FORM CPNL_ClassAreaEdgeBASE
-wxBEGIN_EVENT_TABLE(CPNL_ClassAreaEdgeBASE, wxPanel)
-    QTR_METRIC_EVENTS_BUTTONS(CPNL_ClassAreaEdgeBASE, kFrame)
-#include "qtr_gui/panels/metric_box_events.inc"
-        EVT_BUTTON(kEdgeShareButtonId, CPNL_ClassAreaEdgeBASE::OnBTN_BkBgEdgeChangeClick)
-            wxEND_EVENT_TABLE()
-
-                void CPNL_ClassAreaEdgeBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
+void CPNL_ClassAreaEdgeBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
     static qtr::PageText const untitled{wxID_ANY, "", ""};
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     column->Add(row, 0, wxALL, 5);
@@ -88,3 +80,13 @@ void CPNL_ClassAreaEdge::OnBTN_BkBgEdgeChangeClick(wxCommandEvent&) {
 }
 
 } // namespace qtr
+
+// clang-format off
+#define QTR_THIS_PAGE_ClassAreaEdge(x) x
+#define QTR_EVENT_FORM CPNL_ClassAreaEdgeBASE
+wxBEGIN_EVENT_TABLE(CPNL_ClassAreaEdgeBASE, wxPanel)
+    QTR_METRIC_EVENTS_BUTTONS(CPNL_ClassAreaEdgeBASE, kFrame)
+#include "qtr_gui/panels/metric_box_events.inc"
+    EVT_BUTTON(kEdgeShareButtonId, CPNL_ClassAreaEdgeBASE::OnBTN_BkBgEdgeChangeClick)
+wxEND_EVENT_TABLE()
+    // clang-format on

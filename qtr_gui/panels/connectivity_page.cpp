@@ -52,7 +52,7 @@ constexpr std::size_t TRAVERSABILITY_BOX = 1;
 
 } // namespace
 
-QTR_METRIC_FORM_DEFINE(CPNL_CellConnectednessBASE)
+QTR_METRIC_FORM_DEFINE(CPNL_CellConnectednessBASE, kFrame)
 
 #define QTR_THIS_PAGE_CellConnectedness(x) x
 #define QTR_EVENT_FORM CPNL_CellConnectednessBASE

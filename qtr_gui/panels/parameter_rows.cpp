@@ -6,20 +6,23 @@
 #include <wx/msgdlg.h>
 
 #include <climits>
-#include <cmath>
 
 namespace qtr {
 
 namespace {
 
-// The whole text as one number in the C locale: empty text, trailing characters and an
-// overflow are refused.
-bool parse_double(wxString const& text, double& value) {
-    return text.ToCDouble(&value);
-}
-
-void show_error(char const* text) {
-    wxMessageBox(text, wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+// The search radius and the threshold through the pages' one routine.
+SValueEdit value_edit(CRealValueRow const& row, IUpdateableWND* owner) {
+    SValueEdit edit;
+    edit.parameter = row.parameter;
+    edit.title = row.title;
+    edit.error_text = row.error;
+    edit.negative = enumNegativePreset::EMPTY;
+    edit.on_stored = [owner, code = row.code](double) {
+        if (owner)
+            owner->Data_Show(nullptr, code);
+    };
+    return edit;
 }
 
 } // namespace
@@ -32,33 +35,16 @@ wxString CRealValueRow::sentence(IModel_CAT& model) const {
 }
 
 wxString CRealValueRow::preset(double value) {
-    if (!(value >= 0))
-        return wxString();
-    return wxString::Format("%.2f", value);
+    return value_edit_preset(value, enumNegativePreset::EMPTY);
 }
 
-EntryOutcome CRealValueRow::apply(IModel_CAT& model, IUpdateableWND* owner, double before,
-                                  wxString const& entry) const {
-    double value = 0;
-    if (!parse_double(entry, value))
-        return EntryOutcome::Refused;
-    if (value == before)
-        return EntryOutcome::Unchanged;
-    model.set_DoubleProperty(parameter, value);
-    if (owner)
-        owner->Data_Show(nullptr, code);
-    return EntryOutcome::Stored;
+enumValueEditOutcome CRealValueRow::apply(IModel_CAT& model, IUpdateableWND* owner, double before,
+                                          wxString const& entry) const {
+    return value_edit_apply(model, value_edit(*this, owner), before, entry);
 }
 
 void CRealValueRow::edit(wxWindow* page, IModel_CAT& model, IUpdateableWND* owner) const {
-    CDLG_ChangeValue editor(page);
-    double const before = model.get_DoubleProperty(parameter, 5);
-    editor.SetTitle(title);
-    editor.m_Value = preset(before);
-    if (editor.ShowModal() != wxID_OK)
-        return;
-    if (apply(model, owner, before, editor.m_Value) == EntryOutcome::Refused)
-        show_error(error);
+    edit_property_value(page, model, value_edit(*this, owner));
 }
 
 wxString CEdgeShareRow::sentence(IModel_CAT& model) {
@@ -97,18 +83,19 @@ wxString CMaxClassRow::preset(int value) {
     return wxString::Format("%d", value);
 }
 
-EntryOutcome CMaxClassRow::apply(IModel_CAT& model, std::function<void()> const& refresh_page,
-                                 long before, wxString const& entry) {
+enumValueEditOutcome CMaxClassRow::apply(IModel_CAT& model,
+                                         std::function<void()> const& refresh_page, long before,
+                                         wxString const& entry) {
     long value = 0;
     // A number beyond the model's int would be stored as another number.
     if (!entry.ToCLong(&value, 10) || value < INT_MIN || value > INT_MAX)
-        return EntryOutcome::Refused;
+        return enumValueEditOutcome::BAD_ENTRY;
     if (value == before)
-        return EntryOutcome::Unchanged;
+        return enumValueEditOutcome::UNCHANGED;
     model.set_IntegerProperty(lMAX_CLASS_NUMBER, static_cast<int>(value));
     if (refresh_page)
         refresh_page();
-    return EntryOutcome::Stored;
+    return enumValueEditOutcome::STORED;
 }
 
 void CMaxClassRow::edit(wxWindow* page, IModel_CAT& model,
@@ -119,8 +106,8 @@ void CMaxClassRow::edit(wxWindow* page, IModel_CAT& model,
     editor.m_Value = preset(before);
     if (editor.ShowModal() != wxID_OK)
         return;
-    if (apply(model, refresh_page, before, editor.m_Value) == EntryOutcome::Refused)
-        show_error(error);
+    if (apply(model, refresh_page, before, editor.m_Value) == enumValueEditOutcome::BAD_ENTRY)
+        wxMessageBox(error, wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
 }
 
 } // namespace qtr

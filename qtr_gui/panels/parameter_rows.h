@@ -7,6 +7,7 @@
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 #include "qtr_gui/panels/updateable_wnd.h"
+#include "qtr_gui/panels/value_edit.h"
 
 #include <wx/string.h>
 
@@ -15,9 +16,6 @@
 class wxWindow;
 
 namespace qtr {
-
-// What an entry did to the model.
-enum class EntryOutcome { Refused, Unchanged, Stored };
 
 // A real value that may be unset (below zero): the search radius, the threshold distance.
 class CRealValueRow {
@@ -32,8 +30,8 @@ public:
     static wxString preset(double value);
     // Parses the whole entry; stores it when it differs from `before` and then tells the
     // owner, when there is one, with the row's code.
-    EntryOutcome apply(IModel_CAT& model, IUpdateableWND* owner, double before,
-                       wxString const& entry) const;
+    enumValueEditOutcome apply(IModel_CAT& model, IUpdateableWND* owner, double before,
+                               wxString const& entry) const;
     // The button: the editor with the page as parent, a message box for a bad entry.
     void edit(wxWindow* page, IModel_CAT& model, IUpdateableWND* owner) const;
 
@@ -72,8 +70,8 @@ class CMaxClassRow {
 public:
     static wxString sentence(IModel_CAT& model);
     static wxString preset(int value);
-    static EntryOutcome apply(IModel_CAT& model, std::function<void()> const& refresh_page,
-                              long before, wxString const& entry);
+    static enumValueEditOutcome apply(IModel_CAT& model, std::function<void()> const& refresh_page,
+                                      long before, wxString const& entry);
     static void edit(wxWindow* page, IModel_CAT& model, std::function<void()> const& refresh_page);
 
     static constexpr char const* title = "Changing maximum number of classes";

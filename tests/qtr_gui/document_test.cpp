@@ -161,24 +161,20 @@ TEST_F(Documents, NewBySimulatedInputBuildsTheViewsWindowTree) {
         ASSERT_NE(nullptr, notebook);
         for (auto* p : notebook->Pages()) {
             ++pages;
-            if (auto* inputs = dynamic_cast<qtr::CPNL_InputsCategorical*>(p)) {
-                EXPECT_EQ(document()->m_Model, inputs->m_Model);
-                continue;
-            }
-            if (auto* cell = dynamic_cast<qtr::CPNL_CellConnectedness*>(p)) {
-                EXPECT_EQ(document()->m_Model, cell->m_Model);
-                continue;
-            }
-            if (auto* params = dynamic_cast<qtr::CPNL_AnalysisParametersCategorical*>(p)) {
-                EXPECT_EQ(document()->m_Model, params->m_Model);
-                continue;
-            }
             if (auto* metrics = dynamic_cast<qtr::CMetricPageModel*>(p)) {
                 EXPECT_EQ(document()->m_Model, metrics->m_Model);
                 if (auto* owned = dynamic_cast<qtr::CMetricPageOwner*>(p)) {
                     ++owners;
                     EXPECT_EQ(static_cast<qtr::IUpdateableWND*>(v), owned->m_Owner);
                 }
+                continue;
+            }
+            if (auto* inputs = dynamic_cast<qtr::CPNL_InputsCategorical*>(p)) {
+                EXPECT_EQ(document()->m_Model, inputs->m_Model);
+                continue;
+            }
+            if (auto* params = dynamic_cast<qtr::CPNL_AnalysisParametersCategorical*>(p)) {
+                EXPECT_EQ(document()->m_Model, params->m_Model);
                 continue;
             }
             auto* page = dynamic_cast<qtr::CPageProtocol*>(p);

@@ -61,6 +61,8 @@ protected:
         auto* splitter = dynamic_cast<wxSplitterWindow*>(view()->m_NotebookOptions->GetParent());
         ASSERT_NE(nullptr, splitter);
         splitter->SetSashPosition(150);
+        // The pointer off the pages, so that no tool tip covers a picture.
+        wxUIActionSimulator().MouseMove(wxPoint(1, 1));
     }
 
     // Brings the notebook's tab to the front and answers its page once it is shown.

@@ -14,7 +14,7 @@
 
 namespace {
 
-using qtr::EntryOutcome;
+using Outcome = qtr::enumValueEditOutcome;
 
 // An owner that records what it is told.
 struct Owner : qtr::IUpdateableWND {
@@ -65,7 +65,7 @@ TEST_F(ParameterRows, ABadEntryStoresNothingAndSendsNothing) {
         model->set_DoubleProperty(row->parameter, 30);
         tracked.tracker->calls.clear();
         for (char const* entry : {"", "2,5", "1e400", "12abc", " "}) {
-            EXPECT_EQ(EntryOutcome::Refused, row->apply(*model, &owner, 30, entry)) << entry;
+            EXPECT_EQ(Outcome::BAD_ENTRY, row->apply(*model, &owner, 30, entry)) << entry;
             EXPECT_EQ(30, model->get_DoubleProperty(row->parameter, 5)) << entry;
         }
         EXPECT_TRUE(owner.codes.empty());
@@ -86,17 +86,17 @@ TEST_F(ParameterRows, AnEntryIsStoredOnlyWhenItDiffersAndThenAnnounced) {
                           Case{&qtr::kThresholdRow, qtr::UPDATE_THRESHOLD_DISTANCE}}) {
         owner.codes.clear();
         model->set_DoubleProperty(c.row->parameter, 25.004);
-        EXPECT_EQ(EntryOutcome::Stored, c.row->apply(*model, &owner, 25.004, "25"));
+        EXPECT_EQ(Outcome::STORED, c.row->apply(*model, &owner, 25.004, "25"));
         EXPECT_EQ(25, model->get_DoubleProperty(c.row->parameter, 5));
         EXPECT_EQ(std::vector<int>{c.code}, owner.codes);
 
         tracked.tracker->calls.clear();
-        EXPECT_EQ(EntryOutcome::Unchanged, c.row->apply(*model, &owner, 25, "25.00"));
+        EXPECT_EQ(Outcome::UNCHANGED, c.row->apply(*model, &owner, 25, "25.00"));
         EXPECT_EQ(std::vector<int>{c.code}, owner.codes);
         EXPECT_TRUE(tracked.tracker->calls.empty());
 
         // Stored as entered; a negative value then counts as unknown.
-        EXPECT_EQ(EntryOutcome::Stored, c.row->apply(*model, nullptr, 25, "-5"));
+        EXPECT_EQ(Outcome::STORED, c.row->apply(*model, nullptr, 25, "-5"));
         EXPECT_EQ(-5, model->get_DoubleProperty(c.row->parameter, 5));
         EXPECT_EQ(c.row->unknown, c.row->sentence(*model));
         EXPECT_EQ(std::vector<int>{c.code}, owner.codes);
@@ -106,7 +106,7 @@ TEST_F(ParameterRows, AnEntryIsStoredOnlyWhenItDiffersAndThenAnnounced) {
 TEST_F(ParameterRows, AStoredNaNCountsAsDifferent) {
     double const nan = std::numeric_limits<double>::quiet_NaN();
     model->set_DoubleProperty(qtr::pclSEARCH_RADIUS, nan);
-    EXPECT_EQ(EntryOutcome::Stored, qtr::kSearchRadiusRow.apply(*model, &owner, nan, "40"));
+    EXPECT_EQ(Outcome::STORED, qtr::kSearchRadiusRow.apply(*model, &owner, nan, "40"));
     EXPECT_EQ(40, model->get_DoubleProperty(qtr::pclSEARCH_RADIUS, 5));
 }
 
@@ -165,17 +165,17 @@ TEST_F(ParameterRows, TheMaximumIsStoredOnlyWhenItFitsAndDiffersAndRefreshesTheP
     model->set_IntegerProperty(qtr::lMAX_CLASS_NUMBER, -1);
     tracked.tracker->calls.clear();
     for (char const* entry : {"2.5", "5000000000", "", "12 ", "1e3"}) {
-        EXPECT_EQ(EntryOutcome::Refused, qtr::CMaxClassRow::apply(*model, refresh, -1, entry))
+        EXPECT_EQ(Outcome::BAD_ENTRY, qtr::CMaxClassRow::apply(*model, refresh, -1, entry))
             << entry;
     }
     EXPECT_EQ(-1, model->get_IntegerProperty(qtr::lMAX_CLASS_NUMBER, 5));
     EXPECT_TRUE(tracked.tracker->calls.empty());
     EXPECT_EQ(0, refreshes);
 
-    EXPECT_EQ(EntryOutcome::Stored, qtr::CMaxClassRow::apply(*model, refresh, -1, "12"));
+    EXPECT_EQ(Outcome::STORED, qtr::CMaxClassRow::apply(*model, refresh, -1, "12"));
     EXPECT_EQ(12, model->get_IntegerProperty(qtr::lMAX_CLASS_NUMBER, 5));
     EXPECT_EQ(1, refreshes);
-    EXPECT_EQ(EntryOutcome::Unchanged, qtr::CMaxClassRow::apply(*model, refresh, 12, "12"));
+    EXPECT_EQ(Outcome::UNCHANGED, qtr::CMaxClassRow::apply(*model, refresh, 12, "12"));
     EXPECT_EQ(1, refreshes);
     EXPECT_EQ("Wrong entry for Maximum number of classes: please try again",
               std::string(qtr::CMaxClassRow::error));
