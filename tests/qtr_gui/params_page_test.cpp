@@ -8,6 +8,7 @@
 #include "qtr_gui/dialogs/dlg_change_value.h"
 #include "qtr_gui/dialogs/dlg_select_input_layer.h"
 #include "qtr_gui/panels/analysis_parameters.h"
+#include "qtr_gui/panels/value_edit.h"
 
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat.h"
@@ -318,6 +319,9 @@ TEST_F(ParamsPage, ANewModelShowsItsValuesAndTheEditorStoresOnlyGoodChanges) {
         EXPECT_FALSE(radio("ID_RAD_KS_ROUND_" + group)->GetValue());
     }
     EXPECT_TRUE(radio("ID_RAD_8_CELL_RULE")->GetValue());
+    // The first refresh replaced every placeholder.
+    for (SValueRow const& r : VALUE_ROWS)
+        EXPECT_FALSE(label(r.label).Contains("?")) << r.label;
 
     model->set_DoubleProperty(qtr::UNIPOINTS_CELL_DISTANCE, 30);
     page->Data_Show(nullptr, qtr::UPDATE_SEARCH_RADIUS);
@@ -420,6 +424,63 @@ TEST_F(ParamsPage, PointChoosersSwitchTheSourceAndResistanceChoosersLeaveTheOpti
     choose("ID_BTN_CHANGE_TABLE_PUPP", "");
     EXPECT_EQ(qtr::from_utf8(table), model->get_StringProperty(qtr::PUPP_TABLE_PATH, 0));
     fs::current_path(start);
+}
+
+TEST_F(ParamsPage, GeneralOptionsGoIntoTheModelAtOnce) {
+    open({});
+    auto* picker = control<wxFilePickerCtrl>("ID_FILEPICKERCTRL");
+    ASSERT_NE(nullptr, picker->GetTextCtrl());
+    picker->GetTextCtrl()->SetValue("/out/run base");
+    EXPECT_EQ(L"/out/run base", model->get_StringProperty(qtr::OUTPUT_FOLDER_PATH, 0));
+    picker->GetTextCtrl()->SetValue("");
+    EXPECT_EQ(L"", model->get_StringProperty(qtr::OUTPUT_FOLDER_PATH, 0));
+
+    auto* automatic = control<wxCheckBox>("ID_CHK_SAVE_AUTOMATIC");
+    click(automatic);
+    ASSERT_TRUE(wait_until([&] { return model->get_OptionStatus(qtr::AUTO_SAVE_RESULTS, 0); }));
+    EXPECT_TRUE(automatic->GetValue());
+
+    // A refresh with any code shows the model again, the stored base among it.
+    model->set_StringProperty(qtr::OUTPUT_FOLDER_PATH, L"/elsewhere/base");
+    model->set_OptionStatus(qtr::AUTO_SAVE_RESULTS, false);
+    page->Data_Show(nullptr, qtr::UPDATE_THRESHOLD_DISTANCE);
+    EXPECT_EQ("/elsewhere/base", picker->GetPath());
+    EXPECT_FALSE(automatic->GetValue());
+    EXPECT_EQ(L"/elsewhere/base", model->get_StringProperty(qtr::OUTPUT_FOLDER_PATH, 0));
+}
+
+TEST_F(ParamsPage, TheValueEditRoutineWithoutTitleOffersNegativesEmpty) {
+    open({});
+    struct Case {
+        double stored;
+        wxString offered, answer;
+        double after;
+        int follow_ups;
+    } const cases[] = {
+        {-1, "", "", -1, 0},
+        {-1, "", "2.5", 2.5, 1},
+        {2, "2.00", "2", 2, 0},
+    };
+    for (Case const& c : cases) {
+        model->set_DoubleProperty(qtr::pclEDGE_DEPTH_FIXED_VAL, c.stored);
+        qtr::SValueEdit edit;
+        edit.parameter = qtr::pclEDGE_DEPTH_FIXED_VAL;
+        edit.sets_title = false;
+        edit.negative = qtr::enumNegativePreset::EMPTY;
+        edit.error_text = "Wrong entry for fixed Edge Depth value: please try again";
+        int follow_ups = 0;
+        edit.on_stored = [&](double) { ++follow_ups; };
+        if (c.answer.empty()) {
+            wxTEST_DIALOG(qtr::edit_property_value(page, *model, edit),
+                          ExpectValueEditor("Change value ", c.offered, c.answer),
+                          ExpectMessageBox(edit.error_text, wxMessageBoxCaptionStr));
+        } else {
+            wxTEST_DIALOG(qtr::edit_property_value(page, *model, edit),
+                          ExpectValueEditor("Change value ", c.offered, c.answer));
+        }
+        EXPECT_DOUBLE_EQ(c.after, model->get_DoubleProperty(qtr::pclEDGE_DEPTH_FIXED_VAL, 0));
+        EXPECT_EQ(c.follow_ups, follow_ups) << c.answer;
+    }
 }
 
 TEST_F(ParamsPage, AStoredKernelShapeOutsideTheChoiceShowsGaussianUntilAChoice) {
