@@ -483,6 +483,66 @@ TEST_F(ParamsPage, TheValueEditRoutineWithoutTitleOffersNegativesEmpty) {
     }
 }
 
+TEST_F(ParamsPage, TheFormStartsWithTheStatesItIsBuiltWith) {
+    // A page made as the notebook makes it, shown before any refresh.
+    auto* made = new qtr::CPNL_AnalysisParametersCategorical;
+    made->Create(frame(), wxID_ANY, wxDefaultPosition, wxSize(480, 800), wxBORDER_SUNKEN);
+    struct State {
+        char const* name;
+        bool on;
+    } const states[] = {
+        {"ID_RAD_SAMPLING_NONE", true},
+        {"ID_RAD_SAMPLING_EXHAUSTIVE_USER_PROVIDED_TILES", false},
+        {"ID_RAD_SAMPLING_EXHAUSTIVE_UNIFORM", false},
+        {"ID_RAD_SAMPLING_EXHAUSTIVE_MOVING_WINDOW", false},
+        {"ID_RAD_SAMPLING_PARTIAL_USER_PROVIDED_POINTS", false},
+        {"ID_RAD_PARTIAL_SAMPLING_RANDOM_POINTS_WITHOUT_OVERLAP", false},
+        {"ID_RAD_PARTIAL_SAMPLING_RANDOM_POINTS_WITH_OVERLAP", false},
+        {"ID_CHK_CELL_METRICS_UNIFORM_POINTS", false},
+        {"ID_RAD_4_CELL_RULE", true},
+        {"ID_RAD_8_CELL_RULE", false},
+        {"ID_RAD_KS_ROUND_XMWA", true},
+        {"ID_RAD_KS_SQUARE_XMWA", false},
+        {"ID_RAD_KS_ROUND_RWOV", true},
+        {"ID_RAD_USE_GRID_PUPP", false},
+        {"ID_RAD_USE_POINTS_TABLE_PUPP", false},
+        {"ID_RAD_RESISTANCE_TABLE", true},
+        {"ID_RAD_RESISTANCE_GRID", false},
+        {"ID_RAD_UNIFORM_SAMPLING_INTENSITY_PERCENT", false},
+        {"ID_RAD_UNIFORM_SAMPLING_INTENSITY_COUNT", false},
+    };
+    for (State const& st : states) {
+        auto* r = dynamic_cast<wxRadioButton*>(find_named(st.name, made));
+        ASSERT_NE(nullptr, r) << st.name;
+        EXPECT_EQ(st.on, r->GetValue()) << st.name;
+    }
+    EXPECT_EQ("Generate ? samples", find_named("ID_LBL_SAMPLE_COUNT_RNOV", made)->GetLabel());
+    EXPECT_EQ("Hexagon with  a radius of ? m.",
+              find_named("ID_RAD_KS_HEXAGON_PUPP", made)->GetLabel());
+    for (char const* hidden : {"ID_RAD_KS_HEXAGON_XMWA", "ID_BTN_HEXAGON_RADIUS_CHANGE",
+                               "ID_CHK_CELL_METRICS_NSTD", "ID_TXT_XUNI_OUTPUT_TILE_NAME"})
+        EXPECT_FALSE(find_named(hidden, made)->IsShown()) << hidden;
+    EXPECT_EQ("ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", made->GetName());
+    EXPECT_EQ(nullptr, made->m_Model);
+    made->Destroy();
+}
+
+TEST_F(ParamsPage, AnExceptionInAHandlerIsLoggedAndShownAndTheProgramGoesOn) {
+    open({});
+    auto* shape = control<wxChoice>("ID_DROP_UNIFORM_POINTS_KERNEL_SHAPE");
+    // An item the form never offers.
+    shape->Append("Cubic");
+    shape->SetSelection(3);
+    wxCommandEvent chosen(wxEVT_CHOICE, shape->GetId());
+    chosen.SetEventObject(shape);
+    wxTEST_DIALOG(
+        shape->ProcessWindowEvent(chosen),
+        ExpectMessageBox("Unexpected error: bad function selection", wxMessageBoxCaptionStr));
+    EXPECT_TRUE(activity_log().Contains("Unexpected error: bad function selection"))
+        << activity_log();
+    EXPECT_EQ(0, model->get_IntegerProperty(qtr::UNIPOINTS_KERNEL_FUNCTION, 0));
+}
+
 TEST_F(ParamsPage, AStoredKernelShapeOutsideTheChoiceShowsGaussianUntilAChoice) {
     open({"--numeric", "UNIPOINTS_KERNEL_FUNCTION=5", "--numeric", "UNIPOINTS_KERNEL_TYPE=3"});
     auto* shape = control<wxChoice>("ID_DROP_UNIFORM_POINTS_KERNEL_SHAPE");
