@@ -223,7 +223,17 @@ TEST_F(SetupResults, DropSelectedRunRemovesItsEntriesAndSelectsTheNextOne) {
     EXPECT_EQ(0, store->idx_end());
     EXPECT_EQ(nullptr, page->m_PatchGrid->GetTable());
 
+    // An entry of the oldest run selected: the entry now at its place is selected and shown.
     run_Analysis();
+    run_Analysis(4);
+    page->m_RunList->SetSelection(1);
+    click_Button(ID_DROP_SELECTED_RUN);
+    ASSERT_EQ(2u, page->m_RunList->GetCount());
+    EXPECT_EQ(1, page->m_RunList->GetSelection());
+    EXPECT_TRUE(page->m_RunList->GetString(1).StartsWith("R-004 ["))
+        << page->m_RunList->GetString(1);
+    EXPECT_EQ(wxString(dir + "/corner.tif"), page->m_LandGrid->GetCellValue(0, 0));
+
     click_Button(ID_DROP_ALL);
     EXPECT_EQ(0u, page->m_RunList->GetCount());
     EXPECT_EQ(0, store->idx_end());
