@@ -1,6 +1,5 @@
 #include "qtr_gui/panels/pages.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_CellConnectednessBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_ClassShapeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_LandscapeAreaEdgeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_LandscapeShapeBASE, wxPanel);

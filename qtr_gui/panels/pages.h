@@ -64,7 +64,6 @@ public:
     };                                                                                             \
     }
 
-QTR_STANDIN_PAGE(CPNL_CellConnectedness, "ID_CPNL_CELL_CONNECTEDNESS", false, false)
 QTR_STANDIN_PAGE(CPNL_ClassShape, "ID_CPNL_CLASS_SHAPE", true, false)
 QTR_STANDIN_PAGE(CPNL_LandscapeAreaEdge, "ID_CPNL_LANDSCAPE_AREA_EDGE", true, true)
 QTR_STANDIN_PAGE(CPNL_LandscapeShape, "ID_CPNL_LANDSCAPE_SHAPE", true, false)
