@@ -1,5 +1,7 @@
 #include "core/engine/result.h"
 
+#include "core/engine/fixed_format.h"
+
 #include <boost/numeric/conversion/converter_policies.hpp>
 
 #include <algorithm>
@@ -28,19 +30,22 @@ void append_Padded(std::wstring& out, char const* first, char const* last, int w
 }
 
 void append_Real(std::wstring& out, double value, int width) {
-    // Shortest exact decimal expansion, rounded as printf's "%.4f" rounds, and locale-free.
+    // Exact, rounded as printf's "%.4f" rounds, and locale-free; to_chars from 2^63 on.
     char buf[64];
-    if (std::isfinite(value)) {
+    char* last = format_Fixed4(buf, value);
+    if (!last && std::isfinite(value)) {
         auto const r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
-        if (r.ec == std::errc()) {
-            // A value that rounds to zero is zero, whatever side it came from.
-            char const* first = buf;
-            if (*first == '-' && std::all_of(first + 1, static_cast<char const*>(r.ptr),
-                                             [](char c) { return c == '0' || c == '.'; }))
-                ++first;
-            append_Padded(out, first, r.ptr, width);
-            return;
-        }
+        if (r.ec == std::errc())
+            last = r.ptr;
+    }
+    if (last) {
+        // A value that rounds to zero is zero, whatever side it came from.
+        char const* first = buf;
+        if (*first == '-' && std::all_of(first + 1, static_cast<char const*>(last),
+                                         [](char c) { return c == '0' || c == '.'; }))
+            ++first;
+        append_Padded(out, first, last, width);
+        return;
     }
     // Huge values and non-numbers: the stream, whose fixed format is printf's.
     std::wostringstream os;
