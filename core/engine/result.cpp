@@ -23,8 +23,19 @@ namespace {
 
 void append_Padded(std::wstring& out, char const* first, char const* last, int width) {
     auto const n = last - first;
-    if (width > n)
-        out.append(static_cast<std::size_t>(width - n), L' ');
+    auto const pad = width > n ? width - n : 0;
+    // Millions of values a file: one append each.
+    wchar_t buf[96];
+    if (pad + n <= static_cast<std::ptrdiff_t>(sizeof buf / sizeof buf[0])) {
+        wchar_t* to = buf;
+        for (std::ptrdiff_t k = 0; k < pad; ++k)
+            *to++ = L' ';
+        for (; first != last; ++first)
+            *to++ = static_cast<wchar_t>(*first);
+        out.append(buf, static_cast<std::size_t>(to - buf));
+        return;
+    }
+    out.append(static_cast<std::size_t>(pad), L' ');
     for (; first != last; ++first)
         out += static_cast<wchar_t>(*first);
 }

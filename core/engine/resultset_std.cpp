@@ -11,6 +11,7 @@ namespace qtr {
 namespace {
 
 wchar_t const* const SEPARATOR = L" , ";
+std::size_t const SEPARATOR_SIZE = 3;
 
 bool usable(std::wostream& s) {
     if (!s.good())
@@ -74,21 +75,28 @@ std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int typ
 }
 
 void CResultsetSTD::store(int cls, int patch, int metric, int type, double value) {
-    Row& row = m_Results[cls][patch];
-    if (m_OpenRow != &row) {
+    // A row's values mostly come one after the other: the open row needs no lookup.
+    if (!m_OpenRow || cls != m_OpenClass || patch != m_OpenPatch) {
+        Row& found = m_Results[cls][patch];
         if (m_OpenRow) {
             m_LastRowSize = m_OpenRow->values.size();
             m_OpenRow->values.shrink_to_fit();
         }
-        m_OpenRow = &row;
-        if (row.values.empty())
-            row.values.reserve(m_LastRowSize);
+        m_OpenRow = &found;
+        m_OpenClass = cls;
+        m_OpenPatch = patch;
+        if (found.values.empty())
+            found.values.reserve(m_LastRowSize);
     }
+    Row& row = *m_OpenRow;
     std::size_t pos = 0;
     bool present = false;
     {
         Layout const& l = m_Layouts[row.layout];
-        auto const it = std::lower_bound(l.metrics.begin(), l.metrics.end(), metric);
+        // Metrics mostly arrive in ascending order, each past the row's last one.
+        auto const it = !l.metrics.empty() && metric > l.metrics.back()
+                            ? l.metrics.end()
+                            : std::lower_bound(l.metrics.begin(), l.metrics.end(), metric);
         pos = static_cast<std::size_t>(it - l.metrics.begin());
         present = it != l.metrics.end() && *it == metric;
         if (!present || l.types[pos] != type)
@@ -291,7 +299,7 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
             line.clear();
             for (std::size_t k = 0; k < row.values.size(); ++k) {
                 if (k)
-                    line += SEPARATOR;
+                    line.append(SEPARATOR, SEPARATOR_SIZE);
                 std::size_t const mark = line.size();
                 try {
                     append_Text(line, row, k);

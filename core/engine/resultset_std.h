@@ -108,6 +108,8 @@ private:
     std::map<std::pair<std::vector<int>, std::vector<unsigned char>>, std::uint32_t> m_LayoutIds;
     // The row written last; trimmed to its size once another row is written.
     Row* m_OpenRow = nullptr;
+    int m_OpenClass = 0;
+    int m_OpenPatch = 0;
     std::size_t m_LastRowSize = 0;
     ClassMap m_Results;
     std::shared_ptr<IAdjMatrix> m_AdjMatrix;

@@ -145,6 +145,35 @@ TEST(ResultsetSTD, RowsFilledInAnyOrderKeepTheirOwnValuesAndKinds) {
     EXPECT_EQ(cls.str(), L"");
 }
 
+TEST(ResultsetSTD, AKeyRepeatedUnderAnotherClassOrPatchIsARowOfItsOwn) {
+    // Each put goes to another row than the one before it.
+    struct Put {
+        int cls, patch, metric;
+        double value;
+    } const puts[] = {{5, 1, 10004, 1.0},  {6, 1, 10004, 2.0}, {5, 1, 10009, 3.0},
+                      {5, -1, 10101, 4.0}, {5, 1, 10002, 5.0}, {-1, -1, 10234, 6.0},
+                      {6, 1, 10009, 7.0},  {5, -1, 10102, 8.0}};
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    for (auto const& p : puts)
+        rs->add_res_dbl(p.cls, p.patch, p.metric, p.value);
+    struct Want {
+        int cls, patch;
+        std::vector<int> metrics;
+        std::vector<std::wstring> texts;
+    } const wants[] = {
+        {5, 1, {10002, 10004, 10009}, {L"      5.0000", L"      1.0000", L"      3.0000"}},
+        {6, 1, {10004, 10009}, {L"      2.0000", L"      7.0000"}},
+        {5, -1, {10101, 10102}, {L"      4.0000", L"      8.0000"}},
+        {-1, -1, {10234}, {L"      6.0000"}},
+    };
+    for (auto const& w : wants) {
+        SCOPED_TRACE(std::to_string(w.cls) + "/" + std::to_string(w.patch));
+        EXPECT_EQ(rs->get_Metrics(w.cls, w.patch), w.metrics);
+        for (std::size_t k = 0; k < w.metrics.size(); ++k)
+            EXPECT_EQ(rs->get_Result(w.cls, w.patch, w.metrics[k]), w.texts[k]);
+    }
+}
+
 namespace {
 
 // A stream buffer that holds what it is given and fails when it is flushed, as a file
