@@ -76,7 +76,10 @@ std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int typ
 
 namespace {
 
-// Values a pool block holds; a row longer than that gets a block of its own size.
+// Values the pool's blocks hold: the first is small, as runs on tiles and points keep
+// thousands of small sets; each next one twice the last up to the largest. A row longer
+// than a block gets a block of its own size.
+constexpr std::size_t kFirstBlockValues = 64;
 constexpr std::size_t kBlockValues = std::size_t(1) << 16;
 
 } // namespace
@@ -157,7 +160,8 @@ void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t co
         return;
     }
     if (m_Blocks.empty() || m_BlockUsed + count > m_BlockSize) {
-        m_BlockSize = std::max(kBlockValues, count);
+        m_BlockSize = std::max(
+            m_Blocks.empty() ? kFirstBlockValues : std::min(kBlockValues, m_BlockSize * 2), count);
         m_Blocks.push_back(std::make_unique<double[]>(m_BlockSize));
         m_BlockUsed = 0;
     }
