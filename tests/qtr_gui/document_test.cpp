@@ -5,7 +5,9 @@
 
 #include "qtr_gui/app/notebooks.h"
 #include "qtr_gui/panels/analysis_parameters.h"
+#include "qtr_gui/panels/connectivity_page.h"
 #include "qtr_gui/panels/inputs_page.h"
+#include "qtr_gui/panels/metric_page.h"
 #include "qtr_gui/panels/pages.h"
 #include "qtr_gui/panels/results_page.h"
 
@@ -50,10 +52,11 @@ CQTR_DocCategorical* open_model(std::string const& path) {
 }
 
 // A model with a numeric, an option and xTRAVERSABILITY among its metrics. (The store
-// finds a model by the name a new model has, so the name stays the default.)
+// finds a model by the name a new model has, so the name stays the default.) Its source
+// of cell probabilities is set, so that opening it leaves the document unmodified.
 std::string test_model(std::string const& path) {
-    return make_model(path, {"--numeric", "30003=275.5", "--option", "50017=1", "--metric",
-                             "xTRAVERSABILITY", "--metric", "lPD"});
+    return make_model(path, {"--numeric", "30003=275.5", "--option", "50017=1", "--option",
+                             "50050=1", "--metric", "xTRAVERSABILITY", "--metric", "lPD"});
 }
 
 TEST_F(Documents, NewBySimulatedInputBuildsTheViewsWindowTree) {
@@ -158,6 +161,14 @@ TEST_F(Documents, NewBySimulatedInputBuildsTheViewsWindowTree) {
         ASSERT_NE(nullptr, notebook);
         for (auto* p : notebook->Pages()) {
             ++pages;
+            if (auto* metrics = dynamic_cast<qtr::CMetricPageModel*>(p)) {
+                EXPECT_EQ(document()->m_Model, metrics->m_Model);
+                if (auto* owned = dynamic_cast<qtr::CMetricPageOwner*>(p)) {
+                    ++owners;
+                    EXPECT_EQ(static_cast<qtr::IUpdateableWND*>(v), owned->m_Owner);
+                }
+                continue;
+            }
             if (auto* inputs = dynamic_cast<qtr::CPNL_InputsCategorical*>(p)) {
                 EXPECT_EQ(document()->m_Model, inputs->m_Model);
                 continue;
