@@ -1,8 +1,13 @@
 #include "gui_test_support.h"
 
 #include <wx/app.h>
+#include <wx/bookctrl.h>
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/window.h>
 
 #include <array>
@@ -134,6 +139,197 @@ std::string sqlite_dump(std::string const& path) {
 wxString activity_log() {
     auto* text = dynamic_cast<wxTextCtrl*>(find_named("ID_TEXTCTRL_LOGGER"));
     return text ? text->GetValue() : wxString();
+}
+
+namespace {
+
+wxScrolledWindow* scrolled_Above(wxWindow* control) {
+    for (wxWindow* w = control->GetParent(); w && !w->IsTopLevel(); w = w->GetParent())
+        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(w))
+            return scrolled;
+    return nullptr;
+}
+
+// The control's place in the client area of `above`, one of its parents.
+wxPoint offset_In(wxWindow* control, wxWindow* above) {
+    wxPoint at;
+    for (wxWindow* w = control; w && w != above; w = w->GetParent())
+        at += w->GetPosition();
+    return at;
+}
+
+std::string describe(wxWindow* control) {
+    return control->GetName().ToStdString() + " \"" + control->GetLabel().ToStdString() + "\"";
+}
+
+// Notes the command events a control raises, then lets them go on to the page.
+class EventCatcher : public wxEvtHandler {
+public:
+    explicit EventCatcher(wxWindow* control) : m_Control(control) {
+        for (auto const& type : types())
+            control->Bind(type, &EventCatcher::on_Event, this);
+    }
+    ~EventCatcher() override {
+        if (m_Control)
+            for (auto const& type : types())
+                m_Control->Unbind(type, &EventCatcher::on_Event, this);
+    }
+    int seen = 0;
+
+private:
+    void on_Event(wxCommandEvent& event) {
+        ++seen;
+        event.Skip();
+    }
+    static std::vector<wxEventTypeTag<wxCommandEvent>> types() {
+        return {wxEVT_BUTTON, wxEVT_CHECKBOX, wxEVT_RADIOBUTTON, wxEVT_TOGGLEBUTTON};
+    }
+    wxWeakRef<wxWindow> m_Control;
+};
+
+// Waits until the control is shown and has stood still; fails the test otherwise.
+bool settle_On(wxWindow* control) {
+    SettleWatch watch;
+    bool const still = wait_until(
+        [&] {
+            wxMilliSleep(10);
+            return watch.settled(on_screen(control), control->IsShownOnScreen());
+        },
+        20);
+    EXPECT_TRUE(still) << describe(control) << " was not shown still on screen";
+    return still;
+}
+
+// Moves the pointer and waits until the server has it there.
+void point_At(wxPoint const& at) {
+    wxUIActionSimulator().MouseMove(at);
+    wait_until([&] { return wxGetMousePosition() == at; }, 2);
+    settle(0.05);
+}
+
+} // namespace
+
+void reveal(wxWindow* control) {
+    // Every book above the control on the page that holds it. The tabs are not clicked:
+    // GTK gives no place for a tab, so the book is turned as its own click would turn it.
+    for (wxWindow* w = control; w && !w->IsTopLevel(); w = w->GetParent())
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent())) {
+            int const index = book->FindPage(w);
+            if (index != wxNOT_FOUND && book->GetSelection() != index)
+                book->SetSelection(index);
+        }
+    if (!control->IsShown()) {
+        ADD_FAILURE() << describe(control) << " is hidden: no user can reach it";
+        return;
+    }
+    EXPECT_TRUE(wait_until([&] { return control->IsShownOnScreen(); })) << describe(control);
+    if (wxScrolledWindow* scrolled = scrolled_Above(control)) {
+        wxPoint const at = scrolled->CalcUnscrolledPosition(offset_In(control, scrolled));
+        int ux = 1, uy = 1;
+        scrolled->GetScrollPixelsPerUnit(&ux, &uy);
+        ux = std::max(1, ux);
+        uy = std::max(1, uy);
+        // Across only when the control does not fit where it is, so that pictures of a
+        // page keep their left edge.
+        int x = scrolled->GetViewStart().x;
+        int const left = at.x - x * ux;
+        if (left < 0 || left + control->GetSize().x > scrolled->GetClientSize().x)
+            x = std::max(0, at.x - 30) / ux;
+        scrolled->Scroll(x, std::max(0, at.y - 30) / uy);
+        scrolled->Refresh();
+        scrolled->Update();
+        // The children reach their new places a little later.
+        EXPECT_TRUE(wait_until([&] {
+            wxPoint const start = scrolled->GetViewStart();
+            return offset_In(control, scrolled) ==
+                   wxPoint(at.x - start.x * ux, at.y - start.y * uy);
+        })) << describe(control);
+    }
+}
+
+wxRect on_screen(wxWindow* control) {
+    wxScrolledWindow* scrolled = scrolled_Above(control);
+    if (!scrolled)
+        return control->GetScreenRect();
+    return wxRect(scrolled->ClientToScreen(offset_In(control, scrolled)), control->GetSize());
+}
+
+bool click_on(wxWindow* control, std::function<bool()> const& done) {
+    if (!control) {
+        ADD_FAILURE() << "no control to click";
+        return false;
+    }
+    wxWeakRef<wxWindow> alive(control);
+    auto* radio = dynamic_cast<wxRadioButton*>(control);
+    bool const indicator = radio || dynamic_cast<wxCheckBox*>(control);
+    // A disabled control takes the click without an event, a radio already on may raise one.
+    bool const quiet = (radio && radio->GetValue()) || !control->IsEnabled();
+    reveal(control);
+    if (!settle_On(control))
+        return false;
+    wxRect const r = on_screen(control);
+    wxPoint const at(r.x + (indicator ? std::min(8, r.width / 2) : r.width / 2),
+                     r.y + r.height / 2);
+    wxWindow* scrolled = scrolled_Above(control);
+    wxWindow* top = wxGetTopLevelParent(control);
+    if (!top->GetScreenRect().Contains(at) ||
+        (scrolled &&
+         !wxRect(scrolled->ClientToScreen(wxPoint()), scrolled->GetClientSize()).Contains(at))) {
+        ADD_FAILURE() << describe(control) << " at " << at.x << "," << at.y
+                      << " is outside its window";
+        return false;
+    }
+    EventCatcher catcher(control);
+    // A click lost to a busy server raises nothing and is made again.
+    for (int attempt = 0; attempt < 3 && !catcher.seen; ++attempt) {
+        point_At(at);
+        wxUIActionSimulator().MouseClick();
+        if (quiet) {
+            settle(0.3);
+            break;
+        }
+        wait_until([&] { return catcher.seen > 0; }, 8);
+    }
+    if (!alive)
+        return done ? wait_until(done) : true;
+    if (quiet) {
+        if (radio)
+            EXPECT_TRUE(radio->GetValue()) << describe(control) << " went off on a click";
+        else
+            EXPECT_EQ(0, catcher.seen) << describe(control) << " is disabled and took a click";
+    } else if (!catcher.seen) {
+        ADD_FAILURE() << "a click on " << describe(control) << " at " << at.x << "," << at.y
+                      << " raised no event";
+        return false;
+    }
+    if (done && !wait_until(done)) {
+        ADD_FAILURE() << "a click on " << describe(control) << " did not have its effect";
+        return false;
+    }
+    return true;
+}
+
+bool type_into(wxWindow* field, wxString const& text, std::function<bool()> const& done) {
+    reveal(field);
+    if (!settle_On(field))
+        return false;
+    wxRect const r = on_screen(field);
+    point_At(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    wxUIActionSimulator simulator;
+    simulator.MouseClick();
+    if (!wait_until([&] { return wxWindow::FindFocus() == field; }, 5)) {
+        ADD_FAILURE() << describe(field) << " took no focus on a click";
+        return false;
+    }
+    simulator.Char('a', wxMOD_CONTROL);
+    settle(0.1);
+    simulator.Text(text.utf8_str());
+    if (!wait_until(done)) {
+        ADD_FAILURE() << "typing \"" << text << "\" into " << describe(field)
+                      << " did not have its effect";
+        return false;
+    }
+    return true;
 }
 
 void GuiTest::SetUp() {

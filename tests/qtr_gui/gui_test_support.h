@@ -122,18 +122,42 @@ public:
         m_Last = wxRect();
     }
     bool settled(wxDialog& dialog) {
-        wxRect const now = dialog.GetScreenRect();
-        m_Steady = dialog.IsShownOnScreen() && now == m_Last ? m_Steady + 1 : 0;
-        m_Last = now;
+        poll(dialog.GetScreenRect(), dialog.IsShownOnScreen());
         if (m_Steady == 5)
             dialog.Raise();
         return m_Steady >= 15;
     }
+    // The same for a control, by where it is on screen.
+    bool settled(wxRect const& now, bool shown) {
+        poll(now, shown);
+        return m_Steady >= 15;
+    }
 
 private:
+    void poll(wxRect const& now, bool shown) {
+        m_Steady = shown && now == m_Last ? m_Steady + 1 : 0;
+        m_Last = now;
+    }
+
     int m_Steady = 0;
     wxRect m_Last;
 };
+
+// Real input on the program's own windows. Before any, the books above the control are
+// turned to its page, its scrolled window is scrolled to bring it near the top, and it must
+// be shown and still.
+void reveal(wxWindow* control);
+// Where a control is on screen, from its place in its scrolled window: its own screen
+// rectangle lags behind a scroll.
+wxRect on_screen(wxWindow* control);
+// A real click on a button, check box or radio: the pointer to its middle (to the
+// indicator of a box or radio), then a click. Fails the test, naming the control, unless
+// the control raises its event (a disabled control must raise none, a radio already on must
+// stay on) and then `done` holds.
+bool click_on(wxWindow* control, std::function<bool()> const& done = {});
+// A real click into a text field, its text selected and replaced by typing; fails the test
+// unless `done` holds afterwards.
+bool type_into(wxWindow* field, wxString const& text, std::function<bool()> const& done);
 
 // Reads the starting folder and style of each chooser, then answers it through the
 // keyboard: the typed full path and Return, or Escape when the path is empty.

@@ -136,27 +136,6 @@ protected:
     }
     wxRadioButton* radio(wxString const& name) const { return control<wxRadioButton>(name); }
 
-    // Scrolls the page so that the window stands near the top of its visible part.
-    void reveal(wxWindow* window) {
-        wxScrolledWindow* scrolled = page->m_ScrolledWindow;
-        wxPoint const at = scrolled->CalcUnscrolledPosition(window->GetPosition());
-        scrolled->Scroll(0, std::max(0, at.y - 30));
-        scrolled->Refresh();
-        scrolled->Update();
-        // The children reach their new places a little later.
-        EXPECT_TRUE(wait_until([&] {
-            return window->GetPosition().y == at.y - scrolled->GetViewStart().y;
-        })) << window->GetName();
-        settle(0.2);
-    }
-
-    // Where a child of the scrolled area is on screen, from its place in the area: its own
-    // screen rectangle may lag behind a scroll.
-    wxRect on_screen(wxWindow* window) const {
-        return wxRect(page->m_ScrolledWindow->ClientToScreen(window->GetPosition()),
-                      window->GetSize());
-    }
-
     // The screen once it has stopped changing.
     wxImage steady(wxRect const& r, std::string const& file) {
         wxImage last = grab(r, file);
@@ -205,21 +184,8 @@ protected:
         EXPECT_EQ(page->GetSize(), shot.GetSize()) << name;
     }
 
-    void click(wxWindow* window) {
-        reveal(window);
-        wxRect const r = on_screen(window);
-        wxUIActionSimulator simulator;
-        simulator.MouseMove(r.x + 8, r.y + r.height / 2);
-        settle(0.1);
-        simulator.MouseClick();
-        settle(0.2);
-    }
-
-    void press(wxString const& button) {
-        wxCommandEvent event(wxEVT_BUTTON, control<wxButton>(button)->GetId());
-        event.SetEventObject(control<wxButton>(button));
-        control<wxButton>(button)->ProcessWindowEvent(event);
-    }
+    void click(wxWindow* window) { click_on(window); }
+    void press(wxString const& button) { click_on(control<wxButton>(button)); }
 
     wxString label(wxString const& name) const { return control<wxControl>(name)->GetLabel(); }
 
@@ -379,7 +345,13 @@ TEST_F(ParamsPage, PointChoosersSwitchTheSourceAndResistanceChoosersLeaveTheOpti
         RealDialogs real;
         ChooserDriver driver;
         driver.answers = {path};
-        press(button);
+        // Sent, not clicked, and the keyboard taken from the buttons clicked before: the
+        // driver may repeat its Return after the chooser has gone, which would reach the
+        // focused button and open another dialog.
+        control<wxTextCtrl>("ID_LBL_PUPP_TABLE_PATH")->SetFocus();
+        wxCommandEvent event(wxEVT_BUTTON, control<wxButton>(button)->GetId());
+        event.SetEventObject(control<wxButton>(button));
+        control<wxButton>(button)->ProcessWindowEvent(event);
         ASSERT_EQ(1u, driver.styles.size());
         EXPECT_EQ(wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR,
                   driver.styles[0] & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR));

@@ -10,8 +10,6 @@
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 
-#include <wx/uiaction.h>
-
 namespace {
 
 using namespace gui_test;
@@ -44,19 +42,9 @@ protected:
     void press(char const* name) {
         wxWindow* button = page->FindWindow(name);
         ASSERT_NE(nullptr, button) << name;
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->ProcessWindowEvent(event);
+        click_on(button);
     }
-    // A real click in the middle of a control on screen.
-    void click_On(wxWindow* control) {
-        wxUIActionSimulator sim;
-        wxRect const r = control->GetScreenRect();
-        sim.MouseMove(wxPoint(r.x + std::min(8, r.width / 2), r.y + r.height / 2));
-        settle(0.1);
-        sim.MouseClick();
-        settle(0.2);
-    }
+    void click_On(wxWindow* control) { click_on(control); }
     void show_Page() {
         view()->m_Toolbook->SetSelection(0);
         ASSERT_TRUE(wait_until([&] { return page->IsShownOnScreen(); }));
@@ -76,7 +64,7 @@ TEST_F(SetupConnectivity, SelectionButtonsCoverAllSixMetricsTheHiddenOneIncluded
     press("ID_BTN_DESELECT_ALL");
     EXPECT_EQ(std::vector<bool>(6, false), selected());
 
-    page->m_Boxes[0]->SetValue(true);
+    click_On(page->m_Boxes[0]);
     press("ID_BTN_INVERT_SELECTION");
     EXPECT_EQ((std::vector<bool>{false, true, true, true, true, true}), selected());
     // The buttons store the probability radios too, exactly one on.
@@ -110,10 +98,7 @@ TEST_F(SetupConnectivity, AClickLeavesTheResistanceChoiceOfTheParametersPage) {
     auto* params = dynamic_cast<qtr::CPNL_AnalysisParametersCategorical*>(
         find_named("ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL"));
     ASSERT_NE(nullptr, params);
-    params->m_RAD_ResistanceGrid->SetValue(true);
-    wxCommandEvent chosen(wxEVT_RADIOBUTTON, params->m_RAD_ResistanceGrid->GetId());
-    chosen.SetEventObject(params->m_RAD_ResistanceGrid);
-    params->m_RAD_ResistanceGrid->ProcessWindowEvent(chosen);
+    click_On(params->m_RAD_ResistanceGrid);
     ASSERT_TRUE(model->get_OptionStatus(qtr::xUSE_RESISTANCE_GRID, 0));
     ASSERT_FALSE(model->get_OptionStatus(qtr::xUSE_RESISTANCE_TABLE, 0));
     view()->Data_Show(nullptr, 0);

@@ -45,26 +45,36 @@ namespace pm = qtr::params;
 
 constexpr char kSwissMap[] = QTR_SHARED_DATA_DIR "/swiss_landcover_100m.tif";
 
-// What a user's input raises, sent to the control that raises it.
-void send(wxWindow* control, wxEventType type, int on = 1) {
+// The user's input, by real clicks and typing. A box is clicked only when it is not
+// already as wanted.
+void tick(wxCheckBox* box, bool on = true) {
+    ASSERT_NE(nullptr, box);
+    if (box->GetValue() != on)
+        click_on(box, [box, on] { return box->GetValue() == on; });
+}
+void choose(wxRadioButton* radio) {
+    ASSERT_NE(nullptr, radio);
+    click_on(radio, [radio] { return radio->GetValue(); });
+}
+void press(wxWindow* page, int id) {
+    wxWindow* button = page->FindWindow(id);
+    ASSERT_NE(nullptr, button) << id;
+    click_on(button);
+}
+void type_path(wxFilePickerCtrl* picker, std::string const& path) {
+    ASSERT_NE(nullptr, picker);
+    type_into(picker->GetTextCtrl(), path, [picker, path] { return picker->GetPath() == path; });
+}
+
+// What the toolkit raises for input that is not a click: the table pickers are GTK's own
+// chooser buttons, which no modal-dialog hook sees, and the kernel lists are choices.
+void send(wxWindow* control, wxEventType type) {
     ASSERT_NE(nullptr, control);
     wxCommandEvent event(type, control->GetId());
     event.SetEventObject(control);
-    event.SetInt(on);
     if (auto* choice = dynamic_cast<wxChoice*>(control))
         event.SetString(choice->GetStringSelection());
     control->ProcessWindowEvent(event);
-}
-void tick(wxCheckBox* box, bool on = true) {
-    box->SetValue(on);
-    send(box, wxEVT_CHECKBOX, on);
-}
-void choose(wxRadioButton* radio) {
-    radio->SetValue(true);
-    send(radio, wxEVT_RADIOBUTTON);
-}
-void press(wxWindow* page, int id) {
-    send(page->FindWindow(id), wxEVT_BUTTON);
 }
 void pick(wxFilePickerCtrl* picker, std::string const& path) {
     picker->SetPath(path);
@@ -213,7 +223,7 @@ protected:
             {"--option", qtr::AUTO_SAVE_RESULTS, "1",
              [this] { tick(params->m_CHK_SaveAutomatic); }},
             {"--string", qtr::OUTPUT_FOLDER_PATH, dir + "/auto/res",
-             [this] { pick(params->m_PICK_OutBaseName, dir + "/auto/res"); }},
+             [this] { type_path(params->m_PICK_OutBaseName, dir + "/auto/res"); }},
             {"--option", qtr::xUSE_SOURCE_PROBABILITY_NONE, "1", {}},
             // The other groups.
             {"--string", qtr::XUPT_GRID_INFO, tile_line,
@@ -223,8 +233,9 @@ protected:
             value(pm::VB_XUNI_SIDE_LENGTH, 500),
             shape(pm::SR_XMWA_SQUARE),
             value(pm::VB_XMWA_SQUARE_SIDE, 300),
-            shape(pm::SR_PUPP_HEXAGON),
-            value(pm::VB_PUPP_HEXAGON_RADIUS, 250),
+            // The hexagon is hidden on this page: no user can choose it.
+            shape(pm::SR_PUPP_ROUND),
+            value(pm::VB_PUPP_CIRCLE_RADIUS, 250),
             {"--string", qtr::PUPP_TABLE_PATH, tbl + "points.txt",
              [this, tbl] {
                  wxTEST_DIALOG(press(params, pm::ID_BTN_CHANGE_TABLE_PUPP),

@@ -58,9 +58,7 @@ protected:
     static void click(qtr::CPNL_InputsCategorical* page, int id) {
         wxWindow* control = page->FindWindow(id);
         ASSERT_NE(nullptr, control) << id;
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(control);
-        control->ProcessWindowEvent(event);
+        click_on(control);
     }
     static void select_Row(qtr::CPNL_InputsCategorical* page, long row) {
         page->m_ListInputs->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -223,6 +221,7 @@ TEST_F(SetupInputs, TablesAndTheFixedDepthSwitch) {
         wxFilePickerCtrl* picker = dynamic_cast<wxFilePickerCtrl*>(page->FindWindow(row.picker_id));
         ASSERT_NE(nullptr, picker);
         std::string const path = dir + "/" + row.picker_name + ".tab";
+        // GTK's own chooser button, which no modal-dialog hook sees: its event is sent.
         picker->SetPath(path);
         wxFileDirPickerEvent changed(wxEVT_FILEPICKER_CHANGED, picker, row.picker_id, path);
         picker->ProcessWindowEvent(changed);
@@ -237,11 +236,8 @@ TEST_F(SetupInputs, TablesAndTheFixedDepthSwitch) {
 
     // The fixed depth switch keeps the selection and the edge-depth path.
     select_Row(page, 1);
-    page->m_ChkFixedDepth->SetValue(true);
-    wxCommandEvent checked(wxEVT_CHECKBOX, qtr::ID_CHK_USE_FIXED_DEPTH_VALUE);
-    checked.SetEventObject(page->m_ChkFixedDepth);
-    checked.SetInt(1);
-    page->m_ChkFixedDepth->ProcessWindowEvent(checked);
+    ASSERT_FALSE(page->m_ChkFixedDepth->GetValue());
+    click_on(page->m_ChkFixedDepth);
     EXPECT_TRUE(model->get_OptionStatus(qtr::pclEDGE_DEPTH_FIXED_USE, 0));
     EXPECT_EQ(L"25.00", details(page)[3]);
     EXPECT_FALSE(page->m_Pickers[qtr::TABLE_EDGE_DEPTH]->IsEnabled());

@@ -95,9 +95,9 @@ protected:
     }
 
     void click_Button(int id) {
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(page->FindWindow(id));
-        page->ProcessWindowEvent(event);
+        wxWindow* button = page->FindWindow(id);
+        ASSERT_NE(nullptr, button) << id;
+        click_on(button);
     }
 
     std::string dir;
@@ -120,7 +120,8 @@ TEST_F(SetupResults, SaveRunAsWritesWhatTheCommandLineProgramWrites) {
 
     // The second entry selected: the whole run is saved all the same.
     page->m_RunList->SetSelection(1);
-    page->m_SaveAdj->SetValue(true);
+    ASSERT_FALSE(page->m_SaveAdj->GetValue());
+    click_on(page->m_SaveAdj, [&] { return page->m_SaveAdj->GetValue(); });
     wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(dir + "/gui"));
 
     ASSERT_EQ(0, run_command(std::string(QTR_CMD_PROGRAM) + " -m " + dir + "/m.qca -o " + dir +
