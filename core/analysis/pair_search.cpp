@@ -88,18 +88,11 @@ CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches
     if (patches.empty())
         return;
     // Only the patches' extent: a moving window's patches cover a small part of the layer.
-    int32_t r0 = std::numeric_limits<int32_t>::max(), r1 = std::numeric_limits<int32_t>::min();
-    int32_t c0 = r0, c1 = r1;
-    for (CPatch const* p : patches) {
-        r0 = std::min(r0, p->MinY);
-        r1 = std::max(r1, p->MaxY);
-        c0 = std::min(c0, p->MinX);
-        c1 = std::max(c1, p->MaxX);
-    }
-    m_Row0 = r0;
-    m_Col0 = c0;
-    m_Rows = r1 - r0 + 1;
-    m_Cols = c1 - c0 + 1;
+    CPatchExtent const box = ExtentOf(patches);
+    m_Row0 = box.MinY;
+    m_Col0 = box.MinX;
+    m_Rows = box.MaxY - box.MinY + 1;
+    m_Cols = box.MaxX - box.MinX + 1;
     m_Pos.assign(static_cast<std::size_t>(m_Rows) * static_cast<std::size_t>(m_Cols), -1);
     for (std::size_t i = 0; i < patches.size(); ++i)
         for (Coordinates const& e : patches[i]->EdgeCells)
