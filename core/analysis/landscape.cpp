@@ -158,11 +158,13 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         q.pairs = (in_radius_possible && (across || hi - lo > 1)) || (joining && hi - lo > 1);
         q.pair_bound = std::max(bound, join_bound);
         q.pair_hi = across ? static_cast<int32_t>(n - 1) : q.cls_hi;
+        if (!grid) // a lone patch
+            q.nearest = q.pairs = false;
         std::unique_ptr<CEdgeIndex> class_index;
 
         for (std::size_t a = lo; a < hi; a += kPairChunk) {
             std::size_t const b = std::min(hi, a + kPairChunk);
-            if (grid && (q.nearest || q.pairs))
+            if (q.nearest || q.pairs)
                 for (std::size_t i = a; i < b; ++i)
                     SearchPairs(*grid, patches, static_cast<int32_t>(i), q, pair_scratch, found);
             // Nearest neighbours beyond the disc, from the class's own index.

@@ -48,6 +48,25 @@ TEST(PhaseOne, SinglePatchClassKeepsNoNeighbour) {
     }
 }
 
+TEST(PhaseOne, LoneOrNoPatchWithEveryPairMeasure) {
+    CPairTable sim(16, 1.0);
+    CPhaseOneTables t;
+    t.similarity = &sim;
+    for (auto const& rows : {std::vector<std::string>{"33"}, std::vector<std::string>{"3."}}) {
+        TestGrid g(rows);
+        auto land = g.scan(4);
+        CPhaseOneSettings s = pairs_only(100.0, true, true, true, 4);
+        s.joined_pairs = true;
+        s.threshold = 100.0;
+        land->Prepare(g.view, s, t);
+        ASSERT_EQ(land->m_PatchRecords.size(), 1u);
+        CPatch const& p = *land->m_PatchRecords[0];
+        EXPECT_EQ(p.ENN, -1.0);
+        EXPECT_EQ(p.PROX, 0.0);
+        EXPECT_EQ(p.SIMI, 0.0);
+    }
+}
+
 TEST(PhaseOne, DiagonalPatchesUnderFourNeighbours) {
     TestGrid g({"3.", ".3"});
     auto land = g.scan(4);
