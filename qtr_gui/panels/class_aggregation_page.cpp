@@ -40,45 +40,9 @@ wxBEGIN_EVENT_TABLE(CPNL_ClassAggregationBASE, wxPanel)
 
                     void CPNL_ClassAggregationBASE::build_Metrics(wxWindow* parent,
                                                                   wxBoxSizer* column) {
-    auto* isolation = new wxStaticBoxSizer(
-        new wxStaticBox(parent, 10261, wxGetTranslation("Isolation")), wxVERTICAL);
-    column->Add(isolation, 0, wxALL, 5);
-
-    wxSizer* radius =
-        qtr::build_parameter_row(parent,
-                                 {{10259, "Search radius is unknown.", "ID_LBL_SEARCH_RADIUS"},
-                                  wxALIGN_RIGHT,
-                                  kSearchRadiusButtonId,
-                                  "ID_BTN_SEARCH_RADIUS_CHANGE"},
-                                 true, m_LBL_SearchRadius, m_BTN_SearchRadiusChange);
-    static qtr::IsolationGrid const grid{
-        6, QTR_STATISTIC_HEADERS(10274, 10275, 10276, 10277, 10278, 10279)};
-    isolation->Add(qtr::build_isolation_grid(*this, parent, 0, 1, grid, radius), 0,
-                   wxALIGN_RIGHT | wxALL, 5);
-    isolation->Add(new wxStaticLine(parent, wxID_STATIC, wxDefaultPosition, wxDefaultSize,
-                                    wxLI_HORIZONTAL, "wxID_STATIC"),
-                   0, wxEXPAND | wxALL, 5);
-
-    auto* connectance = new wxBoxSizer(wxHORIZONTAL);
-    isolation->Add(connectance, 0, wxALL, 5);
-    connectance->Add(qtr::build_single_column(*this, parent, 2, nullptr), 0,
-                     wxALIGN_CENTER_VERTICAL);
-    connectance->Add(4, 4, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    connectance->Add(
-        qtr::build_parameter_row(parent,
-                                 {{10352, "Threshold distance is unknown.", "IDC_STATIC"},
-                                  wxALIGN_LEFT,
-                                  kThresholdButtonId,
-                                  "ID_BTN_THRESHOLD_CHANGE"},
-                                 false, m_LBL_Threshold, m_BTN_ThresholdChange),
-        0, wxALIGN_CENTER_VERTICAL);
-
-    auto* groups = new wxBoxSizer(wxHORIZONTAL);
-    column->Add(groups, 0, wxEXPAND | wxALL, 5);
-    static qtr::PageText const subdivision{wxID_ANY, "Subdivision", ""};
-    static qtr::PageText const aggregation{wxID_ANY, "Aggregation", ""};
-    groups->Add(qtr::build_single_column(*this, parent, 3, &subdivision), 0, wxALL, 5);
-    groups->Add(qtr::build_single_column(*this, parent, 4, &aggregation), 0, wxALL, 5);
+    qtr::build_aggregation_metrics(
+        *this, parent, column, "Isolation", "Aggregation",
+        {m_LBL_SearchRadius, m_BTN_SearchRadiusChange, m_LBL_Threshold, m_BTN_ThresholdChange});
 }
 
 namespace qtr {

@@ -36,40 +36,7 @@ wxBEGIN_EVENT_TABLE(CPNL_ClassAreaEdgeBASE, wxPanel)
             wxEND_EVENT_TABLE()
 
                 void CPNL_ClassAreaEdgeBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
-    static qtr::PageText const untitled{wxID_ANY, "", ""};
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    column->Add(row, 0, wxALL, 5);
-    row->Add(qtr::build_single_column(*this, parent, 0, &untitled), 0, wxALL, 5);
-    row->Add(4, 4, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    row->Add(right, 0, wxALIGN_CENTER_VERTICAL);
-    wxSizer* edges = qtr::build_single_column(*this, parent, 1, &untitled);
-    right->Add(edges, 0, wxEXPAND | wxALL, 5);
-    edges->Add(qtr::build_parameter_row(
-                   parent,
-                   {{wxID_STATIC, "Do not count any background / boundary interface as edge.",
-                     "wxID_STATIC"},
-                    0,
-                    kEdgeShareButtonId,
-                    "ID_BTN_BK_BG_EDGE_CHANGE"},
-                   false, m_LBL_BkBgEdge, m_BTN_BkBgEdgeChange),
-               0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-
-    static qtr::StatisticColumns const grid{
-        {wxID_ANY, "Distribution Statistics", ""},
-        {wxID_STATIC, "\n", "wxID_STATIC"},
-        QTR_STATISTIC_HEADERS(10111, 10117, 10120, 10124, 10127, 10130)};
-    column->Add(qtr::build_statistic_columns(*this, parent, 2, grid), 0, wxALL, 5);
-
-    auto* note = new wxStaticBoxSizer(new wxStaticBox(parent, wxID_ANY, wxGetTranslation("NOTE")),
-                                      wxHORIZONTAL);
-    column->Add(note, 0, wxALL, 5);
-    note->Add(qtr::make_text(parent, {10133,
-                                      "Radius of Gyration Area-Weighted Mean (GYRATE_AM) is "
-                                      "equivalent to Correlation Length (CL) as used in the "
-                                      "literature.",
-                                      " IDC_STATIC_NOTE"}),
-              1, wxEXPAND | wxALL, 5);
+    qtr::build_area_edge_metrics(*this, parent, column, m_LBL_BkBgEdge, m_BTN_BkBgEdgeChange);
 }
 
 namespace qtr {
