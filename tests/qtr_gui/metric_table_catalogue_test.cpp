@@ -123,6 +123,8 @@ TEST(MetricTable, ToolTipsAreTheRowNameAndTheColumnEnding) {
         {qtr::pSIMI_LPS, "Similarity index, Landscape-level percentile"},
         {qtr::cGYRATE_AM, "Radius of gyration, class-level area-weighted mean"},
         {qtr::cCA, "Class area"},
+        {qtr::cCIRCLE_SD, "Related circumscribing circle, class-level standard deviation"},
+        {qtr::cPAFRAC, "Perimeter-area fractal dimension"},
         {qtr::cCAI_CV, "Core area index, class-level coefficient of variation"},
         {qtr::cECON_RA, "Edge contrast index, class-level range"},
         {qtr::cENN_MN, "Euclidean neareast neighbor distance, class-level mean"},
