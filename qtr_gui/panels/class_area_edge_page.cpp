@@ -2,9 +2,6 @@
 #include "qtr_gui/panels/metric_layouts.h"
 #include "qtr_gui/panels/parameter_rows.h"
 
-#include <wx/intl.h>
-#include <wx/statbox.h>
-
 namespace {
 
 constexpr int kEdgeShareButtonId = 10255;
@@ -25,17 +22,9 @@ constexpr qtr::PageFrame kFrame{qtr::MetricPage::ClassAreaEdge,
 
 } // namespace
 
-QTR_METRIC_FORM_DEFINE(CPNL_ClassAreaEdgeBASE)
+QTR_METRIC_FORM_DEFINE(CPNL_ClassAreaEdgeBASE, kFrame)
 
-#define QTR_THIS_PAGE_ClassAreaEdge(x) x
-#define QTR_EVENT_FORM CPNL_ClassAreaEdgeBASE
-wxBEGIN_EVENT_TABLE(CPNL_ClassAreaEdgeBASE, wxPanel)
-    QTR_METRIC_EVENTS_BUTTONS(CPNL_ClassAreaEdgeBASE, kFrame)
-#include "qtr_gui/panels/metric_box_events.inc"
-        EVT_BUTTON(kEdgeShareButtonId, CPNL_ClassAreaEdgeBASE::OnBTN_BkBgEdgeChangeClick)
-            wxEND_EVENT_TABLE()
-
-                void CPNL_ClassAreaEdgeBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
+void CPNL_ClassAreaEdgeBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
     qtr::build_area_edge_metrics(*this, parent, column, m_LBL_BkBgEdge, m_BTN_BkBgEdgeChange);
 }
 
@@ -55,3 +44,13 @@ void CPNL_ClassAreaEdge::OnBTN_BkBgEdgeChangeClick(wxCommandEvent&) {
 }
 
 } // namespace qtr
+
+// clang-format off
+#define QTR_THIS_PAGE_ClassAreaEdge(x) x
+#define QTR_EVENT_FORM CPNL_ClassAreaEdgeBASE
+wxBEGIN_EVENT_TABLE(CPNL_ClassAreaEdgeBASE, wxPanel)
+    QTR_METRIC_EVENTS_BUTTONS(CPNL_ClassAreaEdgeBASE, kFrame)
+#include "qtr_gui/panels/metric_box_events.inc"
+    EVT_BUTTON(kEdgeShareButtonId, CPNL_ClassAreaEdgeBASE::OnBTN_BkBgEdgeChangeClick)
+wxEND_EVENT_TABLE()
+    // clang-format on

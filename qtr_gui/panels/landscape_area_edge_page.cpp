@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kEdgeButtonId = 10255;
+constexpr int kEdgeShareButtonId = 10255;
 
 constexpr qtr::PageFrame kFrame{qtr::MetricPage::LandscapeAreaEdge,
                                 "ID_CPNL_LANDSCAPE_AREA_EDGE",
@@ -22,17 +22,9 @@ constexpr qtr::PageFrame kFrame{qtr::MetricPage::LandscapeAreaEdge,
 
 } // namespace
 
-QTR_METRIC_FORM_DEFINE(CPNL_LandscapeAreaEdgeBASE)
+QTR_METRIC_FORM_DEFINE(CPNL_LandscapeAreaEdgeBASE, kFrame)
 
-#define QTR_THIS_PAGE_LandscapeAreaEdge(x) x
-#define QTR_EVENT_FORM CPNL_LandscapeAreaEdgeBASE
-wxBEGIN_EVENT_TABLE(CPNL_LandscapeAreaEdgeBASE,
-                    wxPanel) QTR_METRIC_EVENTS_BUTTONS(CPNL_LandscapeAreaEdgeBASE, kFrame)
-#include "qtr_gui/panels/metric_box_events.inc"
-    EVT_BUTTON(kEdgeButtonId, CPNL_LandscapeAreaEdgeBASE::OnBTN_BkBgEdgeChangeClick)
-        wxEND_EVENT_TABLE()
-
-            void CPNL_LandscapeAreaEdgeBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
+void CPNL_LandscapeAreaEdgeBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
     qtr::build_area_edge_metrics(*this, parent, column, m_LBL_BkBgEdge, m_BTN_BkBgEdgeChange);
 }
 
@@ -52,3 +44,13 @@ void CPNL_LandscapeAreaEdge::OnBTN_BkBgEdgeChangeClick(wxCommandEvent&) {
 }
 
 } // namespace qtr
+
+// clang-format off
+#define QTR_THIS_PAGE_LandscapeAreaEdge(x) x
+#define QTR_EVENT_FORM CPNL_LandscapeAreaEdgeBASE
+wxBEGIN_EVENT_TABLE(CPNL_LandscapeAreaEdgeBASE, wxPanel)
+    QTR_METRIC_EVENTS_BUTTONS(CPNL_LandscapeAreaEdgeBASE, kFrame)
+#include "qtr_gui/panels/metric_box_events.inc"
+    EVT_BUTTON(kEdgeShareButtonId, CPNL_LandscapeAreaEdgeBASE::OnBTN_BkBgEdgeChangeClick)
+wxEND_EVENT_TABLE()
+    // clang-format on

@@ -2,39 +2,19 @@
 #include "qtr_gui/panels/metric_layouts.h"
 #include "qtr_gui/panels/parameter_rows.h"
 
-#include <wx/statbox.h>
-
 namespace {
 
 constexpr int kMaxClassButtonId = 10255;
 
-constexpr qtr::PageFrame kFrame{qtr::MetricPage::LandscapeDiversity,
-                                "ID_CPNL_LANDSCAPE_DIVERSITY",
-                                10488,
-                                "ID_SCROLLEDWINDOW16",
-                                66,
-                                61,
-                                -1,
-                                -1,
-                                0,
-                                qtr::kSelectAllId,
-                                qtr::kDeselectAllId,
-                                qtr::kInvertSelectionId,
-                                false};
+constexpr qtr::PageFrame kFrame =
+    qtr::usual_frame(qtr::MetricPage::LandscapeDiversity, "ID_CPNL_LANDSCAPE_DIVERSITY", 10488,
+                     "ID_SCROLLEDWINDOW16", 66, 61, -1, -1, 0, false);
 
 } // namespace
 
-QTR_METRIC_FORM_DEFINE(CPNL_LandscapeDiversityBASE)
+QTR_METRIC_FORM_DEFINE(CPNL_LandscapeDiversityBASE, kFrame)
 
-#define QTR_THIS_PAGE_LandscapeDiversity(x) x
-#define QTR_EVENT_FORM CPNL_LandscapeDiversityBASE
-wxBEGIN_EVENT_TABLE(CPNL_LandscapeDiversityBASE,
-                    wxPanel) QTR_METRIC_EVENTS_BUTTONS(CPNL_LandscapeDiversityBASE, kFrame)
-#include "qtr_gui/panels/metric_box_events.inc"
-    EVT_BUTTON(kMaxClassButtonId, CPNL_LandscapeDiversityBASE::OnBTN_MaxClassNumberChangeClick)
-        wxEND_EVENT_TABLE()
-
-            void CPNL_LandscapeDiversityBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
+void CPNL_LandscapeDiversityBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     column->Add(row, 0, wxALL, 5);
 
@@ -74,3 +54,13 @@ void CPNL_LandscapeDiversity::OnBTN_MaxClassNumberChangeClick(wxCommandEvent&) {
 }
 
 } // namespace qtr
+
+// clang-format off
+#define QTR_THIS_PAGE_LandscapeDiversity(x) x
+#define QTR_EVENT_FORM CPNL_LandscapeDiversityBASE
+wxBEGIN_EVENT_TABLE(CPNL_LandscapeDiversityBASE, wxPanel)
+    QTR_METRIC_EVENTS_BUTTONS(CPNL_LandscapeDiversityBASE, kFrame)
+#include "qtr_gui/panels/metric_box_events.inc"
+    EVT_BUTTON(kMaxClassButtonId, CPNL_LandscapeDiversityBASE::OnBTN_MaxClassNumberChangeClick)
+wxEND_EVENT_TABLE()
+    // clang-format on

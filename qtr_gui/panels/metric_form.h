@@ -37,6 +37,25 @@ struct PageFrame {
     bool tips_after_centre;
 };
 
+// A frame with the usual selection buttons.
+constexpr PageFrame usual_frame(MetricPage page, char const* name, int scrolled_id,
+                                char const* scrolled_name, int width, int height, int min_width,
+                                int min_height, int border, bool tips_after_centre) {
+    return {page,
+            name,
+            scrolled_id,
+            scrolled_name,
+            width,
+            height,
+            min_width,
+            min_height,
+            border,
+            kSelectAllId,
+            kDeselectAllId,
+            kInvertSelectionId,
+            tips_after_centre};
+}
+
 class CMetricForm : public wxPanel {
 public:
     CMetricForm(PageFrame const& frame, wxCheckBox** boxes);
@@ -78,9 +97,8 @@ public:
     std::array<wxCheckBox*, box_count(P)> m_Boxes{};
 };
 
-// The static event table of a form base: the selection buttons, then one OnANYClick
-// entry per box of the page's rows. Before QTR_METRIC_EVENTS_BOXES the source defines
-// QTR_THIS_PAGE_<page>(x) as x and QTR_EVENT_FORM as the form base.
+// The selection buttons' entries of a form base's event table; metric_box_events.inc
+// adds one OnANYClick entry per box of the page's rows.
 #define QTR_METRIC_EVENTS_BUTTONS(Form, frame)                                                     \
     EVT_BUTTON(frame.select_id, Form::OnBTN_SELECT_ALLClick)                                       \
     EVT_BUTTON(frame.deselect_id, Form::OnBTN_DESELECT_ALLClick)                                   \
@@ -111,10 +129,10 @@ public:
                                                                                                    \
     public:
 
-// The definitions that go with QTR_METRIC_FORM_BASE, for a page whose frame is kFrame.
-#define QTR_METRIC_FORM_DEFINE(Form)                                                               \
+// The definitions that go with QTR_METRIC_FORM_BASE, for a page with this frame.
+#define QTR_METRIC_FORM_DEFINE(Form, frame)                                                        \
     wxIMPLEMENT_DYNAMIC_CLASS(Form, wxPanel);                                                      \
-    Form::Form() : CMetricFormOf(kFrame) {}                                                        \
+    Form::Form() : CMetricFormOf(frame) {}                                                         \
     qtr::PageFrame const& Form::page_frame() {                                                     \
-        return kFrame;                                                                             \
+        return frame;                                                                              \
     }

@@ -10,19 +10,9 @@ namespace {
 constexpr int kSearchRadiusLabelId = 10412;
 constexpr int kSearchRadiusButtonId = 10255;
 
-constexpr qtr::PageFrame kFrame{qtr::MetricPage::PatchAggregation,
-                                "ID_CPNL_PATCH_AGGREGATION",
-                                10478,
-                                "ID_SCROLLEDWINDOW7",
-                                100,
-                                100,
-                                -1,
-                                -1,
-                                0,
-                                qtr::kSelectAllId,
-                                qtr::kDeselectAllId,
-                                qtr::kInvertSelectionId,
-                                false};
+constexpr qtr::PageFrame kFrame =
+    qtr::usual_frame(qtr::MetricPage::PatchAggregation, "ID_CPNL_PATCH_AGGREGATION", 10478,
+                     "ID_SCROLLEDWINDOW7", 100, 100, -1, -1, 0, false);
 
 qtr::IsolationGrid const kGrid{4,
                                {{10415, "Class Standard\nDeviation  (CSD)", "IDC_STATIC_CSD"},
@@ -32,17 +22,9 @@ qtr::IsolationGrid const kGrid{4,
 
 } // namespace
 
-QTR_METRIC_FORM_DEFINE(CPNL_PatchAggregationBASE)
+QTR_METRIC_FORM_DEFINE(CPNL_PatchAggregationBASE, kFrame)
 
-#define QTR_THIS_PAGE_PatchAggregation(x) x
-#define QTR_EVENT_FORM CPNL_PatchAggregationBASE
-wxBEGIN_EVENT_TABLE(CPNL_PatchAggregationBASE,
-                    wxPanel) QTR_METRIC_EVENTS_BUTTONS(CPNL_PatchAggregationBASE, kFrame)
-#include "qtr_gui/panels/metric_box_events.inc"
-    EVT_BUTTON(kSearchRadiusButtonId, CPNL_PatchAggregationBASE::OnBTN_SearchRadiusChangeClick)
-        wxEND_EVENT_TABLE()
-
-            void CPNL_PatchAggregationBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
+void CPNL_PatchAggregationBASE::build_Metrics(wxWindow* parent, wxBoxSizer* column) {
     auto* isolation = new wxStaticBoxSizer(
         new wxStaticBox(parent, wxID_ANY, wxGetTranslation("Isolation")), wxHORIZONTAL);
     column->Add(isolation, 0, wxALL, 5);
@@ -69,3 +51,13 @@ void CPNL_PatchAggregation::OnBTN_SearchRadiusChangeClick(wxCommandEvent&) {
 }
 
 } // namespace qtr
+
+// clang-format off
+#define QTR_THIS_PAGE_PatchAggregation(x) x
+#define QTR_EVENT_FORM CPNL_PatchAggregationBASE
+wxBEGIN_EVENT_TABLE(CPNL_PatchAggregationBASE,
+    wxPanel) QTR_METRIC_EVENTS_BUTTONS(CPNL_PatchAggregationBASE, kFrame)
+#include "qtr_gui/panels/metric_box_events.inc"
+    EVT_BUTTON(kSearchRadiusButtonId, CPNL_PatchAggregationBASE::OnBTN_SearchRadiusChangeClick)
+wxEND_EVENT_TABLE()
+    // clang-format on

@@ -17,13 +17,4 @@ namespace qtr {
 class CPNL_ClassShape : public CMetricPage<CPNL_ClassShapeBASE> {};
 class CPNL_LandscapeShape : public CMetricPage<CPNL_LandscapeShapeBASE> {};
 
-// The layout of both: the PAFRAC box on its own row above the five-row statistic grid.
-void build_shape_metrics(CMetricForm& form, wxWindow* parent, wxSizer* column);
-
-// The frame of both; only the page's window name differs.
-constexpr PageFrame shape_frame(MetricPage page, char const* name) {
-    return {page, name,         10487,          "ID_SCROLLEDWINDOW15", 44,   37, -1, -1,
-            0,    kSelectAllId, kDeselectAllId, kInvertSelectionId,    false};
-}
-
 } // namespace qtr
