@@ -117,7 +117,29 @@ void real_click(wxWindow* control) {
             settle(0.1);
         }
     }
-    click(control);
+    // The click counts once the control has sent its command; under load that may take a
+    // while, and a click the server dropped is made again.
+    struct Counter : wxEvtHandler {
+        int sent = 0;
+        void on_Command(wxCommandEvent& event) {
+            ++sent;
+            event.Skip();
+        }
+    } counter;
+    bool const box = dynamic_cast<wxCheckBox*>(control) != nullptr;
+    if (box)
+        control->Bind(wxEVT_CHECKBOX, &Counter::on_Command, &counter);
+    else
+        control->Bind(wxEVT_BUTTON, &Counter::on_Command, &counter);
+    for (int attempt = 0; attempt < 2 && counter.sent == 0; ++attempt) {
+        click(control);
+        wait_until([&] { return counter.sent > 0; }, 5);
+    }
+    if (box)
+        control->Unbind(wxEVT_CHECKBOX, &Counter::on_Command, &counter);
+    else
+        control->Unbind(wxEVT_BUTTON, &Counter::on_Command, &counter);
+    EXPECT_EQ(1, counter.sent) << control->GetName();
 }
 
 void press(wxWindow* page, char const* button_name) {
