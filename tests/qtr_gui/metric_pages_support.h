@@ -6,6 +6,9 @@
 #include "dialogs_driver.h"
 #include "gui_test_support.h"
 
+#include "qtr_gui/dialogs/dlg_background_proportion.h"
+#include "qtr_gui/dialogs/dlg_change_value.h"
+
 #include "core/metrics/parameter_metric.h"
 #include "core/model/model_cat.h"
 
@@ -16,6 +19,41 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// Answers the value editor with `text` and OK, as a user typing it would, once its title
+// and first text are as expected.
+class TypeValue : public wxExpectModalBase<qtr::CDLG_ChangeValue> {
+public:
+    TypeValue(wxString title, wxString preset, wxString text)
+        : m_Title(std::move(title)), m_Preset(std::move(preset)), m_Text(std::move(text)) {}
+
+protected:
+    int OnInvoked(qtr::CDLG_ChangeValue* dialog) const override {
+        EXPECT_EQ(m_Title, dialog->GetTitle());
+        EXPECT_EQ(m_Preset, dialog->m_Value);
+        dialog->m_Value = m_Text;
+        return wxID_OK;
+    }
+
+private:
+    wxString m_Title, m_Preset, m_Text;
+};
+
+// Answers the edge-share editor with `chosen` and OK, once it shows `shown`.
+class ShareEdit : public wxExpectModalBase<qtr::CDLG_BackgroundProportion> {
+public:
+    ShareEdit(int shown, int chosen) : m_Shown(shown), m_Chosen(chosen) {}
+
+protected:
+    int OnInvoked(qtr::CDLG_BackgroundProportion* dialog) const override {
+        EXPECT_EQ(m_Shown, dialog->get_Proportion());
+        dialog->set_Proportion(m_Chosen);
+        return wxID_OK;
+    }
+
+private:
+    int m_Shown, m_Chosen;
+};
 
 namespace metric_pages {
 

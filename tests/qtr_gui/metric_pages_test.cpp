@@ -3,8 +3,6 @@
 
 #include "metric_pages_support.h"
 
-#include "qtr_gui/dialogs/dlg_background_proportion.h"
-#include "qtr_gui/dialogs/dlg_change_value.h"
 #include "support/counting_tracker.h"
 
 #include "core/metrics/metrics.h"
@@ -47,43 +45,6 @@ std::set<int> toggled(std::set<int> const& before, std::set<int> const& after) {
         out.insert(id);
     return out;
 }
-
-// The value editor with this title and preset, answered with `answer`.
-class AnswerValueEditor : public wxExpectModalBase<qtr::CDLG_ChangeValue, AnswerValueEditor> {
-public:
-    AnswerValueEditor(wxString title, wxString preset, wxString answer, int button = wxID_OK)
-        : m_Title(std::move(title)), m_Preset(std::move(preset)), m_Answer(std::move(answer)),
-          m_Button(button) {}
-
-protected:
-    int OnInvoked(qtr::CDLG_ChangeValue* dialog) const override {
-        EXPECT_EQ(m_Title, dialog->GetTitle());
-        EXPECT_EQ(m_Preset, dialog->m_Value);
-        dialog->m_Value = m_Answer;
-        return m_Button;
-    }
-
-private:
-    wxString m_Title, m_Preset, m_Answer;
-    int m_Button;
-};
-
-// The edge-share editor, preset with `preset` and answered with `share`.
-class AnswerProportion
-    : public wxExpectModalBase<qtr::CDLG_BackgroundProportion, AnswerProportion> {
-public:
-    AnswerProportion(int preset, int share) : m_Preset(preset), m_Share(share) {}
-
-protected:
-    int OnInvoked(qtr::CDLG_BackgroundProportion* dialog) const override {
-        EXPECT_EQ(m_Preset, dialog->get_Proportion());
-        dialog->set_Proportion(m_Share);
-        return wxID_OK;
-    }
-
-private:
-    int m_Preset, m_Share;
-};
 
 PageInfo const& page_named(char const* name) {
     for (auto const& page : pages())
@@ -288,13 +249,13 @@ TEST_F(MetricPages, AMixedSelectionAndTheParametersReachTheCommandLineProgramAsM
         press(page, button);
     };
     wxTEST_DIALOG(press_row("ID_CPNL_PATCH_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE"),
-                  AnswerValueEditor("Changing search radius", "", "120"));
+                  TypeValue("Changing search radius", "", "120"));
     wxTEST_DIALOG(press_row("ID_CPNL_CLASS_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE"),
-                  AnswerValueEditor("Changing threshold distance", "", "90"));
+                  TypeValue("Changing threshold distance", "", "90"));
     wxTEST_DIALOG(press_row("ID_CPNL_LANDSCAPE_AREA_EDGE", "ID_BTN_BK_BG_EDGE_CHANGE"),
-                  AnswerProportion(0, 35));
+                  ShareEdit(0, 35));
     wxTEST_DIALOG(press_row("ID_CPNL_LANDSCAPE_DIVERSITY", "ID_BTN_MAX_CLASS_NUMBER_CHANGE"),
-                  AnswerValueEditor("Changing maximum number of classes", "", "12"));
+                  TypeValue("Changing maximum number of classes", "", "12"));
 
     ASSERT_TRUE(document()->Save());
     EXPECT_EQ(expected, rows_selected(path));
@@ -401,7 +362,7 @@ TEST_F(MetricPages, ParameterChangesRelabelThePagesThatShowThem) {
     // A new radius on the patch page: every radius sentence, and the threshold sentences
     // that follow it on the class and landscape pages.
     change("ID_CPNL_PATCH_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE",
-           AnswerValueEditor("Changing search radius", "40.00", "150"));
+           TypeValue("Changing search radius", "40.00", "150"));
     EXPECT_EQ(all_are(s.radius, "Search radius is 150.00."), labels(s.radius));
     EXPECT_EQ(all_are(s.threshold, "Threshold distance is 20.00."), labels(s.threshold));
     EXPECT_EQ(all_are(s.edge, "marked"), labels(s.edge));
@@ -410,12 +371,12 @@ TEST_F(MetricPages, ParameterChangesRelabelThePagesThatShowThem) {
 
     // A new threshold on the class page: the threshold sentences only.
     change("ID_CPNL_CLASS_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE",
-           AnswerValueEditor("Changing threshold distance", "20.00", "90"));
+           TypeValue("Changing threshold distance", "20.00", "90"));
     EXPECT_EQ(all_are(s.threshold, "Threshold distance is 90.00."), labels(s.threshold));
     EXPECT_EQ(all_are(s.radius, "marked"), labels(s.radius));
 
     // A new edge share on the landscape page reaches the class page.
-    change("ID_CPNL_LANDSCAPE_AREA_EDGE", "ID_BTN_BK_BG_EDGE_CHANGE", AnswerProportion(100, 35));
+    change("ID_CPNL_LANDSCAPE_AREA_EDGE", "ID_BTN_BK_BG_EDGE_CHANGE", ShareEdit(100, 35));
     EXPECT_EQ(all_are(s.edge, "Count only 35% background / boundary interface as edge."),
               labels(s.edge));
     EXPECT_EQ(all_are(s.radius, "marked"), labels(s.radius));
@@ -423,7 +384,7 @@ TEST_F(MetricPages, ParameterChangesRelabelThePagesThatShowThem) {
 
     // A new maximum relabels the Diversity page alone.
     change("ID_CPNL_LANDSCAPE_DIVERSITY", "ID_BTN_MAX_CLASS_NUMBER_CHANGE",
-           AnswerValueEditor("Changing maximum number of classes", "7", "12"));
+           TypeValue("Changing maximum number of classes", "7", "12"));
     EXPECT_EQ(all_are(s.classes, "The maximum number of classes is 12."), labels(s.classes));
     for (auto const* group : {&s.radius, &s.threshold, &s.edge})
         EXPECT_EQ(all_are(*group, "marked"), labels(*group));
@@ -431,10 +392,10 @@ TEST_F(MetricPages, ParameterChangesRelabelThePagesThatShowThem) {
 
     // The radius unchanged: nothing stored, nothing sent.
     change("ID_CPNL_CLASS_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE",
-           AnswerValueEditor("Changing search radius", "150.00", "150.00"));
+           TypeValue("Changing search radius", "150.00", "150.00"));
     EXPECT_EQ(all_are(s.radius, "marked"), labels(s.radius));
     // The edge share unchanged: stored again and announced, the tracker not told.
-    change("ID_CPNL_CLASS_AREA_EDGE", "ID_BTN_BK_BG_EDGE_CHANGE", AnswerProportion(35, 35));
+    change("ID_CPNL_CLASS_AREA_EDGE", "ID_BTN_BK_BG_EDGE_CHANGE", ShareEdit(35, 35));
     EXPECT_EQ(all_are(s.edge, "Count only 35% background / boundary interface as edge."),
               labels(s.edge));
     EXPECT_EQ(all_are(s.radius, "marked"), labels(s.radius));
