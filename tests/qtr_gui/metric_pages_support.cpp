@@ -19,22 +19,22 @@ using namespace gui_test;
 
 std::vector<PageInfo> const& pages() {
     static std::vector<PageInfo> const all{
-        {"ID_CPNL_PATCH_AREA_EDGE", qtr::ML_PATCH, 0, 15, true},
-        {"ID_CPNL_PATCH_SHAPE", qtr::ML_PATCH, 1, 25, true},
-        {"ID_CPNL_PATCH_CORE_AREA", qtr::ML_PATCH, 2, 15, true},
-        {"ID_CPNL_PATCH_CONTRAST", qtr::ML_PATCH, 3, 5, true},
-        {"ID_CPNL_PATCH_AGGREGATION", qtr::ML_PATCH, 4, 15, true},
-        {"ID_CPNL_CLASS_AREA_EDGE", qtr::ML_CLASS, 0, 17, true},
-        {"ID_CPNL_CLASS_SHAPE", qtr::ML_CLASS, 1, 31, true},
-        {"ID_CPNL_CLASS_CORE_AREA", qtr::ML_CLASS, 2, 22, true},
-        {"ID_CPNL_CLASS_CONTRAST", qtr::ML_CLASS, 3, 8, true},
-        {"ID_CPNL_CLASS_AGGREGATION", qtr::ML_CLASS, 4, 31, true},
-        {"ID_CPNL_LANDSCAPE_AREA_EDGE", qtr::ML_LANDSCAPE, 0, 16, false},
-        {"ID_CPNL_LANDSCAPE_SHAPE", qtr::ML_LANDSCAPE, 1, 31, false},
-        {"ID_CPNL_LANDSCAPE_CORE_AREA", qtr::ML_LANDSCAPE, 2, 22, false},
-        {"ID_CPNL_LANDSCAPE_CONTRAST", qtr::ML_LANDSCAPE, 3, 8, false},
-        {"ID_CPNL_LANDSCAPE_AGGREGATION", qtr::ML_LANDSCAPE, 4, 30, false},
-        {"ID_CPNL_LANDSCAPE_DIVERSITY", qtr::ML_LANDSCAPE, 5, 9, false},
+        {"ID_CPNL_PATCH_AREA_EDGE", qtr::ML_PATCH, 0, 15},
+        {"ID_CPNL_PATCH_SHAPE", qtr::ML_PATCH, 1, 25},
+        {"ID_CPNL_PATCH_CORE_AREA", qtr::ML_PATCH, 2, 15},
+        {"ID_CPNL_PATCH_CONTRAST", qtr::ML_PATCH, 3, 5},
+        {"ID_CPNL_PATCH_AGGREGATION", qtr::ML_PATCH, 4, 15},
+        {"ID_CPNL_CLASS_AREA_EDGE", qtr::ML_CLASS, 0, 17},
+        {"ID_CPNL_CLASS_SHAPE", qtr::ML_CLASS, 1, 31},
+        {"ID_CPNL_CLASS_CORE_AREA", qtr::ML_CLASS, 2, 22},
+        {"ID_CPNL_CLASS_CONTRAST", qtr::ML_CLASS, 3, 8},
+        {"ID_CPNL_CLASS_AGGREGATION", qtr::ML_CLASS, 4, 31},
+        {"ID_CPNL_LANDSCAPE_AREA_EDGE", qtr::ML_LANDSCAPE, 0, 16},
+        {"ID_CPNL_LANDSCAPE_SHAPE", qtr::ML_LANDSCAPE, 1, 31},
+        {"ID_CPNL_LANDSCAPE_CORE_AREA", qtr::ML_LANDSCAPE, 2, 22},
+        {"ID_CPNL_LANDSCAPE_CONTRAST", qtr::ML_LANDSCAPE, 3, 8},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", qtr::ML_LANDSCAPE, 4, 30},
+        {"ID_CPNL_LANDSCAPE_DIVERSITY", qtr::ML_LANDSCAPE, 5, 9},
     };
     return all;
 }

@@ -62,7 +62,6 @@ struct PageInfo {
     qtr::enumMetricLevel level;
     int tab;           // its place in its notebook
     std::size_t boxes; // how many metrics it offers
-    bool tool_tips;
 };
 
 // In the order of the notebooks and their tabs.
