@@ -2,6 +2,7 @@
 
 #include "qtr_gui/panels/analysis_parameters.h"
 #include "qtr_gui/panels/class_pages.h"
+#include "qtr_gui/panels/connectivity_page.h"
 #include "qtr_gui/panels/inputs_page.h"
 #include "qtr_gui/panels/landscape_pages.h"
 #include "qtr_gui/panels/pages.h"

@@ -25,10 +25,12 @@ class wxScrolledWindow;
 class wxSizer;
 class wxTextCtrl;
 
-// The page's handlers of command events, in the order the form first meets them.
-#define QTR_PARAMS_HANDLERS(X)                                                                     \
+// The page's handlers of command events, in the order the form first meets them; the
+// picker's handler comes between the two lists.
+#define QTR_PARAMS_HANDLERS_GENERAL(X)                                                             \
     X(OnChange_NEIGHBORHOOD_RULE)                                                                  \
-    X(OnClick_SaveAutomatic)                                                                       \
+    X(OnClick_SaveAutomatic)
+#define QTR_PARAMS_HANDLERS(X)                                                                     \
     X(OnSelect_NSTD)                                                                               \
     X(OnClick_OPTION)                                                                              \
     X(OnSelect_XUPT)                                                                               \
@@ -101,9 +103,10 @@ public:
     virtual void h(wxCommandEvent& event) {                                                        \
         event.Skip();                                                                              \
     }
+    QTR_PARAMS_HANDLERS_GENERAL(QTR_SKIP_HANDLER)
+    virtual void OnOutBaseName_Changed(wxFileDirPickerEvent& event);
     QTR_PARAMS_HANDLERS(QTR_SKIP_HANDLER)
 #undef QTR_SKIP_HANDLER
-    virtual void OnOutBaseName_Changed(wxFileDirPickerEvent& event);
 
     wxScrolledWindow* m_ScrolledWindow = nullptr;
     wxRadioButton* m_RAD_4CellRule = nullptr;
@@ -150,9 +153,10 @@ public:
     ~CPNL_AnalysisParametersCategorical() override = default;
 
 #define QTR_PAGE_HANDLER(h) void h(wxCommandEvent& event) override;
+    QTR_PARAMS_HANDLERS_GENERAL(QTR_PAGE_HANDLER)
+    void OnOutBaseName_Changed(wxFileDirPickerEvent& event) override;
     QTR_PARAMS_HANDLERS(QTR_PAGE_HANDLER)
 #undef QTR_PAGE_HANDLER
-    void OnOutBaseName_Changed(wxFileDirPickerEvent& event) override;
 
     void SetModel(std::shared_ptr<IModel_CAT> model) override;
     void Data_Show(IUpdateableWND* owner, int code) override;

@@ -211,7 +211,8 @@ void CPNL_AnalysisParametersCategoricalBASE::create_ShapeRow(wxSizer* grid, enum
         hide(radio);
         hide(button);
     }
-    grid->Add(radio, 0, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    // The sentence is longer than the form's width: the radio takes its column's width.
+    grid->Add(radio, 0, wxGROW | wxALL, 5);
     grid->Add(button, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 

@@ -3,6 +3,7 @@
 #include "core/model/model_cat.h"
 #include "core/services/session.h"
 #include "qtr_gui/dialogs/dlg_select_input_layer.h"
+#include "qtr_gui/panels/page_guard.h"
 
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
@@ -27,7 +28,7 @@ bool choose_table_file(IModel_CAT& model, STableChooser const& chooser) {
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    model.set_StringProperty(chooser.setting, dialog.GetPath().ToStdWstring());
+    model.set_StringProperty(chooser.setting, chosen_Path(dialog));
     return true;
 }
 

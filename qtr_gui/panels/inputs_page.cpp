@@ -2,6 +2,7 @@
 
 #include "qtr_gui/panels/inputs_logic.h"
 #include "qtr_gui/panels/page_guard.h"
+#include "qtr_gui/panels/value_edit.h"
 
 #include "qtr_gui/dialogs/dlg_select_input_layer.h"
 
@@ -317,7 +318,7 @@ void CPNL_InputsCategorical::OnSaveBatchClick(wxCommandEvent&) {
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR);
         if (dialog.ShowModal() != wxID_OK)
             return;
-        export_Batch(*m_Model, dialog.GetPath().ToStdWstring());
+        export_Batch(*m_Model, chosen_Path(dialog));
     });
 }
 
@@ -328,7 +329,7 @@ void CPNL_InputsCategorical::OnLoadBatchClick(wxCommandEvent&) {
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
         if (dialog.ShowModal() != wxID_OK)
             return;
-        import_Batch(*m_Model, dialog.GetPath().ToStdWstring());
+        import_Batch(*m_Model, chosen_Path(dialog));
         RefreshLayerList();
     });
 }
@@ -381,7 +382,17 @@ void CPNL_InputsCategorical::OnCHK_USE_FIXED_DEPTH_VALUE_Click(wxCommandEvent&) 
 }
 
 void CPNL_InputsCategorical::OnBTN_FixedEdgeDepthChangeClick(wxCommandEvent&) {
-    // Filled in with the shared value editor.
+    run_Guarded([&] { edit_property_value(this, *m_Model, fixed_DepthEdit()); });
+}
+
+SValueEdit CPNL_InputsCategorical::fixed_DepthEdit() {
+    SValueEdit edit;
+    edit.parameter = pclEDGE_DEPTH_FIXED_VAL;
+    edit.sets_title = false;
+    edit.error_text = _("Wrong entry for fixed Edge Depth value: please try again");
+    edit.negative = enumNegativePreset::EMPTY;
+    edit.on_stored = [this](double) { SetDependants(); };
+    return edit;
 }
 
 } // namespace qtr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qtr_gui/panels/updateable_wnd.h"
+#include "qtr_gui/panels/value_edit.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -107,6 +108,7 @@ public:
 private:
     // The batch position of the selected row, or -1.
     int selected_Position() const;
+    SValueEdit fixed_DepthEdit();
     void pick_Table(std::size_t row);
     void clear_Table(std::size_t row);
 

@@ -6,7 +6,9 @@
 
 #include "qtr_gui/panels/metric_boxes.h"
 
+#include <wx/bitmap.h>
 #include <wx/checkbox.h>
+#include <wx/icon.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -71,6 +73,9 @@ public:
     virtual void OnANYClick(wxCommandEvent& event) { event.Skip(); }
 
     static bool ShowToolTips() { return true; }
+    // The forms carry no pictures.
+    wxBitmap GetBitmapResource(wxString const&) { return wxNullBitmap; }
+    wxIcon GetIconResource(wxString const&) { return wxNullIcon; }
 
     // Makes box `index` of the page's table: its window id and name, its label when it
     // is a value or single box, unticked.

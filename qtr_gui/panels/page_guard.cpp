@@ -4,6 +4,8 @@
 #include "core/services/qtr_exception.h"
 #include "core/services/wide_narrow.h"
 
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 namespace qtr {
@@ -38,6 +40,13 @@ bool run_Guarded(std::function<void()> const& body, std::wstring const& then) {
 
 void show_Error(std::wstring const& text) {
     wxMessageBox(text, wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+}
+
+std::wstring chosen_Path(wxFileDialog const& dialog) {
+    wxString const path = dialog.GetPath();
+    if (!path.empty() || dialog.GetFilename().empty())
+        return path.ToStdWstring();
+    return wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath().ToStdWstring();
 }
 
 } // namespace qtr

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+class wxFileDialog;
+
 namespace qtr {
 
 // What the user is told of an exception a page caught: a program exception's own text,
@@ -17,5 +19,10 @@ bool run_Guarded(std::function<void()> const& body, std::wstring const& then = s
 
 // A message box as the pages show their errors: default caption, OK, centred, no parent.
 void show_Error(std::wstring const& text);
+
+// The full path a file dialog ended with. GTK answers an empty path for a name that was
+// set but never shown in the chooser (as the toolkit's test hooks set it); its folder and
+// name are then the dialog's own.
+std::wstring chosen_Path(wxFileDialog const& dialog);
 
 } // namespace qtr

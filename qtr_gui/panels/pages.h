@@ -64,4 +64,3 @@ public:
     };                                                                                             \
     }
 
-QTR_STANDIN_PAGE(CPNL_CellConnectedness, "ID_CPNL_CELL_CONNECTEDNESS", false, false)

@@ -183,7 +183,7 @@ void CPNL_ResultsCategorical::OnSaveSelectedRUNClick(wxCommandEvent&) {
                                      wxFD_SAVE);
                 if (chooser.ShowModal() != wxID_OK)
                     return;
-                std::wstring const base = chooser.GetPath().ToStdWstring();
+                std::wstring const base = chosen_Path(chooser);
                 enumBaseCheck const check = check_SaveBase(base);
                 if (check == enumBaseCheck::REFUSED) {
                     show_Error(SAVE_FAILED_TEXT);

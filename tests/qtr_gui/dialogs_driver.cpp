@@ -1,10 +1,10 @@
 #include "dialogs_driver.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
-#include <wx/image.h>
-#include <wx/imagpng.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
@@ -99,18 +99,15 @@ void type_text(char const* text) {
 }
 
 bool screenshot(wxWindow* window, std::string const& name) {
-    // Read from the X server: the toolkit's screen context keeps showing what it read
-    // first once a window has changed in place (a notebook's other tab, for one).
     wxRect const r = window->GetScreenRect();
+    wxBitmap picture(r.width, r.height);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(picture);
+        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    }
     wxString const path = wxString(QTR_GUI_OUTPUT_DIR) + "/" + name + ".png";
-    std::string const crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                             std::to_string(r.x) + "+" + std::to_string(r.y);
-    if (run_command("import -window root -crop " + crop + " '" + path.ToStdString() + "'") != 0)
-        return false;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    wxImage picture;
-    return picture.LoadFile(path, wxBITMAP_TYPE_PNG) && picture.GetWidth() == r.width &&
+    return picture.SaveFile(path, wxBITMAP_TYPE_PNG) && picture.GetWidth() == r.width &&
            picture.GetHeight() == r.height;
 }
 

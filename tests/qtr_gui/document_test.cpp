@@ -5,6 +5,7 @@
 
 #include "qtr_gui/app/notebooks.h"
 #include "qtr_gui/panels/analysis_parameters.h"
+#include "qtr_gui/panels/connectivity_page.h"
 #include "qtr_gui/panels/inputs_page.h"
 #include "qtr_gui/panels/metric_page.h"
 #include "qtr_gui/panels/pages.h"
@@ -51,10 +52,11 @@ CQTR_DocCategorical* open_model(std::string const& path) {
 }
 
 // A model with a numeric, an option and xTRAVERSABILITY among its metrics. (The store
-// finds a model by the name a new model has, so the name stays the default.)
+// finds a model by the name a new model has, so the name stays the default.) Its source
+// of cell probabilities is set, so that opening it leaves the document unmodified.
 std::string test_model(std::string const& path) {
-    return make_model(path, {"--numeric", "30003=275.5", "--option", "50017=1", "--metric",
-                             "xTRAVERSABILITY", "--metric", "lPD"});
+    return make_model(path, {"--numeric", "30003=275.5", "--option", "50017=1", "--option",
+                             "50050=1", "--metric", "xTRAVERSABILITY", "--metric", "lPD"});
 }
 
 TEST_F(Documents, NewBySimulatedInputBuildsTheViewsWindowTree) {

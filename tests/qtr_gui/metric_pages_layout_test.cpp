@@ -2,12 +2,13 @@
 // tool tip (none on the landscape pages), each unlabelled box under its column's header; a
 // picture of each.
 
-#include "dialogs_driver.h"
 #include "gui_test_support.h"
 
 #include "qtr_gui/app/notebooks.h"
 #include "qtr_gui/panels/metric_form.h"
 
+#include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/notebook.h>
 #include <wx/splitter.h>
 #include <wx/toolbook.h>
@@ -17,6 +18,24 @@
 namespace {
 
 using namespace gui_test;
+
+// Saves what the X server shows of `window` under the tests' picture folder and answers
+// whether the picture has the window's size. Read with the image tool, since the
+// toolkit's screen context keeps showing a notebook's first tab after another one
+// has come to the front.
+bool page_picture(wxWindow* window, std::string const& name) {
+    wxRect const r = window->GetScreenRect();
+    std::string const path = std::string(QTR_GUI_OUTPUT_DIR) + "/" + name + ".png";
+    std::string const crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                             std::to_string(r.x) + "+" + std::to_string(r.y);
+    if (run_command("import -silent -window root -crop " + crop + " '" + path + "'") != 0)
+        return false;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage picture;
+    return picture.LoadFile(path, wxBITMAP_TYPE_PNG) && picture.GetWidth() == r.width &&
+           picture.GetHeight() == r.height;
+}
 
 // The header a box's column stands under, by its names on the pages.
 std::vector<wxString> header_names(qtr::BoxColumn column) {
@@ -62,6 +81,8 @@ protected:
         auto* splitter = dynamic_cast<wxSplitterWindow*>(view()->m_NotebookOptions->GetParent());
         ASSERT_NE(nullptr, splitter);
         splitter->SetSashPosition(150);
+        // The pointer off the pages, so that no tool tip covers a picture.
+        wxUIActionSimulator().MouseMove(wxPoint(1, 1));
     }
 
     // Brings the notebook's tab to the front and answers its page once it is shown.
@@ -147,7 +168,7 @@ TEST_F(MetricPagesOnScreen, EveryBoxShowsUnderItsHeaderWithItsToolTip) {
                 << row.name << " at " << middle << ", header " << h.x << "+" << h.width;
             EXPECT_GT(r.y, h.y) << row.name;
         }
-        EXPECT_TRUE(screenshot(page, c.picture));
+        EXPECT_TRUE(page_picture(page, c.picture));
     }
 }
 
@@ -223,7 +244,7 @@ TEST_F(MetricPagesOnScreen, EachSentenceStandsBesideItsButton) {
         EXPECT_LE(s.GetRight(), b.x);
         EXPECT_LT(b.x - s.GetRight(), 30);
         EXPECT_TRUE(s.y < b.GetBottom() && b.y < s.GetBottom());
-        EXPECT_TRUE(screenshot(page, row.page.picture));
+        EXPECT_TRUE(page_picture(page, row.page.picture));
         page->m_Scrolled->Scroll(0, 0);
     }
 }

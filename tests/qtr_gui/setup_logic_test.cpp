@@ -1,6 +1,7 @@
 // The setup pages' model logic against a real model, a real result store and real files,
 // without a display.
 
+#include "qtr_gui/panels/connectivity_logic.h"
 #include "qtr_gui/panels/inputs_logic.h"
 #include "qtr_gui/panels/page_guard.h"
 #include "qtr_gui/panels/results_save.h"
@@ -255,17 +256,87 @@ TEST_F(InputsLogic, LayerDetailsAndFixedDepthTexts) {
               qtr::fixed_DepthText(model->get_DoubleProperty(qtr::pclEDGE_DEPTH_FIXED_VAL, 5)));
 }
 
-TEST_F(InputsLogic, TheTableSettingsAreStringsANewModelRegisters) {
+TEST_F(InputsLogic, EverySettingOfThePagesIsOneANewModelRegistersOfItsKind) {
+    auto const registered = [](std::vector<int> const& ids, int id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
     auto const& strings = model->get_ActiveScenario()->Strings()->get_IDS();
-    for (auto const& row : qtr::TABLE_ROWS)
-        EXPECT_NE(strings.end(), std::find(strings.begin(), strings.end(), row.setting))
-            << row.setting;
     auto const& numerics = model->get_ActiveScenario()->Numerics()->get_IDS();
-    EXPECT_NE(numerics.end(),
-              std::find(numerics.begin(), numerics.end(), qtr::pclEDGE_DEPTH_FIXED_VAL));
     auto const& options = model->get_ActiveScenario()->Options()->get_IDS();
-    EXPECT_NE(options.end(),
-              std::find(options.begin(), options.end(), qtr::pclEDGE_DEPTH_FIXED_USE));
+    for (auto const& row : qtr::TABLE_ROWS)
+        EXPECT_TRUE(registered(strings, row.setting)) << row.setting;
+    EXPECT_TRUE(registered(numerics, qtr::pclEDGE_DEPTH_FIXED_VAL));
+    EXPECT_TRUE(registered(options, qtr::pclEDGE_DEPTH_FIXED_USE));
+    // The connectivity page's sources.
+    for (int id :
+         {qtr::xUSE_SOURCE_PROBABILITY_TABLE, qtr::xUSE_SOURCE_PROBABILITY_GRID,
+          qtr::xUSE_SOURCE_PROBABILITY_NONE, qtr::xUSE_RESISTANCE_TABLE, qtr::xUSE_RESISTANCE_GRID})
+        EXPECT_TRUE(registered(options, id)) << id;
+    for (int id :
+         {qtr::XCELL_CONNECTEDNESS_PROBABILITY_TABLE, qtr::XCELL_CONNECTEDNESS_PROBABILITY_GRID,
+          qtr::XCELL_CONNECTEDNESS_RESISTANCE_TABLE, qtr::XCELL_CONNECTEDNESS_RESISTANCE_GRID})
+        EXPECT_TRUE(registered(strings, id)) << id;
+}
+
+} // namespace
+
+namespace {
+
+class ConnectivityLogic : public ::testing::Test {
+protected:
+    void set(std::initializer_list<std::pair<int, bool>> options) {
+        for (auto const& o : options)
+            model->set_OptionStatus(o.first, o.second);
+        env.tracker->calls.clear();
+    }
+    bool on(int id) { return model->get_OptionStatus(id, 0); }
+
+    std::shared_ptr<qtr::IModel_CAT> model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
+    qtr_test::Installed env;
+};
+
+TEST_F(ConnectivityLogic, TheProbabilityDefaultIsStoredOnceAndTheLastOptionOnWins) {
+    using S = qtr::enumSourceShown;
+    // A new model holds none of the three: "none" is stored, once.
+    EXPECT_EQ(S::NONE, qtr::show_ProbabilitySource(*model));
+    EXPECT_TRUE(on(qtr::xUSE_SOURCE_PROBABILITY_NONE));
+    EXPECT_FALSE(on(qtr::xUSE_SOURCE_PROBABILITY_TABLE));
+    EXPECT_EQ(std::vector<bool>{true}, env.tracker->calls);
+    EXPECT_EQ(S::NONE, qtr::show_ProbabilitySource(*model));
+    EXPECT_EQ(1u, env.tracker->calls.size());
+
+    struct Case {
+        bool table, grid, none;
+        S shown;
+    };
+    for (auto const& c : {Case{true, false, false, S::TABLE}, Case{true, true, false, S::GRID},
+                          Case{true, false, true, S::NONE}, Case{false, true, true, S::NONE},
+                          Case{true, true, true, S::NONE}}) {
+        set({{qtr::xUSE_SOURCE_PROBABILITY_TABLE, c.table},
+             {qtr::xUSE_SOURCE_PROBABILITY_GRID, c.grid},
+             {qtr::xUSE_SOURCE_PROBABILITY_NONE, c.none}});
+        EXPECT_EQ(c.shown, qtr::show_ProbabilitySource(*model)) << c.table << c.grid << c.none;
+        EXPECT_TRUE(env.tracker->calls.empty());
+    }
+}
+
+TEST_F(ConnectivityLogic, ProbabilityStoresNeverTouchTheResistanceChoice) {
+    using S = qtr::enumSourceShown;
+    EXPECT_EQ(S::NOTHING_ON, qtr::show_ResistanceSource(*model));
+    EXPECT_TRUE(env.tracker->calls.empty());
+    set({{qtr::xUSE_RESISTANCE_GRID, true}});
+    EXPECT_EQ(S::GRID, qtr::show_ResistanceSource(*model));
+
+    qtr::store_ProbabilitySource(*model, false, true, false);
+    EXPECT_TRUE(on(qtr::xUSE_SOURCE_PROBABILITY_GRID));
+    EXPECT_FALSE(on(qtr::xUSE_SOURCE_PROBABILITY_TABLE));
+    EXPECT_FALSE(on(qtr::xUSE_SOURCE_PROBABILITY_NONE));
+    EXPECT_TRUE(on(qtr::xUSE_RESISTANCE_GRID));
+    EXPECT_FALSE(on(qtr::xUSE_RESISTANCE_TABLE));
+    // The same states again tell nobody.
+    env.tracker->calls.clear();
+    qtr::store_ProbabilitySource(*model, false, true, false);
+    EXPECT_TRUE(env.tracker->calls.empty());
 }
 
 } // namespace
