@@ -51,6 +51,8 @@ void CPNL_AnalysisParametersCategorical::clear_sampling_options() {
 }
 
 void CPNL_AnalysisParametersCategorical::Data_Show(IUpdateableWND*, int) {
+    if (!m_Model)
+        return;
     run_Guarded([&] {
         for (SShow const& s : show_page(*m_Model)) {
             wxWindow* window = FindWindow(s.id);
