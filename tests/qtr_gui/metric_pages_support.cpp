@@ -73,13 +73,6 @@ template <class Control> void collect(wxWindow* root, std::vector<Control*>& out
     }
 }
 
-wxScrolledWindow* scroller_of(wxWindow* control) {
-    for (wxWindow* w = control->GetParent(); w; w = w->GetParent())
-        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(w))
-            return scrolled;
-    return nullptr;
-}
-
 } // namespace
 
 std::vector<wxCheckBox*> boxes_of(wxWindow* page) {
@@ -106,40 +99,7 @@ wxStaticText* text_of(wxWindow* page, wxString const& prefix) {
 }
 
 void real_click(wxWindow* control) {
-    if (auto* scrolled = scroller_of(control)) {
-        wxRect const view = scrolled->GetScreenRect();
-        wxRect const at = control->GetScreenRect();
-        if (!view.Contains(at)) {
-            // Scroll units are pixels on every page.
-            wxPoint const origin =
-                scrolled->CalcUnscrolledPosition(scrolled->ScreenToClient(at.GetPosition()));
-            scrolled->Scroll(std::max(0, origin.x - 10), std::max(0, origin.y - 10));
-            settle(0.1);
-        }
-    }
-    // The click counts once the control has sent its command; under load that may take a
-    // while, and a click the server dropped is made again.
-    struct Counter : wxEvtHandler {
-        int sent = 0;
-        void on_Command(wxCommandEvent& event) {
-            ++sent;
-            event.Skip();
-        }
-    } counter;
-    bool const box = dynamic_cast<wxCheckBox*>(control) != nullptr;
-    if (box)
-        control->Bind(wxEVT_CHECKBOX, &Counter::on_Command, &counter);
-    else
-        control->Bind(wxEVT_BUTTON, &Counter::on_Command, &counter);
-    for (int attempt = 0; attempt < 2 && counter.sent == 0; ++attempt) {
-        click(control);
-        wait_until([&] { return counter.sent > 0; }, 5);
-    }
-    if (box)
-        control->Unbind(wxEVT_CHECKBOX, &Counter::on_Command, &counter);
-    else
-        control->Unbind(wxEVT_BUTTON, &Counter::on_Command, &counter);
-    EXPECT_EQ(1, counter.sent) << control->GetName();
+    click_on(control);
 }
 
 void press(wxWindow* page, char const* button_name) {

@@ -79,8 +79,7 @@ wxButton* button_of(wxWindow* page, wxString const& name);
 wxStaticText* text_of(wxWindow* page, wxString const& prefix);
 std::vector<wxStaticText*> texts_of(wxWindow* page);
 
-// Scrolls the page's scrolled window until the control is in view, then clicks it
-// through the input simulator.
+// A real click on a control of the page (the shared one of every GUI test).
 void real_click(wxWindow* control);
 // Clicks one of the page's three selection buttons.
 void press(wxWindow* page, char const* button_name);
