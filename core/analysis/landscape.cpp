@@ -1,6 +1,7 @@
 #include "core/analysis/landscape.h"
 
 #include "core/analysis/edge_index.h"
+#include "core/services/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,11 @@
 #include <stdexcept>
 
 namespace qtr {
+
+namespace {
+// Patches a worker takes at a time in the pass over each patch's own measures.
+constexpr std::size_t kOwnMeasuresChunk = 64;
+} // namespace
 
 void CLandscapeDATA::Reset(bool all) {
     double const back_border = m_BackBorderLength;
@@ -118,25 +124,43 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     int64_t const none = std::numeric_limits<int64_t>::max();
     std::vector<int64_t> best;
     std::vector<int32_t> touched;
-    CBoxScratch scratch;
     if (in_radius_possible || st.joined_pairs)
         best.assign(n, none);
     // The threshold as the consolidation divides it, so that its count is taken up.
     double const threshold = st.threshold / layer.cell_size;
 
-    // Measures of one patch alone, then those between patches.
-    for (std::size_t i = 0; i < n; ++i) {
-        CPatch& p = *patches[i];
-        m_Progress.position(static_cast<int64_t>(i + 1));
-        if (st.gyration)
-            p.RofG = p.ComputeRofG(layer, st.neighbours, &scratch);
-        if (st.core)
-            p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &scratch);
-        if (st.contrast) {
-            m_TotalContrastBorder +=
-                p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_ClassInfo);
+    // Measures of one patch alone, then those between patches. Each patch's own measures
+    // read only the grid and write only the patch, so they are spread over threads, each
+    // with its scratch; the border total is summed afterwards in patch order.
+    bool const own = st.gyration || st.core || st.contrast;
+    if (own) {
+        unsigned const threads = get_ThreadCount();
+        std::vector<CBoxScratch> scratch(threads);
+        std::vector<double> border(st.contrast ? n : 0);
+        parallel_for(
+            n, kOwnMeasuresChunk, threads,
+            [&](std::size_t b, std::size_t e, unsigned worker) {
+                CBoxScratch& s = scratch[worker];
+                for (std::size_t i = b; i < e; ++i) {
+                    CPatch& p = *patches[i];
+                    if (st.gyration)
+                        p.RofG = p.ComputeRofG(layer, st.neighbours, &s);
+                    if (st.core)
+                        p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &s);
+                    if (st.contrast)
+                        border[i] = p.ComputeECON(layer, *tables.contrast, st.default_contrast,
+                                                  *m_ClassInfo);
+                    s.ReleaseLargeBox();
+                }
+            },
+            [&](std::size_t position) { m_Progress.position(static_cast<int64_t>(position)); });
+        for (double b : border)
+            m_TotalContrastBorder += b;
+        if (st.contrast && n > 0)
             m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
-        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            m_Progress.position(static_cast<int64_t>(i + 1));
     }
 
     std::size_t lo = 0;
