@@ -72,7 +72,6 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
     m_PatchIDs = patch_ids;
     m_Landscape = std::make_shared<CLandscape>(distro, m_Progress);
     CLandscape& land = *m_Landscape;
-    CClassInfo const& info = *distro;
 
     try {
         land.reg_Class(2, false);
@@ -94,26 +93,12 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
             for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
                 if (visited.IsSet(r, c))
                     continue;
-                int32_t const v = layer.get_Cell(r, c);
-                if (info.is_Background(v)) {
-                    if (v >= 0) {
-                        for (int i = 0; i < 4; ++i)
-                            if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0)
-                                land.m_Sums.m_BackBorderLength += 1.0;
-                    }
-                } else if (v < 0) {
-                    land.reg_Class(-v, false);
-                } else {
-                    for (int i = 0; i < 4; ++i) {
-                        if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0) {
-                            land.m_Sums.m_BorderPatchCount += 1.0;
-                            break;
-                        }
-                    }
-                    auto patch = BuildPatch(r, c, visited, queued);
-                    if (patch)
-                        land.reg_Patch(std::move(patch));
-                }
+                if (MeetOtherCell(r, c, layer.get_Cell(r, c)))
+                    continue;
+                CountBorderPatch(r, c);
+                auto patch = BuildPatch(r, c, visited, queued);
+                if (patch)
+                    land.reg_Patch(std::move(patch));
             }
             if (m_MemoryCheck)
                 m_MemoryCheck(land.m_PatchRecords.size(), m_EdgeCells);
@@ -124,6 +109,32 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         throw;
     }
     return m_Landscape;
+}
+
+bool CGridScanner::MeetOtherCell(int32_t r, int32_t c, int32_t v) {
+    CGridView const& layer = m_Layer;
+    if (m_ClassInfo->is_Background(v)) {
+        if (v >= 0) {
+            for (int i = 0; i < 4; ++i)
+                if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0)
+                    m_Landscape->m_Sums.m_BackBorderLength += 1.0;
+        }
+        return true;
+    }
+    if (v < 0) {
+        m_Landscape->reg_Class(-v, false);
+        return true;
+    }
+    return false;
+}
+
+void CGridScanner::CountBorderPatch(int32_t r, int32_t c) {
+    for (int i = 0; i < 4; ++i) {
+        if (m_Layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0) {
+            m_Landscape->m_Sums.m_BorderPatchCount += 1.0;
+            return;
+        }
+    }
 }
 
 std::shared_ptr<CPatch> CGridScanner::BuildPatch(int32_t row, int32_t col, Bits& visited,
@@ -235,7 +246,6 @@ bool CGridScanner::fills_StayInside() const {
 void CGridScanner::ScanInBands(unsigned threads) {
     CGridView const& layer = m_Layer;
     CLandscape& land = *m_Landscape;
-    CClassInfo const& info = *m_ClassInfo;
     int32_t const rows = layer.row_end - layer.row_bgn;
     std::size_t const cols = static_cast<std::size_t>(layer.cols);
     int32_t const per_band =
@@ -388,25 +398,13 @@ void CGridScanner::ScanInBands(unsigned threads) {
     for (int32_t r = layer.row_bgn; r < layer.row_end; ++r)
         for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
             int32_t const v = layer.get_Cell(r, c);
-            if (info.is_Background(v)) {
-                if (v >= 0) {
-                    for (int i = 0; i < 4; ++i)
-                        if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0)
-                            land.m_Sums.m_BackBorderLength += 1.0;
-                }
-            } else if (v < 0) {
-                land.reg_Class(-v, false);
-            } else if (k < seeds.size() && seeds[k] == index(r, c)) {
-                for (int i = 0; i < 4; ++i) {
-                    if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0) {
-                        land.m_Sums.m_BorderPatchCount += 1.0;
-                        break;
-                    }
-                }
-                land.reg_Class(v, true);
-                land.reg_Patch(std::move(patches[k]));
-                ++k;
-            }
+            // Cells of a patch other than its seed were met by its fill.
+            if (MeetOtherCell(r, c, v) || k >= seeds.size() || seeds[k] != index(r, c))
+                continue;
+            CountBorderPatch(r, c);
+            land.reg_Class(v, true);
+            land.reg_Patch(std::move(patches[k]));
+            ++k;
         }
 }
 

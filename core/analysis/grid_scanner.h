@@ -56,6 +56,11 @@ private:
         std::vector<uint64_t> m_Words;
     };
 
+    // For a background cell, counts its sides facing the outside; for a cell outside the
+    // landscape, registers its class. False for a cell of a patch.
+    bool MeetOtherCell(int32_t r, int32_t c, int32_t v);
+    // Counts a patch whose seed touches the outside of the landscape.
+    void CountBorderPatch(int32_t r, int32_t c);
     std::shared_ptr<CPatch> BuildPatch(int32_t row, int32_t col, Bits& visited, Bits& queued);
     // The fill of one patch from its seed; `Marks` keeps the visited and queued cells.
     template <class Marks>

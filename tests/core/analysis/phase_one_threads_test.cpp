@@ -1,28 +1,14 @@
 #include "grid_fixture.h"
 
-#include "core/services/parallel.h"
 #include "core/services/qtr_exception.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 
 using namespace qtr_test;
 
 namespace {
-
-// Sets the process's thread count for one scope.
-struct Threads {
-    explicit Threads(unsigned n) { set_ThreadCount(n); }
-    ~Threads() { set_ThreadCount(0); }
-};
-
-uint64_t bits_of(double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // Every measure phase I forms, including those between patches.
 CPhaseOneSettings everything(int rule, double cs) {
