@@ -8,6 +8,9 @@
 #include "core/services/layer_int32.h"
 #include "core/tables/table_class_descriptors.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qtr {
 
 namespace {
@@ -105,7 +108,17 @@ void CQTR_Analyst::process_PatchData(int source) {
         if (!taking_part(*c))
             continue;
         int const class_name = m_Sink->reg_String((*table)[c->m_ClassIDX]->get_Name());
-        for (CPatch* p : c->m_Patches)
+        // By ascending id, the order of the result files: the sink then keeps its rows
+        // without an index. Medians may have reordered the class's own list.
+        auto by_id = [](CPatch const* a, CPatch const* b) { return a->PatchID < b->PatchID; };
+        std::vector<CPatch*> sorted;
+        std::vector<CPatch*> const* patches = &c->m_Patches;
+        if (!std::is_sorted(patches->begin(), patches->end(), by_id)) {
+            sorted = c->m_Patches;
+            std::sort(sorted.begin(), sorted.end(), by_id);
+            patches = &sorted;
+        }
+        for (CPatch* p : *patches)
             if ((*table)[p->get_ClassID()]->is_Enabled())
                 gen_PatchOutput(p, source, class_name);
     }

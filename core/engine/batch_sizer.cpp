@@ -3,8 +3,12 @@
 #include "core/services/log.h"
 #include "core/services/qtr_exception.h"
 
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,6 +35,57 @@ std::int64_t kib_of(std::int32_t rows, std::int32_t cols) {
     return static_cast<std::int64_t>(rows) * cols * 4 / 1024;
 }
 
+std::uint64_t read_Number(std::string const& path) {
+    std::ifstream in(path);
+    std::uint64_t v = 0;
+    return (in >> v) ? v : UINT64_MAX;
+}
+
+// What the process may still allocate under its address-space limit and its control
+// group's memory limit, which the machine's free memory does not show: a run in a
+// container or under a ulimit is refused early rather than stopped by the kernel.
+std::uint64_t room_Within_Limits() {
+    std::uint64_t room = UINT64_MAX;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        if (statm >> pages) {
+            std::uint64_t const used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+            std::uint64_t const cap = static_cast<std::uint64_t>(limit.rlim_cur);
+            room = std::min(room, cap > used ? cap - used : 0);
+        }
+    }
+    // The control group's limit (version 2, else the memory controller of version 1)
+    // and what it holds, less the file cache it would give back first.
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        bool const v2 = line.compare(0, 3, "0::") == 0;
+        auto const mark = line.find(":memory:");
+        if (!v2 && mark == std::string::npos)
+            continue;
+        std::string const dir = v2 ? "/sys/fs/cgroup" + line.substr(3)
+                                   : "/sys/fs/cgroup/memory" + line.substr(mark + 8);
+        // "max" reads as no number: no limit.
+        std::uint64_t const cap =
+            read_Number(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes"));
+        std::uint64_t used = read_Number(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes"));
+        if (cap == UINT64_MAX || used == UINT64_MAX)
+            continue;
+        std::ifstream stat(dir + "/memory.stat");
+        std::string key;
+        std::uint64_t value = 0;
+        while (stat >> key >> value)
+            if (key == (v2 ? "inactive_file" : "total_inactive_file")) {
+                used -= std::min(used, value);
+                break;
+            }
+        room = std::min(room, cap > used ? cap - used : 0);
+    }
+    return room;
+}
+
 } // namespace
 
 void set_MemInfoSource(MemInfoSource source) {
@@ -40,7 +95,7 @@ void set_MemInfoSource(MemInfoSource source) {
 std::pair<std::uint64_t, std::uint64_t> read_MemAvailable() {
     if (mem_source())
         return mem_source()();
-    auto const mem = get_MemINFO();
+    auto mem = get_MemINFO();
     std::ifstream in("/proc/meminfo");
     std::string line;
     while (std::getline(in, line)) {
@@ -49,9 +104,11 @@ std::pair<std::uint64_t, std::uint64_t> read_MemAvailable() {
         std::istringstream fields(line.substr(13));
         std::uint64_t kib = 0;
         if (fields >> kib)
-            return {mem.first, kib * 1024};
+            mem.second = kib * 1024;
         break;
     }
+    if (mem.first != 0)
+        mem.second = std::min(mem.second, room_Within_Limits());
     return mem;
 }
 

@@ -14,7 +14,8 @@ using MemInfoSource = std::pair<std::uint64_t, std::uint64_t> (*)();
 void set_MemInfoSource(MemInfoSource source);
 
 // Total and available memory in bytes, from the source set for tests or else from the
-// system; available counts the page cache the kernel can reclaim, unlike get_MemINFO.
+// system; available counts the page cache the kernel can reclaim, unlike get_MemINFO, and
+// is no more than the process's address-space and control-group limits leave it.
 std::pair<std::uint64_t, std::uint64_t> read_MemAvailable();
 
 // How many landscape-sized float rasters one moving-window pass may hold.

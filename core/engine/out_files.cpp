@@ -19,6 +19,11 @@ protected:
                   wchar_t const*& from_next, char* to, char* to_end,
                   char*& to_next) const override {
         while (from != from_end) {
+            // Result rows are ASCII but for names: those characters go as they are.
+            if (static_cast<char32_t>(from[0]) < 0x80 && to != to_end) {
+                *to++ = static_cast<char>(*from++);
+                continue;
+            }
             char32_t c = static_cast<char32_t>(from[0]);
             // Surrogates and values past the last code point cannot be encoded.
             if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)

@@ -1,5 +1,7 @@
 #include "core/engine/result.h"
 
+#include "core/engine/fixed_format.h"
+
 #include <boost/numeric/conversion/converter_policies.hpp>
 
 #include <algorithm>
@@ -21,26 +23,40 @@ namespace {
 
 void append_Padded(std::wstring& out, char const* first, char const* last, int width) {
     auto const n = last - first;
-    if (width > n)
-        out.append(static_cast<std::size_t>(width - n), L' ');
+    auto const pad = width > n ? width - n : 0;
+    // Millions of values a file: one append each.
+    wchar_t buf[96];
+    if (pad + n <= static_cast<std::ptrdiff_t>(sizeof buf / sizeof buf[0])) {
+        wchar_t* to = buf;
+        for (std::ptrdiff_t k = 0; k < pad; ++k)
+            *to++ = L' ';
+        for (; first != last; ++first)
+            *to++ = static_cast<wchar_t>(*first);
+        out.append(buf, static_cast<std::size_t>(to - buf));
+        return;
+    }
+    out.append(static_cast<std::size_t>(pad), L' ');
     for (; first != last; ++first)
         out += static_cast<wchar_t>(*first);
 }
 
 void append_Real(std::wstring& out, double value, int width) {
-    // Shortest exact decimal expansion, rounded as printf's "%.4f" rounds, and locale-free.
+    // Exact, rounded as printf's "%.4f" rounds, and locale-free; to_chars from 2^63 on.
     char buf[64];
-    if (std::isfinite(value)) {
+    char* last = format_Fixed4(buf, value);
+    if (!last && std::isfinite(value)) {
         auto const r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
-        if (r.ec == std::errc()) {
-            // A value that rounds to zero is zero, whatever side it came from.
-            char const* first = buf;
-            if (*first == '-' && std::all_of(first + 1, static_cast<char const*>(r.ptr),
-                                             [](char c) { return c == '0' || c == '.'; }))
-                ++first;
-            append_Padded(out, first, r.ptr, width);
-            return;
-        }
+        if (r.ec == std::errc())
+            last = r.ptr;
+    }
+    if (last) {
+        // A value that rounds to zero is zero, whatever side it came from.
+        char const* first = buf;
+        if (*first == '-' && std::all_of(first + 1, static_cast<char const*>(last),
+                                         [](char c) { return c == '0' || c == '.'; }))
+            ++first;
+        append_Padded(out, first, last, width);
+        return;
     }
     // Huge values and non-numbers: the stream, whose fixed format is printf's.
     std::wostringstream os;

@@ -215,6 +215,134 @@ std::list<std::wstring> check_ResultFolder(std::wstring const& base) {
     return problems;
 }
 
+namespace {
+
+// A name the new file may replace when no backups are kept: nothing, or a plain file.
+bool replaceable(std::wstring const& name) {
+    std::error_code ec;
+    auto const status = fs::symlink_status(to_path(name), ec);
+    return !fs::exists(status) || fs::is_regular_file(status);
+}
+
+void save_Files(SSaveReport& report, CSaveSignals const& signals, IResultStore& store, int run_id,
+                CResultPaths& paths, SSaveLevels const& levels, bool backups) {
+    bool const on[5] = {levels.cell, levels.patch, levels.cls, levels.land, levels.adj};
+
+    if (!backups)
+        for (std::size_t i = 0; i < 5; ++i)
+            if (on[i] && !replaceable(paths.m_Entries[i].file_name)) {
+                report.not_created = true;
+                return;
+            }
+
+    // Every file is written under a name of its own first; nothing another run made is
+    // ever opened, let alone emptied.
+    CResultPaths temporary = paths;
+    std::vector<std::wstring> made;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (!on[i])
+            continue;
+        std::wstring const name = mk_Temporary(paths.m_Entries[i].file_name);
+        if (name.empty()) {
+            report.not_created = true;
+            remove_All(made);
+            return;
+        }
+        made.push_back(name);
+        temporary.m_Entries[i].file_name = name;
+    }
+
+    {
+        COutFiles files(temporary, on[0], on[1], on[2], on[3], on[4]);
+        bool const created = (!files.m_WithAdj || stream_Good(files.m_Adj)) &&
+                             stream_Good(files.m_Patch) && stream_Good(files.m_Class) &&
+                             stream_Good(files.m_Lands) && stream_Good(files.m_Cell);
+        if (!created) {
+            report.not_created = true;
+            remove_All(made);
+            return;
+        }
+        bool const saved = store.save_run(files, run_id);
+        std::shared_ptr<std::wofstream> const streams[5] = {
+            files.m_Cell, files.m_Patch, files.m_Class, files.m_Lands, files.m_Adj};
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (!on[i])
+                continue;
+            // What is still buffered must reach the file before it counts as written;
+            // the cell file counts like the others.
+            streams[i]->close();
+            if (!streams[i]->good())
+                report.failed.push_back(paths.m_Entries[i].file_name);
+        }
+        // A write the store lost without a stream noticing still loses results.
+        if (!saved && report.failed.empty())
+            for (std::size_t i = 0; i < 5; ++i)
+                if (on[i])
+                    report.failed.push_back(paths.m_Entries[i].file_name);
+    }
+    report.interrupted = signals.caught();
+    if (!report.failed.empty() || report.interrupted != 0) {
+        remove_All(made);
+        return;
+    }
+
+    CHoldSignals const hold;
+    CFolderLock const lock(folder_Of(paths.get_Base()));
+    if (backups && !paths.solve_Conflicts()) {
+        report.folder_problems = paths.m_Messages;
+        remove_All(made);
+        return;
+    }
+    std::vector<std::wstring> placed;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (!on[i])
+            continue;
+        auto& entry = paths.m_Entries[i];
+        std::wstring const& from = temporary.m_Entries[i].file_name;
+        enumMoveResult moved = enumMoveResult::FAILED;
+        if (backups) {
+            moved = move_NoReplace(from, entry.file_name);
+            // A file that took the name meanwhile is moved aside like the others.
+            for (int retry = 0; moved == enumMoveResult::TARGET_EXISTS && retry < 10; ++retry) {
+                if (!paths.rename_to_bak(entry))
+                    break;
+                moved = move_NoReplace(from, entry.file_name);
+            }
+        } else {
+            std::error_code ec;
+            fs::rename(to_path(from), to_path(entry.file_name), ec);
+            moved = ec ? enumMoveResult::FAILED : enumMoveResult::MOVED;
+        }
+        if (moved != enumMoveResult::MOVED) {
+            remove_All(placed);
+            remove_All(made);
+            paths.revert_changes();
+            report.folder_problems = paths.m_Messages;
+            report.folder_problems.push_back(
+                format_Message(L"Cannot rename '%s' -> %s. Please check folder permissions.", from,
+                               entry.file_name));
+            return;
+        }
+        placed.push_back(entry.file_name);
+    }
+    for (std::size_t i = 1; i < 5; ++i)
+        if (on[i])
+            report.written.push_back(paths.m_Entries[i].file_name);
+}
+
+} // namespace
+
+SSaveReport save_Run(IResultStore& store, int run_id, std::wstring const& base,
+                     SSaveLevels const& levels, bool backups, bool catch_signals) {
+    SSaveReport report;
+    report.attempted = true;
+    CSaveSignals const signals(catch_signals);
+    auto paths = make_Paths(base, report.folder_problems);
+    if (paths && report.folder_problems.empty())
+        save_Files(report, signals, store, run_id, *paths, levels, backups);
+    return report;
+}
+
 SSaveReport save_Results(IQTR_Engine& engine, ResultSets& results, IResultStore& store,
                          std::wstring const& base, bool catch_signals) {
     SSaveReport report;
@@ -229,97 +357,9 @@ SSaveReport save_Results(IQTR_Engine& engine, ResultSets& results, IResultStore&
 
     int const run_id = results.front()->get_RunID();
     store.append(results);
-    bool const with_adj = store.has_adj(run_id);
-    // Cell, patch, class, landscape, adjacency: the order of the result paths' entries.
-    bool const on[5] = {engine.Cells_ON(), engine.Patch_ON(), engine.Class_ON(), engine.Lands_ON(),
-                        with_adj};
-
-    // Every file is written under a name of its own first; nothing another run made is
-    // ever opened, let alone emptied.
-    CResultPaths temporary = *paths;
-    std::vector<std::wstring> made;
-    for (std::size_t i = 0; i < 5; ++i) {
-        if (!on[i])
-            continue;
-        std::wstring const name = mk_Temporary(paths->m_Entries[i].file_name);
-        if (name.empty()) {
-            report.not_created = true;
-            remove_All(made);
-            return report;
-        }
-        made.push_back(name);
-        temporary.m_Entries[i].file_name = name;
-    }
-
-    {
-        COutFiles files(temporary, on[0], on[1], on[2], on[3], on[4]);
-        bool const created = (!files.m_WithAdj || stream_Good(files.m_Adj)) &&
-                             stream_Good(files.m_Patch) && stream_Good(files.m_Class) &&
-                             stream_Good(files.m_Lands) && stream_Good(files.m_Cell);
-        if (!created) {
-            report.not_created = true;
-            remove_All(made);
-            return report;
-        }
-        bool const saved = store.save_run(files, run_id);
-        std::shared_ptr<std::wofstream> const streams[5] = {
-            files.m_Cell, files.m_Patch, files.m_Class, files.m_Lands, files.m_Adj};
-        for (std::size_t i = 0; i < 5; ++i) {
-            if (!on[i])
-                continue;
-            // What is still buffered must reach the file before it counts as written;
-            // the cell file counts like the others.
-            streams[i]->close();
-            if (!streams[i]->good())
-                report.failed.push_back(paths->m_Entries[i].file_name);
-        }
-        // A write the store lost without a stream noticing still loses results.
-        if (!saved && report.failed.empty())
-            for (std::size_t i = 0; i < 5; ++i)
-                if (on[i])
-                    report.failed.push_back(paths->m_Entries[i].file_name);
-    }
-    report.interrupted = signals.caught();
-    if (!report.failed.empty() || report.interrupted != 0) {
-        remove_All(made);
-        return report;
-    }
-
-    CHoldSignals const hold;
-    CFolderLock const lock(folder_Of(paths->get_Base()));
-    if (!paths->solve_Conflicts()) {
-        report.folder_problems = paths->m_Messages;
-        remove_All(made);
-        return report;
-    }
-    std::vector<std::wstring> placed;
-    for (std::size_t i = 0; i < 5; ++i) {
-        if (!on[i])
-            continue;
-        auto& entry = paths->m_Entries[i];
-        std::wstring const& from = temporary.m_Entries[i].file_name;
-        enumMoveResult moved = move_NoReplace(from, entry.file_name);
-        // A file that took the name meanwhile is moved aside like the others.
-        for (int retry = 0; moved == enumMoveResult::TARGET_EXISTS && retry < 10; ++retry) {
-            if (!paths->rename_to_bak(entry))
-                break;
-            moved = move_NoReplace(from, entry.file_name);
-        }
-        if (moved != enumMoveResult::MOVED) {
-            remove_All(placed);
-            remove_All(made);
-            paths->revert_changes();
-            report.folder_problems = paths->m_Messages;
-            report.folder_problems.push_back(
-                format_Message(L"Cannot rename '%s' -> %s. Please check folder permissions.", from,
-                               entry.file_name));
-            return report;
-        }
-        placed.push_back(entry.file_name);
-    }
-    for (std::size_t i = 1; i < 5; ++i)
-        if (on[i])
-            report.written.push_back(paths->m_Entries[i].file_name);
+    SSaveLevels const levels{engine.Cells_ON(), engine.Patch_ON(), engine.Class_ON(),
+                             engine.Lands_ON(), store.has_adj(run_id)};
+    save_Files(report, signals, store, run_id, *paths, levels, true);
     return report;
 }
 

@@ -41,6 +41,23 @@ bool base_NamesAFile(std::wstring const& base);
 // file system.
 std::list<std::wstring> check_ResultFolder(std::wstring const& base);
 
+// The files one save writes, in the order of the result paths' entries.
+struct SSaveLevels {
+    bool cell = false;
+    bool patch = false;
+    bool cls = false;
+    bool land = false;
+    bool adj = false;
+};
+
+// Writes every result set of run `run_id` that the store holds under `base`. The files
+// are written under temporary names in the target folder and given their names only when
+// all of them are complete. With `backups` old files are moved aside first and never
+// replaced; without, the new files replace them, and an existing name that is not a plain
+// file counts as a file that could not be created. Nothing is written on any failure.
+SSaveReport save_Run(IResultStore& store, int run_id, std::wstring const& base,
+                     SSaveLevels const& levels, bool backups, bool catch_signals = false);
+
 // Writes the run's result sets under `base` with the engine's level switches. The files
 // are written under temporary names in the target folder; only when all of them are
 // complete are old files moved aside to backups and the new ones given their names, one

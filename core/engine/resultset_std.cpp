@@ -11,6 +11,7 @@ namespace qtr {
 namespace {
 
 wchar_t const* const SEPARATOR = L" , ";
+std::size_t const SEPARATOR_SIZE = 3;
 
 bool usable(std::wostream& s) {
     if (!s.good())
@@ -73,31 +74,137 @@ std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int typ
     return to;
 }
 
-void CResultsetSTD::store(int cls, int patch, int metric, int type, double value) {
-    Row& row = m_Results[cls][patch];
-    if (m_OpenRow != &row) {
-        if (m_OpenRow) {
-            m_LastRowSize = m_OpenRow->values.size();
-            m_OpenRow->values.shrink_to_fit();
-        }
-        m_OpenRow = &row;
-        if (row.values.empty())
-            row.values.reserve(m_LastRowSize);
+namespace {
+
+// Values the pool's blocks hold: the first is small, as runs on tiles and points keep
+// thousands of small sets; each next one twice the last up to the largest. A row longer
+// than a block gets a block of its own size.
+constexpr std::size_t kFirstBlockValues = 64;
+constexpr std::size_t kBlockValues = std::size_t(1) << 16;
+
+} // namespace
+
+std::uint32_t CResultsetSTD::ClassRows::find(int patch) const {
+    if (patch == -1)
+        return has_class_row ? kClassRow : kNoRow;
+    if (index) {
+        auto const it = index->find(patch);
+        return it == index->end() ? kNoRow : it->second;
     }
+    if (keys.empty() || patch > keys.back())
+        return kNoRow;
+    auto const it = std::lower_bound(keys.begin(), keys.end(), patch);
+    return it != keys.end() && *it == patch ? static_cast<std::uint32_t>(it - keys.begin())
+                                            : kNoRow;
+}
+
+template <typename F> void CResultsetSTD::ClassRows::for_Rows(F f) const {
+    bool class_done = !has_class_row;
+    auto visit = [&](int key, std::uint32_t row) {
+        if (!class_done && key > -1) {
+            f(-1, kClassRow);
+            class_done = true;
+        }
+        f(key, row);
+    };
+    if (index) {
+        for (auto const& entry : *index)
+            visit(entry.first, entry.second);
+    } else {
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            visit(keys[k], static_cast<std::uint32_t>(k));
+    }
+    if (!class_done)
+        f(-1, kClassRow);
+}
+
+void CResultsetSTD::open_Row(int cls, int patch) {
+    ClassRows& rows = m_Results[cls];
+    std::uint32_t row = rows.find(patch);
+    if (row == kNoRow) {
+        if (patch == -1) {
+            rows.has_class_row = true;
+            row = kClassRow;
+        } else {
+            row = static_cast<std::uint32_t>(rows.keys.size());
+            if (!rows.index && !rows.keys.empty() && patch < rows.keys.back()) {
+                rows.index = std::make_unique<std::map<int, std::uint32_t>>();
+                for (std::size_t k = 0; k < rows.keys.size(); ++k)
+                    rows.index->emplace(rows.keys[k], static_cast<std::uint32_t>(k));
+            }
+            if (rows.index)
+                rows.index->emplace(patch, row);
+            rows.keys.push_back(patch);
+            rows.layouts.push_back(0);
+            rows.starts.push_back(0);
+        }
+        // No values yet: the row starts where the pool ends.
+        rows.start(row) = m_Blocks.empty()
+                              ? 0
+                              : (static_cast<std::uint64_t>(m_Blocks.size() - 1) << 32) |
+                                    static_cast<std::uint64_t>(m_BlockUsed);
+    }
+    m_OpenRows = &rows;
+    m_OpenRow = row;
+    m_OpenClass = cls;
+    m_OpenPatch = patch;
+}
+
+void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t count) {
+    std::size_t const have = size_Of(rows, row);
+    std::uint64_t const start = rows.start(row);
+    bool const at_end = !m_Blocks.empty() && (start >> 32) == m_Blocks.size() - 1 &&
+                        (start & 0xFFFFFFFFu) + have == m_BlockUsed;
+    if (at_end && (start & 0xFFFFFFFFu) + count <= m_BlockSize) {
+        m_BlockUsed = (start & 0xFFFFFFFFu) + count;
+        return;
+    }
+    if (m_Blocks.empty() || m_BlockUsed + count > m_BlockSize) {
+        m_BlockSize = std::max(
+            m_Blocks.empty() ? kFirstBlockValues : std::min(kBlockValues, m_BlockSize * 2), count);
+        m_Blocks.push_back(std::make_unique<double[]>(m_BlockSize));
+        m_BlockUsed = 0;
+    }
+    std::uint64_t const moved = (static_cast<std::uint64_t>(m_Blocks.size() - 1) << 32) |
+                                static_cast<std::uint64_t>(m_BlockUsed);
+    if (have > 0)
+        std::copy_n(values_At(start), have, values_At(moved));
+    rows.start(row) = moved;
+    m_BlockUsed += count;
+}
+
+void CResultsetSTD::store(int cls, int patch, int metric, int type, double value) {
+    // A row's values mostly come one after the other: the open row needs no lookup.
+    if (!m_OpenRows || cls != m_OpenClass || patch != m_OpenPatch)
+        open_Row(cls, patch);
+    ClassRows& rows = *m_OpenRows;
+    std::uint32_t const row = m_OpenRow;
+    std::uint32_t const layout = rows.layout(row);
     std::size_t pos = 0;
     bool present = false;
+    std::size_t n = 0;
     {
-        Layout const& l = m_Layouts[row.layout];
-        auto const it = std::lower_bound(l.metrics.begin(), l.metrics.end(), metric);
+        Layout const& l = m_Layouts[layout];
+        n = l.metrics.size();
+        // Metrics mostly arrive in ascending order, each past the row's last one.
+        auto const it = n > 0 && metric > l.metrics.back()
+                            ? l.metrics.end()
+                            : std::lower_bound(l.metrics.begin(), l.metrics.end(), metric);
         pos = static_cast<std::size_t>(it - l.metrics.begin());
         present = it != l.metrics.end() && *it == metric;
-        if (!present || l.types[pos] != type)
-            row.layout = next_Layout(row.layout, metric, type);
+        if (present && l.types[pos] == type) {
+            values_At(rows.start(row))[pos] = value;
+            reg_MetricLevel(cls, patch);
+            return;
+        }
     }
-    if (present)
-        row.values[pos] = value;
-    else
-        row.values.insert(row.values.begin() + static_cast<std::ptrdiff_t>(pos), value);
+    if (!present)
+        make_Room(rows, row, n + 1);
+    rows.layout(row) = next_Layout(layout, metric, type);
+    double* values = values_At(rows.start(row));
+    if (!present)
+        std::copy_backward(values + pos, values + n, values + n + 1);
+    values[pos] = value;
     reg_MetricLevel(cls, patch);
 }
 
@@ -137,9 +244,10 @@ int CResultsetSTD::reg_String(std::wstring const& text) {
     return id;
 }
 
-void CResultsetSTD::append_Text(std::wstring& out, Row const& row, std::size_t pos) const {
-    int const type = m_Layouts[row.layout].types[pos];
-    double const value = row.values[pos];
+void CResultsetSTD::append_Text(std::wstring& out, ClassRows const& rows, std::uint32_t row,
+                                std::size_t pos) const {
+    int const type = m_Layouts[rows.layout(row)].types[pos];
+    double const value = values_At(rows.start(row))[pos];
     if (type == RESULT_TEXT) {
         // A text id never registered reads as the empty text.
         auto const it = m_Texts.find(static_cast<int>(value));
@@ -161,8 +269,7 @@ std::vector<int> CResultsetSTD::get_Patches(int cls) {
     std::vector<int> out;
     auto const c = m_Results.find(cls);
     if (c != m_Results.end())
-        for (auto const& p : c->second)
-            out.push_back(p.first);
+        c->second.for_Rows([&out](int key, std::uint32_t) { out.push_back(key); });
     return out;
 }
 
@@ -171,10 +278,10 @@ std::vector<int> CResultsetSTD::get_Metrics(int cls, int patch) {
     auto const c = m_Results.find(cls);
     if (c == m_Results.end())
         return out;
-    auto const p = c->second.find(patch);
-    if (p == c->second.end())
+    std::uint32_t const row = c->second.find(patch);
+    if (row == kNoRow)
         return out;
-    return m_Layouts[p->second.layout].metrics;
+    return m_Layouts[c->second.layout(row)].metrics;
 }
 
 std::wstring CResultsetSTD::get_Result(int cls, int patch, int metric) {
@@ -182,15 +289,15 @@ std::wstring CResultsetSTD::get_Result(int cls, int patch, int metric) {
         auto const c = m_Results.find(cls);
         if (c == m_Results.end())
             return L"R_ERR";
-        auto const p = c->second.find(patch);
-        if (p == c->second.end())
+        std::uint32_t const row = c->second.find(patch);
+        if (row == kNoRow)
             return L"R_ERR";
-        auto const& metrics = m_Layouts[p->second.layout].metrics;
+        auto const& metrics = m_Layouts[c->second.layout(row)].metrics;
         auto const m = std::lower_bound(metrics.begin(), metrics.end(), metric);
         if (m == metrics.end() || *m != metric)
             return L"R_ERR";
         std::wstring text;
-        append_Text(text, p->second, static_cast<std::size_t>(m - metrics.begin()));
+        append_Text(text, c->second, row, static_cast<std::size_t>(m - metrics.begin()));
         return text;
     } catch (...) {
         return L"ERR";
@@ -214,17 +321,21 @@ template <typename Pred> bool CResultsetSTD::gen_Header(std::wostream& out, Pred
     if (!usable(out))
         return false;
     for (auto const& c : m_Results) {
-        for (auto const& p : c.second) {
-            if (!wanted(c.first, p.first) || p.second.values.empty())
-                continue;
+        bool done = false;
+        c.second.for_Rows([&](int key, std::uint32_t row) {
+            auto const& metrics = m_Layouts[c.second.layout(row)].metrics;
+            if (done || !wanted(c.first, key) || metrics.empty())
+                return;
             wchar_t const* sep = L"";
-            for (int metric : m_Layouts[p.second.layout].metrics) {
+            for (int metric : metrics) {
                 out << sep << get_NameGUI(metric);
                 sep = SEPARATOR;
             }
             end_Line(out);
+            done = true;
+        });
+        if (done)
             return true;
-        }
     }
     return false;
 }
@@ -273,10 +384,10 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
     // the end, where a lost write shows.
     std::wstring line;
     for (auto const& c : m_Results) {
-        for (auto const& p : c.second) {
+        c.second.for_Rows([&](int key, std::uint32_t row) {
             std::wostream* out = nullptr;
             bool* wrote = nullptr;
-            if (p.first != -1) {
+            if (key != -1) {
                 if (patch_ok)
                     out = &patch, wrote = &wrote_patch;
             } else if (c.first != -1) {
@@ -285,16 +396,16 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
             } else if (land_ok) {
                 out = &land, wrote = &wrote_land;
             }
-            Row const& row = p.second;
-            if (!out || row.values.empty())
-                continue;
+            std::size_t const n = size_Of(c.second, row);
+            if (!out || n == 0)
+                return;
             line.clear();
-            for (std::size_t k = 0; k < row.values.size(); ++k) {
+            for (std::size_t k = 0; k < n; ++k) {
                 if (k)
-                    line += SEPARATOR;
+                    line.append(SEPARATOR, SEPARATOR_SIZE);
                 std::size_t const mark = line.size();
                 try {
-                    append_Text(line, row, k);
+                    append_Text(line, c.second, row, k);
                 } catch (...) {
                     line.resize(mark);
                     line += L"ERR";
@@ -303,7 +414,7 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
             line += L'\n';
             *out << line;
             *wrote = true;
-        }
+        });
     }
 
     bool ok = true;

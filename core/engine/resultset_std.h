@@ -83,18 +83,58 @@ private:
         int next_type = 0;
         std::uint32_t next = 0;
     };
-    struct Row {
-        std::uint32_t layout = 0;
-        std::vector<double> values;
+    static constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kClassRow = 0xFFFFFFFEu;
+    // The rows of one class key in flat arrays, 16 bytes a row beside its values in the
+    // pool. Rows mostly arrive by ascending patch key; the first to arrive out of order
+    // gives the class an index by key. The class row (patch key -1) has a slot of its own,
+    // as it comes after the patch rows.
+    struct ClassRows {
+        std::vector<int> keys;
+        std::vector<std::uint32_t> layouts;
+        std::vector<std::uint64_t> starts;
+        std::unique_ptr<std::map<int, std::uint32_t>> index;
+        bool has_class_row = false;
+        std::uint32_t class_layout = 0;
+        std::uint64_t class_start = 0;
+
+        std::uint32_t find(int patch) const;
+        std::uint32_t& layout(std::uint32_t row) {
+            return row == kClassRow ? class_layout : layouts[row];
+        }
+        std::uint32_t layout(std::uint32_t row) const {
+            return row == kClassRow ? class_layout : layouts[row];
+        }
+        std::uint64_t& start(std::uint32_t row) {
+            return row == kClassRow ? class_start : starts[row];
+        }
+        std::uint64_t start(std::uint32_t row) const {
+            return row == kClassRow ? class_start : starts[row];
+        }
+        // Calls f(key, row) in ascending key order.
+        template <typename F> void for_Rows(F f) const;
     };
-    using PatchMap = std::map<int, Row>;
-    using ClassMap = std::map<int, PatchMap>;
+    using ClassMap = std::map<int, ClassRows>;
 
     void store(int cls, int patch, int metric, int type, double value);
+    void open_Row(int cls, int patch);
+    // Room for `count` values of the row at the end of the pool, its values moved there
+    // when they are elsewhere.
+    void make_Room(ClassRows& rows, std::uint32_t row, std::size_t count);
+    double* values_At(std::uint64_t start) {
+        return m_Blocks[start >> 32].get() + (start & 0xFFFFFFFFu);
+    }
+    double const* values_At(std::uint64_t start) const {
+        return m_Blocks[start >> 32].get() + (start & 0xFFFFFFFFu);
+    }
+    std::size_t size_Of(ClassRows const& rows, std::uint32_t row) const {
+        return m_Layouts[rows.layout(row)].metrics.size();
+    }
     // The layout that adds (metric, type) to `from`, or sets the type where the metric is.
     std::uint32_t next_Layout(std::uint32_t from, int metric, int type);
     // The display text of the value at `pos` of the row, appended to `out`.
-    void append_Text(std::wstring& out, Row const& row, std::size_t pos) const;
+    void append_Text(std::wstring& out, ClassRows const& rows, std::uint32_t row,
+                     std::size_t pos) const;
     void reg_MetricLevel(int cls, int patch);
     // The captions of the first entry meeting `wanted`, as one header line.
     // Each answers whether it wrote a line.
@@ -106,9 +146,15 @@ private:
     std::vector<Layout> m_Layouts{Layout()};
     std::map<std::tuple<std::uint32_t, int, int>, std::uint32_t> m_Next;
     std::map<std::pair<std::vector<int>, std::vector<unsigned char>>, std::uint32_t> m_LayoutIds;
-    // The row written last; trimmed to its size once another row is written.
-    Row* m_OpenRow = nullptr;
-    std::size_t m_LastRowSize = 0;
+    // The values of every row in blocks that never move; a row's values are contiguous.
+    std::vector<std::unique_ptr<double[]>> m_Blocks;
+    std::size_t m_BlockSize = 0;
+    std::size_t m_BlockUsed = 0;
+    // The row written last.
+    ClassRows* m_OpenRows = nullptr;
+    std::uint32_t m_OpenRow = kNoRow;
+    int m_OpenClass = 0;
+    int m_OpenPatch = 0;
     ClassMap m_Results;
     std::shared_ptr<IAdjMatrix> m_AdjMatrix;
     int m_RunID;

@@ -1,6 +1,11 @@
 #include "qtr_gui/app/notebooks.h"
 
+#include "qtr_gui/panels/analysis_parameters.h"
+#include "qtr_gui/panels/class_pages.h"
+#include "qtr_gui/panels/connectivity_page.h"
+#include "qtr_gui/panels/inputs_page.h"
 #include "qtr_gui/panels/pages.h"
+#include "qtr_gui/panels/patch_pages.h"
 
 #include <wx/intl.h>
 

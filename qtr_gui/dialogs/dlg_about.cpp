@@ -6,6 +6,9 @@
 #include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+#include <wx/stopwatch.h>
+
+#include <memory>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDLG_AboutBASE, wxDialog);
 
@@ -81,6 +84,31 @@ void CDLG_About::OnInitDialog(wxInitDialogEvent&) {
     m_LBL_Version->SetLabel(version->get_Version());
     m_LBL_Rights->SetLabel(version->get_Copyright());
     Layout();
+    fit_WhileOpening();
+}
+
+// GTK measures the fonts asked for only once the box is on screen, and the rights notice is
+// wider than its placeholder, so the fit made before is too small. Fit and centre again;
+// the window manager may still be placing the box and undo one or the other, so for a
+// short while each change it makes is answered with another fit.
+void CDLG_About::fit_WhileOpening() {
+    if (!GetSizer())
+        return;
+    auto const opening = std::make_shared<wxStopWatch>();
+    auto const wanted = std::make_shared<wxRect>();
+    auto const fit = [this, wanted] {
+        GetSizer()->SetSizeHints(this);
+        Centre(wxBOTH);
+        *wanted = GetRect();
+    };
+    fit();
+    auto const check = [this, opening, wanted, fit](wxEvent& event) {
+        event.Skip();
+        if (opening->Time() < 1500 && GetRect() != *wanted)
+            CallAfter(fit);
+    };
+    Bind(wxEVT_SIZE, check);
+    Bind(wxEVT_MOVE, check);
 }
 
 } // namespace qtr

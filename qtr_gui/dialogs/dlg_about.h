@@ -29,6 +29,9 @@ public:
     explicit CDLG_About(wxWindow* parent);
 
     void OnInitDialog(wxInitDialogEvent& event) override;
+
+private:
+    void fit_WhileOpening();
 };
 
 // The address the about box links to.

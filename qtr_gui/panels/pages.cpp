@@ -1,18 +1,6 @@
 #include "qtr_gui/panels/pages.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_InputsCategoricalBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_AnalysisParametersCategoricalBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_CellConnectednessBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchAreaEdgeBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchShapeBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchCoreAreaBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchContrastBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchAggregationBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_ClassAreaEdgeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_ClassShapeBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_ClassCoreAreaBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_ClassContrastBASE, wxPanel);
-wxIMPLEMENT_DYNAMIC_CLASS(CPNL_ClassAggregationBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_LandscapeAreaEdgeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_LandscapeShapeBASE, wxPanel);
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_LandscapeCoreAreaBASE, wxPanel);

@@ -64,20 +64,7 @@ public:
     };                                                                                             \
     }
 
-QTR_STANDIN_PAGE(CPNL_InputsCategorical, "ID_CPNL_INPUTS", false, false)
-QTR_STANDIN_PAGE(CPNL_AnalysisParametersCategorical, "ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL",
-                 true, false)
-QTR_STANDIN_PAGE(CPNL_CellConnectedness, "ID_CPNL_CELL_CONNECTEDNESS", false, false)
-QTR_STANDIN_PAGE(CPNL_PatchAreaEdge, "ID_CPNL_PATCH_AREA_EDGE", true, false)
-QTR_STANDIN_PAGE(CPNL_PatchShape, "ID_CPNL_PATCH_SHAPE", true, false)
-QTR_STANDIN_PAGE(CPNL_PatchCoreArea, "ID_CPNL_PATCH_CORE_AREA", true, false)
-QTR_STANDIN_PAGE(CPNL_PatchContrast, "ID_CPNL_PATCH_CONTRAST", true, false)
-QTR_STANDIN_PAGE(CPNL_PatchAggregation, "ID_CPNL_PATCH_AGGREGATION", true, true)
-QTR_STANDIN_PAGE(CPNL_ClassAreaEdge, "ID_CPNL_CLASS_AREA_EDGE", true, true)
 QTR_STANDIN_PAGE(CPNL_ClassShape, "ID_CPNL_CLASS_SHAPE", true, false)
-QTR_STANDIN_PAGE(CPNL_ClassCoreArea, "ID_CPNL_CLASS_CORE_AREA", true, false)
-QTR_STANDIN_PAGE(CPNL_ClassContrast, "ID_CPNL_CLASS_CONTRAST", true, false)
-QTR_STANDIN_PAGE(CPNL_ClassAggregation, "ID_CPNL_CLASS_AGGREGATION", true, true)
 QTR_STANDIN_PAGE(CPNL_LandscapeAreaEdge, "ID_CPNL_LANDSCAPE_AREA_EDGE", true, true)
 QTR_STANDIN_PAGE(CPNL_LandscapeShape, "ID_CPNL_LANDSCAPE_SHAPE", true, false)
 QTR_STANDIN_PAGE(CPNL_LandscapeCoreArea, "ID_CPNL_LANDSCAPE_CORE_AREA", true, false)

@@ -1,8 +1,13 @@
 #include "qtr_gui/panels/results_page.h"
 
+#include "qtr_gui/panels/page_guard.h"
 #include "qtr_gui/panels/result_grid_tables.h"
+#include "qtr_gui/panels/results_save.h"
+
+#include "qtr_gui/dialogs/dlg_result_file_conflict.h"
 
 #include <wx/clntdata.h>
+#include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -153,7 +158,69 @@ void CPNL_ResultsCategorical::DisplayRun(int selection) {
 }
 
 void CPNL_ResultsCategorical::OnRunListITEMSelected(wxCommandEvent& event) {
-    DisplayRun(event.GetSelection());
+    run_Guarded([&] { DisplayRun(event.GetSelection()); });
+}
+
+int CPNL_ResultsCategorical::selected_Index() const {
+    int const selection = m_RunList->GetSelection();
+    if (selection == wxNOT_FOUND || !m_ResultStore)
+        return -1;
+    auto* data = dynamic_cast<wxClientDataINT32*>(m_RunList->GetClientObject(selection));
+    int const index = data ? data->value() : -1;
+    if (index < m_ResultStore->idx_bgn() || index >= m_ResultStore->idx_end())
+        return -1;
+    return index;
+}
+
+void CPNL_ResultsCategorical::OnSaveSelectedRUNClick(wxCommandEvent&) {
+    int const index = selected_Index();
+    if (index < 0)
+        return;
+    run_Guarded(
+        [&] {
+            for (;;) {
+                wxFileDialog chooser(this, _("Pick a (base) file name for the results"), "", "", "",
+                                     wxFD_SAVE);
+                if (chooser.ShowModal() != wxID_OK)
+                    return;
+                std::wstring const base = chosen_Path(chooser);
+                enumBaseCheck const check = check_SaveBase(base);
+                if (check == enumBaseCheck::REFUSED) {
+                    show_Error(SAVE_FAILED_TEXT);
+                    return;
+                }
+                if (check == enumBaseCheck::TAKEN) {
+                    CDLG_ResultFileConflict conflict(this);
+                    if (conflict.ShowModal() != wxID_OK)
+                        return;
+                    if (conflict.m_Choice == 1)
+                        continue;
+                }
+                if (!write_Run(*m_ResultStore, index, base, m_SaveAdj->GetValue()))
+                    show_Error(SAVE_FAILED_TEXT);
+                return;
+            }
+        },
+        SAVE_FAILED_TEXT);
+}
+
+void CPNL_ResultsCategorical::OnDropSelectedRUNClick(wxCommandEvent&) {
+    run_Guarded([&] {
+        int const index = selected_Index();
+        if (index < 0)
+            return;
+        int const selection = m_RunList->GetSelection();
+        m_ResultStore->drop_run(m_ResultStore->get_ResultSet(index)->get_RunID());
+        RefreshRunList(selection);
+    });
+}
+
+void CPNL_ResultsCategorical::OnDropALLClick(wxCommandEvent&) {
+    run_Guarded([&] {
+        if (m_ResultStore)
+            m_ResultStore->drop_all();
+        RefreshRunList(-1);
+    });
 }
 
 } // namespace qtr

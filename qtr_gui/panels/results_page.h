@@ -66,8 +66,16 @@ public:
     void DisplayRun(int selection);
 
     void OnRunListITEMSelected(wxCommandEvent& event) override;
+    void OnSaveSelectedRUNClick(wxCommandEvent& event) override;
+    void OnDropSelectedRUNClick(wxCommandEvent& event) override;
+    void OnDropALLClick(wxCommandEvent& event) override;
 
     std::shared_ptr<IResultStore> m_ResultStore;
+
+private:
+    // The store index of the selected entry, or -1 without a selection or with an index
+    // outside the store.
+    int selected_Index() const;
 };
 
 } // namespace qtr

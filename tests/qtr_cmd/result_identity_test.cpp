@@ -1,7 +1,9 @@
 // End-to-end: qtr_cmd on small generated landscapes with every patch, class and landscape
 // metric, class tables and both neighbour rules must write the result files kept in
-// tests/qtr_cmd/identity byte for byte. Faster methods inside the analysis may change
-// how values are formed, never their last bits.
+// tests/qtr_cmd/identity byte for byte, on the whole landscape and on tiles, points and
+// moving windows. Faster methods inside the analysis may change how values are formed,
+// never their last bits. The moving window's rasters are kept as one line each: the name,
+// the size and a hash of the bytes.
 //
 // The kept files come from a trusted build: run this test with QTR_IDENTITY_CMD set to
 // that build's qtr_cmd and QTR_IDENTITY_WRITE to the folder that receives the files.
@@ -10,6 +12,9 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +27,15 @@ using qtr_test::write_File;
 
 namespace {
 
+enum class Engine { whole, uniform_tiles, user_tiles, user_points, moving_window };
+
 struct Case {
     char const* name;
     int side;
     int grain;      // cells per side of a square drawn at once; 0: clustered
     int copy_share; // clustered: per thousand cells that copy the upper or left neighbour
     int rule;
+    Engine engine = Engine::whole;
 };
 
 // Classes 1 to 6; class 5 is disabled and 6 is background in the descriptor table, and a
@@ -99,6 +107,87 @@ std::string env(char const* name) {
     return v ? v : "";
 }
 
+// The model parameters of each engine beyond the whole-landscape preset; files the engine
+// reads are written into `dir`.
+std::vector<std::string> engine_Args(Case const& c, fs::path const& dir) {
+    auto levels = [](char const* engine, std::vector<char const*> const& names) {
+        std::vector<std::string> args;
+        for (char const* level : names) {
+            args.push_back("--option");
+            args.push_back(std::string("DO_") + engine + "_" + level + "_LEVEL_STATS=1");
+        }
+        return args;
+    };
+    std::vector<std::string> args;
+    auto add = [&args](std::vector<std::string> const& more) {
+        args.insert(args.end(), more.begin(), more.end());
+    };
+    int const n = c.side;
+    switch (c.engine) {
+    case Engine::whole:
+        break;
+    case Engine::uniform_tiles:
+        // Tiles of 11 cells with a border of a fifth: strips left over on two sides.
+        add({"--numeric", "ANALYSIS_TYPE=4", "--numeric", "TILE_SIZE_XUNI=110", "--numeric",
+             "BORDER_PERCENT_XUNI=20"});
+        add(levels("XUNI", {"PATCH", "CLASS", "LANDS"}));
+        break;
+    case Engine::user_tiles: {
+        // Bands of uneven width and height, with cells of no tile between them.
+        std::string text;
+        for (int r = 0; r < n; ++r) {
+            for (int col = 0; col < n; ++col)
+                text += std::to_string(col % 9 == 8 ? -1 : 1 + (r / 12) * 3 + col / 9) + " ";
+            text += "\n";
+        }
+        write_File(dir / "tiles.asc", text);
+        std::string const side = std::to_string(n);
+        add({"--numeric", "ANALYSIS_TYPE=3", "--string",
+             "XUPT_GRID_INFO=" + (dir / "tiles.asc").string() + ", 10, -1, " + side + ", " + side +
+                 ", IDF_ASCII"});
+        add(levels("XUPT", {"PATCH", "CLASS", "LANDS"}));
+        break;
+    }
+    case Engine::user_points:
+        // Circles of 50 m; the last point lies so near the edge that the border share drops it.
+        write_File(dir / "points.qpt", "QPT_TABLE\n[1:6:6][2:12:12][3:17:8][4:8:17][5:1:1]\n");
+        add({"--numeric", "ANALYSIS_TYPE=5", "--numeric", "KERNEL_SHAPE_PUPP=1", "--numeric",
+             "KERNEL_CIRCLE_RADIUS_PUPP=50", "--numeric", "BORDER_PERCENT_PUPP=30", "--string",
+             "PUPP_TABLE_PATH=" + (dir / "points.qpt").string()});
+        add(levels("PUPP", {"PATCH", "CLASS", "LANDS"}));
+        break;
+    case Engine::moving_window:
+        add({"--numeric", "ANALYSIS_TYPE=2", "--numeric", "KERNEL_SHAPE_XMWA=0", "--numeric",
+             "KERNEL_SQUARE_SIDE_XMWA=70", "--numeric", "BORDER_PERCENT_XMWA=50"});
+        add(levels("XMWA", {"CLASS", "LANDS"}));
+        break;
+    }
+    return args;
+}
+
+// One line per raster file of the folder, by name: its size and a hash (64-bit FNV-1a) of
+// its bytes.
+std::string raster_Digest(fs::path const& folder) {
+    std::vector<fs::path> files;
+    for (auto const& e : fs::directory_iterator(folder))
+        files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string text;
+    for (auto const& f : files) {
+        std::string const bytes = read_File(f);
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (char b : bytes) {
+            h ^= static_cast<unsigned char>(b);
+            h *= 0x100000001b3ull;
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, " %zu %016llx\n", bytes.size(),
+                      static_cast<unsigned long long>(h));
+        text += f.filename().string() + line;
+    }
+    return text;
+}
+
 class ResultIdentity : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ResultIdentity, ResultFilesMatchTheKeptOnes) {
@@ -144,6 +233,8 @@ TEST_P(ResultIdentity, ResultFilesMatchTheKeptOnes) {
         args.push_back("--metric");
         args.push_back(m);
     }
+    for (auto const& a : engine_Args(c, dir))
+        args.push_back(a);
     auto const made = qtr_test::run_Program(QTR_MAKE_MODEL, args);
     ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
 
@@ -157,9 +248,15 @@ TEST_P(ResultIdentity, ResultFilesMatchTheKeptOnes) {
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 
     std::string const write_to = env("QTR_IDENTITY_WRITE");
-    for (char const* ext : {"patch", "class", "land", "adj"}) {
+    std::vector<std::string> kinds{"patch", "class", "land", "adj"};
+    if (c.engine == Engine::moving_window)
+        kinds = {"rasters"};
+    else if (c.engine != Engine::whole)
+        kinds = {"patch", "class", "land"};
+    for (std::string const& ext : kinds) {
         SCOPED_TRACE(ext);
-        std::string const got = read_File(dir / ("run." + std::string(ext)));
+        std::string const got = ext == "rasters" ? raster_Digest(dir / "land.asc_mw1")
+                                                 : read_File(dir / ("run." + ext));
         ASSERT_FALSE(got.empty());
         fs::path const kept = fs::path(QTR_IDENTITY_DIR) / (std::string(c.name) + "." + ext);
         if (!write_to.empty()) {
@@ -171,11 +268,14 @@ TEST_P(ResultIdentity, ResultFilesMatchTheKeptOnes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Landscapes, ResultIdentity,
-                         ::testing::Values(Case{"clustered4", 40, 0, 900, 4},
-                                           Case{"clustered8", 40, 0, 900, 8},
-                                           Case{"squares4", 24, 2, 0, 4},
-                                           Case{"squares8", 24, 2, 0, 8}),
-                         [](auto const& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Landscapes, ResultIdentity,
+    ::testing::Values(Case{"clustered4", 40, 0, 900, 4}, Case{"clustered8", 40, 0, 900, 8},
+                      Case{"squares4", 24, 2, 0, 4}, Case{"squares8", 24, 2, 0, 8},
+                      Case{"uniform_tiles4", 24, 0, 850, 4, Engine::uniform_tiles},
+                      Case{"user_tiles8", 24, 0, 850, 8, Engine::user_tiles},
+                      Case{"user_points8", 24, 0, 850, 8, Engine::user_points},
+                      Case{"moving_window4", 20, 2, 0, 4, Engine::moving_window}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 } // namespace

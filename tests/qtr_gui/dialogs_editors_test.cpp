@@ -11,6 +11,7 @@
 #include "core/services/version.h"
 
 #include <wx/hyperlink.h>
+#include <wx/sizer.h>
 #include <wx/tooltip.h>
 
 namespace {
@@ -162,9 +163,13 @@ TEST_F(Dialogs, AboutBoxShowsTheVersionRecordAndLinksToTheSite) {
         EXPECT_EQ(nullptr, child(dialog, id));
 
     wxString version, rights;
+    bool fitted_when_drawn = false;
     driver.parts.push_back([&](wxDialog& d) {
         version = dialog.m_LBL_Version->GetLabel();
         rights = dialog.m_LBL_Rights->GetLabel();
+        // The box is fitted again once shown; let it draw at that size, which it keeps.
+        settle(0.5);
+        fitted_when_drawn = d.GetClientSize() == d.GetSizer()->GetMinSize();
         screenshot(&d, "dialogs_about");
 
         d.Close();
@@ -173,9 +178,8 @@ TEST_F(Dialogs, AboutBoxShowsTheVersionRecordAndLinksToTheSite) {
     auto const record = qtr::Mk_QTR_Version();
     EXPECT_EQ(wxString(record->get_Version()), version);
     EXPECT_EQ(wxString(record->get_Copyright()), rights);
-    // GTK measures the large fonts only once shown, so the box grows past the size its
-    // sizer asked for before; its geometry is not checked here.
-    EXPECT_EQ(1u, driver.centred.size());
+    expect_geometry(driver, 1);
+    EXPECT_TRUE(fitted_when_drawn);
 }
 
 TEST_F(Dialogs, TheHelpMenusAboutCommandShowsTheAboutBox) {

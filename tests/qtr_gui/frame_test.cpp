@@ -280,7 +280,8 @@ TEST_F(MainFrame, HelpCommandsOpenTheSiteAndItsDocumentation) {
 
 TEST_F(MainFrame, TenModelsOpenedInTurnLeaveTheLastNineAtTheEndOfTheFileMenu) {
     std::string const dir = scratch_dir();
-    std::string const first = make_model(dir + "/m0.qca");
+    // The probability source set: an unmodified document closes without asking.
+    std::string const first = make_model(dir + "/m0.qca", {"--option", "50050=1"});
     std::vector<std::string> paths{first};
     for (int i = 1; i < 10; ++i) {
         paths.push_back(dir + "/m" + std::to_string(i) + ".qca");

@@ -17,7 +17,7 @@ case $HOME in
 esac
 
 mkdir -p "$HOME/models"
-"$make_model" "$HOME/models/recent.qca" 2>/dev/null || fail "make_model"
+"$make_model" "$HOME/models/recent.qca" --option 50050=1 2>/dev/null || fail "make_model"
 
 # Waits until the process shows one window only (the splash has gone).
 wait_splash() {

@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -466,6 +467,7 @@ TEST_F(RunCommand, SavingWithCellsTestsTheCellFileToo) {
         char const* logged; // a line that must appear, or null
         bool saved;
         bool limited = false; // writes fail past a small file size
+        int runs = 1;         // the later runs move the earlier files aside
     } const cases[] = {
         {"no automatic saving", "", true, nullptr, false},
         {"automatic saving", "res", true, nullptr, true},
@@ -475,6 +477,7 @@ TEST_F(RunCommand, SavingWithCellsTestsTheCellFileToo) {
         {"cells only, folder is a file", "plain/res", false,
          "Error(s) encountered while trying to create output files.", false},
         {"write fails part-way", "res", true, nullptr, false, true},
+        {"second run", "res", true, nullptr, true, false, 2},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,7 +490,7 @@ TEST_F(RunCommand, SavingWithCellsTestsTheCellFileToo) {
         auto* doc = open_model(make_model(dir + "/m.qca", args));
         ASSERT_NE(nullptr, doc);
         program_log().records.clear();
-        {
+        for (int run = 0; run < c.runs; ++run) {
             ScopedEngine const engine(true, c.others);
             DialogDriver driver;
             driver.parts.push_back([](wxDialog& d) { click(d.FindWindow(10499)); });
@@ -500,12 +503,12 @@ TEST_F(RunCommand, SavingWithCellsTestsTheCellFileToo) {
             EXPECT_GE(count_containing("Results could not be written completely to: " + base), 1);
         }
         wxLog::FlushActive();
-        EXPECT_EQ(1, count_containing("Run completed in"));
+        EXPECT_EQ(c.runs, count_containing("Run completed in"));
         EXPECT_LT(doc->m_ResultStore->idx_bgn(), doc->m_ResultStore->idx_end());
         if (c.logged) {
             EXPECT_EQ(1, count_ending(c.logged)) << activity_log();
         }
-        EXPECT_EQ(c.saved ? 1 : 0, count_containing("Results saved using base file name"))
+        EXPECT_EQ(c.saved ? c.runs : 0, count_containing("Results saved using base file name"))
             << activity_log();
         if (c.base == "missing/res") {
             EXPECT_FALSE(fs::exists(dir + "/missing"));
@@ -514,6 +517,24 @@ TEST_F(RunCommand, SavingWithCellsTestsTheCellFileToo) {
         if (!base.empty()) {
             EXPECT_EQ(c.saved, fs::exists(base + ".cell"));
             EXPECT_EQ(c.saved, fs::exists(base + ".patch"));
+        }
+        if (c.runs > 1) {
+            // Every file of the first run, the cell file among them, is kept as its first
+            // backup, and only that one.
+            std::vector<std::string> results;
+            std::string listing;
+            for (auto const& entry : fs::directory_iterator(dir)) {
+                std::string const name = entry.path().filename().string();
+                listing += name + " ";
+                if (name.rfind(c.base + ".", 0) == 0 && name.find("_bk") == std::string::npos)
+                    results.push_back(entry.path().string());
+            }
+            EXPECT_NE(results.end(), std::find(results.begin(), results.end(), base + ".cell"))
+                << listing;
+            for (auto const& file : results) {
+                EXPECT_TRUE(fs::is_regular_file(file + "_bk1")) << listing;
+                EXPECT_FALSE(fs::exists(file + "_bk2")) << listing;
+            }
         }
         close_all();
     }

@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <new>
+
 using namespace qtr;
 using qtr_test::EngineWorld;
 
@@ -94,4 +101,31 @@ TEST(MemoryGuard, SystemReportsAvailableMemoryWithinTheTotal) {
     ASSERT_GT(mem.first, 0u);
     EXPECT_GT(mem.second, 0u);
     EXPECT_LE(mem.second, mem.first);
+}
+
+TEST(MemoryGuard, AnAddressSpaceLimitBoundsTheAvailableMemory) {
+    // In a child, as the limit binds the whole process: 64 MB of room left under it.
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        std::uint64_t const used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+        rlimit const limit{used + (64u << 20), used + (64u << 20)};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(4);
+        auto const mem = read_MemAvailable();
+        if (mem.second > (64u << 20))
+            _exit(1);
+        try {
+            require_Memory(128u << 20);
+            _exit(2);
+        } catch (std::bad_alloc const&) {
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: more room than the limit leaves, 2: not refused";
 }

@@ -138,6 +138,33 @@ TEST_F(ResultSave, OldResultsMoveToTheNextFreeBackup) {
     EXPECT_EQ(r.written.size(), 4u);
 }
 
+TEST_F(ResultSave, ARunSavedWithoutBackupsReplacesOnlyItsOwnFiles) {
+    ResultSets sets{grid_Set(4, L"a.tif", 1), grid_Set(4, L"b.tif", 1), grid_Set(5, L"c.tif", 1)};
+    store->append(sets);
+    write_File(dir.path() / "run.patch", "old patch");
+    write_File(dir.path() / "run.land", "old land");
+    SSaveLevels levels;
+    levels.patch = levels.adj = true;
+    SSaveReport const r = save_Run(*store, 4, dir.file("run"), levels, false);
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.written, (std::vector<std::wstring>{file("patch"), file("adj")}));
+    std::string const patch = read_File(dir.path() / "run.patch");
+    EXPECT_NE(patch.find("b.tif"), std::string::npos);
+    EXPECT_EQ(patch.find("c.tif"), std::string::npos);
+    EXPECT_EQ(read_File(dir.path() / "run.land"), "old land");
+    EXPECT_FALSE(fs::exists(dir.path() / "run.patch_bk1"));
+
+    // A name held by a folder cannot be replaced: nothing is written.
+    fs::create_directory(dir.path() / "run.class");
+    levels.cls = true;
+    SSaveReport const refused = save_Run(*store, 5, dir.file("run"), levels, false);
+    EXPECT_TRUE(refused.not_created);
+    EXPECT_EQ(read_File(dir.path() / "run.patch"), patch);
+    // With backups the folder is moved aside like a file.
+    EXPECT_TRUE(save_Run(*store, 5, dir.file("run"), levels, true).complete());
+    EXPECT_TRUE(fs::is_directory(dir.path() / "run.class_bk1"));
+}
+
 TEST_F(ResultSave, FileThatTakesAResultNameMeanwhileIsMovedAsideNeverReplaced) {
     write_File(dir.path() / "run.patch", "old patch");
     write_File(dir.path() / "run.class", "old class");

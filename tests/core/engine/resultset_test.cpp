@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace qtr;
 
@@ -143,6 +146,93 @@ TEST(ResultsetSTD, RowsFilledInAnyOrderKeepTheirOwnValuesAndKinds) {
     EXPECT_TRUE(rs->export_ToTEXT(adj, cell, patch, cls, land));
     EXPECT_EQ(patch.str(), file);
     EXPECT_EQ(cls.str(), L"");
+}
+
+TEST(ResultsetSTD, AKeyRepeatedUnderAnotherClassOrPatchIsARowOfItsOwn) {
+    // Each put goes to another row than the one before it.
+    struct Put {
+        int cls, patch, metric;
+        double value;
+    } const puts[] = {{5, 1, 10004, 1.0},  {6, 1, 10004, 2.0}, {5, 1, 10009, 3.0},
+                      {5, -1, 10101, 4.0}, {5, 1, 10002, 5.0}, {-1, -1, 10234, 6.0},
+                      {6, 1, 10009, 7.0},  {5, -1, 10102, 8.0}};
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    for (auto const& p : puts)
+        rs->add_res_dbl(p.cls, p.patch, p.metric, p.value);
+    struct Want {
+        int cls, patch;
+        std::vector<int> metrics;
+        std::vector<std::wstring> texts;
+    } const wants[] = {
+        {5, 1, {10002, 10004, 10009}, {L"      5.0000", L"      1.0000", L"      3.0000"}},
+        {6, 1, {10004, 10009}, {L"      2.0000", L"      7.0000"}},
+        {5, -1, {10101, 10102}, {L"      4.0000", L"      8.0000"}},
+        {-1, -1, {10234}, {L"      6.0000"}},
+    };
+    for (auto const& w : wants) {
+        SCOPED_TRACE(std::to_string(w.cls) + "/" + std::to_string(w.patch));
+        EXPECT_EQ(rs->get_Metrics(w.cls, w.patch), w.metrics);
+        for (std::size_t k = 0; k < w.metrics.size(); ++k)
+            EXPECT_EQ(rs->get_Result(w.cls, w.patch, w.metrics[k]), w.texts[k]);
+    }
+}
+
+TEST(ResultsetSTD, RowsArrivingInAnyOrderAcrossManyValues) {
+    // Runs of rows by ascending, descending and scattered keys, rows reopened long after,
+    // the class rows among them; enough values to fill the value store many times over.
+    std::map<int, std::map<int, std::map<int, double>>> want;
+    auto rs = Mk_ResultsetSTD(1, L"s");
+    std::uint64_t state = 12345;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+    };
+    auto put = [&](int cls, int patch, int metric) {
+        double const v = next(2000000) / 64.0;
+        rs->add_res_dbl(cls, patch, metric, v);
+        want[cls][patch][metric] = v;
+    };
+    for (int round = 0; round < 3; ++round)
+        for (int cls : {7, 3, 9}) {
+            for (int k = 0; k < 1500; ++k) {
+                int const patch = round == 0   ? 1 + k * 3
+                                  : round == 1 ? 4501 - k * 2
+                                               : 1 + next(5000);
+                for (int m = 0; m < 12; ++m)
+                    put(cls, patch, 10004 + (round == 2 ? next(20) : m));
+            }
+            put(cls, -1, 10101 + round);
+            put(-1, -1, 10234 + next(5));
+        }
+    std::vector<int> classes;
+    for (auto const& c : want)
+        if (c.first > 0)
+            classes.push_back(c.first);
+    EXPECT_EQ(rs->get_Classes(), classes);
+    std::wstring patch_file, class_file, land_file;
+    for (auto const& [cls, rows] : want) {
+        std::vector<int> keys;
+        for (auto const& [patch, values] : rows) {
+            keys.push_back(patch);
+            std::vector<int> metrics;
+            std::wstring line;
+            for (auto const& [metric, v] : values) {
+                metrics.push_back(metric);
+                line += (line.empty() ? L"" : L" , ") + format_Real(v, 12);
+            }
+            (patch != -1 ? patch_file : cls != -1 ? class_file : land_file) += line + L"\n";
+            ASSERT_EQ(rs->get_Metrics(cls, patch), metrics) << cls << "/" << patch;
+            EXPECT_EQ(rs->get_Result(cls, patch, metrics.back()),
+                      format_Real(values.rbegin()->second, 12));
+        }
+        EXPECT_EQ(rs->get_Patches(cls), keys) << cls;
+    }
+    EXPECT_EQ(rs->get_Result(3, 2, 10004), L"R_ERR");
+    std::wostringstream adj, cell, patch, cls, land;
+    EXPECT_TRUE(rs->export_ToTEXT(adj, cell, patch, cls, land));
+    EXPECT_TRUE(patch.str() == patch_file);
+    EXPECT_EQ(cls.str(), class_file);
+    EXPECT_EQ(land.str(), land_file);
 }
 
 namespace {
