@@ -240,18 +240,11 @@ int64_t CClass::JoinBound(double threshold) const {
     // Two distinct patches are at least one cell apart, so no pair joins below that.
     if (m_Patches.size() < 2 || !(threshold >= 1.0))
         return -1;
-    int32_t minX = std::numeric_limits<int32_t>::max(), maxX = std::numeric_limits<int32_t>::min();
-    int32_t minY = minX, maxY = maxX;
-    for (CPatch const* p : m_Patches) {
-        minX = std::min(minX, p->MinX);
-        maxX = std::max(maxX, p->MaxX);
-        minY = std::min(minY, p->MinY);
-        maxY = std::max(maxY, p->MaxY);
-    }
+    CPatchExtent const box = ExtentOf(m_Patches);
     // No two cells of the class lie farther apart than its extent's diagonal: a larger
     // threshold joins the same pairs.
-    double const w = static_cast<double>(maxX) - minX;
-    double const h = static_cast<double>(maxY) - minY;
+    double const w = static_cast<double>(box.MaxX) - box.MinX;
+    double const h = static_cast<double>(box.MaxY) - box.MinY;
     double const d = std::min(threshold, std::sqrt(w * w + h * h) + 1.0);
     return static_cast<int64_t>(std::floor(d * d));
 }

@@ -1,6 +1,7 @@
 #include "core/analysis/landscape.h"
 
 #include "core/analysis/edge_index.h"
+#include "core/analysis/pair_search.h"
 #include "core/services/parallel.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 namespace qtr {
 
 namespace {
+// Patches searched before their findings are added up.
+constexpr std::size_t kPairChunk = 4096;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
 } // namespace
@@ -116,16 +119,6 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // Candidate bound: every squared distance whose root is within R, and a few more;
     // the exact test is made on the smallest squared distance of each pair.
     int64_t const bound = in_radius_possible ? static_cast<int64_t>(std::floor(R * R)) + 2 : 0;
-
-    std::unique_ptr<CEdgeIndex> all_index;
-    if (in_radius_possible && st.similarity)
-        all_index.reset(new CEdgeIndex(patches, 0, n));
-
-    int64_t const none = std::numeric_limits<int64_t>::max();
-    std::vector<int64_t> best;
-    std::vector<int32_t> touched;
-    if (in_radius_possible || st.joined_pairs)
-        best.assign(n, none);
     // The threshold as the consolidation divides it, so that its count is taken up.
     double const threshold = st.threshold / layer.cell_size;
 
@@ -163,6 +156,13 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             m_Progress.position(static_cast<int64_t>(i + 1));
     }
 
+    std::unique_ptr<CPairGrid> grid;
+    if (n > 1 && (st.nearest || in_radius_possible || st.joined_pairs))
+        grid.reset(new CPairGrid(layer, patches));
+    CPairGrid::Scratch pair_scratch;
+    CPairHits found;
+    bool const across = in_radius_possible && st.similarity;
+
     std::size_t lo = 0;
     while (lo < n) {
         std::size_t hi = lo;
@@ -172,71 +172,68 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         int64_t const join_bound = cls ? cls->JoinBound(threshold) : -1;
         bool const joining = join_bound >= 0;
         double joined = 0.0;
+        CPairQuery q;
+        q.cls_lo = static_cast<int32_t>(lo);
+        q.cls_hi = static_cast<int32_t>(hi - 1);
+        q.nearest = st.nearest && hi - lo > 1;
+        q.pairs = (in_radius_possible && (across || hi - lo > 1)) || (joining && hi - lo > 1);
+        q.pair_bound = std::max(bound, join_bound);
+        q.pair_hi = across ? static_cast<int32_t>(n - 1) : q.cls_hi;
+        if (!grid) // a lone patch
+            q.nearest = q.pairs = false;
         std::unique_ptr<CEdgeIndex> class_index;
-        bool const across = in_radius_possible && st.similarity;
-        if (hi - lo > 1 &&
-            (st.nearest || (in_radius_possible && !st.similarity) || (joining && !across)))
-            class_index.reset(new CEdgeIndex(patches, lo, hi));
-        int32_t const cls_lo = static_cast<int32_t>(lo);
-        int32_t const cls_hi = static_cast<int32_t>(hi - 1);
-        int64_t const search_bound = std::max(bound, join_bound);
 
-        for (std::size_t i = lo; i < hi; ++i) {
-            CPatch& p = *patches[i];
-            m_Progress.position(static_cast<int64_t>(n + i + 1));
-            int32_t const self = static_cast<int32_t>(i);
-            if (st.nearest && class_index) {
-                int64_t nearest = none;
-                for (Coordinates const& e : p.EdgeCells) {
-                    class_index->nearest_other(e.row, e.col, self, cls_lo, cls_hi, nearest);
-                    if (nearest == 1)
-                        break;
+        for (std::size_t a = lo; a < hi; a += kPairChunk) {
+            std::size_t const b = std::min(hi, a + kPairChunk);
+            if (q.nearest || q.pairs)
+                for (std::size_t i = a; i < b; ++i)
+                    SearchPairs(*grid, patches, static_cast<int32_t>(i), q, pair_scratch, found);
+            // Nearest neighbours beyond the disc, from the class's own index.
+            if (q.nearest)
+                for (std::size_t i = a; i < b; ++i) {
+                    if (found.nearest[i - a] != kNoPair)
+                        continue;
+                    if (!class_index)
+                        class_index.reset(new CEdgeIndex(patches, lo, hi));
+                    int64_t& nearest = found.nearest[i - a];
+                    for (Coordinates const& e : patches[i]->EdgeCells) {
+                        class_index->nearest_other(e.row, e.col, static_cast<int32_t>(i), q.cls_lo,
+                                                   q.cls_hi, nearest);
+                        if (nearest == 1)
+                            break;
+                    }
                 }
-                if (nearest != none)
-                    p.ENN = std::sqrt(static_cast<double>(nearest));
-            }
-            if (!in_radius_possible && !joining)
-                continue;
-            CEdgeIndex const* index = across ? all_index.get() : class_index.get();
-            if (!index)
-                continue;
             // Each pair once, from its earlier patch, both patches updated at once: every
             // patch then adds its terms in ascending position of the other patch, as the
             // straightforward loop over all pairs does.
-            int32_t const q_hi = across ? static_cast<int32_t>(n - 1) : cls_hi;
-            if (self >= q_hi)
-                continue;
-            touched.clear();
-            for (Coordinates const& e : p.EdgeCells) {
-                index->within(e.row, e.col, search_bound, self, self + 1, q_hi,
-                              [&](int32_t j, int64_t d2) {
-                                  int64_t& b = best[static_cast<std::size_t>(j)];
-                                  if (b == none)
-                                      touched.push_back(j);
-                                  if (d2 < b)
-                                      b = d2;
-                              });
-            }
-            std::sort(touched.begin(), touched.end());
-            for (int32_t j : touched) {
-                int64_t& b = best[static_cast<std::size_t>(j)];
-                int64_t const d2 = b;
-                b = none;
-                if (joining && j <= cls_hi && d2 <= join_bound)
-                    joined += 1.0;
-                if (!in_radius_possible || !(std::sqrt(static_cast<double>(d2)) <= R))
+            for (std::size_t i = a; i < b; ++i) {
+                CPatch& p = *patches[i];
+                m_Progress.position(static_cast<int64_t>(n + i + 1));
+                if (q.nearest && found.nearest[i - a] != kNoPair)
+                    p.ENN = std::sqrt(static_cast<double>(found.nearest[i - a]));
+                if (!q.pairs)
                     continue;
-                CPatch& q = *patches[static_cast<std::size_t>(j)];
-                if (st.proximity && q.get_ClassID() == p.get_ClassID()) {
-                    p.PROX += ProximityTerm(q, d2);
-                    q.PROX += ProximityTerm(p, d2);
-                }
-                if (st.similarity) {
-                    double const s = tables.similarity->GetValue(p.get_ClassID(), q.get_ClassID());
-                    p.SIMI += SimilarityTerm(q, s, d2);
-                    q.SIMI += SimilarityTerm(p, s, d2);
+                for (std::size_t k = found.first[i - a]; k < found.first[i - a + 1]; ++k) {
+                    int32_t const j = found.hits[k].other;
+                    int64_t const d2 = found.hits[k].d2;
+                    if (joining && j <= q.cls_hi && d2 <= join_bound)
+                        joined += 1.0;
+                    if (!in_radius_possible || !(std::sqrt(static_cast<double>(d2)) <= R))
+                        continue;
+                    CPatch& other = *patches[static_cast<std::size_t>(j)];
+                    if (st.proximity && other.get_ClassID() == p.get_ClassID()) {
+                        p.PROX += ProximityTerm(other, d2);
+                        other.PROX += ProximityTerm(p, d2);
+                    }
+                    if (st.similarity) {
+                        double const s =
+                            tables.similarity->GetValue(p.get_ClassID(), other.get_ClassID());
+                        p.SIMI += SimilarityTerm(other, s, d2);
+                        other.SIMI += SimilarityTerm(p, s, d2);
+                    }
                 }
             }
+            found.clear();
         }
         if (cls) {
             cls->m_JoinedKnown = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -162,6 +163,18 @@ void CPatch::register_Cell(int32_t row, int32_t col, bool edge) {
     CellCount += 1.0;
     if (edge)
         EdgeCells.push_back(Coordinates{row, col});
+}
+
+CPatchExtent ExtentOf(std::vector<CPatch*> const& patches) {
+    CPatchExtent e{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                   std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+    for (CPatch const* p : patches) {
+        e.MinX = std::min(e.MinX, p->MinX);
+        e.MaxX = std::max(e.MaxX, p->MaxX);
+        e.MinY = std::min(e.MinY, p->MinY);
+        e.MaxY = std::max(e.MaxY, p->MaxY);
+    }
+    return e;
 }
 
 int64_t MinimumPerimeter(int64_t n) {

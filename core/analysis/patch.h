@@ -190,6 +190,12 @@ public:
                      CBoxScratch* scratch = nullptr);
 };
 
+// The smallest box holding the boxes of the given patches (at least one).
+struct CPatchExtent {
+    int32_t MinX, MaxX, MinY, MaxY;
+};
+CPatchExtent ExtentOf(std::vector<CPatch*> const& patches);
+
 // Smallest perimeter, in cell sides, of n cells.
 int64_t MinimumPerimeter(int64_t n);
 

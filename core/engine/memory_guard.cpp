@@ -17,11 +17,13 @@ namespace qtr {
 namespace {
 
 // Measured on generated landscapes: the result row, median and rank arrays of a patch,
-// two edge indexes alive at once (12-byte points plus their nodes), and per box cell
-// the byte map and spans of the core and gyration passes.
+// an edge index (12-byte points plus their nodes) and the pair search's findings, per box
+// cell the byte map and spans of the core and gyration passes, and the pair grid's
+// position of every cell in the patches' extent.
 constexpr std::uint64_t kBytesPerPatch = 200;
 constexpr std::uint64_t kBytesPerEdgeCell = 32;
 constexpr std::uint64_t kBytesPerBoxCell = 9;
+constexpr std::uint64_t kBytesPerExtentCell = 4;
 // Patches between two looks at the memory during the scan.
 constexpr std::size_t kScanCheckStep = std::size_t(1) << 16;
 
@@ -34,6 +36,15 @@ std::wstring mib(std::uint64_t bytes) {
 SLandscapeSize measure_Landscape(CLandscape const& land) {
     SLandscapeSize size;
     size.patches = land.m_PatchRecords.size();
+    if (!land.m_PatchRecords.empty()) {
+        std::vector<CPatch*> all;
+        all.reserve(land.m_PatchRecords.size());
+        for (auto const& p : land.m_PatchRecords)
+            all.push_back(p.get());
+        CPatchExtent const e = ExtentOf(all);
+        size.extent = static_cast<std::uint64_t>(e.MaxX - e.MinX + 1) *
+                      static_cast<std::uint64_t>(e.MaxY - e.MinY + 1);
+    }
     // Phase I's threads may each hold one of the widest boxes at once.
     std::size_t const threads = get_ThreadCount();
     std::vector<std::uint64_t> widest; // a min-heap of the largest boxes so far
@@ -57,7 +68,7 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
 
 std::uint64_t estimate_AnalysisNeed(SLandscapeSize const& size) {
     return size.patches * kBytesPerPatch + size.edge_cells * kBytesPerEdgeCell +
-           size.largest_box * kBytesPerBoxCell;
+           size.largest_box * kBytesPerBoxCell + size.extent * kBytesPerExtentCell;
 }
 
 void require_Memory(std::uint64_t need) {

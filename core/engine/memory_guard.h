@@ -13,11 +13,12 @@ struct SLandscapeSize {
     std::uint64_t patches = 0;
     std::uint64_t edge_cells = 0;
     std::uint64_t largest_box = 0; // cells in the boxes of the widest patches, one a thread
+    std::uint64_t extent = 0;      // cells in the box of all patches
 };
 
 SLandscapeSize measure_Landscape(CLandscape const& land);
 
-// Bytes that phase I (edge indexes, per-box passes), the class and landscape sums and
+// Bytes that phase I (pair grid, edge index, per-box passes), the class and landscape sums and
 // the result rows allocate on top of the scanned records, at their peak.
 std::uint64_t estimate_AnalysisNeed(SLandscapeSize const& size);
 

@@ -4,8 +4,10 @@
 #include "qtr_gui/panels/class_pages.h"
 #include "qtr_gui/panels/connectivity_page.h"
 #include "qtr_gui/panels/inputs_page.h"
+#include "qtr_gui/panels/landscape_pages.h"
 #include "qtr_gui/panels/pages.h"
 #include "qtr_gui/panels/patch_pages.h"
+#include "qtr_gui/panels/shape_pages.h"
 
 #include <wx/intl.h>
 

@@ -190,4 +190,84 @@ void build_contrast_metrics(CMetricForm& form, wxWindow* parent, wxSizer* column
     row->Add(build_statistic_columns(form, parent, 2, grid), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
+void build_area_edge_metrics(CMetricForm& form, wxWindow* parent, wxSizer* column,
+                             wxStaticText*& sentence, wxButton*& button) {
+    static PageText const untitled{wxID_ANY, "", ""};
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(row, 0, wxALL, 5);
+    row->Add(build_single_column(form, parent, 0, &untitled), 0, wxALL, 5);
+    row->Add(4, 4, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    row->Add(right, 0, wxALIGN_CENTER_VERTICAL);
+    wxSizer* edges = build_single_column(form, parent, 1, &untitled);
+    right->Add(edges, 0, wxEXPAND | wxALL, 5);
+    edges->Add(build_parameter_row(
+                   parent,
+                   {{wxID_STATIC, "Do not count any background / boundary interface as edge.",
+                     "wxID_STATIC"},
+                    0,
+                    10255,
+                    "ID_BTN_BK_BG_EDGE_CHANGE"},
+                   false, sentence, button),
+               0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+    static StatisticColumns const grid{
+        {wxID_ANY, "Distribution Statistics", ""},
+        {wxID_STATIC, "\n", "wxID_STATIC"},
+        QTR_STATISTIC_HEADERS(10111, 10117, 10120, 10124, 10127, 10130)};
+    column->Add(build_statistic_columns(form, parent, 2, grid), 0, wxALL, 5);
+
+    auto* note = new wxStaticBoxSizer(new wxStaticBox(parent, wxID_ANY, wxGetTranslation("NOTE")),
+                                      wxHORIZONTAL);
+    column->Add(note, 0, wxALL, 5);
+    note->Add(make_text(parent, {10133,
+                                 "Radius of Gyration Area-Weighted Mean (GYRATE_AM) is "
+                                 "equivalent to Correlation Length (CL) as used in the "
+                                 "literature.",
+                                 " IDC_STATIC_NOTE"}),
+              1, wxEXPAND | wxALL, 5);
+}
+
+void build_aggregation_metrics(CMetricForm& form, wxWindow* parent, wxSizer* column,
+                               char const* grid_caption, char const* second_caption,
+                               AggregationRows const& rows) {
+    auto* isolation = new wxStaticBoxSizer(
+        new wxStaticBox(parent, 10261, wxGetTranslation(grid_caption)), wxVERTICAL);
+    column->Add(isolation, 0, wxALL, 5);
+
+    wxSizer* radius =
+        build_parameter_row(parent,
+                            {{10259, "Search radius is unknown.", "ID_LBL_SEARCH_RADIUS"},
+                             wxALIGN_RIGHT,
+                             10255,
+                             "ID_BTN_SEARCH_RADIUS_CHANGE"},
+                            true, rows.radius, rows.radius_button);
+    static IsolationGrid const grid{
+        6, QTR_STATISTIC_HEADERS(10274, 10275, 10276, 10277, 10278, 10279)};
+    isolation->Add(build_isolation_grid(form, parent, 0, 1, grid, radius), 0, wxALIGN_RIGHT | wxALL,
+                   5);
+    isolation->Add(new wxStaticLine(parent, wxID_STATIC, wxDefaultPosition, wxDefaultSize,
+                                    wxLI_HORIZONTAL, "wxID_STATIC"),
+                   0, wxEXPAND | wxALL, 5);
+
+    auto* connectance = new wxBoxSizer(wxHORIZONTAL);
+    isolation->Add(connectance, 0, wxALL, 5);
+    connectance->Add(build_single_column(form, parent, 2, nullptr), 0, wxALIGN_CENTER_VERTICAL);
+    connectance->Add(4, 4, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    connectance->Add(build_parameter_row(parent,
+                                         {{10352, "Threshold distance is unknown.", "IDC_STATIC"},
+                                          wxALIGN_LEFT,
+                                          10256,
+                                          "ID_BTN_THRESHOLD_CHANGE"},
+                                         false, rows.threshold, rows.threshold_button),
+                     0, wxALIGN_CENTER_VERTICAL);
+
+    auto* groups = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(groups, 0, wxEXPAND | wxALL, 5);
+    static PageText const subdivision{wxID_ANY, "Subdivision", ""};
+    PageText const second{wxID_ANY, second_caption, ""};
+    groups->Add(build_single_column(form, parent, 3, &subdivision), 0, wxALL, 5);
+    groups->Add(build_single_column(form, parent, 4, &second), 0, wxALL, 5);
+}
+
 } // namespace qtr

@@ -80,4 +80,22 @@ wxSizer* build_parameter_row(wxWindow* parent, ParameterRowTexts const& texts, b
 void build_core_area_metrics(CMetricForm& form, wxWindow* parent, wxSizer* column);
 void build_contrast_metrics(CMetricForm& form, wxWindow* parent, wxSizer* column);
 
+// The class and landscape "Area - Edge" layout: two untitled groups, the second with the
+// edge-share row, the statistic grid and the note.
+void build_area_edge_metrics(CMetricForm& form, wxWindow* parent, wxSizer* column,
+                             wxStaticText*& sentence, wxButton*& button);
+
+// The class and landscape "Aggregation" layout: the isolation grid with the search-radius
+// row, the connectance row with the threshold row, then "Subdivision" and the page's
+// second group. The two pages differ only in the captions.
+struct AggregationRows {
+    wxStaticText*& radius;
+    wxButton*& radius_button;
+    wxStaticText*& threshold;
+    wxButton*& threshold_button;
+};
+void build_aggregation_metrics(CMetricForm& form, wxWindow* parent, wxSizer* column,
+                               char const* grid_caption, char const* second_caption,
+                               AggregationRows const& rows);
+
 } // namespace qtr

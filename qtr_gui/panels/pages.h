@@ -64,10 +64,3 @@ public:
     };                                                                                             \
     }
 
-QTR_STANDIN_PAGE(CPNL_ClassShape, "ID_CPNL_CLASS_SHAPE", true, false)
-QTR_STANDIN_PAGE(CPNL_LandscapeAreaEdge, "ID_CPNL_LANDSCAPE_AREA_EDGE", true, true)
-QTR_STANDIN_PAGE(CPNL_LandscapeShape, "ID_CPNL_LANDSCAPE_SHAPE", true, false)
-QTR_STANDIN_PAGE(CPNL_LandscapeCoreArea, "ID_CPNL_LANDSCAPE_CORE_AREA", true, false)
-QTR_STANDIN_PAGE(CPNL_LandscapeContrast, "ID_CPNL_LANDSCAPE_CONTRAST", true, false)
-QTR_STANDIN_PAGE(CPNL_LandscapeAggregation, "ID_CPNL_LANDSCAPE_AGGREGATION", true, true)
-QTR_STANDIN_PAGE(CPNL_LandscapeDiversity, "ID_CPNL_LANDSCAPE_DIVERSITY", true, false)

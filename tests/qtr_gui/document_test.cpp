@@ -269,8 +269,9 @@ void expect_test_model_open(std::string const& absolute) {
     EXPECT_EQ(wxString(absolute), doc_manager()->GetFileHistory()->GetHistoryFile(0));
     EXPECT_EQ(doc->m_Model, qtr::get_Session()->ActiveModel()->get_AM());
     // The opened model reached every page.
-    auto* page = dynamic_cast<qtr::CPageProtocol*>(
+    auto* page = dynamic_cast<qtr::CMetricPageModel*>(
         dynamic_cast<CQTR_NotebookModel*>(view()->m_Children[4])->Pages().back());
+    ASSERT_NE(nullptr, page);
     EXPECT_EQ(doc->m_Model, page->m_Model);
 }
 

@@ -1,5 +1,6 @@
-// The patch and class metric pages in the running view: each on screen, every box shown
-// with its tool tip, each unlabelled box under its column's header; a picture of each.
+// The sixteen metric pages in the running view: each on screen, every box shown with its
+// tool tip (none on the landscape pages), each unlabelled box under its column's header; a
+// picture of each.
 
 #include "gui_test_support.h"
 
@@ -113,6 +114,18 @@ TEST_F(MetricPagesOnScreen, EveryBoxShowsUnderItsHeaderWithItsToolTip) {
         {"ID_NOTEBOOK_CLASS", 2, "ID_CPNL_CLASS_CORE_AREA", "metric_page_class_core_area"},
         {"ID_NOTEBOOK_CLASS", 3, "ID_CPNL_CLASS_CONTRAST", "metric_page_class_contrast"},
         {"ID_NOTEBOOK_CLASS", 4, "ID_CPNL_CLASS_AGGREGATION", "metric_page_class_aggregation"},
+        {"ID_NOTEBOOK_CLASS", 1, "ID_CPNL_CLASS_SHAPE", "metric_page_class_shape"},
+        {"ID_NOTEBOOK_LANDSCAPE", 0, "ID_CPNL_LANDSCAPE_AREA_EDGE",
+         "metric_page_landscape_area_edge"},
+        {"ID_NOTEBOOK_LANDSCAPE", 1, "ID_CPNL_LANDSCAPE_SHAPE", "metric_page_landscape_shape"},
+        {"ID_NOTEBOOK_LANDSCAPE", 2, "ID_CPNL_LANDSCAPE_CORE_AREA",
+         "metric_page_landscape_core_area"},
+        {"ID_NOTEBOOK_LANDSCAPE", 3, "ID_CPNL_LANDSCAPE_CONTRAST",
+         "metric_page_landscape_contrast"},
+        {"ID_NOTEBOOK_LANDSCAPE", 4, "ID_CPNL_LANDSCAPE_AGGREGATION",
+         "metric_page_landscape_aggregation"},
+        {"ID_NOTEBOOK_LANDSCAPE", 5, "ID_CPNL_LANDSCAPE_DIVERSITY",
+         "metric_page_landscape_diversity"},
     };
     std::filesystem::create_directories(QTR_GUI_OUTPUT_DIR);
     for (auto const& c : cases) {
@@ -125,7 +138,16 @@ TEST_F(MetricPagesOnScreen, EveryBoxShowsUnderItsHeaderWithItsToolTip) {
             wxCheckBox* box = page->m_BoxPointers[i];
             ASSERT_NE(nullptr, box) << row.name;
             EXPECT_EQ(row.name, box->GetName());
-            EXPECT_EQ(qtr::tool_tip(row), box->GetToolTipText()) << row.name;
+            // The landscape pages show no tool tips.
+            EXPECT_EQ(qtr::has_tool_tips(row.page) ? qtr::tool_tip(row) : std::string(),
+                      box->GetToolTipText())
+                << row.name;
+            // The landscape core area percentage is never computed: its box stays hidden.
+            if (row.metric == qtr::lCPLAND) {
+                EXPECT_FALSE(box->IsShown());
+                EXPECT_FALSE(box->IsEnabled());
+                continue;
+            }
             wxRect const r = box->GetScreenRect();
             EXPECT_TRUE(box->IsShownOnScreen()) << row.name;
             EXPECT_TRUE(page->m_Scrolled->GetScreenRect().Contains(r)) << row.name;
@@ -176,6 +198,26 @@ TEST_F(MetricPagesOnScreen, EachSentenceStandsBesideItsButton) {
          "IDC_STATIC",
          "ID_BTN_THRESHOLD_CHANGE",
          "Threshold distance is unknown."},
+        {{"ID_NOTEBOOK_LANDSCAPE", 0, "ID_CPNL_LANDSCAPE_AREA_EDGE",
+          "metric_row_landscape_edge_share"},
+         "",
+         "ID_BTN_BK_BG_EDGE_CHANGE",
+         "Do not count any background / boundary interface as edge."},
+        {{"ID_NOTEBOOK_LANDSCAPE", 4, "ID_CPNL_LANDSCAPE_AGGREGATION",
+          "metric_row_landscape_search_radius"},
+         "ID_LBL_SEARCH_RADIUS",
+         "ID_BTN_SEARCH_RADIUS_CHANGE",
+         "Search radius is unknown."},
+        {{"ID_NOTEBOOK_LANDSCAPE", 4, "ID_CPNL_LANDSCAPE_AGGREGATION",
+          "metric_row_landscape_threshold"},
+         "IDC_STATIC",
+         "ID_BTN_THRESHOLD_CHANGE",
+         "Threshold distance is unknown."},
+        {{"ID_NOTEBOOK_LANDSCAPE", 5, "ID_CPNL_LANDSCAPE_DIVERSITY",
+          "metric_row_landscape_max_classes"},
+         "IDC_STATIC_NCLASSES",
+         "ID_BTN_MAX_CLASS_NUMBER_CHANGE",
+         "The maximum number of classes is unknown."},
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.page.picture);

@@ -2,10 +2,9 @@
 // code relabels, and an edit that reaches the other pages through the view.
 
 #include "gui_test_support.h"
+#include "metric_pages_support.h"
 
 #include "qtr_gui/app/notebooks.h"
-#include "qtr_gui/dialogs/dlg_background_proportion.h"
-#include "qtr_gui/dialogs/dlg_change_value.h"
 #include "qtr_gui/panels/class_pages.h"
 #include "qtr_gui/panels/patch_pages.h"
 #include "support/counting_tracker.h"
@@ -22,39 +21,6 @@ template <class Page> Page* page_of(int notebook) {
             return page;
     return nullptr;
 }
-
-// Answers the value editor with `text` and OK, as a user typing it would.
-class TypeValue : public wxExpectModalBase<qtr::CDLG_ChangeValue> {
-public:
-    TypeValue(wxString title, wxString preset, wxString text)
-        : m_Title(std::move(title)), m_Preset(std::move(preset)), m_Text(std::move(text)) {}
-
-protected:
-    int OnInvoked(qtr::CDLG_ChangeValue* dialog) const override {
-        EXPECT_EQ(m_Title, dialog->GetTitle());
-        EXPECT_EQ(m_Preset, dialog->m_Value);
-        dialog->m_Value = m_Text;
-        return wxID_OK;
-    }
-
-private:
-    wxString m_Title, m_Preset, m_Text;
-};
-
-class ShareEdit : public wxExpectModalBase<qtr::CDLG_BackgroundProportion> {
-public:
-    ShareEdit(int shown, int chosen) : m_Shown(shown), m_Chosen(chosen) {}
-
-protected:
-    int OnInvoked(qtr::CDLG_BackgroundProportion* dialog) const override {
-        EXPECT_EQ(m_Shown, dialog->get_Proportion());
-        dialog->set_Proportion(m_Chosen);
-        return wxID_OK;
-    }
-
-private:
-    int m_Shown, m_Chosen;
-};
 
 class MetricPageRows : public GuiTest {
 protected:

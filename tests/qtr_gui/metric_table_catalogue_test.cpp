@@ -1,8 +1,10 @@
 // The table of metric boxes against the catalogue, and the form bases' event tables.
 
 #include "qtr_gui/panels/class_pages.h"
+#include "qtr_gui/panels/landscape_pages.h"
 #include "qtr_gui/panels/metric_boxes.h"
 #include "qtr_gui/panels/patch_pages.h"
+#include "qtr_gui/panels/shape_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +65,15 @@ struct PageCount {
 
 // Extended as the pages land; the last test needs every page.
 const PageCount kPageCounts[] = {
-    {MetricPage::PatchAreaEdge, 15},    {MetricPage::PatchShape, 25},
-    {MetricPage::PatchCoreArea, 15},    {MetricPage::PatchContrast, 5},
-    {MetricPage::PatchAggregation, 15}, {MetricPage::ClassAreaEdge, 17},
-    {MetricPage::ClassCoreArea, 22},    {MetricPage::ClassContrast, 8},
-    {MetricPage::ClassAggregation, 31}, {MetricPage::LandscapeCoreArea, 22},
-    {MetricPage::LandscapeContrast, 8}, {MetricPage::CellConnectedness, 6},
+    {MetricPage::PatchAreaEdge, 15},        {MetricPage::PatchShape, 25},
+    {MetricPage::PatchCoreArea, 15},        {MetricPage::PatchContrast, 5},
+    {MetricPage::PatchAggregation, 15},     {MetricPage::ClassAreaEdge, 17},
+    {MetricPage::ClassShape, 31},           {MetricPage::ClassCoreArea, 22},
+    {MetricPage::ClassContrast, 8},         {MetricPage::ClassAggregation, 31},
+    {MetricPage::LandscapeAreaEdge, 16},    {MetricPage::LandscapeShape, 31},
+    {MetricPage::LandscapeCoreArea, 22},    {MetricPage::LandscapeContrast, 8},
+    {MetricPage::LandscapeAggregation, 30}, {MetricPage::LandscapeDiversity, 9},
+    {MetricPage::CellConnectedness, 6},
 };
 
 TEST(MetricTable, EachPageOffersItsBoxes) {
@@ -118,6 +123,8 @@ TEST(MetricTable, ToolTipsAreTheRowNameAndTheColumnEnding) {
         {qtr::pSIMI_LPS, "Similarity index, Landscape-level percentile"},
         {qtr::cGYRATE_AM, "Radius of gyration, class-level area-weighted mean"},
         {qtr::cCA, "Class area"},
+        {qtr::cCIRCLE_SD, "Related circumscribing circle, class-level standard deviation"},
+        {qtr::cPAFRAC, "Perimeter-area fractal dimension"},
         {qtr::cCAI_CV, "Core area index, class-level coefficient of variation"},
         {qtr::cECON_RA, "Edge contrast index, class-level range"},
         {qtr::cENN_MN, "Euclidean neareast neighbor distance, class-level mean"},
@@ -198,6 +205,21 @@ std::vector<FormCase> form_cases() {
             P{10255,
               wxCommandEventHandler(CPNL_ClassAggregationBASE::OnBTN_SearchRadiusChangeClick)},
             P{10256, wxCommandEventHandler(CPNL_ClassAggregationBASE::OnBTN_ThresholdChangeClick)}),
+        QTR_FORM_CASE(CPNL_ClassShapeBASE, ClassShape),
+        QTR_FORM_CASE(
+            CPNL_LandscapeAreaEdgeBASE, LandscapeAreaEdge,
+            P{10255, wxCommandEventHandler(CPNL_LandscapeAreaEdgeBASE::OnBTN_BkBgEdgeChangeClick)}),
+        QTR_FORM_CASE(CPNL_LandscapeShapeBASE, LandscapeShape),
+        QTR_FORM_CASE(CPNL_LandscapeCoreAreaBASE, LandscapeCoreArea),
+        QTR_FORM_CASE(CPNL_LandscapeContrastBASE, LandscapeContrast),
+        QTR_FORM_CASE(CPNL_LandscapeAggregationBASE, LandscapeAggregation,
+                      P{10255, wxCommandEventHandler(
+                                   CPNL_LandscapeAggregationBASE::OnBTN_SearchRadiusChangeClick)},
+                      P{10256, wxCommandEventHandler(
+                                   CPNL_LandscapeAggregationBASE::OnBTN_ThresholdChangeClick)}),
+        QTR_FORM_CASE(CPNL_LandscapeDiversityBASE, LandscapeDiversity,
+                      P{10255, wxCommandEventHandler(
+                                   CPNL_LandscapeDiversityBASE::OnBTN_MaxClassNumberChangeClick)}),
     };
 }
 
@@ -234,7 +256,8 @@ TEST(MetricForms, WindowIdsAreUniqueWithinAPageButConnectanceAndInterspersion) {
                 shared.insert(box->window_id);
             ids.insert(box->window_id);
         }
-        if (form.page == MetricPage::ClassAggregation)
+        if (form.page == MetricPage::ClassAggregation ||
+            form.page == MetricPage::LandscapeAggregation)
             EXPECT_EQ(std::set<int>{10000}, shared);
         else
             EXPECT_TRUE(shared.empty()) << static_cast<int>(form.page) << " " << *shared.begin();

@@ -48,6 +48,25 @@ TEST(PhaseOne, SinglePatchClassKeepsNoNeighbour) {
     }
 }
 
+TEST(PhaseOne, LoneOrNoPatchWithEveryPairMeasure) {
+    CPairTable sim(16, 1.0);
+    CPhaseOneTables t;
+    t.similarity = &sim;
+    for (auto const& rows : {std::vector<std::string>{"33"}, std::vector<std::string>{"3."}}) {
+        TestGrid g(rows);
+        auto land = g.scan(4);
+        CPhaseOneSettings s = pairs_only(100.0, true, true, true, 4);
+        s.joined_pairs = true;
+        s.threshold = 100.0;
+        land->Prepare(g.view, s, t);
+        ASSERT_EQ(land->m_PatchRecords.size(), 1u);
+        CPatch const& p = *land->m_PatchRecords[0];
+        EXPECT_EQ(p.ENN, -1.0);
+        EXPECT_EQ(p.PROX, 0.0);
+        EXPECT_EQ(p.SIMI, 0.0);
+    }
+}
+
 TEST(PhaseOne, DiagonalPatchesUnderFourNeighbours) {
     TestGrid g({"3.", ".3"});
     auto land = g.scan(4);
@@ -224,6 +243,93 @@ TEST(PhaseOneEquivalence, JoinedPairsOfTheConnectance) {
             }
         }
     }
+}
+
+// Scattered small patches on background: most nearest neighbours lie beyond the pair
+// radius, and many patches have none within it.
+std::vector<std::vector<int32_t>> sparse_landscape(int32_t h, int32_t w, double density,
+                                                   unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::uniform_int_distribution<int> cls(3, 5);
+    std::vector<std::vector<int32_t>> g(static_cast<std::size_t>(h),
+                                        std::vector<int32_t>(static_cast<std::size_t>(w), 2));
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c) {
+            int32_t& v = g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            int32_t const left =
+                c > 0 ? g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)] : 2;
+            int32_t const up =
+                r > 0 ? g[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)] : 2;
+            double const x = u(gen);
+            if (x < 0.3 && left != 2)
+                v = left;
+            else if (x < 0.6 && up != 2)
+                v = up;
+            else if (x < 0.6 + density)
+                v = cls(gen);
+        }
+    return g;
+}
+
+// The pair measures and the joined pairs of the grid search against every pair of edge
+// cells, on landscapes that stress its shortcuts: per-cell classes (every cell an edge
+// cell, diagonal patches of one class under four neighbours), scattered patches (nearest
+// neighbours far beyond the disc) and clustered ones; radii and thresholds of one, three
+// and nine cells, below and above each other and beyond the landscape.
+TEST(PhaseOneEquivalence, PairsAndJoinsOnSaltSparseAndClusteredLandscapes) {
+    std::mt19937 gen(5);
+    CPairTable sim(16, 0.0);
+    std::uniform_real_distribution<double> w(0.0, 1.0);
+    for (int a = 0; a < 16; ++a)
+        for (int b = 0; b < 16; ++b)
+            sim.SetValue(a, b, w(gen));
+    struct Land {
+        char const* name;
+        std::vector<std::vector<int32_t>> cells;
+    } const lands[] = {
+        {"salt", random_landscape(40, 47, 4, 0.0, 7)},
+        {"sparse", sparse_landscape(70, 61, 0.006, 8)},
+        {"clustered", random_landscape(60, 55, 3, 0.8, 9)},
+    };
+    struct {
+        double radius, threshold; // cells
+    } const cases[] = {{1.0, 1.0}, {3.0, 3.0}, {9.0, 9.0}, {1.0, 9.0}, {9.0, 3.0}, {1e6, 1e6}};
+    for (auto const& land : lands)
+        for (int rule : {4, 8})
+            for (auto const& c : cases) {
+                SCOPED_TRACE(testing::Message() << land.name << " rule " << rule << " radius "
+                                                << c.radius << " threshold " << c.threshold);
+                double const cs = 10.0;
+                TestGrid g(cs, land.cells);
+                auto searched = g.scan(rule);
+                auto straight = g.scan(rule);
+                CPhaseOneSettings s = pairs_only(c.radius * cs, true, true, true, rule);
+                s.joined_pairs = true;
+                s.threshold = c.threshold * cs;
+                CPhaseOneTables t;
+                t.similarity = &sim;
+                searched->Prepare(g.view, s, t);
+                reference_pairs(sorted_patches(*straight),
+                                CLandscape::SearchRadiusCells(g.view, s.search_radius), true, true,
+                                true, &sim);
+                std::size_t const n = searched->m_PatchRecords.size();
+                ASSERT_GT(n, 40u);
+                for (std::size_t i = 0; i < n; ++i) {
+                    CPatch const& a = *searched->m_PatchRecords[i];
+                    CPatch const& b = *straight->m_PatchRecords[i];
+                    ASSERT_EQ(a.ENN, b.ENN) << "patch " << i;
+                    ASSERT_EQ(a.PROX, b.PROX) << "patch " << i;
+                    ASSERT_EQ(a.SIMI, b.SIMI) << "patch " << i;
+                }
+                double const threshold = s.threshold / cs;
+                for (auto const& cls : searched->m_Classes) {
+                    cls->ComputeCONNECT(threshold);
+                    EXPECT_EQ(cls->m_Sums.m_sumCONNECT,
+                              reference_connect(cls->m_Patches, threshold))
+                        << cls->m_ClassIDX;
+                }
+            }
 }
 
 } // namespace

@@ -49,9 +49,10 @@ TEST(MemoryGuard, RefusesTheLandscapeBeforePhaseOneNamingBothFigures) {
          L"The analysis of this landscape needs about 15 MB of memory more; 10 MB are "
          L"available.",
          true},
-        // The scan passes at 14.5 MiB; the 90,000 patches with their box then need 19.9 MiB.
+        // The scan passes at 14.5 MiB; the 90,000 patches with their box and the pair grid
+        // of their extent then need 20.3 MiB.
         {"short for the whole landscape", 16 * MiB,
-         L"The analysis of this landscape needs about 20 MB of memory more; 16 MB are "
+         L"The analysis of this landscape needs about 21 MB of memory more; 16 MB are "
          L"available.",
          false},
     };
@@ -85,12 +86,13 @@ TEST(MemoryGuard, RefusesTheLandscapeBeforePhaseOneNamingBothFigures) {
     }
 }
 
-TEST(MemoryGuard, NeedGrowsWithPatchesEdgeCellsAndTheWidestBox) {
-    SLandscapeSize const base{1000, 5000, 400};
+TEST(MemoryGuard, NeedGrowsWithPatchesEdgeCellsTheWidestBoxAndTheExtent) {
+    SLandscapeSize const base{1000, 5000, 400, 90000};
     std::uint64_t const need = estimate_AnalysisNeed(base);
     EXPECT_GT(need, 0u);
-    for (SLandscapeSize more : {SLandscapeSize{2000, 5000, 400}, SLandscapeSize{1000, 6000, 400},
-                                SLandscapeSize{1000, 5000, 800}})
+    for (SLandscapeSize more :
+         {SLandscapeSize{2000, 5000, 400, 90000}, SLandscapeSize{1000, 6000, 400, 90000},
+          SLandscapeSize{1000, 5000, 800, 90000}, SLandscapeSize{1000, 5000, 400, 1000000}})
         EXPECT_GT(estimate_AnalysisNeed(more), need);
     // A country-wide landscape drawn per cell: about 64 million one-cell patches.
     EXPECT_GT(estimate_AnalysisNeed({64000000, 64000000, 1}), 8ull << 30);

@@ -1,0 +1,172 @@
+#include "core/analysis/pair_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace qtr {
+
+namespace {
+
+int64_t isqrt(int64_t v) {
+    int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
+    while (r > 0 && r * r > v)
+        --r;
+    while ((r + 1) * (r + 1) <= v)
+        ++r;
+    return r;
+}
+
+uint32_t slot_of(int32_t key, uint32_t mask) {
+    return (static_cast<uint32_t>(key) * 2654435761u) & mask;
+}
+
+} // namespace
+
+void CPairGrid::Scratch::grow() {
+    std::vector<int32_t> keys;
+    std::vector<int64_t> values;
+    keys.swap(m_Keys);
+    values.swap(m_Values);
+    std::size_t const size = keys.empty() ? 64 : 2 * keys.size();
+    m_Keys.assign(size, -1);
+    m_Values.assign(size, 0);
+    m_Mask = static_cast<uint32_t>(size - 1);
+    std::vector<uint32_t> used;
+    used.swap(m_Used);
+    m_Used.reserve(size / 2);
+    for (uint32_t old : used) {
+        uint32_t s = slot_of(keys[old], m_Mask);
+        while (m_Keys[s] >= 0)
+            s = (s + 1) & m_Mask;
+        m_Keys[s] = keys[old];
+        m_Values[s] = values[old];
+        m_Used.push_back(s);
+    }
+    m_LastKey = -1;
+}
+
+void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
+    // Neighbouring probes mostly meet the same patch.
+    if (key == m_LastKey) {
+        if (d2 < m_Values[m_LastSlot])
+            m_Values[m_LastSlot] = d2;
+        return;
+    }
+    if (2 * (m_Used.size() + 1) > m_Keys.size())
+        grow();
+    uint32_t s = slot_of(key, m_Mask);
+    while (m_Keys[s] >= 0 && m_Keys[s] != key)
+        s = (s + 1) & m_Mask;
+    if (m_Keys[s] < 0) {
+        m_Keys[s] = key;
+        m_Values[s] = d2;
+        m_Used.push_back(s);
+    } else if (d2 < m_Values[s]) {
+        m_Values[s] = d2;
+    }
+    m_LastKey = key;
+    m_LastSlot = s;
+}
+
+void CPairGrid::Scratch::drain(std::vector<CPairHit>& out) {
+    std::size_t const first = out.size();
+    for (uint32_t s : m_Used) {
+        out.push_back(CPairHit{m_Keys[s], m_Values[s]});
+        m_Keys[s] = -1;
+    }
+    m_Used.clear();
+    m_LastKey = -1;
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [](CPairHit const& a, CPairHit const& b) { return a.other < b.other; });
+}
+
+CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches) : m_Layer(layer) {
+    if (patches.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        throw std::length_error("too many patches for the pair grid");
+    if (patches.empty())
+        return;
+    // Only the patches' extent: a moving window's patches cover a small part of the layer.
+    CPatchExtent const box = ExtentOf(patches);
+    m_Row0 = box.MinY;
+    m_Col0 = box.MinX;
+    m_Rows = box.MaxY - box.MinY + 1;
+    m_Cols = box.MaxX - box.MinX + 1;
+    m_Pos.assign(static_cast<std::size_t>(m_Rows) * static_cast<std::size_t>(m_Cols), -1);
+    for (std::size_t i = 0; i < patches.size(); ++i)
+        for (Coordinates const& e : patches[i]->EdgeCells)
+            m_Pos[static_cast<std::size_t>(e.row - m_Row0) * static_cast<std::size_t>(m_Cols) +
+                  static_cast<std::size_t>(e.col - m_Col0)] = static_cast<int32_t>(i);
+}
+
+void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64_t bound,
+                        int32_t lo, int32_t hi, Scratch& scratch,
+                        std::vector<CPairHit>& out) const {
+    if (bound < 1 || lo > hi)
+        return;
+    if (scratch.m_Bound != bound) {
+        // No offset reaches past the grid, whatever the bound.
+        int64_t const reach = std::max(m_Rows, m_Cols);
+        int64_t const D = std::min(isqrt(bound), reach);
+        scratch.m_Ext.resize(static_cast<std::size_t>(D) + 1);
+        for (int64_t dr = 0; dr <= D; ++dr)
+            scratch.m_Ext[static_cast<std::size_t>(dr)] =
+                static_cast<int32_t>(std::min(isqrt(bound - dr * dr), reach));
+        scratch.m_Bound = bound;
+    }
+    int32_t const D = static_cast<int32_t>(scratch.m_Ext.size()) - 1;
+    CPatch const& p = *patches[static_cast<std::size_t>(self)];
+    int32_t const d = p.get_ClassID();
+    std::size_t const cols = static_cast<std::size_t>(m_Cols);
+    for (Coordinates const& e : p.EdgeCells) {
+        // An orthogonal neighbour of the same class is always of the same patch.
+        bool const north = m_Layer.get_Cell(e.row - 1, e.col) != d;
+        bool const south = m_Layer.get_Cell(e.row + 1, e.col) != d;
+        bool const west = m_Layer.get_Cell(e.row, e.col - 1) != d;
+        bool const east = m_Layer.get_Cell(e.row, e.col + 1) != d;
+        int32_t const gr = e.row - m_Row0;
+        int32_t const gc = e.col - m_Col0;
+        int32_t const dr_lo = north ? std::max(-D, -gr) : 0;
+        int32_t const dr_hi = south ? std::min(D, m_Rows - 1 - gr) : 0;
+        for (int32_t dr = dr_lo; dr <= dr_hi; ++dr) {
+            int32_t const m = scratch.m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)];
+            int32_t const dc_lo = west ? std::max(-m, -gc) : 0;
+            int32_t const dc_hi = east ? std::min(m, m_Cols - 1 - gc) : 0;
+            int32_t const* row = m_Pos.data() + static_cast<std::size_t>(gr + dr) * cols +
+                                 static_cast<std::size_t>(gc);
+            int64_t const dr2 = static_cast<int64_t>(dr) * dr;
+            for (int32_t dc = dc_lo; dc <= dc_hi; ++dc) {
+                int32_t const v = row[dc];
+                if (v < lo || v > hi || v == self)
+                    continue;
+                scratch.keep(v, dr2 + static_cast<int64_t>(dc) * dc);
+            }
+        }
+    }
+    scratch.drain(out);
+}
+
+void SearchPairs(CPairGrid const& grid, std::vector<CPatch*> const& patches, int32_t self,
+                 CPairQuery const& query, CPairGrid::Scratch& scratch, CPairHits& out) {
+    // The disc the nearest patch is first looked for in when no pair bound is wider.
+    constexpr int64_t kNearBound = 18;
+    int64_t bound = query.pairs ? query.pair_bound : 0;
+    if (query.nearest)
+        bound = std::max(bound, kNearBound);
+    int32_t const lo = query.nearest ? query.cls_lo : self + 1;
+    int32_t const hi = query.pairs ? std::max(query.pair_hi, query.cls_hi) : query.cls_hi;
+    out.probe.clear();
+    grid.collect(patches, self, bound, lo, hi, scratch, out.probe);
+    int64_t nearest = kNoPair;
+    for (CPairHit const& h : out.probe) {
+        if (query.nearest && h.other <= query.cls_hi && h.d2 < nearest)
+            nearest = h.d2;
+        if (query.pairs && h.other > self && h.d2 <= query.pair_bound)
+            out.hits.push_back(h);
+    }
+    out.nearest.push_back(nearest);
+    out.first.push_back(out.hits.size());
+}
+
+} // namespace qtr

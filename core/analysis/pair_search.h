@@ -1,0 +1,94 @@
+#pragma once
+
+// The search between patches of phase I on a grid that holds, at every edge cell, the
+// position of its patch in the class-sorted list. From each edge cell a disc of offsets is
+// probed, but only towards its open sides: an offset with a northward part is skipped when
+// the cell to the north belongs to the patch (likewise east, south and west), as the cell
+// north of it would be nearer to whatever lies there. A pair that realises the smallest
+// distance between two patches therefore always passes, so every smallest squared distance
+// within the disc is exact.
+
+#include "core/analysis/analysis_inputs.h"
+#include "core/analysis/patch.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace qtr {
+
+// Another patch and the smallest squared distance between its edge cells and ours.
+struct CPairHit {
+    int32_t other;
+    int64_t d2;
+};
+
+class CPairGrid {
+public:
+    // Buffers of one searching caller; searches with separate scratches are independent.
+    class Scratch {
+    public:
+        Scratch() = default;
+
+    private:
+        friend class CPairGrid;
+        void keep(int32_t key, int64_t d2);
+        void grow();
+        void drain(std::vector<CPairHit>& out);
+
+        std::vector<int32_t> m_Keys; // -1: free
+        std::vector<int64_t> m_Values;
+        std::vector<uint32_t> m_Used; // occupied slots, to clear them
+        uint32_t m_Mask = 0;
+        int32_t m_LastKey = -1;
+        uint32_t m_LastSlot = 0;
+        int64_t m_Bound = -1;       // the disc the extents are for
+        std::vector<int32_t> m_Ext; // largest |dc| of the disc for each |dr|
+    };
+
+    // Marks the edge cells of every patch with its position in `patches`.
+    CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches);
+
+    // Appends to `out`, in ascending position, every patch j in [lo, hi] other than `self`
+    // whose smallest squared distance to patches[self] is at most `bound`, with that
+    // distance.
+    void collect(std::vector<CPatch*> const& patches, int32_t self, int64_t bound, int32_t lo,
+                 int32_t hi, Scratch& scratch, std::vector<CPairHit>& out) const;
+
+private:
+    CGridView m_Layer;
+    int32_t m_Row0 = 0, m_Col0 = 0, m_Rows = 0, m_Cols = 0;
+    std::vector<int32_t> m_Pos; // -1 where no edge cell lies
+};
+
+// What the search of one class's patches asks for.
+struct CPairQuery {
+    int32_t cls_lo = 0, cls_hi = -1; // the class's positions
+    bool nearest = false;            // the nearest patch of the class
+    bool pairs = false;              // the later patches within pair_bound
+    int64_t pair_bound = 0;
+    int32_t pair_hi = -1; // the last position a pair may have
+};
+
+constexpr int64_t kNoPair = std::numeric_limits<int64_t>::max();
+
+// The findings of consecutive patches, appended one patch after the other.
+struct CPairHits {
+    std::vector<std::size_t> first{0}; // hits of the k-th patch: [first[k], first[k + 1])
+    std::vector<CPairHit> hits;        // later patches, ascending
+    std::vector<int64_t> nearest;      // smallest squared distance in the class, or kNoPair
+    std::vector<CPairHit> probe;       // scratch
+
+    void clear() {
+        first.assign(1, 0);
+        hits.clear();
+        nearest.clear();
+    }
+};
+
+// Appends patch `self`'s findings to `out`. The nearest patch is searched only in a small
+// disc beyond the pair bound; kNoPair means it lies farther away.
+void SearchPairs(CPairGrid const& grid, std::vector<CPatch*> const& patches, int32_t self,
+                 CPairQuery const& query, CPairGrid::Scratch& scratch, CPairHits& out);
+
+} // namespace qtr
