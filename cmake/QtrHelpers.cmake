@@ -14,7 +14,8 @@ function(qtr_add_gtest name)
   if(ARG_LABELS)
     set(props PROPERTIES LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${props})
+  # Typed tests are named by their index: their type names run to a hundred characters.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES ${props})
 endfunction()
 
 # qtr_add_gui_test(<name> SOURCES <files...> LIBS <targets...>)
@@ -29,7 +30,7 @@ function(qtr_add_gui_test name)
     QTR_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/qtr_gui/with-display")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES PROPERTIES LABELS gui TIMEOUT 120)
 endfunction()
 
 # qtr_add_gui_script(<name> <script> [ARGS...])

@@ -57,9 +57,10 @@ void DialogDriver::poll(wxWeakRef<wxDialog> target, DialogPart part) {
         parent ? parent->GetScreenRect() : wxDisplay(static_cast<unsigned>(0)).GetClientArea();
     wxPoint const middle = now.GetPosition() + wxPoint(now.width / 2, now.height / 2);
     wxPoint const expected = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
-    // Decorations shift the frame by a few pixels.
+    // Decorations shift the frame: by a few pixels sideways and, once the window manager
+    // has added the title bar, by its height (32 px under the tests' window manager).
     centred.push_back(std::abs(middle.x - expected.x) <= 30 &&
-                      std::abs(middle.y - expected.y) <= 30);
+                      std::abs(middle.y - expected.y) <= 40);
     fitted.push_back(target->GetSizer() &&
                      target->GetClientSize() == target->GetSizer()->GetMinSize());
     wxSize const client = target->GetClientSize();
