@@ -56,8 +56,23 @@ private:
         std::vector<uint64_t> m_Words;
     };
 
-    std::shared_ptr<CPatch> BuildPatch(int32_t row, int32_t col, Bits& visited, Bits& queued,
-                                       int32_t neighbours, enumOptionPID option);
+    // For a background cell, counts its sides facing the outside; for a cell outside the
+    // landscape, registers its class. False for a cell of a patch.
+    bool MeetOtherCell(int32_t r, int32_t c, int32_t v);
+    // Counts a patch whose seed touches the outside of the landscape.
+    void CountBorderPatch(int32_t r, int32_t c);
+    std::shared_ptr<CPatch> BuildPatch(int32_t row, int32_t col, Bits& visited, Bits& queued);
+    // The fill of one patch from its seed; `Marks` keeps the visited and queued cells.
+    template <class Marks>
+    std::shared_ptr<CPatch> FillPatch(int32_t row, int32_t col, int32_t id, Marks& marks,
+                                      CPointStack& stack) const;
+    // Finds the patches of a large grid on several threads: labels by row bands give each
+    // patch's seed, the fills run from the seeds in parallel, and the registration then
+    // walks the grid in the one-thread scan's order.
+    void ScanInBands(unsigned threads);
+    // True when no cell around the scanned part could join a fill.
+    bool fills_StayInside() const;
+    bool is_PatchCell(int32_t v) const { return v >= 0 && !m_ClassInfo->is_Background(v); }
 
     int32_t m_NextPatchID = 1;
     int32_t m_Neighbours = 8;

@@ -2,6 +2,7 @@
 
 #include "core/analysis/edge_index.h"
 #include "core/analysis/pair_search.h"
+#include "core/services/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@ namespace qtr {
 namespace {
 // Patches searched before their findings are added up.
 constexpr std::size_t kPairChunk = 4096;
+// Patches a worker takes at a time in the pass over each patch's own measures.
+constexpr std::size_t kOwnMeasuresChunk = 64;
 } // namespace
 
 void CLandscapeDATA::Reset(bool all) {
@@ -116,23 +119,41 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // Candidate bound: every squared distance whose root is within R, and a few more;
     // the exact test is made on the smallest squared distance of each pair.
     int64_t const bound = in_radius_possible ? static_cast<int64_t>(std::floor(R * R)) + 2 : 0;
-    CBoxScratch scratch;
     // The threshold as the consolidation divides it, so that its count is taken up.
     double const threshold = st.threshold / layer.cell_size;
 
-    // Measures of one patch alone, then those between patches.
-    for (std::size_t i = 0; i < n; ++i) {
-        CPatch& p = *patches[i];
-        m_Progress.position(static_cast<int64_t>(i + 1));
-        if (st.gyration)
-            p.RofG = p.ComputeRofG(layer, st.neighbours, &scratch);
-        if (st.core)
-            p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &scratch);
-        if (st.contrast) {
-            m_TotalContrastBorder +=
-                p.ComputeECON(layer, *tables.contrast, st.default_contrast, *m_ClassInfo);
+    // Measures of one patch alone, then those between patches. Each patch's own measures
+    // read only the grid and write only the patch, so they are spread over threads, each
+    // with its scratch; the border total is summed afterwards in patch order.
+    bool const own = st.gyration || st.core || st.contrast;
+    if (own) {
+        unsigned const threads = get_ThreadCount();
+        std::vector<CBoxScratch> scratch(threads);
+        std::vector<double> border(st.contrast ? n : 0);
+        parallel_for(
+            n, kOwnMeasuresChunk, threads,
+            [&](std::size_t b, std::size_t e, unsigned worker) {
+                CBoxScratch& s = scratch[worker];
+                for (std::size_t i = b; i < e; ++i) {
+                    CPatch& p = *patches[i];
+                    if (st.gyration)
+                        p.RofG = p.ComputeRofG(layer, st.neighbours, &s);
+                    if (st.core)
+                        p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &s);
+                    if (st.contrast)
+                        border[i] = p.ComputeECON(layer, *tables.contrast, st.default_contrast,
+                                                  *m_ClassInfo);
+                    s.ReleaseLargeBox();
+                }
+            },
+            [&](std::size_t position) { m_Progress.position(static_cast<int64_t>(position)); });
+        for (double b : border)
+            m_TotalContrastBorder += b;
+        if (st.contrast && n > 0)
             m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
-        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            m_Progress.position(static_cast<int64_t>(i + 1));
     }
 
     std::unique_ptr<CPairGrid> grid;

@@ -136,6 +136,17 @@ double CPatchDATA::at(Block block, Slot slot) const {
     return this->*kMembers[block][slot];
 }
 
+void CBoxScratch::ReleaseLargeBox() {
+    constexpr std::size_t kLargeBox = std::size_t(1) << 22;
+    if (bits.capacity() <= kLargeBox && stack.Capacity() <= kLargeBox)
+        return;
+    marked = nullptr;
+    bits = std::vector<uint8_t>();
+    cols = std::vector<int64_t>();
+    rows = std::vector<int64_t>();
+    stack = CPointStack(0);
+}
+
 CPatch::CPatch(int32_t cls, int32_t id, int32_t row, int32_t col)
     : PatchID(id), m_Class(cls), StartCol(col), StartRow(row), MinX(col), MaxX(col), MinY(row),
       MaxY(row) {}

@@ -16,8 +16,9 @@ namespace qtr {
     X(GYRATE)                                                                                      \
     X(PARA)                                                                                        \
     X(SHAPE)                                                                                       \
-    X(FRAC) X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX)      \
-        X(SIMI) X(ENN) X(FNN) X(ECON)
+    X(FRAC)                                                                                        \
+    X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI)      \
+        X(ENN) X(FNN) X(ECON)
 
 // Standardised deviates and percentile scores of a patch: within its class (CSD_, CPS_)
 // and within the landscape (LSD_, LPS_).
@@ -118,6 +119,10 @@ struct CBoxScratch {
     std::vector<int64_t> cols, rows;
     CPointStack stack{0};
     CPatch const* marked = nullptr;
+
+    // Frees the buffers of a box above a few million cells: each thread of phase I keeps
+    // its own scratch, and the largest boxes would otherwise stay allocated once per thread.
+    void ReleaseLargeBox();
 };
 
 class IPatch {

@@ -3,7 +3,10 @@
 #include "core/analysis/landscape.h"
 #include "core/engine/batch_sizer.h"
 #include "core/services/log.h"
+#include "core/services/parallel.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -42,13 +45,24 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
         size.extent = static_cast<std::uint64_t>(e.MaxX - e.MinX + 1) *
                       static_cast<std::uint64_t>(e.MaxY - e.MinY + 1);
     }
+    // Phase I's threads may each hold one of the widest boxes at once.
+    std::size_t const threads = get_ThreadCount();
+    std::vector<std::uint64_t> widest; // a min-heap of the largest boxes so far
     for (auto const& p : land.m_PatchRecords) {
         size.edge_cells += p->EdgeCells.size();
         std::uint64_t const box = static_cast<std::uint64_t>(p->MaxX - p->MinX + 1) *
                                   static_cast<std::uint64_t>(p->MaxY - p->MinY + 1);
-        if (box > size.largest_box)
-            size.largest_box = box;
+        if (widest.size() < threads) {
+            widest.push_back(box);
+            std::push_heap(widest.begin(), widest.end(), std::greater<>());
+        } else if (box > widest.front()) {
+            std::pop_heap(widest.begin(), widest.end(), std::greater<>());
+            widest.back() = box;
+            std::push_heap(widest.begin(), widest.end(), std::greater<>());
+        }
     }
+    for (std::uint64_t box : widest)
+        size.largest_box += box;
     return size;
 }
 

@@ -12,7 +12,7 @@ class CLandscape;
 struct SLandscapeSize {
     std::uint64_t patches = 0;
     std::uint64_t edge_cells = 0;
-    std::uint64_t largest_box = 0; // cells in the bounding box of the widest patch
+    std::uint64_t largest_box = 0; // cells in the boxes of the widest patches, one a thread
     std::uint64_t extent = 0;      // cells in the box of all patches
 };
 

@@ -5,8 +5,10 @@
 #include "core/analysis/analysis_inputs.h"
 #include "core/analysis/grid_scanner.h"
 #include "core/analysis/landscape.h"
+#include "core/services/parallel.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -88,6 +90,18 @@ struct TestGrid {
         return scanner.Scan(view, info, rule, pid);
     }
 };
+
+// Sets the process's thread count for one scope.
+struct Threads {
+    explicit Threads(unsigned n) { set_ThreadCount(n); }
+    ~Threads() { set_ThreadCount(0); }
+};
+
+inline uint64_t bits_of(double v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
 
 // Clustered random landscape: classes 3..(2 + classes), some background inside and a few
 // cells outside; each cell copies a neighbour with probability `cluster`.
