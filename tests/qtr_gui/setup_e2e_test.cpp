@@ -284,8 +284,7 @@ protected:
         for (auto const& s : table)
             if (s.drive)
                 s.drive();
-        wxCommandEvent save(wxEVT_MENU, wxID_SAVE);
-        frame()->ProcessWindowEvent(save);
+        EXPECT_TRUE(save_by_keys());
         EXPECT_FALSE(document()->IsModified());
         return file;
     }

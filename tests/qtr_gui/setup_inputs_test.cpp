@@ -189,8 +189,7 @@ TEST_F(SetupInputs, SaveKeepsAnImportedBatchAndAnEmptiedOne) {
     wxTEST_DIALOG(click(page, qtr::ID_BTN_BATCH_LOAD), ExpectFile(dir + "/in.qbt"));
     EXPECT_TRUE(document()->IsModified());
     EXPECT_TRUE(frame()->GetTitle().Contains("*")) << frame()->GetTitle();
-    wxCommandEvent save(wxEVT_MENU, wxID_SAVE);
-    frame()->ProcessWindowEvent(save);
+    ASSERT_TRUE(save_by_keys());
     EXPECT_FALSE(document()->IsModified());
     close_all();
 
@@ -203,7 +202,7 @@ TEST_F(SetupInputs, SaveKeepsAnImportedBatchAndAnEmptiedOne) {
 
     click(page, qtr::ID_BTN_REMOVE_ALL_INPUT);
     EXPECT_TRUE(document()->IsModified());
-    frame()->ProcessWindowEvent(save);
+    ASSERT_TRUE(save_by_keys());
     close_all();
     page = open_Page(model);
     ASSERT_NE(nullptr, page);
