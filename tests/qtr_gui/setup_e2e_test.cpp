@@ -66,24 +66,26 @@ void type_path(wxFilePickerCtrl* picker, std::string const& path) {
     type_into(picker->GetTextCtrl(), path, [picker, path] { return picker->GetPath() == path; });
 }
 
-// What the toolkit raises for input that is not a click: the table pickers are GTK's own
-// chooser buttons, which no modal-dialog hook sees, and the kernel lists are choices.
-void send(wxWindow* control, wxEventType type) {
-    ASSERT_NE(nullptr, control);
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    if (auto* choice = dynamic_cast<wxChoice*>(control))
-        event.SetString(choice->GetStringSelection());
-    control->ProcessWindowEvent(event);
-}
+// The table pickers are GTK's own chooser buttons, whose dialog no modal-dialog hook sees:
+// the path is set and the picker's event raised as its dialog would.
 void pick(wxFilePickerCtrl* picker, std::string const& path) {
     picker->SetPath(path);
     wxFileDirPickerEvent changed(wxEVT_FILEPICKER_CHANGED, picker, picker->GetId(), path);
     picker->ProcessWindowEvent(changed);
 }
+// A choice set by its keys: focused, Home, then Down to the item (GTK's combo box moves
+// its active item on these keys without opening its list).
 void select(wxChoice* choice, int item) {
-    choice->SetSelection(item);
-    send(choice, wxEVT_CHOICE);
+    ASSERT_NE(nullptr, choice);
+    reveal(choice);
+    choice->SetFocus();
+    settle(0.2);
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_HOME);
+    for (int i = 0; i < item; ++i)
+        simulator.Char(WXK_DOWN);
+    ASSERT_TRUE(wait_until([choice, item] { return choice->GetSelection() == item; }))
+        << choice->GetName() << " shows item " << choice->GetSelection();
 }
 
 std::string sql(std::string const& file, std::string const& query) {
