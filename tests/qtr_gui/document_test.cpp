@@ -60,13 +60,7 @@ std::string test_model(std::string const& path) {
 }
 
 TEST_F(Documents, NewBySimulatedInputBuildsTheViewsWindowTree) {
-    frame()->Raise();
-    frame()->SetFocus();
-    settle(0.2);
-    wxUIActionSimulator sim;
-    sim.Char('f', wxMOD_ALT);
-    settle(0.3);
-    sim.Char('n');
+    file_menu_by_keys('n');
     ASSERT_TRUE(wait_until([] { return view() != nullptr; }));
     settle(0.2);
     auto* v = view();

@@ -37,6 +37,16 @@ void settle(double seconds) {
     wait_until([] { return false; }, seconds);
 }
 
+void file_menu_by_keys(char mnemonic) {
+    frame()->Raise();
+    frame()->SetFocus();
+    settle(0.2);
+    wxUIActionSimulator simulator;
+    simulator.Char('f', wxMOD_ALT);
+    settle(0.3);
+    simulator.Char(mnemonic);
+}
+
 CQTR_App& app() {
     return wxGetApp();
 }

@@ -70,6 +70,8 @@ namespace gui_test {
 bool wait_until(std::function<bool()> const& done, double seconds = 10.0);
 // Lets the loop run for a while, for things that must not happen.
 void settle(double seconds = 0.3);
+// Picks an item of the frame's File menu by its keys (Alt+F, then the item's mnemonic).
+void file_menu_by_keys(char mnemonic);
 
 CQTR_App& app();
 CQTR_MainFrame* frame();

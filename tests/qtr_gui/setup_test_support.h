@@ -10,7 +10,6 @@
 #include "core/services/layer_info.h"
 
 #include <wx/filedlg.h>
-#include <wx/uiaction.h>
 
 #include <memory>
 #include <optional>
@@ -21,13 +20,7 @@ namespace gui_test {
 // Saves the document through the File menu by its keys (Alt+F, then S), as a user would;
 // answers whether the document then counts as saved.
 inline bool save_by_keys() {
-    frame()->Raise();
-    frame()->SetFocus();
-    settle(0.2);
-    wxUIActionSimulator simulator;
-    simulator.Char('f', wxMOD_ALT);
-    settle(0.3);
-    simulator.Char('s');
+    file_menu_by_keys('s');
     return wait_until([] { return document() && !document()->IsModified(); });
 }
 
