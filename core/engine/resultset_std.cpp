@@ -4,7 +4,14 @@
 #include "core/metrics/metrics.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <new>
+#include <string>
+#include <unistd.h>
 
 namespace qtr {
 
@@ -26,11 +33,127 @@ void end_Line(std::wostream& s) {
     s << L'\n' << std::flush;
 }
 
+constexpr std::size_t kSpillBytes = std::size_t(32) << 20;
+
+// An unnamed file under TMPDIR (or /tmp) that vanishes with its descriptor; -1 when none
+// can be made.
+int open_SpillFile() {
+    char const* const env = std::getenv("TMPDIR");
+    std::string const folder = env && *env ? env : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = folder + "/qtr_results_XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
+}
+
+bool write_All(int fd, void const* data, std::size_t bytes, std::uint64_t offset) {
+    auto const* p = static_cast<char const*>(data);
+    while (bytes > 0) {
+        ssize_t const n = ::pwrite(fd, p, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        bytes -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool read_All(int fd, void* data, std::size_t bytes, std::uint64_t offset) {
+    auto* p = static_cast<char*>(data);
+    while (bytes > 0) {
+        ssize_t const n = ::pread(fd, p, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        bytes -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
+std::size_t default_SpillBytes() {
+    char const* const env = std::getenv("QTR_RESULT_SPILL");
+    if (env && *env) {
+        char* end = nullptr;
+        unsigned long long const bytes = std::strtoull(env, &end, 10);
+        if (*end == '\0')
+            return static_cast<std::size_t>(bytes);
+    }
+    return kSpillBytes;
+}
+
 CResultsetSTD::CResultsetSTD(int run_id, std::wstring source_name)
-    : m_RunID(run_id), m_SourceName(std::move(source_name)) {
+    : CResultsetSTD(run_id, std::move(source_name), default_SpillBytes()) {}
+
+CResultsetSTD::CResultsetSTD(int run_id, std::wstring source_name, std::size_t spill_bytes)
+    : m_SpillValues(spill_bytes == 0 ? 0 : std::max<std::size_t>(1, spill_bytes / sizeof(double))),
+      m_RunID(run_id), m_SourceName(std::move(source_name)) {
     m_LayoutIds.emplace(std::make_pair(std::vector<int>(), std::vector<unsigned char>()), 0u);
+}
+
+CResultsetSTD::~CResultsetSTD() {
+    if (m_SpillFd >= 0)
+        ::close(m_SpillFd);
+}
+
+void CResultsetSTD::spill_Blocks() {
+    // The last block stays: rows are written there.
+    std::size_t const last = m_Blocks.size() - 1;
+    if (m_SpilledBlocks >= last)
+        return;
+    if (m_SpillFd < 0) {
+        m_SpillFd = open_SpillFile();
+        if (m_SpillFd < 0)
+            throw std::bad_alloc();
+    }
+    m_SpillOffsets.resize(m_Blocks.size(), 0);
+    // A write past the file-size limit fails instead of killing the process.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &old);
+    struct Restore {
+        struct sigaction const& old;
+        ~Restore() { ::sigaction(SIGXFSZ, &old, nullptr); }
+    } const restore{old};
+    for (std::size_t b = m_SpilledBlocks; b < last; ++b) {
+        std::size_t const bytes = m_BlockFill[b] * sizeof(double);
+        if (!write_All(m_SpillFd, m_Blocks[b].get(), bytes, m_SpillEnd))
+            throw std::bad_alloc();
+        m_SpillOffsets[b] = m_SpillEnd;
+        m_SpillEnd += bytes;
+        m_Blocks[b].reset();
+        m_SpilledBlocks = b + 1;
+    }
+}
+
+bool CResultsetSTD::read_Spilled(std::uint64_t start, std::size_t count, double* to) const {
+    std::uint64_t const offset =
+        m_SpillOffsets[start >> 32] + (start & 0xFFFFFFFFu) * sizeof(double);
+    return read_All(m_SpillFd, to, count * sizeof(double), offset);
+}
+
+double CResultsetSTD::value_At(ClassRows const& rows, std::uint32_t row, std::size_t pos) const {
+    std::uint64_t const start = rows.start(row);
+    if (!is_Spilled(start))
+        return values_At(start)[pos];
+    double value = 0.0;
+    if (!read_Spilled(start + pos, 1, &value))
+        throw std::bad_alloc();
+    return value;
 }
 
 std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int type) {
@@ -159,18 +282,30 @@ void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t co
         m_BlockUsed = (start & 0xFFFFFFFFu) + count;
         return;
     }
+    bool pushed = false;
     if (m_Blocks.empty() || m_BlockUsed + count > m_BlockSize) {
         m_BlockSize = std::max(
             m_Blocks.empty() ? kFirstBlockValues : std::min(kBlockValues, m_BlockSize * 2), count);
+        if (!m_Blocks.empty())
+            m_BlockFill.back() = static_cast<std::uint32_t>(m_BlockUsed);
         m_Blocks.push_back(std::make_unique<double[]>(m_BlockSize));
+        m_BlockFill.push_back(0);
+        m_PoolValues += m_BlockSize;
         m_BlockUsed = 0;
+        pushed = true;
     }
     std::uint64_t const moved = (static_cast<std::uint64_t>(m_Blocks.size() - 1) << 32) |
                                 static_cast<std::uint64_t>(m_BlockUsed);
-    if (have > 0)
-        std::copy_n(values_At(start), have, values_At(moved));
+    if (have > 0) {
+        if (!is_Spilled(start))
+            std::copy_n(values_At(start), have, values_At(moved));
+        else if (!read_Spilled(start, have, values_At(moved)))
+            throw std::bad_alloc();
+    }
     rows.start(row) = moved;
     m_BlockUsed += count;
+    if (pushed && m_SpillValues > 0 && m_PoolValues > m_SpillValues)
+        spill_Blocks();
 }
 
 void CResultsetSTD::store(int cls, int patch, int metric, int type, double value) {
@@ -179,6 +314,9 @@ void CResultsetSTD::store(int cls, int patch, int metric, int type, double value
         open_Row(cls, patch);
     ClassRows& rows = *m_OpenRows;
     std::uint32_t const row = m_OpenRow;
+    // A row written again after its block was spilled comes back to the pool's end.
+    if (is_Spilled(rows.start(row)))
+        make_Room(rows, row, size_Of(rows, row));
     std::uint32_t const layout = rows.layout(row);
     std::size_t pos = 0;
     bool present = false;
@@ -244,10 +382,7 @@ int CResultsetSTD::reg_String(std::wstring const& text) {
     return id;
 }
 
-void CResultsetSTD::append_Text(std::wstring& out, ClassRows const& rows, std::uint32_t row,
-                                std::size_t pos) const {
-    int const type = m_Layouts[rows.layout(row)].types[pos];
-    double const value = values_At(rows.start(row))[pos];
+void CResultsetSTD::append_Text(std::wstring& out, int type, double value) const {
     if (type == RESULT_TEXT) {
         // A text id never registered reads as the empty text.
         auto const it = m_Texts.find(static_cast<int>(value));
@@ -296,8 +431,10 @@ std::wstring CResultsetSTD::get_Result(int cls, int patch, int metric) {
         auto const m = std::lower_bound(metrics.begin(), metrics.end(), metric);
         if (m == metrics.end() || *m != metric)
             return L"R_ERR";
+        auto const pos = static_cast<std::size_t>(m - metrics.begin());
         std::wstring text;
-        append_Text(text, c->second, row, static_cast<std::size_t>(m - metrics.begin()));
+        append_Text(text, m_Layouts[c->second.layout(row)].types[pos],
+                    value_At(c->second, row, pos));
         return text;
     } catch (...) {
         return L"ERR";
@@ -380,6 +517,25 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
     bool const land_ok = usable(land);
     bool wrote_patch = false, wrote_class = false, wrote_land = false;
 
+    // Spilled rows are read back a block at a time: rows mostly lie in key order.
+    std::vector<double> cache;
+    std::size_t cached = static_cast<std::size_t>(-1);
+    bool read_ok = true;
+    auto row_Values = [&](ClassRows const& rows, std::uint32_t row) -> double const* {
+        std::uint64_t const start = rows.start(row);
+        if (!is_Spilled(start))
+            return values_At(start);
+        std::size_t const block = static_cast<std::size_t>(start >> 32);
+        if (block != cached) {
+            cache.resize(m_BlockFill[block]);
+            cached = static_cast<std::size_t>(-1);
+            if (!read_Spilled(start & ~std::uint64_t(0xFFFFFFFFu), cache.size(), cache.data()))
+                return nullptr;
+            cached = block;
+        }
+        return cache.data() + (start & 0xFFFFFFFFu);
+    };
+
     // Each row is made up in one buffer and written at once; the streams are flushed at
     // the end, where a lost write shows.
     std::wstring line;
@@ -397,15 +553,21 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
                 out = &land, wrote = &wrote_land;
             }
             std::size_t const n = size_Of(c.second, row);
-            if (!out || n == 0)
+            if (!out || n == 0 || !read_ok)
                 return;
+            double const* values = row_Values(c.second, row);
+            if (!values) {
+                read_ok = false;
+                return;
+            }
+            auto const& types = m_Layouts[c.second.layout(row)].types;
             line.clear();
             for (std::size_t k = 0; k < n; ++k) {
                 if (k)
                     line.append(SEPARATOR, SEPARATOR_SIZE);
                 std::size_t const mark = line.size();
                 try {
-                    append_Text(line, c.second, row, k);
+                    append_Text(line, types[k], values[k]);
                 } catch (...) {
                     line.resize(mark);
                     line += L"ERR";
@@ -417,7 +579,8 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
         });
     }
 
-    bool ok = true;
+    // Rows the spill file lost are a lost write like any other.
+    bool ok = read_ok;
     if (adj_ok) {
         adj.flush();
         ok = ok && adj.good();

@@ -43,9 +43,15 @@ public:
                                std::wostream& cls, std::wostream& land) = 0;
 };
 
+// Once its values pass `spill_bytes` (0: never), the set moves its filled value blocks to
+// an unnamed temporary file under TMPDIR and reads them back from there, so that a run of
+// millions of patches does not hold its patch rows in memory until the save. Writing
+// that file fails like an allocation: std::bad_alloc.
 class CResultsetSTD : public IResultsetSTD {
 public:
     CResultsetSTD(int run_id, std::wstring source_name);
+    CResultsetSTD(int run_id, std::wstring source_name, std::size_t spill_bytes);
+    ~CResultsetSTD() override;
     CResultsetSTD(CResultsetSTD const&) = delete;
     CResultsetSTD& operator=(CResultsetSTD const&) = delete;
 
@@ -121,6 +127,12 @@ private:
     // Room for `count` values of the row at the end of the pool, its values moved there
     // when they are elsewhere.
     void make_Room(ClassRows& rows, std::uint32_t row, std::size_t count);
+    bool is_Spilled(std::uint64_t start) const { return (start >> 32) < m_SpilledBlocks; }
+    // Every block but the last to the spill file; std::bad_alloc when that fails.
+    void spill_Blocks();
+    // `count` values of a spilled row, from `start` on; false when the file fails.
+    bool read_Spilled(std::uint64_t start, std::size_t count, double* to) const;
+    double value_At(ClassRows const& rows, std::uint32_t row, std::size_t pos) const;
     double* values_At(std::uint64_t start) {
         return m_Blocks[start >> 32].get() + (start & 0xFFFFFFFFu);
     }
@@ -132,9 +144,8 @@ private:
     }
     // The layout that adds (metric, type) to `from`, or sets the type where the metric is.
     std::uint32_t next_Layout(std::uint32_t from, int metric, int type);
-    // The display text of the value at `pos` of the row, appended to `out`.
-    void append_Text(std::wstring& out, ClassRows const& rows, std::uint32_t row,
-                     std::size_t pos) const;
+    // The display text of a value of the given type, appended to `out`.
+    void append_Text(std::wstring& out, int type, double value) const;
     void reg_MetricLevel(int cls, int patch);
     // The captions of the first entry meeting `wanted`, as one header line.
     // Each answers whether it wrote a line.
@@ -150,6 +161,15 @@ private:
     std::vector<std::unique_ptr<double[]>> m_Blocks;
     std::size_t m_BlockSize = 0;
     std::size_t m_BlockUsed = 0;
+    // Values used in each block; the last one's count is m_BlockUsed.
+    std::vector<std::uint32_t> m_BlockFill;
+    std::size_t m_PoolValues = 0;
+    // Blocks [0, m_SpilledBlocks) are in the spill file, each at its offset.
+    std::size_t m_SpillValues = 0;
+    std::size_t m_SpilledBlocks = 0;
+    std::vector<std::uint64_t> m_SpillOffsets;
+    std::uint64_t m_SpillEnd = 0;
+    int m_SpillFd = -1;
     // The row written last.
     ClassRows* m_OpenRows = nullptr;
     std::uint32_t m_OpenRow = kNoRow;
@@ -166,6 +186,10 @@ private:
 };
 
 using ResultSets = std::vector<std::shared_ptr<IResultsetSTD>>;
+
+// The bytes of values a result set holds before it spills: 32 MiB, or the test and
+// benchmark switch QTR_RESULT_SPILL (bytes; 0 never spills).
+std::size_t default_SpillBytes();
 
 std::shared_ptr<IResultsetSTD> Mk_ResultsetSTD(int run_id, std::wstring const& source_name);
 

@@ -9,6 +9,7 @@
 // that build's qtr_cmd and QTR_IDENTITY_WRITE to the folder that receives the files.
 
 #include "support/run_program.h"
+#include "support/scoped.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ struct Case {
     int copy_share; // clustered: per thousand cells that copy the upper or left neighbour
     int rule;
     Engine engine = Engine::whole;
+    // Every result set moves its values to its spill file as it fills.
+    bool spill = false;
 };
 
 // Classes 1 to 6; class 5 is disabled and 6 is background in the descriptor table, and a
@@ -188,12 +191,8 @@ std::string raster_Digest(fs::path const& folder) {
     return text;
 }
 
-class ResultIdentity : public ::testing::TestWithParam<Case> {};
-
-TEST_P(ResultIdentity, ResultFilesMatchTheKeptOnes) {
-    Case const& c = GetParam();
-    qtr_test::TempDir tmp("identity");
-    fs::path const dir = tmp.path();
+// The grid, class tables, model and batch of a case in `dir`.
+void write_Inputs(Case const& c, fs::path const& dir) {
     write_File(dir / "land.asc", ascii_Of(make_Grid(c), c.side));
     write_File(dir / "descriptors.qcd", "QCD_TABLE\nID, Name, Enabled, IsBackground\n"
                                         "1, one, true, false\n2, two, true, false\n"
@@ -240,6 +239,16 @@ TEST_P(ResultIdentity, ResultFilesMatchTheKeptOnes) {
 
     std::string const n = std::to_string(c.side);
     write_File(dir / "grids.qbt", "land.asc, 10, 999, " + n + ", " + n + ", IDF_ASCII\n");
+}
+
+class ResultIdentity : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ResultIdentity, ResultFilesMatchTheKeptOnes) {
+    Case const& c = GetParam();
+    qtr_test::TempDir tmp("identity");
+    fs::path const dir = tmp.path();
+    ASSERT_NO_FATAL_FAILURE(write_Inputs(c, dir));
+    qtr_test::ScopedEnv const spill("QTR_RESULT_SPILL", c.spill ? "8" : nullptr);
     std::string const cmd = env("QTR_IDENTITY_CMD").empty() ? QTR_CMD_EXE : env("QTR_IDENTITY_CMD");
     qtr_test::RunOptions in_dir;
     in_dir.cwd = dir;
@@ -275,7 +284,42 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"uniform_tiles4", 24, 0, 850, 4, Engine::uniform_tiles},
                       Case{"user_tiles8", 24, 0, 850, 8, Engine::user_tiles},
                       Case{"user_points8", 24, 0, 850, 8, Engine::user_points},
-                      Case{"moving_window4", 20, 2, 0, 4, Engine::moving_window}),
-    [](auto const& info) { return std::string(info.param.name); });
+                      Case{"moving_window4", 20, 2, 0, 4, Engine::moving_window},
+                      Case{"clustered8", 40, 0, 900, 8, Engine::whole, true},
+                      Case{"user_tiles8", 24, 0, 850, 8, Engine::user_tiles, true}),
+    [](auto const& info) {
+        return std::string(info.param.name) + (info.param.spill ? "_spilled" : "");
+    });
+
+TEST(ResultFiles, ASpillFileThatCannotBeWrittenHaltsTheRunAsOutOfMemory) {
+    qtr_test::TempDir tmp("identity");
+    fs::path const dir = tmp.path();
+    ASSERT_NO_FATAL_FAILURE(write_Inputs(Case{"clustered8", 40, 0, 900, 8}, dir));
+    struct Failure {
+        char const* name;
+        std::string tmpdir;
+        rlim_t file_limit;
+    } const failures[] = {{"no such folder", (dir / "missing").string(), 0},
+                          {"file size limit", dir.string(), 4096}};
+    for (auto const& f : failures) {
+        SCOPED_TRACE(f.name);
+        qtr_test::RunOptions options;
+        options.cwd = dir;
+        options.max_file_size = f.file_limit;
+        // Through env, so that only the program sees the temporary folder.
+        auto const run =
+            qtr_test::run_Program("env",
+                                  {"TMPDIR=" + f.tmpdir, "QTR_RESULT_SPILL=8", QTR_CMD_EXE, "-m",
+                                   "model.qca", "-b", "grids.qbt", "-o", "./run"},
+                                  options);
+        EXPECT_EQ(run.exit_code, 10) << run.out << run.err;
+        EXPECT_NE(
+            run.out.find("Quiltra cannot allocate memory for analysis. Model execution halted."),
+            std::string::npos)
+            << run.out;
+        for (char const* ext : {"patch", "class", "land", "adj"})
+            EXPECT_FALSE(fs::exists(dir / (std::string("run.") + ext))) << ext;
+    }
+}
 
 } // namespace

@@ -1,9 +1,16 @@
 #include "core/engine/resultset_std.h"
 
+#include "support/scoped.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -270,4 +277,185 @@ TEST(ResultsetSTD, ExportAnswersFalseWhenAWrittenStreamFailsAtTheFlush) {
                                           t == "class" ? bad : cls, t == "land" ? bad : land);
         EXPECT_EQ(ok, t == "none");
     }
+}
+
+namespace {
+
+// Fills a set the way runs do and then some: patch rows of three classes by ascending,
+// descending and scattered keys, integers, texts (one not ASCII) and values without a
+// number; then rows reopened long after (a value replaced, one of another kind, one
+// added), the class rows and the landscape row.
+void fill_Mixed(IResultsetSTD& rs) {
+    std::uint64_t state = 777;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+    };
+    int const source = rs.reg_String(L"/d/l\u00e4nd.tif");
+    int const name = rs.reg_String(L"forest");
+    std::vector<std::pair<int, int>> made;
+    for (int cls : {7, 3, 9})
+        for (int k = 0; k < 700; ++k) {
+            int const patch = k < 300 ? 1 + k * 3 : k < 500 ? 2000 - k * 2 : 3000 + next(4000);
+            made.emplace_back(cls, patch);
+            rs.add_res_str(cls, patch, 10001, source);
+            rs.add_res_int(cls, patch, 10002, patch);
+            rs.add_res_str(cls, patch, 10003, name);
+            for (int m = 10004; m < 10020; ++m) {
+                if (next(10) == 0)
+                    rs.add_res_nop(cls, patch, m);
+                else
+                    rs.add_res_dbl(cls, patch, m, next(20000000) / 640.0 - 100.0);
+            }
+        }
+    for (int k = 0; k < 400; ++k) {
+        auto const [cls, patch] =
+            made[static_cast<std::size_t>(next(static_cast<int>(made.size())))];
+        rs.add_res_dbl(cls, patch, 10004, -next(1000) / 16.0);
+        rs.add_res_int(cls, patch, 10009, next(100));
+        rs.add_res_dbl(cls, patch, 10030, next(1000) / 3.0);
+    }
+    for (int cls : {3, 7, 9})
+        for (int m = 10101; m < 10110; ++m)
+            rs.add_res_dbl(cls, -1, m, next(100000) / 7.0);
+    rs.add_res_str(-1, -1, 10201, source);
+    rs.add_res_dbl(-1, -1, 10234, 0.125);
+}
+
+std::wstring export_Of(IResultsetSTD& rs) {
+    std::wostringstream adj, cell, patch, cls, land;
+    EXPECT_TRUE(rs.export_ToTEXT(adj, cell, patch, cls, land));
+    return patch.str() + L"|" + cls.str() + L"|" + land.str();
+}
+
+// Descriptors open in this process.
+std::size_t open_Files() {
+    std::size_t n = 0;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(ResultsetSTD, SpilledSetsAnswerAndExportAsSetsInMemory) {
+    CResultsetSTD memory(1, L"s", 0);
+    fill_Mixed(memory);
+    std::wstring const want = export_Of(memory);
+    // Every filled block spilled; blocks spilled once the set is a few thousand values.
+    for (std::size_t spill : {std::size_t(8), std::size_t(32768)}) {
+        SCOPED_TRACE(spill);
+        std::size_t const files = open_Files();
+        CResultsetSTD rs(1, L"s", spill);
+        fill_Mixed(rs);
+        EXPECT_EQ(open_Files(), files + 1) << "the set did not spill";
+        EXPECT_TRUE(export_Of(rs) == want);
+        ASSERT_EQ(rs.get_Classes(), memory.get_Classes());
+        for (int cls : {7, 3, 9, -1}) {
+            ASSERT_EQ(rs.get_Patches(cls), memory.get_Patches(cls)) << cls;
+            for (int patch : memory.get_Patches(cls)) {
+                ASSERT_EQ(rs.get_Metrics(cls, patch), memory.get_Metrics(cls, patch));
+                for (int metric : memory.get_Metrics(cls, patch))
+                    ASSERT_EQ(rs.get_Result(cls, patch, metric),
+                              memory.get_Result(cls, patch, metric))
+                        << cls << "/" << patch << "/" << metric;
+            }
+        }
+        // Exporting reads the file and changes nothing.
+        EXPECT_TRUE(export_Of(rs) == want);
+    }
+}
+
+TEST(ResultsetSTD, ThousandsOfSmallSetsMakeNoFiles) {
+    qtr_test::ScopedEnv const unset("QTR_RESULT_SPILL", nullptr);
+    std::size_t const files = open_Files();
+    // A run over thousands of tiles or points keeps a small set for each.
+    std::vector<std::shared_ptr<IResultsetSTD>> sets;
+    for (int s = 0; s < 3000; ++s) {
+        sets.push_back(Mk_ResultsetSTD(1, L"tile"));
+        for (int patch = 1; patch <= 30; ++patch)
+            for (int m = 10004; m < 10030; ++m)
+                sets.back()->add_res_dbl(1 + patch % 3, patch, m, patch * 0.5);
+    }
+    EXPECT_EQ(open_Files(), files);
+    sets.clear();
+    {
+        CResultsetSTD big(1, L"s", 4096);
+        for (int patch = 1; patch <= 30; ++patch)
+            for (int m = 10004; m < 10030; ++m)
+                big.add_res_dbl(1, patch, m, patch * 0.5);
+        EXPECT_EQ(open_Files(), files + 1);
+    }
+    EXPECT_EQ(open_Files(), files) << "a spill file outlived its set";
+}
+
+TEST(ResultsetSTD, SpillThresholdFromTheEnvironment) {
+    struct Case {
+        char const* value;
+        std::size_t bytes;
+    } const cases[] = {{nullptr, std::size_t(32) << 20},
+                       {"", std::size_t(32) << 20},
+                       {"0", 0},
+                       {"4096", 4096},
+                       {"12x", std::size_t(32) << 20}};
+    for (auto const& c : cases) {
+        qtr_test::ScopedEnv const env("QTR_RESULT_SPILL", c.value);
+        EXPECT_EQ(default_SpillBytes(), c.bytes) << (c.value ? c.value : "unset");
+    }
+}
+
+TEST(ResultsetSTD, ASpillFileThatCannotBeWrittenFailsAsAnAllocation) {
+    qtr_test::TempDir tmp("spill");
+    struct Case {
+        char const* name;
+        std::string tmpdir;
+        rlim_t file_limit; // 0: none
+    } const cases[] = {{"no such folder", (tmp.path() / "missing").string(), 0},
+                       {"file full", tmp.path().string(), 1024}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtr_test::ScopedEnv const env("TMPDIR", c.tmpdir.c_str());
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        auto const old_signal = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.file_limit) {
+            rlimit capped = old;
+            capped.rlim_cur = c.file_limit;
+            ::setrlimit(RLIMIT_FSIZE, &capped);
+        }
+        CResultsetSTD rs(1, L"s", 4096);
+        auto fill = [&rs] {
+            for (int patch = 1; patch <= 200; ++patch)
+                for (int m = 10004; m < 10030; ++m)
+                    rs.add_res_dbl(1, patch, m, patch * 0.5);
+        };
+        EXPECT_THROW(fill(), std::bad_alloc);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, old_signal);
+    }
+}
+
+TEST(ResultsetSTD, ALostSpillFileFailsTheExport) {
+    CResultsetSTD rs(1, L"s", 4096);
+    for (int patch = 1; patch <= 200; ++patch)
+        for (int m = 10004; m < 10030; ++m)
+            rs.add_res_dbl(1, patch, m, patch * 0.5);
+    // The spill file is the open file without a name.
+    std::vector<int> open;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        open.push_back(std::stoi(entry.path().filename().string()));
+    int spill = -1;
+    for (int fd : open) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0)
+            spill = fd;
+    }
+    ASSERT_GE(spill, 0);
+    EXPECT_EQ(rs.get_Result(1, 1, 10004), L"      0.5000");
+    ASSERT_EQ(::ftruncate(spill, 0), 0);
+    EXPECT_EQ(rs.get_Result(1, 1, 10004), L"ERR");
+    std::wostringstream adj, cell, patch, cls, land;
+    EXPECT_FALSE(rs.export_ToTEXT(adj, cell, patch, cls, land));
 }
