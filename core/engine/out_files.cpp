@@ -3,81 +3,137 @@
 #include "core/engine/result_paths.h"
 #include "core/services/wide_narrow.h"
 
-#include <cwchar>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qtr {
 
-namespace {
-
-// Wide text to UTF-8 only; reading is not needed by the result files.
-class CUtf8Out : public std::codecvt<wchar_t, char, std::mbstate_t> {
-public:
-    explicit CUtf8Out(std::size_t refs = 0) : std::codecvt<wchar_t, char, std::mbstate_t>(refs) {}
-
-protected:
-    result do_out(std::mbstate_t&, wchar_t const* from, wchar_t const* from_end,
-                  wchar_t const*& from_next, char* to, char* to_end,
-                  char*& to_next) const override {
-        while (from != from_end) {
-            // Result rows are ASCII but for names: those characters go as they are.
-            if (static_cast<char32_t>(from[0]) < 0x80 && to != to_end) {
-                *to++ = static_cast<char>(*from++);
-                continue;
-            }
-            char32_t c = static_cast<char32_t>(from[0]);
-            // Surrogates and values past the last code point cannot be encoded.
-            if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-                c = 0xFFFD;
-            char buf[4];
-            int const n = encode_utf8(c, buf);
-            if (to_end - to < n)
-                break;
-            for (int i = 0; i < n; ++i)
-                *to++ = buf[i];
-            ++from;
-        }
-        from_next = from;
-        to_next = to;
-        return from == from_end ? ok : partial;
-    }
-
-    result do_unshift(std::mbstate_t&, char* to, char*, char*& to_next) const override {
-        to_next = to;
-        return noconv;
-    }
-
-    result do_in(std::mbstate_t&, char const* from, char const*, char const*& from_next,
-                 wchar_t* to, wchar_t*, wchar_t*& to_next) const override {
-        from_next = from;
-        to_next = to;
-        return error;
-    }
-
-    int do_encoding() const noexcept override { return 0; }
-    bool do_always_noconv() const noexcept override { return false; }
-    int do_length(std::mbstate_t&, char const* from, char const* end,
-                  std::size_t max) const override {
-        return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(end - from), max));
-    }
-    int do_max_length() const noexcept override { return 4; }
-};
-
-} // namespace
-
-std::locale utf8_Locale() {
-    static std::locale const loc(std::locale::classic(), new CUtf8Out);
-    return loc;
+CUtf8FileBuf::~CUtf8FileBuf() {
+    close();
 }
 
-std::shared_ptr<std::wofstream> Mk_ResultStream(wchar_t const* name) {
-    auto stream = std::make_shared<std::wofstream>();
-    stream->imbue(utf8_Locale());
+bool CUtf8FileBuf::open(std::string const& native) {
+    if (is_open())
+        return false;
+    m_Fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_Fd < 0)
+        return false;
+    if (!m_Bytes)
+        m_Bytes = std::make_unique<char[]>(kRoom);
+    m_Used = 0;
+    m_Failed = false;
+    return true;
+}
+
+bool CUtf8FileBuf::close() {
+    if (!is_open())
+        return false;
+    bool ok = flush_Bytes();
+    if (::close(m_Fd) != 0)
+        ok = false;
+    m_Fd = -1;
+    return ok;
+}
+
+bool CUtf8FileBuf::flush_Bytes() {
+    if (!is_open() || m_Failed) {
+        m_Used = 0;
+        return false;
+    }
+    char const* p = m_Bytes.get();
+    std::size_t left = m_Used;
+    m_Used = 0;
+    while (left > 0) {
+        ssize_t const n = ::write(m_Fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_Failed = true;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CUtf8FileBuf::put_Bytes(char const* data, std::size_t size) {
+    if (!is_open() || m_Failed)
+        return false;
+    while (size > 0) {
+        if (m_Used == kRoom && !flush_Bytes())
+            return false;
+        std::size_t const n = std::min(size, kRoom - m_Used);
+        std::memcpy(m_Bytes.get() + m_Used, data, n);
+        m_Used += n;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool CUtf8FileBuf::put_Wide(wchar_t wc) {
+    if (!is_open() || m_Failed)
+        return false;
+    if (kRoom - m_Used < 4 && !flush_Bytes())
+        return false;
+    char32_t c = static_cast<char32_t>(wc);
+    if (c < 0x80) {
+        m_Bytes[m_Used++] = static_cast<char>(c);
+        return true;
+    }
+    // Surrogates and values past the last code point cannot be encoded.
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = 0xFFFD;
+    m_Used += static_cast<std::size_t>(encode_utf8(c, m_Bytes.get() + m_Used));
+    return true;
+}
+
+CUtf8FileBuf::int_type CUtf8FileBuf::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return sync() == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    return put_Wide(traits_type::to_char_type(c)) ? c : traits_type::eof();
+}
+
+std::streamsize CUtf8FileBuf::xsputn(wchar_t const* s, std::streamsize n) {
+    std::streamsize k = 0;
+    while (k < n && put_Wide(s[k]))
+        ++k;
+    return k;
+}
+
+int CUtf8FileBuf::sync() {
+    return flush_Bytes() ? 0 : -1;
+}
+
+void CResultStream::open(std::string const& native) {
+    if (m_Buf.open(native))
+        clear();
+    else
+        setstate(std::ios_base::failbit);
+}
+
+void CResultStream::close() {
+    if (!m_Buf.close())
+        setstate(std::ios_base::failbit);
+}
+
+CResultStream& CResultStream::write_Bytes(char const* data, std::size_t size) {
+    if (!good() || !m_Buf.put_Bytes(data, size))
+        setstate(std::ios_base::badbit);
+    return *this;
+}
+
+std::shared_ptr<CResultStream> Mk_ResultStream(wchar_t const* name) {
+    auto stream = std::make_shared<CResultStream>();
     if (name) {
         std::string const native = to_path(name).native();
         if (native.empty())
             stream->setstate(std::ios_base::failbit);
         else
-            stream->open(native, std::ios_base::out | std::ios_base::trunc);
+            stream->open(native);
     }
     return stream;
 }

@@ -21,26 +21,27 @@ CResult::CResult(int run_id, int type, double value, int text_id)
 
 namespace {
 
-void append_Padded(std::wstring& out, char const* first, char const* last, int width) {
+template <typename Char>
+void append_Padded(std::basic_string<Char>& out, char const* first, char const* last, int width) {
     auto const n = last - first;
     auto const pad = width > n ? width - n : 0;
     // Millions of values a file: one append each.
-    wchar_t buf[96];
+    Char buf[96];
     if (pad + n <= static_cast<std::ptrdiff_t>(sizeof buf / sizeof buf[0])) {
-        wchar_t* to = buf;
+        Char* to = buf;
         for (std::ptrdiff_t k = 0; k < pad; ++k)
-            *to++ = L' ';
+            *to++ = Char(' ');
         for (; first != last; ++first)
-            *to++ = static_cast<wchar_t>(*first);
+            *to++ = static_cast<Char>(*first);
         out.append(buf, static_cast<std::size_t>(to - buf));
         return;
     }
-    out.append(static_cast<std::size_t>(pad), L' ');
+    out.append(static_cast<std::size_t>(pad), Char(' '));
     for (; first != last; ++first)
-        out += static_cast<wchar_t>(*first);
+        out += static_cast<Char>(*first);
 }
 
-void append_Real(std::wstring& out, double value, int width) {
+template <typename Char> void append_Real(std::basic_string<Char>& out, double value, int width) {
     // Exact, rounded as printf's "%.4f" rounds, and locale-free; to_chars from 2^63 on.
     char buf[64];
     char* last = format_Fixed4(buf, value);
@@ -59,21 +60,22 @@ void append_Real(std::wstring& out, double value, int width) {
         return;
     }
     // Huge values and non-numbers: the stream, whose fixed format is printf's.
-    std::wostringstream os;
+    std::basic_ostringstream<Char> os;
     os.imbue(std::locale::classic());
     os << std::fixed << std::setprecision(4) << std::right << std::setw(width) << value;
     out += os.str();
 }
 
-void append_Integer(std::wstring& out, int value, int width) {
+template <typename Char> void append_Integer(std::basic_string<Char>& out, int value, int width) {
     char buf[16];
     auto const r = std::to_chars(buf, buf + sizeof buf, value);
     append_Padded(out, buf, r.ptr, width);
 }
 
-void append_Text(std::wstring& out, std::wstring const& text, int width) {
+template <typename Char>
+void append_Text(std::basic_string<Char>& out, std::basic_string<Char> const& text, int width) {
     if (width >= 0 && static_cast<std::size_t>(width) > text.size())
-        out.append(static_cast<std::size_t>(width) - text.size(), L' ');
+        out.append(static_cast<std::size_t>(width) - text.size(), Char(' '));
     out += text;
 }
 
@@ -101,9 +103,15 @@ std::wstring format_Integer(int value, int width) {
     return out;
 }
 
-void append_Result(std::wstring& out, int type, double value, std::wstring const& text, int width) {
+namespace {
+
+template <typename Char>
+void append_Any(std::basic_string<Char>& out, int type, double value,
+                std::basic_string<Char> const& text, int width) {
     int const num_width = width == -1 ? 12 : width;
     int const text_width = width == -1 ? -1 : width;
+    static Char const na[] = {'N', '/', 'A', 0};
+    static Char const type_error[] = {'T', 'y', 'p', 'e', ' ', 'e', 'r', 'r', 'o', 'r', 0};
     switch (type) {
     case RESULT_REAL:
         append_Real(out, value, num_width);
@@ -115,12 +123,22 @@ void append_Result(std::wstring& out, int type, double value, std::wstring const
         append_Text(out, text, text_width);
         break;
     case RESULT_NONE:
-        append_Text(out, L"N/A", text_width);
+        append_Text(out, std::basic_string<Char>(na), text_width);
         break;
     default:
-        out += L"Type error";
+        out += type_error;
         break;
     }
+}
+
+} // namespace
+
+void append_Result(std::wstring& out, int type, double value, std::wstring const& text, int width) {
+    append_Any(out, type, value, text, width);
+}
+
+void append_Result(std::string& out, int type, double value, std::string const& text) {
+    append_Any(out, type, value, text, -1);
 }
 
 std::wstring CResult::to_s(StringDecoder& decoder, int width) {

@@ -63,6 +63,8 @@ std::wstring format_Integer(int value, int width);
 // Appends the display text of a value of the given type, as IResult::to_s makes it;
 // `text` is the decoded text of a RESULT_TEXT value. Throws as to_s does.
 void append_Result(std::wstring& out, int type, double value, std::wstring const& text, int width);
+// The same text at width -1 as UTF-8 bytes; `text` is the decoded text in UTF-8.
+void append_Result(std::string& out, int type, double value, std::string const& text);
 
 } // namespace qtr
 

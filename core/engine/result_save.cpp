@@ -163,7 +163,7 @@ std::optional<CResultPaths> make_Paths(std::wstring const& base,
     }
 }
 
-bool stream_Good(std::shared_ptr<std::wofstream> const& stream) {
+bool stream_Good(std::shared_ptr<CResultStream> const& stream) {
     return stream && stream->good();
 }
 
@@ -263,7 +263,7 @@ void save_Files(SSaveReport& report, CSaveSignals const& signals, IResultStore& 
             return;
         }
         bool const saved = store.save_run(files, run_id);
-        std::shared_ptr<std::wofstream> const streams[5] = {
+        std::shared_ptr<CResultStream> const streams[5] = {
             files.m_Cell, files.m_Patch, files.m_Class, files.m_Lands, files.m_Adj};
         for (std::size_t i = 0; i < 5; ++i) {
             if (!on[i])

@@ -2,6 +2,7 @@
 
 #include "core/engine/out_files.h"
 #include "core/metrics/metrics.h"
+#include "core/services/wide_narrow.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,8 @@ std::size_t const SEPARATOR_SIZE = 3;
 bool usable(std::wostream& s) {
     if (!s.good())
         return false;
+    if (auto* file = dynamic_cast<CResultStream*>(&s))
+        return file->is_open();
     if (auto* file = dynamic_cast<std::wofstream*>(&s))
         return file->is_open();
     return true;
@@ -501,7 +504,8 @@ bool CResultsetSTD::export_ToTEXT(COutFiles& files, bool with_adj, bool headers)
             ok = false;
     }
     std::wofstream none;
-    std::wostream& adj = (with_adj && m_AdjMatrix) ? *files.m_Adj : none;
+    std::wostream& adj =
+        (with_adj && m_AdjMatrix) ? static_cast<std::wostream&>(*files.m_Adj) : none;
     if (!export_ToTEXT(adj, *files.m_Patch, *files.m_Patch, *files.m_Class, *files.m_Lands))
         ok = false;
     return ok;
@@ -536,9 +540,27 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
         return cache.data() + (start & 0xFFFFFFFFu);
     };
 
+    // A result file takes its rows as UTF-8 bytes, made up without wide text; any other
+    // stream as wide text. The registered texts are encoded once.
+    std::map<int, std::string> utf8_texts;
+    auto utf8_Text = [&](double value) -> std::string const& {
+        int const id = static_cast<int>(value);
+        auto found = utf8_texts.find(id);
+        if (found == utf8_texts.end()) {
+            auto const it = m_Texts.find(id);
+            found = utf8_texts
+                        .emplace(id, it == m_Texts.end() ? std::string()
+                                                         : to_utf8_replacing(it->second))
+                        .first;
+        }
+        return found->second;
+    };
+    static std::string const no_text;
+
     // Each row is made up in one buffer and written at once; the streams are flushed at
     // the end, where a lost write shows.
     std::wstring line;
+    std::string bytes;
     for (auto const& c : m_Results) {
         c.second.for_Rows([&](int key, std::uint32_t row) {
             std::wostream* out = nullptr;
@@ -561,6 +583,25 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
                 return;
             }
             auto const& types = m_Layouts[c.second.layout(row)].types;
+            *wrote = true;
+            if (auto* file = dynamic_cast<CResultStream*>(out)) {
+                bytes.clear();
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (k)
+                        bytes.append(" , ", SEPARATOR_SIZE);
+                    std::size_t const mark = bytes.size();
+                    try {
+                        append_Result(bytes, types[k], values[k],
+                                      types[k] == RESULT_TEXT ? utf8_Text(values[k]) : no_text);
+                    } catch (...) {
+                        bytes.resize(mark);
+                        bytes += "ERR";
+                    }
+                }
+                bytes += '\n';
+                file->write_Bytes(bytes.data(), bytes.size());
+                return;
+            }
             line.clear();
             for (std::size_t k = 0; k < n; ++k) {
                 if (k)
@@ -575,7 +616,6 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
             }
             line += L'\n';
             *out << line;
-            *wrote = true;
         });
     }
 

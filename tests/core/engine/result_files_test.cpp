@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/wide_narrow.h"
+
+#include <cmath>
 #include <csignal>
+#include <sstream>
 #include <sys/resource.h>
 
 using namespace qtr;
@@ -205,6 +209,55 @@ TEST(ResultFiles, WrittenAsUtf8WhateverTheLocale) {
     EXPECT_EQ(read_File(dir.path() / "u.land"), "LID , TA\n"
                                                 "caf\xC3\xA9_\xE6\x9E\x97_\xF0\x9F\x8C\xB2"
                                                 "\xEF\xBF\xBD\xEF\xBF\xBD ,       0.5000\n");
+}
+
+TEST(ResultFiles, RowsWrittenAsBytesEqualTheWideTextInUtf8) {
+    // Every kind of value and text, huge values and non-numbers, integers out of range,
+    // an unregistered text id; more rows than the file's buffer holds, behind a wide header.
+    qtr_test::use_Catalogue();
+    auto rs = Mk_ResultsetSTD(1, L"x");
+    std::wstring odd = L"caf\u00e9 ";
+    odd += static_cast<wchar_t>(0xDC80);
+    odd += static_cast<wchar_t>(0x1F332);
+    int const texts[] = {rs->reg_String(L"forest"), rs->reg_String(odd), 99};
+    double const reals[] = {3.14159,   -0.00004,    1e300, -1e19, std::nan(""),
+                            -HUGE_VAL, 12345.67895, 0.0,   -2.5,  1e-9};
+    double const integers[] = {7, -2147483648.0, 3000000000.0, 2147483647.9};
+    for (int id = 1; id <= 3000; ++id) {
+        int const cls = 1 + id % 4;
+        rs->add_res_str(cls, id, 10001, texts[id % 3]);
+        rs->add_res_int(cls, id, 10002, id);
+        rs->add_res_dbl(cls, id, 10004, reals[id % 10] * (id % 7 == 0 ? 1.0 : id));
+        rs->add_res_dbl(cls, id, 10009, integers[id % 4]);
+        rs->add_res_int(cls, id, 10010, id * 1000);
+        if (id % 5 == 0)
+            rs->add_res_nop(cls, id, 10011);
+        else
+            rs->add_res_dbl(cls, id, 10011, reals[(id + 3) % 10]);
+        // An integer stored from a value past the int range.
+        if (id % 11 == 0)
+            rs->add_res_dbl(cls, id, 10010, integers[id % 4]);
+    }
+    rs->add_res_str(2, -1, 10100, texts[1]);
+    rs->add_res_dbl(2, -1, 10101, 1e300);
+    rs->add_res_str(-1, -1, 10233, texts[1]);
+    rs->add_res_dbl(-1, -1, 10234, std::nan(""));
+    // The same set in the wide form.
+    std::wostringstream adj, cell, patch, cls, land;
+    ASSERT_TRUE(rs->export_ToTEXT(adj, cell, patch, cls, land));
+    TempDir dir;
+    auto store = Mk_ResultStore();
+    store->append(rs);
+    ASSERT_TRUE(save(*store, dir.file("b"), 1, false));
+    auto header = [](std::string const& file) { return file.substr(0, file.find('\n') + 1); };
+    for (auto const& [ext, wide] :
+         {std::make_pair("patch", patch.str()), std::make_pair("class", cls.str()),
+          std::make_pair("land", land.str())}) {
+        SCOPED_TRACE(ext);
+        std::string const file = read_File(dir.path() / (std::string("b.") + ext));
+        ASSERT_GT(wide.size(), 0u);
+        EXPECT_TRUE(file.substr(header(file).size()) == to_utf8_replacing(wide));
+    }
 }
 
 TEST(ResultFiles, LostWritesAreReported) {
