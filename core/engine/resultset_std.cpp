@@ -54,30 +54,16 @@ int open_SpillFile() {
     return fd;
 }
 
-bool write_All(int fd, void const* data, std::size_t bytes, std::uint64_t offset) {
-    auto const* p = static_cast<char const*>(data);
+// The whole of `bytes` by pwrite or pread at `offset`; false on a failed or short transfer.
+bool transfer_All(int fd, char* data, std::size_t bytes, std::uint64_t offset, bool writing) {
     while (bytes > 0) {
-        ssize_t const n = ::pwrite(fd, p, bytes, static_cast<off_t>(offset));
+        ssize_t const n = writing ? ::pwrite(fd, data, bytes, static_cast<off_t>(offset))
+                                  : ::pread(fd, data, bytes, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        p += n;
-        bytes -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-bool read_All(int fd, void* data, std::size_t bytes, std::uint64_t offset) {
-    auto* p = static_cast<char*>(data);
-    while (bytes > 0) {
-        ssize_t const n = ::pread(fd, p, bytes, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
+        data += n;
         bytes -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
     }
@@ -134,7 +120,8 @@ void CResultsetSTD::spill_Blocks() {
     } const restore{old};
     for (std::size_t b = m_SpilledBlocks; b < last; ++b) {
         std::size_t const bytes = m_BlockFill[b] * sizeof(double);
-        if (!write_All(m_SpillFd, m_Blocks[b].get(), bytes, m_SpillEnd))
+        if (!transfer_All(m_SpillFd, reinterpret_cast<char*>(m_Blocks[b].get()), bytes, m_SpillEnd,
+                          true))
             throw std::bad_alloc();
         m_SpillOffsets[b] = m_SpillEnd;
         m_SpillEnd += bytes;
@@ -146,7 +133,8 @@ void CResultsetSTD::spill_Blocks() {
 bool CResultsetSTD::read_Spilled(std::uint64_t start, std::size_t count, double* to) const {
     std::uint64_t const offset =
         m_SpillOffsets[start >> 32] + (start & 0xFFFFFFFFu) * sizeof(double);
-    return read_All(m_SpillFd, to, count * sizeof(double), offset);
+    return transfer_All(m_SpillFd, reinterpret_cast<char*>(to), count * sizeof(double), offset,
+                        false);
 }
 
 double CResultsetSTD::value_At(ClassRows const& rows, std::uint32_t row, std::size_t pos) const {
