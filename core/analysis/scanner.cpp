@@ -28,15 +28,15 @@ std::shared_ptr<CLandscape> CScanner::Scan(std::shared_ptr<ILayer_INT32> layer,
     m_DISTRO = distro;
     if (distro->get_CellCountBG_NOT() < 1.0)
         return nullptr;
-    m_Layer = layer;
-    m_PidLayer = pid_layer;
     std::shared_ptr<CGridCopy const> grid;
     std::vector<int32_t> ids;
     std::shared_ptr<CLandscape> land;
     try {
-        grid = MakeGridCopy(*layer);
+        grid = MakeGridView(layer);
         if (pid_layer)
-            ids.assign(grid->cells.size(), 0);
+            ids.assign(static_cast<std::size_t>(grid->view.rows) *
+                           static_cast<std::size_t>(grid->view.cols),
+                       0);
         int32_t const rule = m_Model->get_IntegerProperty(NEIGHBORHOOD_RULE, 0);
         land =
             m_Grid.Scan(grid->view, MakeClassInfo(*distro), rule, pid_layer ? ids.data() : nullptr);
@@ -64,7 +64,6 @@ std::shared_ptr<CLandscape> CScanner::Scan(std::shared_ptr<ILayer_INT32> layer,
         log_Add(SEV_ERROR, L"Cannot allocate memory for landscape components.");
         throw;
     }
-    m_Landscape = land;
     return land;
 }
 
