@@ -283,7 +283,9 @@ void CGridScanner::ScanInBands(unsigned threads) {
 
     // Labels: every union keeps the smaller root, so the root of a patch is its first cell
     // in row order, the cell the one-thread scan starts its fill from.
-    std::vector<uint32_t> parent(static_cast<std::size_t>(layer.rows) * cols, kNoLabel);
+    // Each band sets its own rows first, so that the pages are touched in parallel; no
+    // other cell is read.
+    std::unique_ptr<uint32_t[]> parent(new uint32_t[static_cast<std::size_t>(layer.rows) * cols]);
     auto find = [&parent](uint32_t i) {
         while (parent[i] != i) {
             parent[i] = parent[parent[i]];
@@ -313,6 +315,7 @@ void CGridScanner::ScanInBands(unsigned threads) {
     m_Progress.position(layer.row_bgn);
     parallel_for(bands, 1, threads, [&](std::size_t b, std::size_t, unsigned) {
         int32_t const r0 = band_begin(b);
+        std::fill(parent.get() + index(r0, 0), parent.get() + index(band_end(b), 0), kNoLabel);
         for (int32_t r = r0; r < band_end(b); ++r)
             for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
                 int32_t const v = layer.get_Cell(r, c);
@@ -344,10 +347,15 @@ void CGridScanner::ScanInBands(unsigned threads) {
             }
     });
     std::vector<uint32_t> seeds;
+    // Where each band's seeds begin in `seeds`; one past the last band the end.
+    std::vector<std::size_t> band_first(bands + 1, 0);
     {
         std::size_t n = 0;
-        for (auto const& s : band_seeds)
-            n += s.size();
+        for (std::size_t b = 0; b < bands; ++b) {
+            band_first[b] = n;
+            n += band_seeds[b].size();
+        }
+        band_first[bands] = n;
         if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
             throw std::range_error("patch count out of range");
         seeds.reserve(n);
@@ -356,7 +364,7 @@ void CGridScanner::ScanInBands(unsigned threads) {
             s = std::vector<uint32_t>();
         }
     }
-    parent = std::vector<uint32_t>();
+    parent.reset();
 
     // The fills, from the seeds in parallel; each patch gets its rank as its id.
     std::vector<uint8_t> marks(static_cast<std::size_t>(layer.rows) * cols, 0);
@@ -410,20 +418,74 @@ void CGridScanner::ScanInBands(unsigned threads) {
     m_EdgeCells = edge_cells;
     m_NextPatchID = static_cast<int32_t>(seeds.size()) + 1;
 
-    // Registration in the one-thread scan's order: classes as they are first met, the
-    // patches at their seeds, and the counts of cells at the landscape's border.
-    std::size_t k = 0;
-    for (int32_t r = layer.row_bgn; r < layer.row_end; ++r)
-        for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
-            int32_t const v = layer.get_Cell(r, c);
-            // Cells of a patch other than its seed were met by its fill.
-            if (MeetOtherCell(r, c, v) || k >= seeds.size() || seeds[k] != index(r, c))
-                continue;
-            CountBorderPatch(r, c);
-            land.reg_Class(v, true);
-            land.reg_Patch(std::move(patches[k]));
-            ++k;
-        }
+    // Registration as the one-thread scan makes it: classes in the order they are first
+    // met (outside the landscape or as a patch's seed), each a landscape class once a seed
+    // of it is met; the patches by id; the counts of cells at the landscape's border. The
+    // bands walk their rows in parallel and keep, in cell order, each class's first
+    // meeting and its first meeting as a seed; replayed by band, they leave the classes
+    // as the one-thread walk does.
+    struct BandWalk {
+        std::vector<std::pair<int32_t, bool>> meetings;
+        int64_t back_border = 0;
+        int64_t border_patches = 0;
+    };
+    std::vector<BandWalk> walks(bands);
+    CClassInfo const& info = *m_ClassInfo;
+    parallel_for(bands, 1, threads, [&](std::size_t b, std::size_t, unsigned) {
+        BandWalk& w = walks[b];
+        // Per class: 1 once met, 2 once met as a seed.
+        std::vector<uint8_t> met(static_cast<std::size_t>(info.idx_end()), 0);
+        auto meet = [&](int32_t idx, bool seed) {
+            std::size_t const k = static_cast<std::size_t>(idx);
+            if (k >= met.size())
+                met.resize(k + 1, 0);
+            uint8_t const bit = seed ? 2 : 1;
+            if ((met[k] & bit) != 0 || (!seed && met[k] != 0))
+                return;
+            w.meetings.emplace_back(idx, seed);
+            met[k] |= static_cast<uint8_t>(bit | 1);
+        };
+        std::size_t k = band_first[b];
+        std::size_t const k_end = band_first[b + 1];
+        for (int32_t r = band_begin(b); r < band_end(b); ++r)
+            for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
+                int32_t const v = layer.get_Cell(r, c);
+                if (info.is_Background(v)) {
+                    if (v >= 0)
+                        for (int i = 0; i < 4; ++i)
+                            if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0)
+                                ++w.back_border;
+                    continue;
+                }
+                if (v < 0) {
+                    meet(-v, false);
+                    continue;
+                }
+                // Cells of a patch other than its seed were met by its fill.
+                if (k >= k_end || seeds[k] != index(r, c))
+                    continue;
+                for (int i = 0; i < 4; ++i)
+                    if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0) {
+                        ++w.border_patches;
+                        break;
+                    }
+                meet(v, true);
+                ++k;
+            }
+    });
+    int64_t back_border = 0, border_patches = 0;
+    for (BandWalk const& w : walks) {
+        for (auto const& m : w.meetings)
+            land.reg_Class(m.first, m.second);
+        back_border += w.back_border;
+        border_patches += w.border_patches;
+    }
+    walks.clear();
+    // Sums of ones: the same whether added one by one or at once.
+    land.m_Sums.m_BackBorderLength += static_cast<double>(back_border);
+    land.m_Sums.m_BorderPatchCount += static_cast<double>(border_patches);
+    for (auto& patch : patches)
+        land.reg_Patch(std::move(patch));
 }
 
 } // namespace qtr

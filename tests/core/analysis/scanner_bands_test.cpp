@@ -13,7 +13,8 @@ using namespace qtr_test;
 namespace {
 
 // Patterns whose patches cross many bands: a snake of one class winding down the grid,
-// vertical stripes, and a checkerboard whose classes join only diagonally.
+// vertical stripes, a checkerboard whose classes join only diagonally, and classes met
+// first in later bands, outside the landscape before their patches or only outside.
 std::vector<std::vector<int32_t>> pattern(int kind, int32_t h, int32_t w) {
     std::vector<std::vector<int32_t>> g(static_cast<std::size_t>(h),
                                         std::vector<int32_t>(static_cast<std::size_t>(w), 4));
@@ -24,8 +25,16 @@ std::vector<std::vector<int32_t>> pattern(int kind, int32_t h, int32_t w) {
                 v = r % 4 == 0 || (r % 8 == 1 && c == w - 1) || (r % 8 == 5 && c == 0) ? 3 : 4;
             else if (kind == 1)
                 v = c % 3 == 0 ? 3 : (c % 3 == 1 ? 2 : 5);
-            else
+            else if (kind == 2)
                 v = (r + c) % 2 ? 3 : 6;
+            else if (r >= 200 && c % 10 == 7)
+                v = 13; // a class first met as a seed far down
+            else if (r >= 150 && c == 3)
+                v = -14; // a class met only outside
+            else if (r >= 90 && c % 10 == 5)
+                v = 4 + (r - 30) / 60; // seeds of a class met outside 30 rows before
+            else if (r >= 60 && c % 10 == 0)
+                v = -(4 + r / 60);
         }
     return g;
 }
@@ -45,7 +54,7 @@ TEST(ScannerBands, SameRecordsAsTheOneThreadScan) {
                          random_landscape(300 + 37 * round, 250 + 11 * round, 3 + round,
                                           0.15 * round, 40 + round)});
     cases.push_back({"large patches", random_landscape(400, 300, 4, 0.95, 7)});
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < 4; ++kind)
         cases.push_back({"pattern " + std::to_string(kind), pattern(kind, 333, 129)});
     for (auto const& c : cases)
         for (int rule : {4, 8}) {
