@@ -70,6 +70,9 @@ public:
     // lend them. Until as many return_Cells calls follow, the layer refuses to change.
     virtual std::int32_t const* lend_Cells() const { return nullptr; }
     virtual void return_Cells() const {}
+    // The stored cells, row-major over the framed matrix, when a non-zero value written
+    // there is what set_Cell stores for it; empty otherwise.
+    virtual std::int32_t* get_WritableCells() { return nullptr; }
 };
 
 // Moves cells of the listed census indices to `target`, keeping their sign.

@@ -9,6 +9,7 @@
 #include "core/services/class_distro.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
+#include "core/services/layer_pid.h"
 #include "core/services/stencil.h"
 
 #include <gtest/gtest.h>
@@ -182,4 +183,27 @@ TEST(GridView, LayerWithoutStorageToLendIsCopied) {
     EXPECT_EQ(view->cells, MakeGridCopy(*layer)->cells);
     EXPECT_EQ(view->view.cells, view->cells.data());
     EXPECT_NO_THROW(layer->import_Row(1, row.data()));
+}
+
+// The scan writes patch ids straight into a patch-id layer; one that cannot take them
+// so receives them cell by cell, to the same raster.
+TEST(GridView, PatchIdsWrittenInPlaceAsCellByCell) {
+    struct CellByCell : CLayer_PIDMEM {
+        using CLayer_PIDMEM::CLayer_PIDMEM;
+        std::int32_t* get_WritableCells() override { return nullptr; }
+    };
+    Layer layer = make_layer(140, 60, 1, 21u);
+    auto model = prepared_model(layer);
+    for (int rule : {4, 8}) {
+        model->set_IntegerProperty(NEIGHBORHOOD_RULE, rule);
+        Layer direct = Mk_LayerPID(make_info(140, 60));
+        Layer by_cell = std::make_shared<CellByCell>(make_info(140, 60), 1);
+        ASSERT_NE(direct->get_WritableCells(), nullptr);
+        auto land = Mk_Scanner(model, nullptr)->Scan(layer, direct);
+        ASSERT_TRUE(land);
+        ASSERT_TRUE(Mk_Scanner(model, nullptr)->Scan(layer, by_cell));
+        EXPECT_EQ(MakeGridCopy(*direct)->cells, MakeGridCopy(*by_cell)->cells) << "rule " << rule;
+        auto const& last = *land->m_PatchList.back();
+        EXPECT_EQ(direct->get_Cell(last.StartRow, last.StartCol), last.PatchID);
+    }
 }
