@@ -5,9 +5,9 @@
 //
 // QTR_THREADS=1 forces the one-thread fill.
 
+#include "bench_grid.h"
 #include "core/analysis/grid_scanner.h"
 #include "core/analysis/landscape.h"
-#include "landscape_gen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,18 +24,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scan_bench [side [runs]]\n");
         return 2;
     }
-    std::vector<int32_t> cells =
-        qtr_bench::generate_clustered(side, 42u + static_cast<unsigned>(side));
-    qtr::CGridView view;
-    view.cells = cells.data();
-    view.rows = view.cols = side + 2;
-    view.row_bgn = view.col_bgn = 1;
-    view.row_end = view.col_end = side + 1;
-    view.cell_size = 10.0;
-    auto info = std::make_shared<qtr::CClassInfo>();
-    info->background.assign(13, 0);
-    info->background[2] = 1;
-    info->cells_bg_not = static_cast<double>(side) * side;
+    qtr_bench::ClusteredGrid const grid(side);
 
     double best = 1e300;
     uint64_t digest = 0;
@@ -43,7 +32,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < runs; ++k) {
         qtr::CGridScanner scanner;
         auto t0 = std::chrono::steady_clock::now();
-        auto land = scanner.Scan(view, info, 8);
+        auto land = scanner.Scan(grid.view, grid.info, 8);
         best = std::min(
             best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         uint64_t h = 1469598103934665603ull;

@@ -219,14 +219,10 @@ std::shared_ptr<CPatch> CGridScanner::FillPatch(int32_t row, int32_t col, int32_
                 ++ext_true;
         }
         ++cell_count;
-        if (r < min_y)
-            min_y = r;
-        if (r > max_y)
-            max_y = r;
-        if (c < min_x)
-            min_x = c;
-        if (c > max_x)
-            max_x = c;
+        min_y = std::min(min_y, r);
+        max_y = std::max(max_y, r);
+        min_x = std::min(min_x, c);
+        max_x = std::max(max_x, c);
         if (edge)
             edges.push_back(Coordinates{r, c});
     } while (stack.Pop(c, r));
