@@ -93,18 +93,18 @@ struct CCompanionScores {
     std::size_t offset = 0; // of the class's first patch among the landscape's positions
 
     // Rankings hold 16 bytes a patch while they run: a few at a time keep that small.
-    static constexpr unsigned kRankingsAtOnce = 4;
+    static constexpr unsigned kColumnsAtOnce = 4;
     static constexpr std::size_t kPatchesForThreads = 4096;
 
-    // Runs `rank` for every column of the block, on several threads for many patches.
-    template <class Rank>
-    static void rank_columns(std::vector<Column*> const& todo, std::size_t patches,
-                             Rank const& rank) {
+    // Runs `fill` for every column given, on several threads for many patches.
+    template <class Fill>
+    static void fill_columns(std::vector<Column*> const& todo, std::size_t patches,
+                             Fill const& fill) {
         unsigned const threads =
-            patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), kRankingsAtOnce);
+            patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), kColumnsAtOnce);
         parallel_for(todo.size(), 1, threads, [&](std::size_t begin, std::size_t end, unsigned) {
             for (std::size_t i = begin; i < end; ++i)
-                rank(*todo[i]);
+                fill(*todo[i]);
         });
     }
 
@@ -158,18 +158,21 @@ void CQTR_Analyst::process_PatchData(int source) {
                 scores.columns.push_back(std::move(column));
         }
     }
-    std::vector<CCompanionScores::Column*> class_ranks, land_ranks;
-    for (CCompanionScores::Column& k : scores.columns) {
-        if (k.block == CPatchDATA::blockLSD)
-            k.scale = m_Land->LandDeviateScale(k.slot);
-        else if (k.block == CPatchDATA::blockLPS)
-            land_ranks.push_back(&k);
-        else if (k.block == CPatchDATA::blockCPS)
-            class_ranks.push_back(&k);
-    }
-    CCompanionScores::rank_columns(
-        land_ranks, m_Land->m_PatchRecords.size(),
-        [&](CCompanionScores::Column& k) { k.K = m_Land->LandPercentileRanks(k.slot, k.ranks); });
+    // Percentile columns first: they take longest.
+    std::vector<CCompanionScores::Column*> class_columns, land_columns;
+    for (bool percentile : {true, false})
+        for (CCompanionScores::Column& k : scores.columns) {
+            bool const land = k.block == CPatchDATA::blockLSD || k.block == CPatchDATA::blockLPS;
+            if (percentile == (k.block == CPatchDATA::blockCPS || k.block == CPatchDATA::blockLPS))
+                (land ? land_columns : class_columns).push_back(&k);
+        }
+    CCompanionScores::fill_columns(land_columns, m_Land->m_PatchRecords.size(),
+                                   [&](CCompanionScores::Column& k) {
+                                       if (k.block == CPatchDATA::blockLSD)
+                                           k.scale = m_Land->LandDeviateScale(k.slot);
+                                       else
+                                           k.K = m_Land->LandPercentileRanks(k.slot, k.ranks);
+                                   });
 
     std::vector<uint32_t> order;
     for (auto const& c : m_Land->m_Classes) {
@@ -179,15 +182,15 @@ void CQTR_Analyst::process_PatchData(int source) {
             scores.offset += patches.size();
             continue;
         }
-        for (CCompanionScores::Column& k : scores.columns)
-            if (k.block == CPatchDATA::blockCSD)
-                k.scale = DeviateScale(patches, k.slot);
-        if (patches.size() > 1)
-            CCompanionScores::rank_columns(class_ranks, patches.size(),
-                                           [&](CCompanionScores::Column& k) {
+        CCompanionScores::fill_columns(class_columns, patches.size(),
+                                       [&](CCompanionScores::Column& k) {
+                                           if (k.block == CPatchDATA::blockCSD) {
+                                               k.scale = DeviateScale(patches, k.slot);
+                                           } else if (patches.size() > 1) {
                                                k.ranks.resize(patches.size());
                                                PercentileRanks(patches, k.slot, k.ranks.data());
-                                           });
+                                           }
+                                       });
         int const class_name = m_Sink->reg_String((*table)[c->m_ClassIDX]->get_Name());
         // By ascending id, the order of the result files: the sink then keeps its rows
         // without an index. Medians may have reordered the class's own list.
