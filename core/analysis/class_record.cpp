@@ -2,6 +2,7 @@
 
 #include "core/analysis/edge_index.h"
 #include "core/analysis/point_stack.h"
+#include "core/services/parallel.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +36,10 @@ const Companion kCompanions[] = {
     {10079, CPatchDATA::slotSIMI},   {10084, CPatchDATA::slotENN},
     {10094, CPatchDATA::slotECON},
 };
+
+// Classes of fewer patches count their sides on the calling thread.
+constexpr std::size_t kPatchesForThreads = 4096;
+constexpr std::size_t kAdjacencyChunk = 1024;
 
 } // namespace
 
@@ -257,24 +262,53 @@ void CClass::Consolidate(CGridView const& layer) {
         s.m_sumExtLikeAdj += p->extLikeAdj;
         s.m_sumExtTrueAdj += p->extTrueAdj;
         s.m_sumExtBackAdj += p->extBackAdj;
-        for (Coordinates const& e : p->EdgeCells) {
-            for (int i = 0; i < 4; ++i) {
-                int32_t r = e.row + neighborRow[i];
-                int32_t c = e.col + neighborCol[i];
-                if (!layer.is_WithinBorders(r, c))
-                    continue;
-                int32_t v = layer.get_Cell(r, c);
-                int64_t k = std::llabs(static_cast<long long>(v));
-                if (k == m_ClassIDX || (m_ClassInfo && m_ClassInfo->is_Background(v)))
-                    continue;
-                if (k >= static_cast<int64_t>(s.m_Adjacency.size()))
-                    s.m_Adjacency.resize(static_cast<std::size_t>(k) + 1);
-                CAdj& a = s.m_Adjacency[static_cast<std::size_t>(k)];
-                if (v >= 0)
-                    ++a.m_IntAdj;
-                else
-                    ++a.m_ExtAdj;
+    }
+    CountAdjacency(layer);
+}
+
+void CClass::CountAdjacency(CGridView const& layer) {
+    auto count = [&](std::size_t begin, std::size_t end, std::vector<CAdj>& adjacency) {
+        for (std::size_t j = begin; j < end; ++j) {
+            for (Coordinates const& e : m_Patches[j]->EdgeCells) {
+                for (int i = 0; i < 4; ++i) {
+                    int32_t r = e.row + neighborRow[i];
+                    int32_t c = e.col + neighborCol[i];
+                    if (!layer.is_WithinBorders(r, c))
+                        continue;
+                    int32_t v = layer.get_Cell(r, c);
+                    int64_t k = std::llabs(static_cast<long long>(v));
+                    if (k == m_ClassIDX || (m_ClassInfo && m_ClassInfo->is_Background(v)))
+                        continue;
+                    if (k >= static_cast<int64_t>(adjacency.size()))
+                        adjacency.resize(static_cast<std::size_t>(k) + 1);
+                    CAdj& a = adjacency[static_cast<std::size_t>(k)];
+                    if (v >= 0)
+                        ++a.m_IntAdj;
+                    else
+                        ++a.m_ExtAdj;
+                }
             }
+        }
+    };
+    std::vector<CAdj>& total = m_Sums.m_Adjacency;
+    std::size_t const n = m_Patches.size();
+    unsigned const threads = n < kPatchesForThreads ? 1u : get_ThreadCount();
+    if (threads <= 1) {
+        count(0, n, total);
+        return;
+    }
+    // Whole counts: their sums do not depend on the order the chunks finish in.
+    std::vector<std::vector<CAdj>> counts(threads);
+    parallel_for(n, kAdjacencyChunk, threads,
+                 [&](std::size_t begin, std::size_t end, unsigned worker) {
+                     count(begin, end, counts[worker]);
+                 });
+    for (std::vector<CAdj> const& part : counts) {
+        if (part.size() > total.size())
+            total.resize(part.size());
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            total[k].m_IntAdj += part[k].m_IntAdj;
+            total[k].m_ExtAdj += part[k].m_ExtAdj;
         }
     }
 }

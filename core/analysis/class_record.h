@@ -182,6 +182,8 @@ public:
     int32_t reg_Patch(CPatch* patch);
     // Phase II sums over the class's patches.
     void Consolidate(CGridView const& layer);
+    // Adds the sides of the class's edge cells facing each other class to m_Adjacency.
+    void CountAdjacency(CGridView const& layer);
     // CIRCUM of every patch.
     void ComputeCIRCUM();
     // Adds the number of patch pairs joined within `threshold` cells to m_sumCONNECT;
