@@ -196,7 +196,8 @@ public:
     // The squared-distance bound in cells below which two patches of the class join,
     // or -1 when none can (fewer than two patches, a threshold below one cell).
     int64_t JoinBound(double threshold) const;
-    // Within-class deviates and percentile scores for a patch companion metric.
+    // Within-class deviates and percentile scores for a patch companion metric, written to
+    // each patch's deviate record.
     void ComputeCSD(int32_t metric);
     void ComputeCPS(int32_t metric);
     double get_MedianOf(SortType sort) { return m_Median.get(sort); }

@@ -151,7 +151,8 @@ public:
     void Consolidate(std::shared_ptr<ILayer_INT32> const& layer, int32_t run);
     void do_SimpleSUMS(CClass const& record);
     void ComputeConnect();
-    // Deviates and percentile scores within the landscape for a patch companion metric.
+    // Deviates and percentile scores within the landscape for a patch companion metric,
+    // written to each patch's deviate record.
     void ComputeLSD(int32_t metric);
     void ComputeLPS(int32_t metric);
     // The scale of one measure's deviates within the landscape (ENN: without lone patches,
