@@ -19,19 +19,33 @@ constexpr std::size_t kParallelBuild = std::size_t(1) << 16;
 
 CEdgeIndex::CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
                        unsigned threads) {
-    std::size_t total = 0;
+    assign(patches, first, last, threads);
+}
+
+void CEdgeIndex::assign(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
+                        unsigned threads) {
+    m_Nodes.clear();
+    std::vector<std::size_t> offset(last - first + 1, 0);
     for (std::size_t i = first; i < last; ++i)
-        total += patches[i]->EdgeCells.size();
+        offset[i - first + 1] = offset[i - first] + patches[i]->EdgeCells.size();
+    std::size_t const total = offset.back();
     if (total > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         throw std::length_error("too many edge cells for the edge index");
-    m_Points.reserve(total);
-    for (std::size_t i = first; i < last; ++i)
-        for (Coordinates const& e : patches[i]->EdgeCells)
-            m_Points.push_back(Point{e.row, e.col, static_cast<int32_t>(i)});
+    m_Points.resize(total);
     if (m_Points.empty())
         return;
+    bool const parallel = threads > 1 && total >= kParallelBuild;
+    parallel_for(last - first, 1024, parallel ? threads : 1,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t k = b; k < e; ++k) {
+                         Point* out = m_Points.data() + offset[k];
+                         int32_t const label = static_cast<int32_t>(first + k);
+                         for (Coordinates const& c : patches[first + k]->EdgeCells)
+                             *out++ = Point{c.row, c.col, label};
+                     }
+                 });
     m_Nodes.reserve(2 * (m_Points.size() / (kLeafSize / 2) + 1));
-    if (threads > 1 && m_Points.size() >= kParallelBuild)
+    if (parallel)
         build_parallel(threads);
     else
         build(m_Nodes, 0, static_cast<int32_t>(m_Points.size()), 0);

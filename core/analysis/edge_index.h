@@ -23,6 +23,11 @@ public:
     // The subtrees of a large index are built on up to `threads` threads.
     CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
                unsigned threads = 1);
+    CEdgeIndex() = default;
+
+    // Indexes other patches instead, in the memory the index holds already.
+    void assign(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
+                unsigned threads = 1);
 
     // Smallest squared distance from (row, col) to an edge cell whose label is not `label`
     // and lies in [lo, hi]; `best` is the current smallest value and is lowered in place.

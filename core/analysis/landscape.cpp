@@ -257,6 +257,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             pair_progress(i + 1);
 
     // Nearest neighbours beyond the disc, from their class's own index, one class at a time.
+    CEdgeIndex index;
     for (ClassRun const& r : runs) {
         std::vector<int32_t> wanted;
         for (std::size_t i = r.lo; i < r.hi; ++i)
@@ -264,7 +265,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                 wanted.push_back(static_cast<int32_t>(i));
         if (wanted.empty())
             continue;
-        CEdgeIndex const index(patches, r.lo, r.hi, threads);
+        index.assign(patches, r.lo, r.hi, threads);
         parallel_for(
             wanted.size(), kFarChunk, threads,
             [&](std::size_t b, std::size_t e, unsigned) {
