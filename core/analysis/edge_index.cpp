@@ -142,8 +142,11 @@ void CEdgeIndex::build_parallel(unsigned threads) {
     parallel_for(level.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
         for (std::size_t k = b; k < e; ++k) {
             Node const& top = m_Nodes[static_cast<std::size_t>(level[k])];
-            if (!is_leaf(top, depth))
-                build(below[k], top.begin, top.end, depth);
+            if (is_leaf(top, depth))
+                continue;
+            below[k].reserve(2 *
+                             (static_cast<std::size_t>(top.end - top.begin) / (kLeafSize / 2) + 1));
+            build(below[k], top.begin, top.end, depth);
         }
     });
     for (std::size_t k = 0; k < level.size(); ++k) {
