@@ -16,14 +16,17 @@ std::vector<std::pair<int32_t, int64_t>> as_pairs(std::vector<CPairHit> const& h
 }
 
 // Three patches of one class, two and five columns from the first, and one of another
-// class below the first: the bound is inclusive, the position range and the searching
+// class below the first.
+class PairGrid : public testing::Test {
+protected:
+    TestGrid g{{"3.3..3", "4....."}};
+    std::shared_ptr<CLandscape> land = g.scan(8);
+    std::vector<CPatch*> patches = sorted_patches(*land);
+};
+
+// The grid's search: the bound is inclusive, the position range and the searching
 // patch are left out, and the findings come in ascending position.
-TEST(PairGrid, SmallestDistancesWithinTheBoundInAscendingPosition) {
-    TestGrid g({"3.3..3", "4....."});
-    auto land = g.scan(8);
-    std::vector<CPatch*> patches;
-    for (auto const& p : land->m_PatchRecords)
-        patches.push_back(p.get());
+TEST_F(PairGrid, SmallestDistancesWithinTheBoundInAscendingPosition) {
     ASSERT_EQ(patches.size(), 4u);
     CPairGrid grid(g.view, patches);
     using Found = std::vector<std::pair<int32_t, int64_t>>;
@@ -53,12 +56,7 @@ TEST(PairGrid, SmallestDistancesWithinTheBoundInAscendingPosition) {
 // The same patches searched for their pairs: those before the searching patch come too, in
 // ascending position with the later ones, and the nearest patch is looked for only in the
 // class.
-TEST(PairGrid, SearchFindsPairsOnBothSidesAndTheNearestInTheClass) {
-    TestGrid g({"3.3..3", "4....."});
-    auto land = g.scan(8);
-    std::vector<CPatch*> patches;
-    for (auto const& p : land->m_PatchRecords)
-        patches.push_back(p.get());
+TEST_F(PairGrid, SearchFindsPairsOnBothSidesAndTheNearestInTheClass) {
     ASSERT_EQ(patches.size(), 4u);
     CPairGrid grid(g.view, patches);
     using Found = std::vector<std::pair<int32_t, int64_t>>;

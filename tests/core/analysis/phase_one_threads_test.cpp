@@ -42,6 +42,35 @@ struct Tables {
     }
 };
 
+// A freshly scanned landscape with phase I done on `threads` threads.
+std::shared_ptr<CLandscape> prepared_on(unsigned threads, TestGrid const& g, int rule,
+                                        CPhaseOneSettings const& s, CPhaseOneTables const& t) {
+    auto land = g.scan(rule);
+    Threads th(threads);
+    land->Prepare(g.view, s, t);
+    return land;
+}
+
+// Every patch's phase I measures and every class's joined pairs, bit for bit.
+void expect_same_measures(CLandscape const& one, CLandscape const& many) {
+    ASSERT_EQ(many.m_PatchRecords.size(), one.m_PatchRecords.size());
+    for (std::size_t i = 0; i < one.m_PatchRecords.size(); ++i) {
+        CPatch const& a = *one.m_PatchRecords[i];
+        CPatch const& b = *many.m_PatchRecords[i];
+        SCOPED_TRACE(testing::Message() << "patch " << a.PatchID);
+        ASSERT_EQ(b.PatchID, a.PatchID);
+        for (auto field : {&CPatch::RofG, &CPatch::CORE, &CPatch::ECON, &CPatch::ENN, &CPatch::PROX,
+                           &CPatch::SIMI})
+            ASSERT_EQ(bits_of(b.*field), bits_of(a.*field));
+        ASSERT_EQ(b.CoreAreas.size(), a.CoreAreas.size());
+        for (std::size_t k = 0; k < a.CoreAreas.size(); ++k)
+            ASSERT_EQ(bits_of(b.CoreAreas[k]), bits_of(a.CoreAreas[k]));
+    }
+    for (std::size_t k = 0; k < one.m_Classes.size(); ++k)
+        EXPECT_EQ(bits_of(many.m_Classes[k]->m_JoinedCount),
+                  bits_of(one.m_Classes[k]->m_JoinedCount));
+}
+
 } // namespace
 
 // Each patch's measures and every sum are the same bits on one thread and on several.
@@ -53,37 +82,14 @@ TEST(PhaseOneThreads, SameBitsOnOneThreadAndOnSeveral) {
         TestGrid g(cs, random_landscape(120, 140, 6, 0.45 + 0.08 * round, 700 + round));
         Tables const t(900 + round, cs);
         CPhaseOneSettings const s = everything(rule, cs);
-        auto one = g.scan(rule);
-        {
-            Threads th(1);
-            one->Prepare(g.view, s, t.view);
-        }
+        auto const one = prepared_on(1, g, rule, s, t.view);
         ASSERT_GT(one->m_PatchRecords.size(), 500u) << "more patches than one chunk";
         for (unsigned threads : {2u, 7u}) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
-            auto many = g.scan(rule);
-            {
-                Threads th(threads);
-                many->Prepare(g.view, s, t.view);
-            }
+            auto const many = prepared_on(threads, g, rule, s, t.view);
             EXPECT_EQ(bits_of(many->m_TotalContrastBorder), bits_of(one->m_TotalContrastBorder));
             EXPECT_EQ(bits_of(many->m_Sums.m_BackContrast), bits_of(one->m_Sums.m_BackContrast));
-            ASSERT_EQ(many->m_PatchRecords.size(), one->m_PatchRecords.size());
-            for (std::size_t i = 0; i < one->m_PatchRecords.size(); ++i) {
-                CPatch const& a = *one->m_PatchRecords[i];
-                CPatch const& b = *many->m_PatchRecords[i];
-                SCOPED_TRACE(testing::Message() << "patch " << a.PatchID);
-                ASSERT_EQ(b.PatchID, a.PatchID);
-                for (auto field : {&CPatch::RofG, &CPatch::CORE, &CPatch::ECON, &CPatch::ENN,
-                                   &CPatch::PROX, &CPatch::SIMI})
-                    ASSERT_EQ(bits_of(b.*field), bits_of(a.*field));
-                ASSERT_EQ(b.CoreAreas.size(), a.CoreAreas.size());
-                for (std::size_t k = 0; k < a.CoreAreas.size(); ++k)
-                    ASSERT_EQ(bits_of(b.CoreAreas[k]), bits_of(a.CoreAreas[k]));
-            }
-            for (std::size_t k = 0; k < one->m_Classes.size(); ++k)
-                EXPECT_EQ(bits_of(many->m_Classes[k]->m_JoinedCount),
-                          bits_of(one->m_Classes[k]->m_JoinedCount));
+            expect_same_measures(*one, *many);
         }
     }
 }
@@ -204,11 +210,7 @@ TEST(PhaseOneThreads, FarNeighboursAndPairsSameBitsOnOneThreadAndOnSeveral) {
             s.proximity = s.similarity = s.nearest = s.joined_pairs = true;
             s.search_radius = 2.5;
             s.threshold = 3.0;
-            auto one = g.scan(rule);
-            {
-                Threads th(1);
-                one->Prepare(g.view, s, t.view);
-            }
+            auto const one = prepared_on(1, g, rule, s, t.view);
             std::size_t far = 0, lone = 0;
             for (auto const& p : one->m_PatchRecords) {
                 far += p->ENN * p->ENN > 18.5;
@@ -217,23 +219,8 @@ TEST(PhaseOneThreads, FarNeighboursAndPairsSameBitsOnOneThreadAndOnSeveral) {
             EXPECT_GT(far, 100u) << "patches whose nearest neighbour lies beyond the disc";
             for (unsigned threads : {2u, 7u}) {
                 SCOPED_TRACE(testing::Message() << threads << " threads");
-                auto many = g.scan(rule);
-                {
-                    Threads th(threads);
-                    many->Prepare(g.view, s, t.view);
-                }
-                ASSERT_EQ(many->m_PatchRecords.size(), one->m_PatchRecords.size());
-                for (std::size_t i = 0; i < one->m_PatchRecords.size(); ++i) {
-                    CPatch const& a = *one->m_PatchRecords[i];
-                    CPatch const& b = *many->m_PatchRecords[i];
-                    SCOPED_TRACE(testing::Message() << "patch " << a.PatchID);
-                    ASSERT_EQ(b.PatchID, a.PatchID);
-                    for (auto field : {&CPatch::ENN, &CPatch::PROX, &CPatch::SIMI})
-                        ASSERT_EQ(bits_of(b.*field), bits_of(a.*field));
-                }
-                for (std::size_t k = 0; k < one->m_Classes.size(); ++k)
-                    EXPECT_EQ(bits_of(many->m_Classes[k]->m_JoinedCount),
-                              bits_of(one->m_Classes[k]->m_JoinedCount));
+                auto const many = prepared_on(threads, g, rule, s, t.view);
+                expect_same_measures(*one, *many);
             }
             if (c.cells.size() == 400) {
                 std::size_t edge3 = 0;
