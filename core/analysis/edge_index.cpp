@@ -1,6 +1,7 @@
 #include "core/analysis/edge_index.h"
 
 #include "core/analysis/patch.h"
+#include "core/services/parallel.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,25 +11,47 @@ namespace qtr {
 
 namespace {
 constexpr int32_t kLeafSize = 32;
+// The searches' stacks hold one pending sibling a level.
+constexpr int kMaxDepth = 60;
+// Edge cells from which an index is built on several threads.
+constexpr std::size_t kParallelBuild = std::size_t(1) << 16;
+} // namespace
+
+CEdgeIndex::CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
+                       unsigned threads) {
+    assign(patches, first, last, threads);
 }
 
-CEdgeIndex::CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last) {
-    std::size_t total = 0;
+void CEdgeIndex::assign(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
+                        unsigned threads) {
+    m_Nodes.clear();
+    std::vector<std::size_t> offset(last - first + 1, 0);
     for (std::size_t i = first; i < last; ++i)
-        total += patches[i]->EdgeCells.size();
+        offset[i - first + 1] = offset[i - first] + patches[i]->EdgeCells.size();
+    std::size_t const total = offset.back();
     if (total > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         throw std::length_error("too many edge cells for the edge index");
-    m_Points.reserve(total);
-    for (std::size_t i = first; i < last; ++i)
-        for (Coordinates const& e : patches[i]->EdgeCells)
-            m_Points.push_back(Point{e.row, e.col, static_cast<int32_t>(i)});
+    m_Points.resize(total);
     if (m_Points.empty())
         return;
+    bool const parallel = threads > 1 && total >= kParallelBuild;
+    parallel_for(last - first, 1024, parallel ? threads : 1,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t k = b; k < e; ++k) {
+                         Point* out = m_Points.data() + offset[k];
+                         int32_t const label = static_cast<int32_t>(first + k);
+                         for (Coordinates const& c : patches[first + k]->EdgeCells)
+                             *out++ = Point{c.row, c.col, label};
+                     }
+                 });
     m_Nodes.reserve(2 * (m_Points.size() / (kLeafSize / 2) + 1));
-    build(0, static_cast<int32_t>(m_Points.size()), 0);
+    if (parallel)
+        build_parallel(threads);
+    else
+        build(m_Nodes, 0, static_cast<int32_t>(m_Points.size()), 0);
 }
 
-int32_t CEdgeIndex::build(int32_t begin, int32_t end, int depth) {
+CEdgeIndex::Node CEdgeIndex::make_node(int32_t begin, int32_t end) const {
     Node node;
     node.rmin = node.cmin = std::numeric_limits<int32_t>::max();
     node.rmax = node.cmax = std::numeric_limits<int32_t>::min();
@@ -45,26 +68,105 @@ int32_t CEdgeIndex::build(int32_t begin, int32_t end, int depth) {
     }
     node.begin = begin;
     node.end = end;
-    int32_t idx = static_cast<int32_t>(m_Nodes.size());
-    m_Nodes.push_back(node);
-    // The traversal stack holds at most one pending sibling per level.
-    if (end - begin <= kLeafSize || depth >= 60)
+    return node;
+}
+
+bool CEdgeIndex::is_leaf(Node const& node, int depth) const {
+    return node.end - node.begin <= kLeafSize || depth >= kMaxDepth;
+}
+
+// Splits the node's cells at their middle along its longer side.
+void CEdgeIndex::split(Node const& node) {
+    auto const first = m_Points.begin() + node.begin;
+    auto const mid = first + (node.end - node.begin) / 2;
+    auto const last = m_Points.begin() + node.end;
+    if (static_cast<int64_t>(node.rmax) - node.rmin >= static_cast<int64_t>(node.cmax) - node.cmin)
+        std::nth_element(first, mid, last, [](Point const& a, Point const& b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+    else
+        std::nth_element(first, mid, last, [](Point const& a, Point const& b) {
+            return a.col != b.col ? a.col < b.col : a.row < b.row;
+        });
+}
+
+int32_t CEdgeIndex::build(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth) {
+    int32_t const idx = static_cast<int32_t>(nodes.size());
+    nodes.push_back(make_node(begin, end));
+    if (is_leaf(nodes.back(), depth))
         return idx;
-    bool by_row = (static_cast<int64_t>(node.rmax) - node.rmin) >=
-                  (static_cast<int64_t>(node.cmax) - node.cmin);
-    int32_t mid = begin + (end - begin) / 2;
-    auto first = m_Points.begin() + begin;
-    std::nth_element(first, m_Points.begin() + mid, m_Points.begin() + end,
-                     [by_row](Point const& a, Point const& b) {
-                         if (by_row)
-                             return a.row != b.row ? a.row < b.row : a.col < b.col;
-                         return a.col != b.col ? a.col < b.col : a.row < b.row;
-                     });
-    int32_t left = build(begin, mid, depth + 1);
-    int32_t right = build(mid, end, depth + 1);
-    m_Nodes[static_cast<std::size_t>(idx)].left = left;
-    m_Nodes[static_cast<std::size_t>(idx)].right = right;
+    split(nodes.back());
+    int32_t const mid = begin + (end - begin) / 2;
+    int32_t const left = build(nodes, begin, mid, depth + 1);
+    int32_t const right = build(nodes, mid, end, depth + 1);
+    nodes[static_cast<std::size_t>(idx)].left = left;
+    nodes[static_cast<std::size_t>(idx)].right = right;
     return idx;
+}
+
+void CEdgeIndex::build_parallel(unsigned threads) {
+    // The top levels breadth first, the nodes of a level split on several threads, until
+    // there are a few subtrees a thread; then each subtree on its own into its own nodes.
+    m_Nodes.push_back(make_node(0, static_cast<int32_t>(m_Points.size())));
+    std::vector<int32_t> level{0};
+    int depth = 0;
+    while (!level.empty() && level.size() < 4 * static_cast<std::size_t>(threads)) {
+        std::vector<int32_t> splitting;
+        for (int32_t idx : level)
+            if (!is_leaf(m_Nodes[static_cast<std::size_t>(idx)], depth))
+                splitting.push_back(idx);
+        std::vector<Node> children(2 * splitting.size());
+        parallel_for(splitting.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+            for (std::size_t k = b; k < e; ++k) {
+                Node const& node = m_Nodes[static_cast<std::size_t>(splitting[k])];
+                split(node);
+                int32_t const mid = node.begin + (node.end - node.begin) / 2;
+                children[2 * k] = make_node(node.begin, mid);
+                children[2 * k + 1] = make_node(mid, node.end);
+            }
+        });
+        level.clear();
+        for (std::size_t k = 0; k < splitting.size(); ++k) {
+            int32_t const left = static_cast<int32_t>(m_Nodes.size());
+            m_Nodes.push_back(children[2 * k]);
+            m_Nodes.push_back(children[2 * k + 1]);
+            Node& parent = m_Nodes[static_cast<std::size_t>(splitting[k])];
+            parent.left = left;
+            parent.right = left + 1;
+            level.push_back(left);
+            level.push_back(left + 1);
+        }
+        ++depth;
+    }
+    std::vector<std::vector<Node>> below(level.size());
+    parallel_for(level.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t k = b; k < e; ++k) {
+            Node const& top = m_Nodes[static_cast<std::size_t>(level[k])];
+            if (is_leaf(top, depth))
+                continue;
+            below[k].reserve(2 *
+                             (static_cast<std::size_t>(top.end - top.begin) / (kLeafSize / 2) + 1));
+            build(below[k], top.begin, top.end, depth);
+        }
+    });
+    for (std::size_t k = 0; k < level.size(); ++k) {
+        if (below[k].empty())
+            continue;
+        // The subtree's root is the node already in place; its other nodes move up by base.
+        int32_t const base = static_cast<int32_t>(m_Nodes.size()) - 1;
+        for (std::size_t c = 1; c < below[k].size(); ++c) {
+            Node node = below[k][c];
+            if (node.left >= 0) {
+                node.left += base;
+                node.right += base;
+            }
+            m_Nodes.push_back(node);
+        }
+        Node& top = m_Nodes[static_cast<std::size_t>(level[k])];
+        top.left = below[k][0].left + base;
+        top.right = below[k][0].right + base;
+        std::vector<Node>().swap(below[k]);
+    }
 }
 
 void CEdgeIndex::nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,

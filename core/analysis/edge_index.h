@@ -20,7 +20,14 @@ public:
     };
 
     // Indexes the edge cells of patches[first, last); labels are the positions in patches.
-    CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last);
+    // The subtrees of a large index are built on up to `threads` threads.
+    CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
+               unsigned threads = 1);
+    CEdgeIndex() = default;
+
+    // Indexes other patches instead, in the memory the index holds already.
+    void assign(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
+                unsigned threads = 1);
 
     // Smallest squared distance from (row, col) to an edge cell whose label is not `label`
     // and lies in [lo, hi]; `best` is the current smallest value and is lowered in place.
@@ -86,7 +93,11 @@ private:
         return dr * dr + dc * dc;
     }
 
-    int32_t build(int32_t begin, int32_t end, int depth);
+    Node make_node(int32_t begin, int32_t end) const;
+    void split(Node const& node);
+    bool is_leaf(Node const& node, int depth) const;
+    int32_t build(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth);
+    void build_parallel(unsigned threads);
 
     std::vector<Point> m_Points;
     std::vector<Node> m_Nodes;

@@ -12,8 +12,10 @@
 namespace qtr {
 
 namespace {
-// Patches searched before their findings are added up.
-constexpr std::size_t kPairChunk = 4096;
+// Patches a worker takes at a time in the search between patches.
+constexpr std::size_t kPairChunk = 256;
+// Patches a worker takes at a time in the search for nearest neighbours beyond the disc.
+constexpr std::size_t kFarChunk = 16;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
 } // namespace
@@ -159,88 +161,140 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     std::unique_ptr<CPairGrid> grid;
     if (n > 1 && (st.nearest || in_radius_possible || st.joined_pairs))
         grid.reset(new CPairGrid(layer, patches));
-    CPairGrid::Scratch pair_scratch;
-    CPairHits found;
     bool const across = in_radius_possible && st.similarity;
 
-    std::size_t lo = 0;
-    while (lo < n) {
-        std::size_t hi = lo;
+    // What each class's patches search for.
+    struct ClassRun {
+        std::size_t lo, hi;
+        CClass* cls;
+        int64_t join_bound;
+        CPairQuery q;
+    };
+    std::vector<ClassRun> runs;
+    for (std::size_t lo = 0, hi = 0; lo < n; lo = hi) {
         while (hi < n && patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
             ++hi;
-        CClass* cls = st.joined_pairs ? find_Class(patches[lo]->get_ClassID()) : nullptr;
-        int64_t const join_bound = cls ? cls->JoinBound(threshold) : -1;
-        bool const joining = join_bound >= 0;
-        double joined = 0.0;
-        CPairQuery q;
+        ClassRun r;
+        r.lo = lo;
+        r.hi = hi;
+        r.cls = st.joined_pairs ? find_Class(patches[lo]->get_ClassID()) : nullptr;
+        r.join_bound = r.cls ? r.cls->JoinBound(threshold) : -1;
+        CPairQuery& q = r.q;
         q.cls_lo = static_cast<int32_t>(lo);
         q.cls_hi = static_cast<int32_t>(hi - 1);
         q.nearest = st.nearest && hi - lo > 1;
-        q.pairs = (in_radius_possible && (across || hi - lo > 1)) || (joining && hi - lo > 1);
-        q.pair_bound = std::max(bound, join_bound);
+        q.pairs =
+            (in_radius_possible && (across || hi - lo > 1)) || (r.join_bound >= 0 && hi - lo > 1);
+        q.pair_bound = std::max(bound, r.join_bound);
+        q.pair_lo = across ? 0 : q.cls_lo;
         q.pair_hi = across ? static_cast<int32_t>(n - 1) : q.cls_hi;
         if (!grid) // a lone patch
             q.nearest = q.pairs = false;
-        std::unique_ptr<CEdgeIndex> class_index;
+        runs.push_back(r);
+    }
 
-        for (std::size_t a = lo; a < hi; a += kPairChunk) {
-            std::size_t const b = std::min(hi, a + kPairChunk);
-            if (q.nearest || q.pairs)
-                for (std::size_t i = a; i < b; ++i)
-                    SearchPairs(*grid, patches, static_cast<int32_t>(i), q, pair_scratch, found);
-            // Nearest neighbours beyond the disc, from the class's own index.
-            if (q.nearest)
-                for (std::size_t i = a; i < b; ++i) {
-                    if (found.nearest[i - a] != kNoPair)
-                        continue;
-                    if (!class_index)
-                        class_index.reset(new CEdgeIndex(patches, lo, hi));
-                    int64_t& nearest = found.nearest[i - a];
-                    for (Coordinates const& e : patches[i]->EdgeCells) {
-                        class_index->nearest_other(e.row, e.col, static_cast<int32_t>(i), q.cls_lo,
-                                                   q.cls_hi, nearest);
+    // Each patch searches its pairs on both sides and adds its terms in ascending position
+    // of the other patch, as the straightforward loop over all pairs from their earlier
+    // patch does; the similarity weight is that of (earlier class, later class). Patches
+    // write only themselves, so they are spread over threads; the joined pairs, counted
+    // from their earlier patch, are whole numbers summed in any order.
+    unsigned const threads = get_ThreadCount();
+    std::vector<CPairGrid::Scratch> scratch(threads);
+    std::vector<CPairFindings> findings(threads);
+    std::vector<uint64_t> joined(threads * runs.size(), 0);
+    std::vector<char> far(n, 0); // the nearest patch lies beyond the searched disc
+    bool const searching = grid && std::any_of(runs.begin(), runs.end(), [](ClassRun const& r) {
+                               return r.q.nearest || r.q.pairs;
+                           });
+    auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
+        std::size_t run = static_cast<std::size_t>(
+            std::upper_bound(runs.begin(), runs.end(), b,
+                             [](std::size_t i, ClassRun const& r) { return i < r.lo; }) -
+            runs.begin() - 1);
+        CPairFindings& found = findings[worker];
+        for (std::size_t i = b; i < e; ++i) {
+            while (i >= runs[run].hi)
+                ++run;
+            ClassRun const& r = runs[run];
+            if (!r.q.nearest && !r.q.pairs)
+                continue;
+            int32_t const self = static_cast<int32_t>(i);
+            SearchPairs(*grid, patches, self, r.q, scratch[worker], found);
+            CPatch& p = *patches[i];
+            if (r.q.nearest) {
+                if (found.nearest != kNoPair)
+                    p.ENN = std::sqrt(static_cast<double>(found.nearest));
+                else
+                    far[i] = 1;
+            }
+            uint64_t& joins = joined[worker * runs.size() + run];
+            for (CPairHit const& h : found.pairs) {
+                int32_t const j = h.other;
+                if (r.join_bound >= 0 && j > self && j <= r.q.cls_hi && h.d2 <= r.join_bound)
+                    ++joins;
+                if (!in_radius_possible || !(std::sqrt(static_cast<double>(h.d2)) <= R))
+                    continue;
+                CPatch const& other = *patches[static_cast<std::size_t>(j)];
+                if (st.proximity && other.get_ClassID() == p.get_ClassID())
+                    p.PROX += ProximityTerm(other, h.d2);
+                if (st.similarity) {
+                    double const s =
+                        j > self
+                            ? tables.similarity->GetValue(p.get_ClassID(), other.get_ClassID())
+                            : tables.similarity->GetValue(other.get_ClassID(), p.get_ClassID());
+                    p.SIMI += SimilarityTerm(other, s, h.d2);
+                }
+            }
+        }
+    };
+    auto pair_progress = [&](std::size_t position) {
+        m_Progress.position(static_cast<int64_t>(n + position));
+    };
+    if (searching)
+        parallel_for(n, kPairChunk, threads, pair_pass, pair_progress);
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            pair_progress(i + 1);
+
+    // Nearest neighbours beyond the disc, from their class's own index, one class at a time.
+    CEdgeIndex index;
+    for (ClassRun const& r : runs) {
+        std::vector<int32_t> wanted;
+        for (std::size_t i = r.lo; i < r.hi; ++i)
+            if (far[i])
+                wanted.push_back(static_cast<int32_t>(i));
+        if (wanted.empty())
+            continue;
+        index.assign(patches, r.lo, r.hi, threads);
+        parallel_for(
+            wanted.size(), kFarChunk, threads,
+            [&](std::size_t b, std::size_t e, unsigned) {
+                for (std::size_t k = b; k < e; ++k) {
+                    int32_t const self = wanted[k];
+                    CPatch& p = *patches[static_cast<std::size_t>(self)];
+                    int64_t nearest = kNoPair;
+                    for (Coordinates const& c : p.EdgeCells) {
+                        index.nearest_other(c.row, c.col, self, r.q.cls_lo, r.q.cls_hi, nearest);
                         if (nearest == 1)
                             break;
                     }
+                    if (nearest != kNoPair)
+                        p.ENN = std::sqrt(static_cast<double>(nearest));
                 }
-            // Each pair once, from its earlier patch, both patches updated at once: every
-            // patch then adds its terms in ascending position of the other patch, as the
-            // straightforward loop over all pairs does.
-            for (std::size_t i = a; i < b; ++i) {
-                CPatch& p = *patches[i];
-                m_Progress.position(static_cast<int64_t>(n + i + 1));
-                if (q.nearest && found.nearest[i - a] != kNoPair)
-                    p.ENN = std::sqrt(static_cast<double>(found.nearest[i - a]));
-                if (!q.pairs)
-                    continue;
-                for (std::size_t k = found.first[i - a]; k < found.first[i - a + 1]; ++k) {
-                    int32_t const j = found.hits[k].other;
-                    int64_t const d2 = found.hits[k].d2;
-                    if (joining && j <= q.cls_hi && d2 <= join_bound)
-                        joined += 1.0;
-                    if (!in_radius_possible || !(std::sqrt(static_cast<double>(d2)) <= R))
-                        continue;
-                    CPatch& other = *patches[static_cast<std::size_t>(j)];
-                    if (st.proximity && other.get_ClassID() == p.get_ClassID()) {
-                        p.PROX += ProximityTerm(other, d2);
-                        other.PROX += ProximityTerm(p, d2);
-                    }
-                    if (st.similarity) {
-                        double const s =
-                            tables.similarity->GetValue(p.get_ClassID(), other.get_ClassID());
-                        p.SIMI += SimilarityTerm(other, s, d2);
-                        other.SIMI += SimilarityTerm(p, s, d2);
-                    }
-                }
-            }
-            found.clear();
-        }
-        if (cls) {
-            cls->m_JoinedKnown = true;
-            cls->m_JoinedThreshold = threshold;
-            cls->m_JoinedCount = joined;
-        }
-        lo = hi;
+            },
+            [&](std::size_t) { m_Progress.position(static_cast<int64_t>(2 * n)); });
+    }
+
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        ClassRun const& r = runs[k];
+        if (!r.cls)
+            continue;
+        uint64_t count = 0;
+        for (unsigned w = 0; w < threads; ++w)
+            count += joined[w * runs.size() + k];
+        r.cls->m_JoinedKnown = true;
+        r.cls->m_JoinedThreshold = threshold;
+        r.cls->m_JoinedCount = static_cast<double>(count);
     }
     return 1;
 }

@@ -148,25 +148,34 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
 }
 
 void SearchPairs(CPairGrid const& grid, std::vector<CPatch*> const& patches, int32_t self,
-                 CPairQuery const& query, CPairGrid::Scratch& scratch, CPairHits& out) {
+                 CPairQuery const& query, CPairGrid::Scratch& scratch, CPairFindings& out) {
     // The disc the nearest patch is first looked for in when no pair bound is wider.
     constexpr int64_t kNearBound = 18;
     int64_t bound = query.pairs ? query.pair_bound : 0;
     if (query.nearest)
         bound = std::max(bound, kNearBound);
-    int32_t const lo = query.nearest ? query.cls_lo : self + 1;
-    int32_t const hi = query.pairs ? std::max(query.pair_hi, query.cls_hi) : query.cls_hi;
+    int32_t lo = std::numeric_limits<int32_t>::max();
+    int32_t hi = -1;
+    if (query.nearest) {
+        lo = query.cls_lo;
+        hi = query.cls_hi;
+    }
+    if (query.pairs) {
+        lo = std::min(lo, query.pair_lo);
+        hi = std::max(hi, query.pair_hi);
+    }
     out.probe.clear();
+    out.pairs.clear();
     grid.collect(patches, self, bound, lo, hi, scratch, out.probe);
     int64_t nearest = kNoPair;
     for (CPairHit const& h : out.probe) {
-        if (query.nearest && h.other <= query.cls_hi && h.d2 < nearest)
+        if (query.nearest && h.other >= query.cls_lo && h.other <= query.cls_hi && h.d2 < nearest)
             nearest = h.d2;
-        if (query.pairs && h.other > self && h.d2 <= query.pair_bound)
-            out.hits.push_back(h);
+        if (query.pairs && h.other >= query.pair_lo && h.other <= query.pair_hi &&
+            h.d2 <= query.pair_bound)
+            out.pairs.push_back(h);
     }
-    out.nearest.push_back(nearest);
-    out.first.push_back(out.hits.size());
+    out.nearest = nearest;
 }
 
 } // namespace qtr

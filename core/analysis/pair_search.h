@@ -65,30 +65,24 @@ private:
 struct CPairQuery {
     int32_t cls_lo = 0, cls_hi = -1; // the class's positions
     bool nearest = false;            // the nearest patch of the class
-    bool pairs = false;              // the later patches within pair_bound
+    bool pairs = false;              // the patches within pair_bound
     int64_t pair_bound = 0;
-    int32_t pair_hi = -1; // the last position a pair may have
+    int32_t pair_lo = 0, pair_hi = -1; // the positions a pair may have
 };
 
 constexpr int64_t kNoPair = std::numeric_limits<int64_t>::max();
 
-// The findings of consecutive patches, appended one patch after the other.
-struct CPairHits {
-    std::vector<std::size_t> first{0}; // hits of the k-th patch: [first[k], first[k + 1])
-    std::vector<CPairHit> hits;        // later patches, ascending
-    std::vector<int64_t> nearest;      // smallest squared distance in the class, or kNoPair
-    std::vector<CPairHit> probe;       // scratch
-
-    void clear() {
-        first.assign(1, 0);
-        hits.clear();
-        nearest.clear();
-    }
+// What the search of one patch found.
+struct CPairFindings {
+    int64_t nearest = kNoPair;   // smallest squared distance in the class, or kNoPair
+    std::vector<CPairHit> pairs; // the patches within the pair bound, ascending
+    std::vector<CPairHit> probe; // scratch
 };
 
-// Appends patch `self`'s findings to `out`. The nearest patch is searched only in a small
-// disc beyond the pair bound; kNoPair means it lies farther away.
+// Searches patch `self`'s pairs on both sides of it, so that every patch receives its
+// terms on its own, in ascending position of the other patch. The nearest patch is
+// searched only in a small disc beyond the pair bound; kNoPair means it lies farther away.
 void SearchPairs(CPairGrid const& grid, std::vector<CPatch*> const& patches, int32_t self,
-                 CPairQuery const& query, CPairGrid::Scratch& scratch, CPairHits& out);
+                 CPairQuery const& query, CPairGrid::Scratch& scratch, CPairFindings& out);
 
 } // namespace qtr

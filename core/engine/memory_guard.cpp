@@ -10,18 +10,20 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qtr {
 
 namespace {
 
-// Measured on generated landscapes: the result row, median and rank arrays of a patch,
-// an edge index (12-byte points plus their nodes) and the pair search's findings, per box
-// cell the byte map and spans of the core and gyration passes, and the pair grid's
-// position of every cell in the patches' extent.
+// Measured on generated landscapes: the result row, median and rank arrays of a patch;
+// the one class edge index held at a time (12-byte points, their nodes and, while it is
+// built on several threads, the nodes of its subtrees); per box cell the byte map and
+// spans of the core and gyration passes, and the pair grid's position of every cell in
+// the patches' extent.
 constexpr std::uint64_t kBytesPerPatch = 200;
-constexpr std::uint64_t kBytesPerEdgeCell = 32;
+constexpr std::uint64_t kBytesPerClassEdgeCell = 22;
 constexpr std::uint64_t kBytesPerBoxCell = 9;
 constexpr std::uint64_t kBytesPerExtentCell = 4;
 // Patches between two looks at the memory during the scan.
@@ -48,8 +50,11 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
     // Phase I's threads may each hold one of the widest boxes at once.
     std::size_t const threads = get_ThreadCount();
     std::vector<std::uint64_t> widest; // a min-heap of the largest boxes so far
+    std::unordered_map<int32_t, std::uint64_t> class_edge_cells;
     for (auto const& p : land.m_PatchRecords) {
-        size.edge_cells += p->EdgeCells.size();
+        std::uint64_t& cells = class_edge_cells[p->get_ClassID()];
+        cells += p->EdgeCells.size();
+        size.class_edge_cells = std::max(size.class_edge_cells, cells);
         std::uint64_t const box = static_cast<std::uint64_t>(p->MaxX - p->MinX + 1) *
                                   static_cast<std::uint64_t>(p->MaxY - p->MinY + 1);
         if (widest.size() < threads) {
@@ -67,7 +72,7 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
 }
 
 std::uint64_t estimate_AnalysisNeed(SLandscapeSize const& size) {
-    return size.patches * kBytesPerPatch + size.edge_cells * kBytesPerEdgeCell +
+    return size.patches * kBytesPerPatch + size.class_edge_cells * kBytesPerClassEdgeCell +
            size.largest_box * kBytesPerBoxCell + size.extent * kBytesPerExtentCell;
 }
 
@@ -83,13 +88,13 @@ void require_Memory(std::uint64_t need) {
 
 std::function<void(std::size_t, std::size_t)> mk_ScanMemoryCheck() {
     auto next = std::make_shared<std::size_t>(kScanCheckStep);
-    return [next](std::size_t patches, std::size_t edge_cells) {
+    return [next](std::size_t patches, std::size_t) {
         if (patches < *next)
             return;
         *next = patches + kScanCheckStep;
+        // Which class's index will be the largest is not known yet: only what is sure.
         SLandscapeSize size;
         size.patches = patches;
-        size.edge_cells = edge_cells;
         require_Memory(estimate_AnalysisNeed(size));
     };
 }

@@ -11,9 +11,9 @@ class CLandscape;
 // What the analysis of a scanned landscape still allocates depends on.
 struct SLandscapeSize {
     std::uint64_t patches = 0;
-    std::uint64_t edge_cells = 0;
-    std::uint64_t largest_box = 0; // cells in the boxes of the widest patches, one a thread
-    std::uint64_t extent = 0;      // cells in the box of all patches
+    std::uint64_t class_edge_cells = 0; // edge cells of the class that has the most
+    std::uint64_t largest_box = 0;      // cells in the boxes of the widest patches, one a thread
+    std::uint64_t extent = 0;           // cells in the box of all patches
 };
 
 SLandscapeSize measure_Landscape(CLandscape const& land);

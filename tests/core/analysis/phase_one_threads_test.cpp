@@ -42,6 +42,35 @@ struct Tables {
     }
 };
 
+// A freshly scanned landscape with phase I done on `threads` threads.
+std::shared_ptr<CLandscape> prepared_on(unsigned threads, TestGrid const& g, int rule,
+                                        CPhaseOneSettings const& s, CPhaseOneTables const& t) {
+    auto land = g.scan(rule);
+    Threads th(threads);
+    land->Prepare(g.view, s, t);
+    return land;
+}
+
+// Every patch's phase I measures and every class's joined pairs, bit for bit.
+void expect_same_measures(CLandscape const& one, CLandscape const& many) {
+    ASSERT_EQ(many.m_PatchRecords.size(), one.m_PatchRecords.size());
+    for (std::size_t i = 0; i < one.m_PatchRecords.size(); ++i) {
+        CPatch const& a = *one.m_PatchRecords[i];
+        CPatch const& b = *many.m_PatchRecords[i];
+        SCOPED_TRACE(testing::Message() << "patch " << a.PatchID);
+        ASSERT_EQ(b.PatchID, a.PatchID);
+        for (auto field : {&CPatch::RofG, &CPatch::CORE, &CPatch::ECON, &CPatch::ENN, &CPatch::PROX,
+                           &CPatch::SIMI})
+            ASSERT_EQ(bits_of(b.*field), bits_of(a.*field));
+        ASSERT_EQ(b.CoreAreas.size(), a.CoreAreas.size());
+        for (std::size_t k = 0; k < a.CoreAreas.size(); ++k)
+            ASSERT_EQ(bits_of(b.CoreAreas[k]), bits_of(a.CoreAreas[k]));
+    }
+    for (std::size_t k = 0; k < one.m_Classes.size(); ++k)
+        EXPECT_EQ(bits_of(many.m_Classes[k]->m_JoinedCount),
+                  bits_of(one.m_Classes[k]->m_JoinedCount));
+}
+
 } // namespace
 
 // Each patch's measures and every sum are the same bits on one thread and on several.
@@ -53,37 +82,14 @@ TEST(PhaseOneThreads, SameBitsOnOneThreadAndOnSeveral) {
         TestGrid g(cs, random_landscape(120, 140, 6, 0.45 + 0.08 * round, 700 + round));
         Tables const t(900 + round, cs);
         CPhaseOneSettings const s = everything(rule, cs);
-        auto one = g.scan(rule);
-        {
-            Threads th(1);
-            one->Prepare(g.view, s, t.view);
-        }
+        auto const one = prepared_on(1, g, rule, s, t.view);
         ASSERT_GT(one->m_PatchRecords.size(), 500u) << "more patches than one chunk";
         for (unsigned threads : {2u, 7u}) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
-            auto many = g.scan(rule);
-            {
-                Threads th(threads);
-                many->Prepare(g.view, s, t.view);
-            }
+            auto const many = prepared_on(threads, g, rule, s, t.view);
             EXPECT_EQ(bits_of(many->m_TotalContrastBorder), bits_of(one->m_TotalContrastBorder));
             EXPECT_EQ(bits_of(many->m_Sums.m_BackContrast), bits_of(one->m_Sums.m_BackContrast));
-            ASSERT_EQ(many->m_PatchRecords.size(), one->m_PatchRecords.size());
-            for (std::size_t i = 0; i < one->m_PatchRecords.size(); ++i) {
-                CPatch const& a = *one->m_PatchRecords[i];
-                CPatch const& b = *many->m_PatchRecords[i];
-                SCOPED_TRACE(testing::Message() << "patch " << a.PatchID);
-                ASSERT_EQ(b.PatchID, a.PatchID);
-                for (auto field : {&CPatch::RofG, &CPatch::CORE, &CPatch::ECON, &CPatch::ENN,
-                                   &CPatch::PROX, &CPatch::SIMI})
-                    ASSERT_EQ(bits_of(b.*field), bits_of(a.*field));
-                ASSERT_EQ(b.CoreAreas.size(), a.CoreAreas.size());
-                for (std::size_t k = 0; k < a.CoreAreas.size(); ++k)
-                    ASSERT_EQ(bits_of(b.CoreAreas[k]), bits_of(a.CoreAreas[k]));
-            }
-            for (std::size_t k = 0; k < one->m_Classes.size(); ++k)
-                EXPECT_EQ(bits_of(many->m_Classes[k]->m_JoinedCount),
-                          bits_of(one->m_Classes[k]->m_JoinedCount));
+            expect_same_measures(*one, *many);
         }
     }
 }
@@ -144,6 +150,163 @@ TEST(PhaseOneThreads, AWorkersErrorReachesTheCaller) {
             ADD_FAILURE() << "no error";
         } catch (std::runtime_error const& e) {
             EXPECT_STREQ(e.what(), "Unexpected error in CORE routine");
+        }
+    }
+}
+
+namespace {
+
+// Small patches of three classes scattered over background: most nearest neighbours lie
+// beyond the searched disc.
+std::vector<std::vector<int32_t>> sparse_landscape(unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::uniform_int_distribution<int> cls(3, 5);
+    std::vector<std::vector<int32_t>> g(200, std::vector<int32_t>(200, 2));
+    for (auto& row : g)
+        for (auto& v : row)
+            if (u(gen) < 0.015)
+                v = cls(gen);
+    return g;
+}
+
+// Classes 3 and 4 drawn cell by cell on the left, with more edge cells of class 3 than one
+// thread indexes alone; on the right background with class 3 every 15 cells, whose
+// nearest neighbours come from that index, and one patch of class 5, alone in its class.
+std::vector<std::vector<int32_t>> salt_and_far_landscape(unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<std::vector<int32_t>> g(400, std::vector<int32_t>(400, 2));
+    for (int r = 0; r < 400; ++r)
+        for (int c = 0; c < 400; ++c) {
+            if (c < 330)
+                g[r][c] = u(gen) < 0.6 ? 3 : 4;
+            else if (r % 15 == 7 && c % 15 == 7)
+                g[r][c] = 3;
+        }
+    g[200][396] = 5;
+    return g;
+}
+
+} // namespace
+
+// The nearest neighbours beyond the disc, from class indexes built and searched on several
+// threads, and every pair measure are the same bits as on one thread.
+TEST(PhaseOneThreads, FarNeighboursAndPairsSameBitsOnOneThreadAndOnSeveral) {
+    struct Case {
+        char const* what;
+        std::vector<std::vector<int32_t>> cells;
+    } const cases[] = {
+        {"sparse classes", sparse_landscape(41)},
+        {"a large class index, patches far apart and a lone patch", salt_and_far_landscape(43)},
+    };
+    for (auto const& c : cases)
+        for (int rule : {4, 8}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", rule " << rule);
+            TestGrid g(1.0, c.cells);
+            Tables const t(77, 1.0);
+            CPhaseOneSettings s;
+            s.neighbours = rule;
+            s.proximity = s.similarity = s.nearest = s.joined_pairs = true;
+            s.search_radius = 2.5;
+            s.threshold = 3.0;
+            auto const one = prepared_on(1, g, rule, s, t.view);
+            std::size_t far = 0, lone = 0;
+            for (auto const& p : one->m_PatchRecords) {
+                far += p->ENN * p->ENN > 18.5;
+                lone += p->ENN < 0;
+            }
+            EXPECT_GT(far, 100u) << "patches whose nearest neighbour lies beyond the disc";
+            for (unsigned threads : {2u, 7u}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads");
+                auto const many = prepared_on(threads, g, rule, s, t.view);
+                expect_same_measures(*one, *many);
+            }
+            if (c.cells.size() == 400) {
+                std::size_t edge3 = 0;
+                for (auto const& p : one->m_PatchRecords)
+                    if (p->get_ClassID() == 3)
+                        edge3 += p->EdgeCells.size();
+                EXPECT_GT(edge3, 65536u) << "the index of class 3 is built on several threads";
+                EXPECT_EQ(lone, 1u) << "the patch of class 5 has no neighbour";
+            }
+        }
+}
+
+// A cancel request met in the search between patches stops it before every patch has its
+// neighbour, on one thread at once and on several at the next report; one met in the
+// search beyond the disc stops that too.
+TEST(PhaseOneThreads, CancelStopsTheSearchBetweenPatches) {
+    TestGrid g(1.0, random_landscape(700, 700, 8, 0.6, 19));
+    CPhaseOneSettings s;
+    s.neighbours = 8;
+    s.nearest = s.proximity = s.joined_pairs = true;
+    s.search_radius = 7.0;
+    s.threshold = 7.0;
+    CPhaseOneTables const t;
+    auto unfinished = [](CLandscape const& land) {
+        std::size_t n = 0;
+        for (auto const& p : land.m_PatchRecords)
+            n += p->ENN < 0;
+        return n;
+    };
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        Threads th(threads);
+        auto land = g.scan(8);
+        int64_t const n = static_cast<int64_t>(land->m_PatchRecords.size());
+        ASSERT_GT(n, 20000);
+        int calls = 0;
+        land->m_Progress.set_Position = [&](int64_t position) {
+            if (position <= n)
+                return;
+            ++calls;
+            throw user_interruption(L"");
+        };
+        EXPECT_THROW(land->Prepare(g.view, s, t), user_interruption);
+        EXPECT_EQ(calls, 1);
+        if (threads == 1)
+            EXPECT_EQ(unfinished(*land), static_cast<std::size_t>(n));
+        else
+            EXPECT_GT(unfinished(*land), 0u);
+    }
+    // On one thread the last report comes before the last patch searched beyond the disc.
+    Threads th(1);
+    auto dry = g.scan(8);
+    int calls = 0;
+    dry->m_Progress.set_Position = [&](int64_t) { ++calls; };
+    dry->Prepare(g.view, s, t);
+    std::size_t const lone = unfinished(*dry);
+    auto land = g.scan(8);
+    int left = calls;
+    land->m_Progress.set_Position = [&](int64_t) {
+        if (--left == 0)
+            throw user_interruption(L"");
+    };
+    EXPECT_THROW(land->Prepare(g.view, s, t), user_interruption);
+    EXPECT_EQ(unfinished(*land), lone + 1);
+}
+
+// A pair whose weight fails passes its error to the caller as on one thread.
+TEST(PhaseOneThreads, AnErrorInTheSearchBetweenPatchesReachesTheCaller) {
+    TestGrid g(1.0, random_landscape(200, 200, 4, 0.5, 29));
+    CPhaseOneSettings s;
+    s.neighbours = 8;
+    s.similarity = s.nearest = true;
+    s.search_radius = 3.0;
+    // Classes 3 to 6, a table up to class 4.
+    CPairTable similarity(5, 0.5);
+    CPhaseOneTables t;
+    t.similarity = &similarity;
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        Threads th(threads);
+        auto land = g.scan(8);
+        try {
+            land->Prepare(g.view, s, t);
+            ADD_FAILURE() << "no error";
+        } catch (std::out_of_range const& e) {
+            EXPECT_STREQ(e.what(), "class table index out of range");
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 
+#include "../analysis/grid_fixture.h"
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,15 @@ TEST(MemoryGuard, RefusesTheLandscapeBeforePhaseOneNamingBothFigures) {
         bool during_scan;
     } const cases[] = {
         {"plenty", 1ull << 30, L"", false},
-        // 65,700 patches after the row that passes 65,536: 14.5 MiB for their later steps.
+        // 65,700 patches after the row that passes 65,536: 12.5 MiB for their later steps.
         {"short already for the patches found so far", 10 * MiB,
-         L"The analysis of this landscape needs about 15 MB of memory more; 10 MB are "
+         L"The analysis of this landscape needs about 13 MB of memory more; 10 MB are "
          L"available.",
          true},
-        // The scan passes at 14.5 MiB; the 90,000 patches with their box and the pair grid
-        // of their extent then need 20.3 MiB.
+        // The scan passes at 12.5 MiB; the 90,000 patches with their box, the edge index
+        // of one class (22,500 cells) and the pair grid of their extent then need 18 MiB.
         {"short for the whole landscape", 16 * MiB,
-         L"The analysis of this landscape needs about 21 MB of memory more; 16 MB are "
+         L"The analysis of this landscape needs about 18 MB of memory more; 16 MB are "
          L"available.",
          false},
     };
@@ -96,6 +97,15 @@ TEST(MemoryGuard, NeedGrowsWithPatchesEdgeCellsTheWidestBoxAndTheExtent) {
         EXPECT_GT(estimate_AnalysisNeed(more), need);
     // A country-wide landscape drawn per cell: about 64 million one-cell patches.
     EXPECT_GT(estimate_AnalysisNeed({64000000, 64000000, 1}), 8ull << 30);
+}
+
+// One class's edge index is held at a time: the class with the most edge cells counts, not
+// the edge cells of all classes, nor the class of the largest patch.
+TEST(MemoryGuard, CountsTheEdgeIndexOfTheClassWithTheMostEdgeCells) {
+    qtr_test::TestGrid g({"333.4.4.4.4", "..........."});
+    auto land = g.scan(8);
+    ASSERT_EQ(land->m_PatchRecords.size(), 5u);
+    EXPECT_EQ(measure_Landscape(*land).class_edge_cells, 4u);
 }
 
 TEST(MemoryGuard, SystemReportsAvailableMemoryWithinTheTotal) {
