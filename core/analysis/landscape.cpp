@@ -125,7 +125,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // Measures of one patch alone, then those between patches. Each patch's own measures
     // read only the grid and write only the patch, so they are spread over threads, each
     // with its scratch; the border total is summed afterwards in patch order.
-    bool const own = st.gyration || st.core || st.contrast;
+    bool const own = st.gyration || st.core || st.contrast || st.circle;
+    m_CircumKnown = false;
     if (own) {
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
@@ -143,6 +144,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                     if (st.contrast)
                         border[i] = p.ComputeECON(layer, *tables.contrast, st.default_contrast,
                                                   *m_ClassInfo);
+                    if (st.circle)
+                        p.ComputeCIRCUM(&s.hull);
                     s.ReleaseLargeBox();
                 }
             },
@@ -151,6 +154,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             m_TotalContrastBorder += b;
         if (st.contrast && n > 0)
             m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
+        m_CircumKnown = st.circle;
     } else {
         for (std::size_t i = 0; i < n; ++i)
             m_Progress.position(static_cast<int64_t>(i + 1));

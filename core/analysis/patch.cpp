@@ -1,5 +1,6 @@
 #include "core/analysis/patch.h"
 
+#include "core/analysis/edge_index.h"
 #include "core/analysis/point_stack.h"
 
 #include <algorithm>
@@ -30,67 +31,105 @@ const Member kMembers[4][CPatchDATA::slotCOUNT] = {
 #undef QTR_MEMBER
 };
 
-// Byte map over a patch's bounding box.
+// Byte map over a patch's bounding box and a ring of one cell around it. The ring holds
+// the cells that may border the patch, and stops every fill without a bounds test.
 struct BoxMap {
-    int32_t x0, y0;
-    int64_t w, h;
+    int32_t x0, y0; // layer position of the ring's first cell
+    int64_t w, h;   // with the ring
     std::vector<uint8_t>& bits;
 
-    // Zeroes `storage` to the box unless it already holds the patch's fill.
-    BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled = false)
-        : x0(p.MinX), y0(p.MinY), w(static_cast<int64_t>(p.MaxX) - p.MinX + 1),
-          h(static_cast<int64_t>(p.MaxY) - p.MinY + 1), bits(storage) {
-        if (!filled)
-            bits.assign(static_cast<std::size_t>(w * h), 0);
-    }
+    // Clears `storage` to the box unless it already holds the patch's fill.
+    BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled = false);
 
-    bool inside(int32_t r, int32_t c) const {
-        int64_t x = static_cast<int64_t>(c) - x0;
-        int64_t y = static_cast<int64_t>(r) - y0;
-        return x >= 0 && x < w && y >= 0 && y < h;
-    }
-    uint8_t& at(int32_t r, int32_t c) {
-        return bits[static_cast<std::size_t>((static_cast<int64_t>(r) - y0) * w +
-                                             (static_cast<int64_t>(c) - x0))];
+    std::size_t index(int32_t r, int32_t c) const {
+        return static_cast<std::size_t>((static_cast<int64_t>(r) - y0) * w +
+                                        (static_cast<int64_t>(c) - x0));
     }
 };
 
-constexpr uint8_t kPatch = 1;
-constexpr uint8_t kQueued = 2;
+constexpr uint8_t kPatch = 1;  // a cell of the patch (not yet eroded or counted)
+constexpr uint8_t kRing = 2;   // outside the box
+constexpr uint8_t kListed = 4; // a bordering cell whose mask was applied
 
-// Marks the patch's cells (both bits) with a fill from the seed under the neighbour rule.
+BoxMap::BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled)
+    : x0(p.MinX - 1), y0(p.MinY - 1), w(static_cast<int64_t>(p.MaxX) - p.MinX + 3),
+      h(static_cast<int64_t>(p.MaxY) - p.MinY + 3), bits(storage) {
+    if (filled)
+        return;
+    bits.assign(static_cast<std::size_t>(w * h), 0);
+    std::fill(bits.begin(), bits.begin() + w, kRing);
+    std::fill(bits.end() - w, bits.end(), kRing);
+    for (int64_t j = 1; j + 1 < h; ++j) {
+        bits[static_cast<std::size_t>(j * w)] = kRing;
+        bits[static_cast<std::size_t>(j * w + w - 1)] = kRing;
+    }
+}
+
+// Span fill from the map cell (`row`, `col`) over the cells `member(row, col)` accepts,
+// under the neighbour rule: every run of members on a row is taken at once and handed to
+// `take(row, first, last)`, which must make them non-members. The ring is never a member.
 // Returns false when the stack cannot grow.
-bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CPointStack& stack,
-                std::vector<int64_t>* col_count, std::vector<int64_t>* row_count) {
-    int32_t const d = p.m_Class;
-    Coordinates const seed = p.EdgeCells.front();
-    map.at(seed.row, seed.col) |= kQueued;
-    if (!stack.Push(seed.col, seed.row))
+template <class Member, class Take>
+bool fill_runs(BoxMap const& map, int32_t row, int32_t col, int32_t k, CPointStack& stack,
+               Member member, Take take) {
+    int64_t const w = map.w;
+    int64_t const reach = k == 8 ? 1 : 0;
+    stack.Clear();
+    if (!stack.Push(col, row))
         return false;
     int32_t c = 0, r = 0;
     while (stack.Pop(c, r)) {
-        uint8_t& cell = map.at(r, c);
-        if (cell & kPatch)
+        if (!member(r, c))
             continue;
-        cell |= kPatch;
-        if (col_count) {
-            ++(*col_count)[static_cast<std::size_t>(c - map.x0)];
-            ++(*row_count)[static_cast<std::size_t>(r - map.y0)];
-        }
-        for (int32_t i = 0; i < k; ++i) {
-            int32_t nr = r + neighborRow[i];
-            int32_t nc = c + neighborCol[i];
-            if (!map.inside(nr, nc) || layer.get_Cell(nr, nc) != d)
+        int64_t lo = c, hi = c;
+        while (member(r, lo - 1))
+            --lo;
+        while (member(r, hi + 1))
+            ++hi;
+        take(r, lo, hi);
+        for (int32_t nr : {r - 1, r + 1}) {
+            if (nr < 0 || nr >= map.h)
                 continue;
-            uint8_t& n = map.at(nr, nc);
-            if (n & (kPatch | kQueued))
-                continue;
-            n |= kQueued;
-            if (!stack.Push(nc, nr))
-                return false;
+            int64_t const a = std::max<int64_t>(lo - reach, 0);
+            int64_t const b = std::min<int64_t>(hi + reach, w - 1);
+            bool in_run = false;
+            for (int64_t x = a; x <= b; ++x) {
+                bool const m = member(nr, x);
+                if (m && !in_run && !stack.Push(static_cast<int32_t>(x), nr))
+                    return false;
+                in_run = m;
+            }
         }
     }
     return true;
+}
+
+// Marks the patch's cells with a fill from the seed under the neighbour rule, counting
+// them by column and row when asked. Returns false when the stack cannot grow.
+bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CPointStack& stack,
+                std::vector<int64_t>* col_count, std::vector<int64_t>* row_count) {
+    int32_t const d = p.m_Class;
+    uint8_t* const bits = map.bits.data();
+    int64_t const w = map.w;
+    int32_t const x0 = map.x0, y0 = map.y0;
+    Coordinates const seed = p.EdgeCells.front();
+    auto member = [&](int32_t r, int64_t x) {
+        if (bits[static_cast<int64_t>(r) * w + x] & (kPatch | kRing))
+            return false;
+        return layer.get_Cell(r + y0, static_cast<int32_t>(x + x0)) == d;
+    };
+    auto take = [&](int32_t r, int64_t lo, int64_t hi) {
+        uint8_t* row = bits + static_cast<int64_t>(r) * w;
+        for (int64_t x = lo; x <= hi; ++x)
+            row[x] = kPatch;
+        if (col_count) {
+            (*row_count)[static_cast<std::size_t>(r - 1)] += hi - lo + 1;
+            int64_t* cols = col_count->data();
+            for (int64_t x = lo - 1; x < hi; ++x)
+                ++cols[x];
+        }
+    };
+    return fill_runs(map, seed.row - y0, seed.col - x0, k, stack, member, take);
 }
 
 double median_position(std::vector<int64_t> const& counts, double half) {
@@ -104,14 +143,13 @@ double median_position(std::vector<int64_t> const& counts, double half) {
     return static_cast<double>(counts.size());
 }
 
-// Half-widths of the rows of a circle mask: offsets (dx, dy) with sqrt(dx^2 + dy^2) <= r.
-// Empty for a radius below 0.4.
-std::vector<int64_t> circle_spans(double r) {
-    std::vector<int64_t> spans;
+// Appends the half-widths of the rows of a circle mask to `spans`: offsets (dx, dy) with
+// sqrt(dx^2 + dy^2) <= r, rows dy = -f .. f for f = floor(r). Returns f, or -1 (nothing
+// appended) for a radius below 0.4.
+int64_t append_circle_spans(double r, std::vector<int64_t>& spans) {
     if (!(r >= 0.4))
-        return spans;
+        return -1;
     int64_t f = static_cast<int64_t>(std::floor(r));
-    spans.assign(static_cast<std::size_t>(2 * f + 1), -1);
     for (int64_t dy = -f; dy <= f; ++dy) {
         int64_t w = -1;
         while (w + 1 <= f) {
@@ -122,9 +160,23 @@ std::vector<int64_t> circle_spans(double r) {
             else
                 break;
         }
-        spans[static_cast<std::size_t>(dy + f)] = w;
+        spans.push_back(w);
     }
-    return spans;
+    return f;
+}
+
+// The mask of radius r from the scratch's masks, made at its first use.
+CBoxScratch::Mask const& mask_of(CBoxScratch& sc, double r) {
+    static CBoxScratch::Mask const none{0.0, 0, -1};
+    if (!(r >= 0.4))
+        return none;
+    for (CBoxScratch::Mask const& m : sc.masks)
+        if (m.radius == r)
+            return m;
+    std::size_t const first = sc.spans.size();
+    int64_t const half = append_circle_spans(r, sc.spans);
+    sc.masks.push_back(CBoxScratch::Mask{r, first, half});
+    return sc.masks.back();
 }
 
 } // namespace
@@ -138,13 +190,17 @@ double CPatchDATA::at(Block block, Slot slot) const {
 
 void CBoxScratch::ReleaseLargeBox() {
     constexpr std::size_t kLargeBox = std::size_t(1) << 22;
-    if (bits.capacity() <= kLargeBox && stack.Capacity() <= kLargeBox)
+    if (bits.capacity() <= kLargeBox && stack.Capacity() <= kLargeBox &&
+        spans.capacity() <= kLargeBox && hull.lo.capacity() <= kLargeBox)
         return;
     marked = nullptr;
     bits = std::vector<uint8_t>();
     cols = std::vector<int64_t>();
     rows = std::vector<int64_t>();
     stack = CPointStack(0);
+    masks = std::vector<Mask>();
+    spans = std::vector<int64_t>();
+    hull = CHullScratch();
 }
 
 CPatch::CPatch(int32_t cls, int32_t id, int32_t row, int32_t col)
@@ -215,22 +271,24 @@ double CPatch::ComputeRofG(CGridView const& layer, int32_t k, CBoxScratch* scrat
     BoxMap map(*this, s.bits);
     std::vector<int64_t>& cols = s.cols;
     std::vector<int64_t>& rows = s.rows;
-    cols.assign(static_cast<std::size_t>(map.w), 0);
-    rows.assign(static_cast<std::size_t>(map.h), 0);
-    s.stack.Clear();
+    int64_t const w = map.w - 2, h = map.h - 2;
+    cols.assign(static_cast<std::size_t>(w), 0);
+    rows.assign(static_cast<std::size_t>(h), 0);
     if (!mark_patch(*this, layer, k, map, s.stack, &cols, &rows))
         throw std::runtime_error("Memory allocation error in GYRATE routine");
     s.marked = this;
     double const half = n * 0.5;
     double const x = median_position(cols, half);
     double const y = median_position(rows, half);
+    // Row-major over the box, offsets from its first column and row.
     double sum = 0.0;
-    for (int64_t j = 0; j < map.h; ++j) {
-        for (int64_t i = 0; i < map.w; ++i) {
-            if (!(map.bits[static_cast<std::size_t>(j * map.w + i)] & kPatch))
+    for (int64_t j = 0; j < h; ++j) {
+        uint8_t const* row = map.bits.data() + (j + 1) * map.w + 1;
+        double const dy = static_cast<double>(j) + 0.5 - y;
+        for (int64_t i = 0; i < w; ++i) {
+            if (!(row[i] & kPatch))
                 continue;
             double dx = static_cast<double>(i) + 0.5 - x;
-            double dy = static_cast<double>(j) + 0.5 - y;
             double d2 = dx * dx + dy * dy;
             if (d2 >= 0.0001)
                 sum += std::sqrt(d2);
@@ -308,104 +366,95 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
     sc.marked = nullptr;
     BoxMap map(*this, sc.bits, filled);
     CPointStack& stack = sc.stack;
-    if (!filled) {
-        stack.Clear();
-        if (!mark_patch(*this, layer, k, map, stack, nullptr, nullptr))
-            throw std::runtime_error("Memory allocation error in CORE routine (A : " +
-                                     std::to_string(stack.Size()) + ")");
-    }
-
-    std::vector<CCell> list;
-    if (!BuildNeighborList(layer, list))
-        throw std::runtime_error("Memory allocation error in CORE routine (B)");
+    if (!filled && !mark_patch(*this, layer, k, map, stack, nullptr, nullptr))
+        throw std::runtime_error(
+            "Memory allocation error in CORE routine (A : " + std::to_string(stack.Size()) + ")");
 
     double const s = layer.cell_size;
-    // No listed cell lies farther than this from a cell of the patch: a radius that
+    // No bordering cell lies farther than this from a cell of the patch: a radius that
     // reaches it erodes the whole patch, and no mask of that size is needed.
-    double const reach = std::sqrt(static_cast<double>(map.w) * static_cast<double>(map.w) +
-                                   static_cast<double>(map.h) * static_cast<double>(map.h)) +
-                         1.0;
+    double const bw = static_cast<double>(map.w - 2), bh = static_cast<double>(map.h - 2);
+    double const reach = std::sqrt(bw * bw + bh * bh) + 1.0;
+    uint8_t* const bits = map.bits.data();
+    int64_t const w = map.w;
+    // Every cell beside the patch (four sides, inside the layer) of another class erodes
+    // the cells within its class's depth; each is applied once, and as the erosion is the
+    // union of the masks their order does not matter.
+    bool any = false;
     bool eroded_all = false;
-    int32_t m = static_cast<int32_t>(list.front().get_Val());
-    double radius = edge_depth.GetValue(m_Class, m) / s;
-    std::vector<int64_t> spans;
-    auto make_mask = [&](char const* stage) {
-        if (radius >= reach) {
-            eroded_all = true;
-            return;
-        }
-        try {
-            spans = circle_spans(radius);
-        } catch (std::bad_alloc const&) {
-            throw std::runtime_error(std::string("Memory allocation error in CORE routine (") +
-                                     stage + ")");
-        }
-    };
-    make_mask("C");
-    for (CCell const& cell : list) {
-        if (eroded_all)
-            break;
-        int32_t v = static_cast<int32_t>(cell.get_Val());
-        if (v != m) {
-            m = v;
-            radius = edge_depth.GetValue(m_Class, m) / s;
-            make_mask("D");
+    int32_t last = 0;
+    CBoxScratch::Mask const* mask = nullptr;
+    try {
+        for (Coordinates const& e : EdgeCells) {
+            for (int32_t i = 0; i < 4 && !eroded_all; ++i) {
+                int32_t const r = e.row + neighborRow[i];
+                int32_t const c = e.col + neighborCol[i];
+                if (!layer.is_WithinBorders(r, c))
+                    continue;
+                int32_t const v = layer.get_Cell(r, c);
+                if (v == m_Class)
+                    continue;
+                uint8_t& seen = bits[map.index(r, c)];
+                if (seen & kListed)
+                    continue;
+                seen = static_cast<uint8_t>(seen | kListed);
+                if (!any || v != last) {
+                    double const radius = edge_depth.GetValue(m_Class, v) / s;
+                    if (radius >= reach) {
+                        eroded_all = true;
+                        break;
+                    }
+                    mask = &mask_of(sc, radius);
+                    last = v;
+                }
+                any = true;
+                int64_t const f = mask->half;
+                if (f < 0)
+                    continue;
+                int64_t const* spans = sc.spans.data() + mask->first + f;
+                int64_t const y = static_cast<int64_t>(r) - map.y0;
+                int64_t const x = static_cast<int64_t>(c) - map.x0;
+                int64_t const dy_lo = std::max<int64_t>(-f, -y);
+                int64_t const dy_hi = std::min<int64_t>(f, map.h - 1 - y);
+                for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
+                    int64_t const half = spans[dy];
+                    if (half < 0)
+                        continue;
+                    int64_t const x_lo = std::max<int64_t>(x - half, 0);
+                    int64_t const x_hi = std::min<int64_t>(x + half, w - 1);
+                    uint8_t* row = bits + (y + dy) * w;
+                    for (int64_t xx = x_lo; xx <= x_hi; ++xx)
+                        row[xx] = static_cast<uint8_t>(row[xx] & ~kPatch);
+                }
+            }
             if (eroded_all)
                 break;
         }
-        if (spans.empty())
-            continue;
-        int64_t f = static_cast<int64_t>(spans.size() / 2);
-        for (int64_t dy = -f; dy <= f; ++dy) {
-            int64_t w = spans[static_cast<std::size_t>(dy + f)];
-            if (w < 0)
-                continue;
-            int64_t y = static_cast<int64_t>(cell.get_Row()) + dy - map.y0;
-            if (y < 0 || y >= map.h)
-                continue;
-            int64_t x_lo = std::max<int64_t>(static_cast<int64_t>(cell.get_Col()) - w - map.x0, 0);
-            int64_t x_hi =
-                std::min<int64_t>(static_cast<int64_t>(cell.get_Col()) + w - map.x0, map.w - 1);
-            uint8_t* row = map.bits.data() + y * map.w;
-            for (int64_t x = x_lo; x <= x_hi; ++x)
-                row[x] = static_cast<uint8_t>(row[x] & ~kPatch);
-        }
+    } catch (std::bad_alloc const&) {
+        throw std::runtime_error("Memory allocation error in CORE routine (D)");
     }
+    if (!any && !eroded_all)
+        throw std::runtime_error("Memory allocation error in CORE routine (B)");
     if (eroded_all)
         return true;
 
-    for (int64_t j = 0; j < map.h; ++j) {
-        for (int64_t i = 0; i < map.w; ++i) {
-            std::size_t start = static_cast<std::size_t>(j * map.w + i);
-            if (!(map.bits[start] & kPatch))
+    // Core areas in the order of their first cell, row by row.
+    auto member = [&](int32_t r, int64_t x) { return (bits[r * w + x] & kPatch) != 0; };
+    double count = 0.0;
+    auto take = [&](int32_t r, int64_t lo, int64_t hi) {
+        uint8_t* row = bits + static_cast<int64_t>(r) * w;
+        for (int64_t x = lo; x <= hi; ++x)
+            row[x] = static_cast<uint8_t>(row[x] & ~kPatch);
+        count += static_cast<double>(hi - lo + 1);
+    };
+    for (int64_t j = 1; j + 1 < map.h; ++j) {
+        for (int64_t i = 1; i + 1 < w; ++i) {
+            if (!(bits[j * w + i] & kPatch))
                 continue;
-            map.bits[start] = static_cast<uint8_t>(map.bits[start] & ~kQueued);
-            stack.Clear();
-            int32_t sr = static_cast<int32_t>(j + map.y0);
-            int32_t sc = static_cast<int32_t>(i + map.x0);
-            if (!stack.Push(sc, sr))
+            count = 0.0;
+            if (!fill_runs(map, static_cast<int32_t>(j), static_cast<int32_t>(i), k, stack, member,
+                           take))
                 throw std::runtime_error("Memory allocation error in CORE routine (E)");
-            double count = 0.0;
-            int32_t c = 0, r = 0;
-            while (stack.Pop(c, r)) {
-                uint8_t& cell = map.at(r, c);
-                if (!(cell & kPatch))
-                    continue;
-                cell = static_cast<uint8_t>(cell & ~kPatch);
-                count += 1.0;
-                for (int32_t n = 0; n < k; ++n) {
-                    int32_t nr = r + neighborRow[n];
-                    int32_t nc = c + neighborCol[n];
-                    if (!map.inside(nr, nc))
-                        continue;
-                    uint8_t& nb = map.at(nr, nc);
-                    if ((nb & kPatch) && (nb & kQueued)) {
-                        nb = static_cast<uint8_t>(nb & ~kQueued);
-                        if (!stack.Push(nc, nr))
-                            throw std::runtime_error("Memory allocation error in CORE routine (E)");
-                    }
-                }
-            }
             CoreAreas.push_back(count);
             CORE += count;
             if (CORE > CellCount)
@@ -413,6 +462,15 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
         }
     }
     return true;
+}
+
+void CPatch::ComputeCIRCUM(CHullScratch* scratch) {
+    CIRCUM = 0.0;
+    if (EdgeCells.size() < 2)
+        return;
+    CHullScratch local;
+    double d2 = static_cast<double>(CircumscribingDiameter2(EdgeCells, scratch ? *scratch : local));
+    CIRCUM = 1.0 - CellCount * 4.0 / (d2 * 3.1415);
 }
 
 } // namespace qtr
