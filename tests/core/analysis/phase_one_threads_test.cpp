@@ -14,7 +14,7 @@ namespace {
 CPhaseOneSettings everything(int rule, double cs) {
     CPhaseOneSettings s;
     s.neighbours = rule;
-    s.core = s.contrast = s.gyration = true;
+    s.core = s.contrast = s.gyration = s.circle = true;
     s.proximity = s.similarity = s.nearest = s.joined_pairs = true;
     s.default_contrast = 0.37;
     s.search_radius = 4.5 * cs;
@@ -59,6 +59,10 @@ TEST(PhaseOneThreads, SameBitsOnOneThreadAndOnSeveral) {
             one->Prepare(g.view, s, t.view);
         }
         ASSERT_GT(one->m_PatchRecords.size(), 500u) << "more patches than one chunk";
+        // The circle is made in the pass over the patches, as the class record makes it.
+        EXPECT_TRUE(one->m_CircumKnown);
+        for (auto const& p : one->m_PatchRecords)
+            ASSERT_EQ(bits_of(p->CIRCUM), bits_of(reference_circum(*p))) << p->PatchID;
         for (unsigned threads : {2u, 7u}) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
             auto many = g.scan(rule);
@@ -75,7 +79,7 @@ TEST(PhaseOneThreads, SameBitsOnOneThreadAndOnSeveral) {
                 SCOPED_TRACE(testing::Message() << "patch " << a.PatchID);
                 ASSERT_EQ(b.PatchID, a.PatchID);
                 for (auto field : {&CPatch::RofG, &CPatch::CORE, &CPatch::ECON, &CPatch::ENN,
-                                   &CPatch::PROX, &CPatch::SIMI})
+                                   &CPatch::PROX, &CPatch::SIMI, &CPatch::CIRCUM})
                     ASSERT_EQ(bits_of(b.*field), bits_of(a.*field));
                 ASSERT_EQ(b.CoreAreas.size(), a.CoreAreas.size());
                 for (std::size_t k = 0; k < a.CoreAreas.size(); ++k)
