@@ -50,6 +50,7 @@ struct BoxMap {
 constexpr uint8_t kPatch = 1;  // a cell of the patch (not yet eroded or counted)
 constexpr uint8_t kRing = 2;   // outside the box
 constexpr uint8_t kListed = 4; // a bordering cell whose mask was applied
+constexpr uint8_t kCell = 8;   // a cell of the patch, eroded or not
 
 BoxMap::BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled)
     : x0(p.MinX - 1), y0(p.MinY - 1), w(static_cast<int64_t>(p.MaxX) - p.MinX + 3),
@@ -121,7 +122,7 @@ bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map,
     auto take = [&](int32_t r, int64_t lo, int64_t hi) {
         uint8_t* row = bits + static_cast<int64_t>(r) * w;
         for (int64_t x = lo; x <= hi; ++x)
-            row[x] = kPatch;
+            row[x] = kPatch | kCell;
         if (col_count) {
             (*row_count)[static_cast<std::size_t>(r - 1)] += hi - lo + 1;
             int64_t* cols = col_count->data();
@@ -177,6 +178,31 @@ CBoxScratch::Mask const& mask_of(CBoxScratch& sc, double r) {
     int64_t const half = append_circle_spans(r, sc.spans);
     sc.masks.push_back(CBoxScratch::Mask{r, first, half});
     return sc.masks.back();
+}
+
+// The edge depths, in cells, of a patch's class against every class (the outside classes
+// share their indexes): whether they are all one value, and whether each is a cell or more.
+struct DepthRow {
+    double first;
+    bool uniform;
+    bool at_least_one;
+};
+
+DepthRow depth_row(int32_t cls, CPairTable const& depth, double cell_size) {
+    int32_t const end = std::max(depth.idx_end(), 1);
+    DepthRow row{depth.GetValue(cls, 0) / cell_size, true, true};
+    for (int32_t b = 0; b < end; ++b) {
+        double const r = depth.GetValue(cls, b) / cell_size;
+        row.uniform = row.uniform && r == row.first;
+        row.at_least_one = row.at_least_one && r >= 1.0;
+    }
+    return row;
+}
+
+// Whether every cell of the patch lies beside a cell of another class inside the layer.
+bool edge_cells_alone(CPatch const& p, CGridView const& layer) {
+    return static_cast<double>(p.EdgeCells.size()) == p.CellCount && p.MinY >= 1 && p.MinX >= 1 &&
+           p.MaxY + 1 < layer.rows && p.MaxX + 1 < layer.cols;
 }
 
 } // namespace
@@ -364,13 +390,17 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
     bool const filled = sc.marked == this;
     // The erosion below changes the map: no later pass may take it up.
     sc.marked = nullptr;
+    double const s = layer.cell_size;
+    DepthRow const depths = depth_row(m_Class, edge_depth, s);
+    // Each cell then loses itself to the cell of another class beside it.
+    if (depths.at_least_one && edge_cells_alone(*this, layer))
+        return true;
     BoxMap map(*this, sc.bits, filled);
     CPointStack& stack = sc.stack;
     if (!filled && !mark_patch(*this, layer, k, map, stack, nullptr, nullptr))
         throw std::runtime_error(
             "Memory allocation error in CORE routine (A : " + std::to_string(stack.Size()) + ")");
 
-    double const s = layer.cell_size;
     // No bordering cell lies farther than this from a cell of the patch: a radius that
     // reaches it erodes the whole patch, and no mask of that size is needed.
     double const bw = static_cast<double>(map.w - 2), bh = static_cast<double>(map.h - 2);
@@ -389,17 +419,21 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
             for (int32_t i = 0; i < 4 && !eroded_all; ++i) {
                 int32_t const r = e.row + neighborRow[i];
                 int32_t const c = e.col + neighborCol[i];
-                if (!layer.is_WithinBorders(r, c))
-                    continue;
-                int32_t const v = layer.get_Cell(r, c);
-                if (v == m_Class)
-                    continue;
                 uint8_t& seen = bits[map.index(r, c)];
-                if (seen & kListed)
+                if ((seen & (kCell | kListed)) || !layer.is_WithinBorders(r, c))
                     continue;
+                // A cell beside the patch and not in it is of another class; its class
+                // matters only when the depth does.
+                int32_t v = last;
+                if (!depths.uniform) {
+                    v = layer.get_Cell(r, c);
+                    if (v == m_Class)
+                        continue;
+                }
                 seen = static_cast<uint8_t>(seen | kListed);
                 if (!any || v != last) {
-                    double const radius = edge_depth.GetValue(m_Class, v) / s;
+                    double const radius =
+                        depths.uniform ? depths.first : edge_depth.GetValue(m_Class, v) / s;
                     if (radius >= reach) {
                         eroded_all = true;
                         break;

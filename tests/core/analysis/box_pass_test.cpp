@@ -202,11 +202,11 @@ void expect_first_values(TestGrid const& g, int32_t rule, CPairTable const& dept
 }
 
 // Depths per pair of classes, frame and outside classes included: zero, below the 0.4 cell
-// that erodes nothing, fractional cells, and some beyond any box.
-CPairTable random_depths(unsigned seed, double cell) {
+// that erodes nothing, fractional cells, and some beyond any box; or a cell and more only.
+CPairTable random_depths(unsigned seed, double cell, bool from_one_cell = false) {
     std::mt19937 gen(seed);
     double const choices[] = {0.0, 0.3, 0.5, 1.0, 1.5, 2.0, 2.9, 4.0, 1e6};
-    std::uniform_int_distribution<int> pick(0, 8);
+    std::uniform_int_distribution<int> pick(from_one_cell ? 3 : 0, from_one_cell ? 6 : 8);
     CPairTable t(16, 0.0);
     for (int32_t a = 0; a < 16; ++a)
         for (int32_t b = 0; b < 16; ++b)
@@ -221,7 +221,9 @@ TEST(BoxPass, RandomLandscapesAsFirstWritten) {
         TestGrid g(cell, random_landscape(70, 90, 4, 0.45 + 0.08 * round, 31 + round));
         for (int32_t rule : {4, 8}) {
             expect_first_values(g, rule, CPairTable::Fixed(cell * (0.5 + round)), "fixed");
+            expect_first_values(g, rule, CPairTable(16, cell * (0.5 + round)), "one value");
             expect_first_values(g, rule, random_depths(7 + round, cell), "by class");
+            expect_first_values(g, rule, random_depths(17 + round, cell, true), "a cell or more");
         }
     }
 }
