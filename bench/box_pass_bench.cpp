@@ -4,9 +4,9 @@
 //
 //   box_pass_bench [side]   (default 2,500 cells)
 
+#include "bench_grid.h"
 #include "core/analysis/grid_scanner.h"
 #include "core/analysis/landscape.h"
-#include "landscape_gen.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,18 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "side must be a positive number of cells\n");
         return 2;
     }
-    std::vector<int32_t> cells =
-        qtr_bench::generate_clustered(side, 42u + static_cast<unsigned>(side));
-    qtr::CGridView view;
-    view.cells = cells.data();
-    view.rows = view.cols = side + 2;
-    view.row_bgn = view.col_bgn = 1;
-    view.row_end = view.col_end = side + 1;
-    view.cell_size = 10.0;
-    auto info = std::make_shared<qtr::CClassInfo>();
-    info->background.assign(13, 0);
-    info->background[2] = 1;
-    info->cells_bg_not = static_cast<double>(side) * side;
+    qtr_bench::ClusteredGrid const grid(side);
+    qtr::CGridView const& view = grid.view;
+    auto const& info = grid.info;
     qtr::CGridScanner scanner;
     auto land = scanner.Scan(view, info, 8);
 
