@@ -16,6 +16,25 @@ namespace {
 constexpr std::size_t kPairChunk = 4096;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
+
+// Positions of the patches in the order the scan found them (by id), so that patches whose
+// boxes share the layer's rows follow each other; the list's own order when the ids are
+// not one to n.
+std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches) {
+    std::size_t const n = patches.size();
+    std::vector<uint32_t> order(n, static_cast<uint32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        int64_t const id = patches[i]->PatchID;
+        if (id < 1 || id > static_cast<int64_t>(n) ||
+            order[static_cast<std::size_t>(id - 1)] != n) {
+            for (std::size_t k = 0; k < n; ++k)
+                order[k] = static_cast<uint32_t>(k);
+            break;
+        }
+        order[static_cast<std::size_t>(id - 1)] = static_cast<uint32_t>(i);
+    }
+    return order;
+}
 } // namespace
 
 void CLandscapeDATA::Reset(bool all) {
@@ -131,11 +150,14 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
+        // A patch's measures do not depend on the order the patches are taken in.
+        std::vector<uint32_t> const order = scan_order(patches);
         parallel_for(
             n, kOwnMeasuresChunk, threads,
             [&](std::size_t b, std::size_t e, unsigned worker) {
                 CBoxScratch& s = scratch[worker];
-                for (std::size_t i = b; i < e; ++i) {
+                for (std::size_t q = b; q < e; ++q) {
+                    std::size_t const i = order[q];
                     CPatch& p = *patches[i];
                     if (st.gyration)
                         p.RofG = p.ComputeRofG(layer, st.neighbours, &s);

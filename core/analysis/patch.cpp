@@ -105,10 +105,11 @@ bool fill_runs(BoxMap const& map, int32_t row, int32_t col, int32_t k, CPointSta
     return true;
 }
 
-// Marks the patch's cells with a fill from the seed under the neighbour rule, counting
-// them by column and row when asked. Returns false when the stack cannot grow.
-bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CPointStack& stack,
-                std::vector<int64_t>* col_count, std::vector<int64_t>* row_count) {
+// Marks the patch's cells with a fill from the seed under the neighbour rule, keeps the
+// first and last column of the patch on every row of the map, and counts the cells by
+// column and row when asked. Returns false when the stack cannot grow.
+bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CBoxScratch& sc,
+                bool count) {
     int32_t const d = p.m_Class;
     uint8_t* const bits = map.bits.data();
     int64_t const w = map.w;
@@ -119,18 +120,27 @@ bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map,
             return false;
         return layer.get_Cell(r + y0, static_cast<int32_t>(x + x0)) == d;
     };
+    sc.first.assign(static_cast<std::size_t>(map.h), w);
+    sc.last.assign(static_cast<std::size_t>(map.h), -1);
+    if (count) {
+        sc.cols.assign(static_cast<std::size_t>(w - 2), 0);
+        sc.rows.assign(static_cast<std::size_t>(map.h - 2), 0);
+    }
     auto take = [&](int32_t r, int64_t lo, int64_t hi) {
         uint8_t* row = bits + static_cast<int64_t>(r) * w;
         for (int64_t x = lo; x <= hi; ++x)
             row[x] = kPatch | kCell;
-        if (col_count) {
-            (*row_count)[static_cast<std::size_t>(r - 1)] += hi - lo + 1;
-            int64_t* cols = col_count->data();
+        std::size_t const j = static_cast<std::size_t>(r);
+        sc.first[j] = std::min(sc.first[j], lo);
+        sc.last[j] = std::max(sc.last[j], hi);
+        if (count) {
+            sc.rows[static_cast<std::size_t>(r - 1)] += hi - lo + 1;
+            int64_t* cols = sc.cols.data();
             for (int64_t x = lo - 1; x < hi; ++x)
                 ++cols[x];
         }
     };
-    return fill_runs(map, seed.row - y0, seed.col - x0, k, stack, member, take);
+    return fill_runs(map, seed.row - y0, seed.col - x0, k, sc.stack, member, take);
 }
 
 double median_position(std::vector<int64_t> const& counts, double half) {
@@ -223,6 +233,8 @@ void CBoxScratch::ReleaseLargeBox() {
     bits = std::vector<uint8_t>();
     cols = std::vector<int64_t>();
     rows = std::vector<int64_t>();
+    first = std::vector<int64_t>();
+    last = std::vector<int64_t>();
     stack = CPointStack(0);
     masks = std::vector<Mask>();
     spans = std::vector<int64_t>();
@@ -295,23 +307,21 @@ double CPatch::ComputeRofG(CGridView const& layer, int32_t k, CBoxScratch* scrat
     if (n < 1.9)
         return 0.5;
     BoxMap map(*this, s.bits);
-    std::vector<int64_t>& cols = s.cols;
-    std::vector<int64_t>& rows = s.rows;
-    int64_t const w = map.w - 2, h = map.h - 2;
-    cols.assign(static_cast<std::size_t>(w), 0);
-    rows.assign(static_cast<std::size_t>(h), 0);
-    if (!mark_patch(*this, layer, k, map, s.stack, &cols, &rows))
+    int64_t const h = map.h - 2;
+    if (!mark_patch(*this, layer, k, map, s, true))
         throw std::runtime_error("Memory allocation error in GYRATE routine");
     s.marked = this;
     double const half = n * 0.5;
-    double const x = median_position(cols, half);
-    double const y = median_position(rows, half);
+    double const x = median_position(s.cols, half);
+    double const y = median_position(s.rows, half);
     // Row-major over the box, offsets from its first column and row.
     double sum = 0.0;
     for (int64_t j = 0; j < h; ++j) {
         uint8_t const* row = map.bits.data() + (j + 1) * map.w + 1;
         double const dy = static_cast<double>(j) + 0.5 - y;
-        for (int64_t i = 0; i < w; ++i) {
+        // Columns outside the patch's own on this row hold none of its cells.
+        int64_t const last = s.last[static_cast<std::size_t>(j + 1)] - 1;
+        for (int64_t i = s.first[static_cast<std::size_t>(j + 1)] - 1; i <= last; ++i) {
             if (!(row[i] & kPatch))
                 continue;
             double dx = static_cast<double>(i) + 0.5 - x;
@@ -397,7 +407,7 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
         return true;
     BoxMap map(*this, sc.bits, filled);
     CPointStack& stack = sc.stack;
-    if (!filled && !mark_patch(*this, layer, k, map, stack, nullptr, nullptr))
+    if (!filled && !mark_patch(*this, layer, k, map, sc, false))
         throw std::runtime_error(
             "Memory allocation error in CORE routine (A : " + std::to_string(stack.Size()) + ")");
 
@@ -482,7 +492,8 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
         count += static_cast<double>(hi - lo + 1);
     };
     for (int64_t j = 1; j + 1 < map.h; ++j) {
-        for (int64_t i = 1; i + 1 < w; ++i) {
+        int64_t const last = sc.last[static_cast<std::size_t>(j)];
+        for (int64_t i = sc.first[static_cast<std::size_t>(j)]; i <= last; ++i) {
             if (!(bits[j * w + i] & kPatch))
                 continue;
             count = 0.0;

@@ -18,8 +18,8 @@ namespace qtr {
     X(SHAPE)                                                                                       \
     X(FRAC)                                                                                        \
     X(LINEAR)                                                                                      \
-    X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI) X(ENN) X(FNN)  \
-        X(ECON)
+    X(CIRCUM)                                                                                      \
+    X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI) X(ENN) X(FNN) X(ECON)
 
 // Standardised deviates and percentile scores of a patch: within its class (CSD_, CPS_)
 // and within the landscape (LSD_, LPS_).
@@ -126,8 +126,9 @@ struct CHullScratch {
 // Buffers the per-box passes of phase I reuse from patch to patch, and the patch whose
 // filled map they hold, so that the core pass takes up the gyration pass's fill.
 struct CBoxScratch {
-    std::vector<uint8_t> bits; // the box with a ring of one cell around it
-    std::vector<int64_t> cols, rows;
+    std::vector<uint8_t> bits;        // the box with a ring of one cell around it
+    std::vector<int64_t> cols, rows;  // the filled cells by column and row of the box
+    std::vector<int64_t> first, last; // the fill's first and last column on each map row
     CPointStack stack{0};
     CPatch const* marked = nullptr;
     // Erosion masks met so far, by radius in cells: half-widths of their rows in `spans`.

@@ -95,7 +95,8 @@ TEST(PhaseOneThreads, SameBitsOnOneThreadAndOnSeveral) {
 // A cancel request met in the pass over each patch's own measures stops it before every
 // patch is done, on one thread at once and on several at the next report.
 TEST(PhaseOneThreads, CancelStopsThePassOverThePatches) {
-    TestGrid g(1.0, random_landscape(700, 700, 8, 0.6, 17));
+    // Enough patches that four threads take several of the pool's progress steps.
+    TestGrid g(1.0, random_landscape(1200, 1200, 8, 0.6, 17));
     CPhaseOneSettings s;
     s.neighbours = 8;
     s.gyration = s.core = true;
@@ -116,7 +117,7 @@ TEST(PhaseOneThreads, CancelStopsThePassOverThePatches) {
         std::size_t done = 0;
         for (auto const& p : land->m_PatchRecords)
             done += p->RofG != 0.0;
-        ASSERT_GT(land->m_PatchRecords.size(), 50000u);
+        ASSERT_GT(land->m_PatchRecords.size(), 300000u);
         // Not the check after the last patch: threads stop while patches are left.
         EXPECT_LT(done, land->m_PatchRecords.size());
     }
