@@ -199,6 +199,10 @@ struct DepthRow {
 };
 
 DepthRow depth_row(int32_t cls, CPairTable const& depth, double cell_size) {
+    // The row is read for every patch: a table of many classes takes the general way.
+    constexpr int32_t kLongRow = 64;
+    if (depth.idx_end() > kLongRow)
+        return DepthRow{0.0, false, false};
     int32_t const end = std::max(depth.idx_end(), 1);
     DepthRow row{depth.GetValue(cls, 0) / cell_size, true, true};
     for (int32_t b = 0; b < end; ++b) {

@@ -222,6 +222,7 @@ TEST(BoxPass, RandomLandscapesAsFirstWritten) {
         for (int32_t rule : {4, 8}) {
             expect_first_values(g, rule, CPairTable::Fixed(cell * (0.5 + round)), "fixed");
             expect_first_values(g, rule, CPairTable(16, cell * (0.5 + round)), "one value");
+            expect_first_values(g, rule, CPairTable(100, cell * (0.5 + round)), "many classes");
             expect_first_values(g, rule, random_depths(7 + round, cell), "by class");
             expect_first_values(g, rule, random_depths(17 + round, cell, true), "a cell or more");
         }
