@@ -3,6 +3,7 @@
 // The metric analyst: writes every selected patch-, class- and landscape-level metric of
 // one consolidated landscape into a result sink.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ public:
     virtual ~IQTR_Analyst() = default;
 };
 
+struct CCompanionScores;
+
 // The caller keeps the layer, sink, model and landscape alive while it calls Proceed.
 class CQTR_Analyst : public IQTR_Analyst {
 public:
@@ -41,7 +44,9 @@ public:
     virtual void process_PatchData(int source);
     virtual void process_ClassData(int source);
     virtual void process_LandsData(int source);
-    virtual void gen_PatchOutput(CPatch* patch, int source, int class_name);
+    // `at`: the patch's position in its class's list, where `scores` finds its companions.
+    virtual void gen_PatchOutput(CPatch* patch, int source, int class_name,
+                                 CCompanionScores const& scores, std::size_t at);
     virtual void gen_ClassOutput(std::shared_ptr<CClass> record, int source, int class_name);
     virtual void gen_LandOutput(int source);
 

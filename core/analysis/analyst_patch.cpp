@@ -6,6 +6,7 @@
 #include "core/model/model_cat.h"
 #include "core/services/class_descriptor.h"
 #include "core/services/layer_int32.h"
+#include "core/services/parallel.h"
 #include "core/tables/table_class_descriptors.h"
 
 #include <algorithm>
@@ -76,26 +77,61 @@ bool CQTR_Analyst::Proceed(bool patch_level, bool class_level, bool land_level) 
     return true;
 }
 
+// The companion scores of the selected companion metrics, in output order: those within
+// the landscape for the whole pass, those within a class for the class being written.
+struct CCompanionScores {
+    struct Column {
+        int metric;
+        CPatchDATA::Block block;
+        CPatchDATA::Slot slot;
+        CDeviateScale scale;        // deviates
+        std::vector<int32_t> ranks; // percentiles, by position in the class or the landscape
+        double K = 0.0;             // landscape percentiles: the count the scores divide by
+    };
+    std::vector<Column> columns;
+    std::size_t class_size = 0;
+    std::size_t offset = 0; // of the class's first patch among the landscape's positions
+
+    // Rankings hold 16 bytes a patch while they run: a few at a time keep that small.
+    static constexpr unsigned kColumnsAtOnce = 4;
+    static constexpr std::size_t kPatchesForThreads = 4096;
+
+    // Runs `fill` for every column given, on several threads for many patches.
+    template <class Fill>
+    static void fill_columns(std::vector<Column*> const& todo, std::size_t patches,
+                             Fill const& fill) {
+        unsigned const threads =
+            patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), kColumnsAtOnce);
+        parallel_for(todo.size(), 1, threads, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t i = begin; i < end; ++i)
+                fill(*todo[i]);
+        });
+    }
+
+    double value(Column const& k, CPatch const& p, std::size_t at) const {
+        bool const enn = k.slot == CPatchDATA::slotENN;
+        switch (k.block) {
+        case CPatchDATA::blockCSD:
+            return k.scale.deviate(CompanionValue(p, k.slot, false));
+        case CPatchDATA::blockCPS:
+            if (class_size == 1)
+                return enn ? -1.0 : 0.0;
+            return PercentileScore(k.ranks[at], static_cast<double>(class_size - 1));
+        case CPatchDATA::blockLSD:
+            if (enn && class_size == 1)
+                return -1000000.0;
+            return k.scale.deviate(CompanionValue(p, k.slot, false));
+        case CPatchDATA::blockLPS:
+            return k.ranks.empty() ? -1.0 : LandPercentileScore(k.ranks[offset + at], k.K);
+        }
+        return 0.0;
+    }
+};
+
 void CQTR_Analyst::process_PatchData(int source) {
     auto taking_part = [](CClass const& c) {
         return c.m_Descriptor && c.m_Descriptor->is_Enabled() && c.m_IsLandscape;
     };
-    for (auto const& c : m_Land->m_Classes) {
-        if (!taking_part(*c))
-            continue;
-        for (int row = 0; row < 15; ++row) {
-            if (m_Model->get_MetricStatus(metrics_csd[row][0], kPatchLevel))
-                c->ComputeCSD(metrics_csd[row][1]);
-            if (m_Model->get_MetricStatus(metrics_cps[row][0], kPatchLevel))
-                c->ComputeCPS(metrics_cps[row][1]);
-        }
-    }
-    for (int row = 0; row < 15; ++row) {
-        if (m_Model->get_MetricStatus(metrics_lsd[row][0], kPatchLevel))
-            m_Land->ComputeLSD(metrics_lsd[row][1]);
-        if (m_Model->get_MetricStatus(metrics_lps[row][0], kPatchLevel))
-            m_Land->ComputeLPS(metrics_lps[row][1]);
-    }
     std::shared_ptr<ITable_ClassDescriptors> table = m_Model->ClassDescriptors();
     struct Selection {
         std::vector<char>& flags;
@@ -104,23 +140,74 @@ void CQTR_Analyst::process_PatchData(int source) {
     m_PatchSelected.clear();
     for (int id = pLID; id <= pECON_LPS; ++id)
         m_PatchSelected.push_back(m_Model->get_MetricStatus(id, kPatchLevel) ? 1 : 0);
+
+    CCompanionScores scores;
+    struct Kind {
+        int32_t const (*metrics)[2];
+        CPatchDATA::Block block;
+    } const kinds[] = {{metrics_csd, CPatchDATA::blockCSD},
+                       {metrics_cps, CPatchDATA::blockCPS},
+                       {metrics_lsd, CPatchDATA::blockLSD},
+                       {metrics_lps, CPatchDATA::blockLPS}};
+    for (Kind const& k : kinds) {
+        for (int row = 0; row < 15; ++row) {
+            CCompanionScores::Column column{
+                k.metrics[row][0], k.block, CPatchDATA::slotAREA, {}, {}, 0.0};
+            if (patch_selected(column.metric) &&
+                CompanionSlot(k.metrics[row][1], k.block, column.slot))
+                scores.columns.push_back(std::move(column));
+        }
+    }
+    // Percentile columns first: they take longest.
+    std::vector<CCompanionScores::Column*> class_columns, land_columns;
+    for (bool percentile : {true, false})
+        for (CCompanionScores::Column& k : scores.columns) {
+            bool const land = k.block == CPatchDATA::blockLSD || k.block == CPatchDATA::blockLPS;
+            if (percentile == (k.block == CPatchDATA::blockCPS || k.block == CPatchDATA::blockLPS))
+                (land ? land_columns : class_columns).push_back(&k);
+        }
+    CCompanionScores::fill_columns(land_columns, m_Land->m_PatchRecords.size(),
+                                   [&](CCompanionScores::Column& k) {
+                                       if (k.block == CPatchDATA::blockLSD)
+                                           k.scale = m_Land->LandDeviateScale(k.slot);
+                                       else
+                                           k.K = m_Land->LandPercentileRanks(k.slot, k.ranks);
+                                   });
+
+    std::vector<uint32_t> order;
     for (auto const& c : m_Land->m_Classes) {
-        if (!taking_part(*c))
+        CPatchList const& patches = c->m_Patches;
+        scores.class_size = patches.size();
+        if (!taking_part(*c)) {
+            scores.offset += patches.size();
             continue;
+        }
+        CCompanionScores::fill_columns(class_columns, patches.size(),
+                                       [&](CCompanionScores::Column& k) {
+                                           if (k.block == CPatchDATA::blockCSD) {
+                                               k.scale = DeviateScale(patches, k.slot);
+                                           } else if (patches.size() > 1) {
+                                               k.ranks.resize(patches.size());
+                                               PercentileRanks(patches, k.slot, k.ranks.data());
+                                           }
+                                       });
         int const class_name = m_Sink->reg_String((*table)[c->m_ClassIDX]->get_Name());
         // By ascending id, the order of the result files: the sink then keeps its rows
         // without an index. Medians may have reordered the class's own list.
-        auto by_id = [](CPatch const* a, CPatch const* b) { return a->PatchID < b->PatchID; };
-        std::vector<CPatch*> sorted;
-        std::vector<CPatch*> const* patches = &c->m_Patches;
-        if (!std::is_sorted(patches->begin(), patches->end(), by_id)) {
-            sorted = c->m_Patches;
-            std::sort(sorted.begin(), sorted.end(), by_id);
-            patches = &sorted;
-        }
-        for (CPatch* p : *patches)
+        order.resize(patches.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<uint32_t>(i);
+        auto by_id = [&](uint32_t a, uint32_t b) {
+            return patches[a]->PatchID < patches[b]->PatchID;
+        };
+        if (!std::is_sorted(order.begin(), order.end(), by_id))
+            std::sort(order.begin(), order.end(), by_id);
+        for (uint32_t i : order) {
+            CPatch* p = patches[i];
             if ((*table)[p->get_ClassID()]->is_Enabled())
-                gen_PatchOutput(p, source, class_name);
+                gen_PatchOutput(p, source, class_name, scores, i);
+        }
+        scores.offset += patches.size();
     }
 }
 
@@ -131,7 +218,8 @@ bool CQTR_Analyst::patch_selected(int metric) const {
     return m_Model->get_MetricStatus(metric, kPatchLevel);
 }
 
-void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name) {
+void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name,
+                                   CCompanionScores const& scores, std::size_t at) {
     CPatch const& p = *patch;
     int const cls = p.get_ClassID();
     int const id = p.PatchID;
@@ -169,29 +257,14 @@ void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name) {
 
     // A deviate of -1000000 or a percentile below 0 marks a score without a value; a
     // value that is not a number fails the test as well.
-    struct Kind {
-        int32_t const (*table)[2];
-        CPatchDATA::Block block;
-        bool percentile;
-    } const kinds[] = {{metrics_csd, CPatchDATA::blockCSD, false},
-                       {metrics_cps, CPatchDATA::blockCPS, true},
-                       {metrics_lsd, CPatchDATA::blockLSD, false},
-                       {metrics_lps, CPatchDATA::blockLPS, true}};
-    for (Kind const& k : kinds) {
-        for (int row = 0; row < 15; ++row) {
-            int const metric = k.table[row][0];
-            if (!patch_selected(metric))
-                continue;
-            CPatchDATA::Slot slot;
-            if (!CompanionSlot(metric, k.block, slot))
-                continue;
-            double const v = p.Deviates.at(k.block, slot);
-            bool const valued = k.percentile ? v >= 0.0 : v > -1000000.0;
-            if (valued)
-                m_Sink->add_res_dbl(cls, id, metric, v);
-            else
-                m_Sink->add_res_nop(cls, id, metric);
-        }
+    for (CCompanionScores::Column const& k : scores.columns) {
+        double const v = scores.value(k, p, at);
+        bool const percentile = k.block == CPatchDATA::blockCPS || k.block == CPatchDATA::blockLPS;
+        bool const valued = percentile ? v >= 0.0 : v > -1000000.0;
+        if (valued)
+            m_Sink->add_res_dbl(cls, id, k.metric, v);
+        else
+            m_Sink->add_res_nop(cls, id, k.metric);
     }
 }
 

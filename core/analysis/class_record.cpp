@@ -2,6 +2,7 @@
 
 #include "core/analysis/edge_index.h"
 #include "core/analysis/point_stack.h"
+#include "core/services/parallel.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +36,10 @@ const Companion kCompanions[] = {
     {10079, CPatchDATA::slotSIMI},   {10084, CPatchDATA::slotENN},
     {10094, CPatchDATA::slotECON},
 };
+
+// Classes of fewer patches count their sides on the calling thread.
+constexpr std::size_t kPatchesForThreads = 4096;
+constexpr std::size_t kAdjacencyChunk = 1024;
 
 } // namespace
 
@@ -92,10 +97,11 @@ double CompanionValue(CPatch const& p, CPatchDATA::Slot slot, bool percentile) {
     }
 }
 
-void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot) {
+CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot) {
     int32_t n = to_int32(static_cast<double>(patches.size()), "patch count out of range");
+    CDeviateScale scale;
     if (n == 0)
-        return;
+        return scale;
     double S = 0.0, Q = 0.0;
     for (CPatch const* p : patches) {
         double v = CompanionValue(*p, slot, false);
@@ -104,14 +110,79 @@ void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatch
     }
     double const dn = static_cast<double>(n);
     double const variance = (Q * dn - S * S) / (dn * dn);
-    double const mean = S / dn;
-    double const sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
-    for (CPatch* p : patches) {
-        if (slot == CPatchDATA::slotENN && n == 1)
-            p->Deviates.at(block, slot) = -1000000.0;
-        else
-            p->Deviates.at(block, slot) = (CompanionValue(*p, slot, false) - mean) / sd;
+    scale.mean = S / dn;
+    scale.sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
+    scale.none = slot == CPatchDATA::slotENN && n == 1;
+    return scale;
+}
+
+void CPercentileRanking::Rank(std::vector<Entry>& entries, int32_t* ranks) {
+    m_Entries = &entries;
+    m_Ranks = ranks;
+    m_Values.clear();
+    m_ValueRanks.clear();
+    bool const plain = std::none_of(entries.begin(), entries.end(),
+                                    [](Entry const& e) { return std::isnan(e.first); });
+    if (!plain) {
+        // Not a strict order: only the very same sort of the values in list order, and a
+        // search of each value in what it leaves, give the same ranks.
+        m_Entries = nullptr;
+        m_Values.reserve(entries.size());
+        for (Entry const& e : entries)
+            m_Values.push_back(e.first);
+        std::sort(m_Values.begin(), m_Values.end());
+        m_ValueRanks.assign(m_Values.size(), 0.0);
+        for (std::size_t k = 1; k < m_Values.size(); ++k)
+            m_ValueRanks[k] = std::fabs(m_Values[k] - m_Values[k - 1]) < 0.0001
+                                  ? m_ValueRanks[k - 1]
+                                  : static_cast<double>(k);
+        for (Entry const& e : entries)
+            ranks[e.second] = RankOf(e.first);
+        return;
     }
+    std::sort(entries.begin(), entries.end(),
+              [](Entry const& a, Entry const& b) { return a.first < b.first; });
+    // `chain` follows the neighbour rule; equal values all take the rank of the first of
+    // their run, which differs from the chain's where infinities meet.
+    double chain = 0.0;
+    int32_t run = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        double const v = entries[k].first;
+        if (k > 0) {
+            double const before = entries[k - 1].first;
+            chain = std::fabs(v - before) < 0.0001 ? chain : static_cast<double>(k);
+            if (!(v == before))
+                run = static_cast<int32_t>(chain);
+        }
+        ranks[entries[k].second] = run;
+    }
+}
+
+int32_t CPercentileRanking::RankOf(double v) const {
+    if (m_Entries) {
+        auto it = std::lower_bound(m_Entries->begin(), m_Entries->end(), v,
+                                   [](Entry const& e, double x) { return e.first < x; });
+        return it != m_Entries->end() && it->first == v ? m_Ranks[it->second] : -1;
+    }
+    auto it = std::lower_bound(m_Values.begin(), m_Values.end(), v);
+    if (it == m_Values.end() || *it != v)
+        return -1;
+    return static_cast<int32_t>(m_ValueRanks[static_cast<std::size_t>(it - m_Values.begin())]);
+}
+
+void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks) {
+    to_int32(static_cast<double>(patches.size()), "patch count out of range");
+    std::vector<CPercentileRanking::Entry> entries;
+    entries.reserve(patches.size());
+    for (std::size_t i = 0; i < patches.size(); ++i)
+        entries.emplace_back(CompanionValue(*patches[i], slot, true), static_cast<uint32_t>(i));
+    CPercentileRanking().Rank(entries, ranks);
+}
+
+void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot) {
+    CDeviateScale const scale = DeviateScale(patches, slot);
+    for (CPatch* p : patches)
+        p->Deviates.at(block, slot) = scale.deviate(CompanionValue(*p, slot, false));
 }
 
 void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot) {
@@ -122,24 +193,11 @@ void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatch
         patches.front()->Deviates.at(block, slot) = slot == CPatchDATA::slotENN ? -1.0 : 0.0;
         return;
     }
-    std::vector<double> values;
-    values.reserve(patches.size());
-    for (CPatch const* p : patches)
-        values.push_back(CompanionValue(*p, slot, true));
-    std::sort(values.begin(), values.end());
-    std::vector<double> rank(values.size(), 0.0);
-    for (std::size_t k = 1; k < values.size(); ++k)
-        rank[k] =
-            std::fabs(values[k] - values[k - 1]) < 0.0001 ? rank[k - 1] : static_cast<double>(k);
+    std::vector<int32_t> ranks(patches.size());
+    PercentileRanks(patches, slot, ranks.data());
     double const last = static_cast<double>(n - 1);
-    for (CPatch* p : patches) {
-        double v = CompanionValue(*p, slot, true);
-        auto it = std::lower_bound(values.begin(), values.end(), v);
-        double score = -1.0;
-        if (it != values.end() && *it == v)
-            score = rank[static_cast<std::size_t>(it - values.begin())] / last * 100.0;
-        p->Deviates.at(block, slot) = score;
-    }
+    for (std::size_t i = 0; i < patches.size(); ++i)
+        patches[i]->Deviates.at(block, slot) = PercentileScore(ranks[i], last);
 }
 
 CClass::CClass(int32_t idx, std::shared_ptr<CClassInfo const> distro)
@@ -204,24 +262,53 @@ void CClass::Consolidate(CGridView const& layer) {
         s.m_sumExtLikeAdj += p->extLikeAdj;
         s.m_sumExtTrueAdj += p->extTrueAdj;
         s.m_sumExtBackAdj += p->extBackAdj;
-        for (Coordinates const& e : p->EdgeCells) {
-            for (int i = 0; i < 4; ++i) {
-                int32_t r = e.row + neighborRow[i];
-                int32_t c = e.col + neighborCol[i];
-                if (!layer.is_WithinBorders(r, c))
-                    continue;
-                int32_t v = layer.get_Cell(r, c);
-                int64_t k = std::llabs(static_cast<long long>(v));
-                if (k == m_ClassIDX || (m_ClassInfo && m_ClassInfo->is_Background(v)))
-                    continue;
-                if (k >= static_cast<int64_t>(s.m_Adjacency.size()))
-                    s.m_Adjacency.resize(static_cast<std::size_t>(k) + 1);
-                CAdj& a = s.m_Adjacency[static_cast<std::size_t>(k)];
-                if (v >= 0)
-                    ++a.m_IntAdj;
-                else
-                    ++a.m_ExtAdj;
+    }
+    CountAdjacency(layer);
+}
+
+void CClass::CountAdjacency(CGridView const& layer) {
+    auto count = [&](std::size_t begin, std::size_t end, std::vector<CAdj>& adjacency) {
+        for (std::size_t j = begin; j < end; ++j) {
+            for (Coordinates const& e : m_Patches[j]->EdgeCells) {
+                for (int i = 0; i < 4; ++i) {
+                    int32_t r = e.row + neighborRow[i];
+                    int32_t c = e.col + neighborCol[i];
+                    if (!layer.is_WithinBorders(r, c))
+                        continue;
+                    int32_t v = layer.get_Cell(r, c);
+                    int64_t k = std::llabs(static_cast<long long>(v));
+                    if (k == m_ClassIDX || (m_ClassInfo && m_ClassInfo->is_Background(v)))
+                        continue;
+                    if (k >= static_cast<int64_t>(adjacency.size()))
+                        adjacency.resize(static_cast<std::size_t>(k) + 1);
+                    CAdj& a = adjacency[static_cast<std::size_t>(k)];
+                    if (v >= 0)
+                        ++a.m_IntAdj;
+                    else
+                        ++a.m_ExtAdj;
+                }
             }
+        }
+    };
+    std::vector<CAdj>& total = m_Sums.m_Adjacency;
+    std::size_t const n = m_Patches.size();
+    unsigned const threads = n < kPatchesForThreads ? 1u : get_ThreadCount();
+    if (threads <= 1) {
+        count(0, n, total);
+        return;
+    }
+    // Whole counts: their sums do not depend on the order the chunks finish in.
+    std::vector<std::vector<CAdj>> counts(threads);
+    parallel_for(n, kAdjacencyChunk, threads,
+                 [&](std::size_t begin, std::size_t end, unsigned worker) {
+                     count(begin, end, counts[worker]);
+                 });
+    for (std::vector<CAdj> const& part : counts) {
+        if (part.size() > total.size())
+            total.resize(part.size());
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            total[k].m_IntAdj += part[k].m_IntAdj;
+            total[k].m_ExtAdj += part[k].m_ExtAdj;
         }
     }
 }

@@ -4,8 +4,10 @@
 #include "core/analysis/patch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qtr {
@@ -180,6 +182,8 @@ public:
     int32_t reg_Patch(CPatch* patch);
     // Phase II sums over the class's patches.
     void Consolidate(CGridView const& layer);
+    // Adds the sides of the class's edge cells facing each other class to m_Adjacency.
+    void CountAdjacency(CGridView const& layer);
     // CIRCUM of every patch.
     void ComputeCIRCUM();
     // Adds the number of patch pairs joined within `threshold` cells to m_sumCONNECT;
@@ -192,7 +196,8 @@ public:
     // The squared-distance bound in cells below which two patches of the class join,
     // or -1 when none can (fewer than two patches, a threshold below one cell).
     int64_t JoinBound(double threshold) const;
-    // Within-class deviates and percentile scores for a patch companion metric.
+    // Within-class deviates and percentile scores for a patch companion metric, written to
+    // each patch's deviate record.
     void ComputeCSD(int32_t metric);
     void ComputeCPS(int32_t metric);
     double get_MedianOf(SortType sort) { return m_Median.get(sort); }
@@ -203,6 +208,49 @@ public:
 // block.
 bool CompanionSlot(int32_t metric, CPatchDATA::Block block, CPatchDATA::Slot& slot);
 double CompanionValue(CPatch const& p, CPatchDATA::Slot slot, bool percentile);
+
+// Mean and standard deviation that the deviates of one measure over a list divide by;
+// `none` when no deviate of the list has a value.
+struct CDeviateScale {
+    double mean = 0.0;
+    double sd = 1.0;
+    bool none = false;
+
+    double deviate(double v) const { return none ? -1000000.0 : (v - mean) / sd; }
+};
+// The scale of one measure over a patch list, summed in the list's order; an empty list
+// gives the default.
+CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot);
+
+// Percentile ranks of a list of values. A value's rank is that of its first equal in the
+// sorted list, where each entry has its position in that list unless it lies within 0.0001
+// of the entry before: then it has that entry's rank.
+class CPercentileRanking {
+public:
+    using Entry = std::pair<double, uint32_t>; // value, position in the rank array
+
+    // Ranks the entries, in list order, into ranks[position]; the entries are reordered.
+    // The ranking keeps the entries and `ranks` for RankOf.
+    void Rank(std::vector<Entry>& entries, int32_t* ranks);
+    // The rank of a value that may not be in the list: that of its equal, or -1.
+    int32_t RankOf(double v) const;
+
+private:
+    std::vector<Entry>* m_Entries = nullptr; // sorted
+    int32_t const* m_Ranks = nullptr;
+    // A list with a value that is not a number is ranked as the plain sort leaves it.
+    std::vector<double> m_Values;
+    std::vector<double> m_ValueRanks;
+};
+
+// The score of a rank within a list of n values (n >= 2); -1 for a value without a rank.
+inline double PercentileScore(int32_t rank, double last) {
+    return rank < 0 ? -1.0 : static_cast<double>(rank) / last * 100.0;
+}
+
+// Percentile ranks of one measure over a patch list, by position in the list; the score
+// of a list of one patch does not depend on it (ENN: -1, else 0).
+void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks);
 
 // Deviates and percentile scores of one measure over a patch list, written to a block.
 void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot);

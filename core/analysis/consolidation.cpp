@@ -274,10 +274,7 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
         ComputeConnect();
 }
 
-void CLandscape::ComputeLSD(int32_t metric) {
-    CPatchDATA::Slot slot;
-    if (!CompanionSlot(metric, CPatchDATA::blockLSD, slot))
-        return;
+CDeviateScale CLandscape::LandDeviateScale(CPatchDATA::Slot slot) const {
     bool const enn = slot == CPatchDATA::slotENN;
     double const N = static_cast<double>(to_int32(static_cast<double>(m_PatchRecords.size())));
     double S = 0.0, Q = 0.0;
@@ -291,24 +288,84 @@ void CLandscape::ComputeLSD(int32_t metric) {
         }
     }
     double const n = enn ? m_Sums.m_cntENN : N;
-    double mean = 0.0, sd = 1.0;
-    bool const none = enn && n == 0.0;
-    if (!none) {
+    CDeviateScale scale;
+    scale.none = enn && n == 0.0;
+    if (!scale.none) {
         double const variance = (Q * n - S * S) / (n * n);
-        mean = S / n;
+        scale.mean = S / n;
         // Identical values may leave a variance just below 0 by rounding: their deviates
         // are 0, as within a class.
-        sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
+        scale.sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
     }
+    return scale;
+}
+
+double CLandscape::LandPercentileRanks(CPatchDATA::Slot slot, std::vector<int32_t>& ranks) const {
+    bool const enn = slot == CPatchDATA::slotENN;
+    double const K =
+        enn ? std::trunc(m_Sums.m_cntENN)
+            : static_cast<double>(to_int32(static_cast<double>(m_PatchRecords.size())));
+    ranks.clear();
+    if (K < 1.0)
+        return K;
+    std::size_t total = 0;
+    for (auto const& c : m_Classes)
+        total += c->m_Patches.size();
+    ranks.assign(total, -1);
+    // The list holds the first K patches of the classes in order; ENN leaves out lone ones.
+    std::size_t const limit = static_cast<std::size_t>(K);
+    std::vector<CPercentileRanking::Entry> entries;
+    entries.reserve(std::min(limit, total));
+    std::size_t at = 0;
+    bool full = false;
+    for (auto const& c : m_Classes) {
+        CPatchList const& list = c->m_Patches;
+        if (!(enn && list.size() <= 1))
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (entries.size() >= limit) {
+                    full = true;
+                    break;
+                }
+                entries.emplace_back(CompanionValue(*list[i], slot, true),
+                                     static_cast<uint32_t>(at + i));
+            }
+        at += list.size();
+    }
+    CPercentileRanking ranking;
+    ranking.Rank(entries, ranks.data());
+    if (full) {
+        // Patches past the list take the rank of an equal value in it.
+        std::size_t listed = 0;
+        at = 0;
+        for (auto const& c : m_Classes) {
+            CPatchList const& list = c->m_Patches;
+            if (!(enn && list.size() <= 1))
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    if (++listed > limit)
+                        ranks[at + i] = ranking.RankOf(CompanionValue(*list[i], slot, true));
+            at += list.size();
+        }
+    }
+    return K;
+}
+
+double LandPercentileScore(int32_t rank, double K) {
+    if (rank < 0)
+        return -1.0;
+    return K == 1.0 ? 0.0 : static_cast<double>(rank) / (K - 1.0) * 100.0;
+}
+
+void CLandscape::ComputeLSD(int32_t metric) {
+    CPatchDATA::Slot slot;
+    if (!CompanionSlot(metric, CPatchDATA::blockLSD, slot))
+        return;
+    bool const enn = slot == CPatchDATA::slotENN;
+    CDeviateScale const scale = LandDeviateScale(slot);
     for (auto const& c : m_Classes) {
         bool const lone = enn && c->m_Patches.size() == 1;
-        for (CPatch* p : c->m_Patches) {
-            double& out = p->Deviates.at(CPatchDATA::blockLSD, slot);
-            if (none || lone)
-                out = -1000000.0;
-            else
-                out = (CompanionValue(*p, slot, false) - mean) / sd;
-        }
+        for (CPatch* p : c->m_Patches)
+            p->Deviates.at(CPatchDATA::blockLSD, slot) =
+                lone ? -1000000.0 : scale.deviate(CompanionValue(*p, slot, false));
     }
 }
 
@@ -316,47 +373,13 @@ void CLandscape::ComputeLPS(int32_t metric) {
     CPatchDATA::Slot slot;
     if (!CompanionSlot(metric, CPatchDATA::blockLPS, slot))
         return;
-    bool const enn = slot == CPatchDATA::slotENN;
-    double const K =
-        enn ? std::trunc(m_Sums.m_cntENN)
-            : static_cast<double>(to_int32(static_cast<double>(m_PatchRecords.size())));
-    if (K < 1.0) {
-        for (auto const& c : m_Classes)
-            for (CPatch* p : c->m_Patches)
-                p->Deviates.at(CPatchDATA::blockLPS, slot) = -1.0;
-        return;
-    }
-    std::size_t const limit = static_cast<std::size_t>(K);
-    std::vector<double> values;
-    values.reserve(std::min(limit, m_PatchRecords.size()));
-    for (auto const& c : m_Classes) {
-        if (enn && c->m_Patches.size() <= 1)
-            continue;
-        for (CPatch const* p : c->m_Patches) {
-            if (values.size() >= limit)
-                break;
-            values.push_back(CompanionValue(*p, slot, true));
-        }
-    }
-    std::sort(values.begin(), values.end());
-    std::vector<double> rank(values.size(), 0.0);
-    for (std::size_t k = 1; k < values.size(); ++k)
-        rank[k] =
-            std::fabs(values[k] - values[k - 1]) < 0.0001 ? rank[k - 1] : static_cast<double>(k);
-    for (auto const& c : m_Classes) {
-        bool const lone = enn && c->m_Patches.size() == 1;
-        for (CPatch* p : c->m_Patches) {
-            double& out = p->Deviates.at(CPatchDATA::blockLPS, slot);
-            double const v = CompanionValue(*p, slot, true);
-            auto it = std::lower_bound(values.begin(), values.end(), v);
-            if (lone || it == values.end() || *it != v)
-                out = -1.0;
-            else if (K == 1.0)
-                out = 0.0;
-            else
-                out = rank[static_cast<std::size_t>(it - values.begin())] / (K - 1.0) * 100.0;
-        }
-    }
+    std::vector<int32_t> ranks;
+    double const K = LandPercentileRanks(slot, ranks);
+    std::size_t at = 0;
+    for (auto const& c : m_Classes)
+        for (CPatch* p : c->m_Patches)
+            p->Deviates.at(CPatchDATA::blockLPS, slot) =
+                ranks.empty() ? -1.0 : LandPercentileScore(ranks[at++], K);
 }
 
 } // namespace qtr

@@ -93,6 +93,9 @@ struct CPhaseOneTables {
     CPairTable const* similarity = nullptr;
 };
 
+// The landscape percentile score of a rank among K values.
+double LandPercentileScore(int32_t rank, double K);
+
 // One analysed landscape: its patches, one record per class met, and the sums.
 class CLandscape {
 public:
@@ -152,9 +155,17 @@ public:
     void Consolidate(std::shared_ptr<ILayer_INT32> const& layer, int32_t run);
     void do_SimpleSUMS(CClass const& record);
     void ComputeConnect();
-    // Deviates and percentile scores within the landscape for a patch companion metric.
+    // Deviates and percentile scores within the landscape for a patch companion metric,
+    // written to each patch's deviate record.
     void ComputeLSD(int32_t metric);
     void ComputeLPS(int32_t metric);
+    // The scale of one measure's deviates within the landscape (ENN: without lone patches,
+    // whose deviates have no value).
+    CDeviateScale LandDeviateScale(CPatchDATA::Slot slot) const;
+    // Percentile ranks of one measure within the landscape, by position over the classes'
+    // lists in order (-1: no value); returns the count K the scores divide by, and leaves
+    // `ranks` empty when K < 1 (no score has a value).
+    double LandPercentileRanks(CPatchDATA::Slot slot, std::vector<int32_t>& ranks) const;
     // The class adjacency text of the consolidated landscape.
     std::shared_ptr<IAdjMatrix> gen_AdjMatrix(std::wstring const& source, int32_t run) const;
 

@@ -53,8 +53,9 @@ public:
     double at(Block block, Slot slot) const;
 };
 
-// The deviate record of a patch, made at its first write: a run that selects no companion
-// metric keeps none, and the record is most of a patch's size.
+// The deviate record of a patch, made at its first write by the record-writing passes
+// (CClass::ComputeCSD and the like); the analyst forms the scores as it writes the rows and
+// keeps none, as the record would be most of a patch's size.
 class CPatchDeviates {
 public:
     CPatchDeviates() = default;

@@ -209,6 +209,37 @@ TEST(ClassAdjacency, TextOfASmallGrid) {
                                L", 30, 0, 0,      0,      0\n");
 }
 
+// Classes of thousands of patches count their sides on several threads: the same counts,
+// inside and outside the landscape, as on one.
+TEST(ClassAdjacency, SameCountsOnOneThreadAndOnSeveral) {
+    TestGrid g(1.0, random_landscape(300, 300, 2, 0.0, 31));
+    CConsolidationSettings s;
+    s.contagion = s.interspersion = true;
+    auto run = [&](unsigned threads) {
+        Threads th(threads);
+        auto land = g.scan(4);
+        land->Consolidate(g.view, s);
+        return land;
+    };
+    std::shared_ptr<CLandscape> const one = run(1), many = run(5);
+    std::size_t largest = 0, outside = 0;
+    ASSERT_EQ(many->m_Classes.size(), one->m_Classes.size());
+    for (std::size_t k = 0; k < one->m_Classes.size(); ++k) {
+        std::vector<CAdj> const& a = one->m_Classes[k]->m_Sums.m_Adjacency;
+        std::vector<CAdj> const& b = many->m_Classes[k]->m_Sums.m_Adjacency;
+        largest = std::max(largest, one->m_Classes[k]->m_Patches.size());
+        ASSERT_EQ(b.size(), a.size()) << "class " << k;
+        for (std::size_t c = 0; c < a.size(); ++c) {
+            EXPECT_EQ(b[c].m_IntAdj, a[c].m_IntAdj) << "class " << k << " with " << c;
+            EXPECT_EQ(b[c].m_ExtAdj, a[c].m_ExtAdj) << "class " << k << " with " << c;
+            outside += static_cast<std::size_t>(a[c].m_ExtAdj);
+        }
+    }
+    EXPECT_GT(largest, 5000u) << "a class of more patches than the threads start at";
+    EXPECT_GT(outside, 0u);
+    EXPECT_EQ(bits_of(many->m_Sums.m_sumIJI), bits_of(one->m_Sums.m_sumIJI));
+}
+
 TEST(ClassAdjacency, EveryClassBackgroundGivesAnEmptyText) {
     TestGrid g({"33"});
     auto land = consolidated(g, 8);
