@@ -113,7 +113,7 @@ void CLandscape::Consolidate(std::shared_ptr<ILayer_INT32> const& layer, int32_t
     if (!m_Model)
         throw std::logic_error("consolidation needs the model of the landscape");
     if (!m_Grid || m_Grid->source != layer.get())
-        m_Grid = MakeGridCopy(*layer);
+        m_Grid = MakeGridView(layer);
     Consolidate(m_Grid->view, ReadConsolidationSettings(*m_Model));
 }
 

@@ -15,28 +15,19 @@ namespace qtr {
 
 namespace {
 
-// Marks of the one-thread scan: two bit maps over the grid.
+// Marks of the one-thread scan: a bit map over the grid.
 template <class B> struct BitMarks {
-    B& visited;
     B& queued;
-    bool IsVisited(int32_t r, int32_t c) const { return visited.IsSet(r, c); }
-    bool IsQueued(int32_t r, int32_t c) const { return queued.IsSet(r, c); }
-    void SetVisited(int32_t r, int32_t c) { visited.Set(r, c); }
-    void SetQueued(int32_t r, int32_t c) { queued.Set(r, c); }
+    bool IsQueued(std::size_t i) const { return queued.IsSet(i); }
+    void SetQueued(std::size_t i) { queued.Set(i); }
 };
 
 // Marks of the fills on several threads: a byte a cell, so that two fills never write
 // one word; a fill marks only the cells of its own patch.
 struct ByteMarks {
     uint8_t* marks;
-    std::size_t cols;
-    std::size_t at(int32_t r, int32_t c) const {
-        return static_cast<std::size_t>(r) * cols + static_cast<std::size_t>(c);
-    }
-    bool IsVisited(int32_t r, int32_t c) const { return marks[at(r, c)] & 2; }
-    bool IsQueued(int32_t r, int32_t c) const { return marks[at(r, c)] & 1; }
-    void SetVisited(int32_t r, int32_t c) { marks[at(r, c)] |= 2; }
-    void SetQueued(int32_t r, int32_t c) { marks[at(r, c)] |= 1; }
+    bool IsQueued(std::size_t i) const { return marks[i] != 0; }
+    void SetQueued(std::size_t i) { marks[i] = 1; }
 };
 
 // Rows of a band at least: the labels of a band's rows meet those of the next band once.
@@ -56,8 +47,7 @@ void CGridScanner::Bits::Reset(int32_t rows, int32_t cols) {
     m_Words.assign((static_cast<std::size_t>(rows) * m_Cols + 63) / 64, 0);
 }
 
-CGridScanner::CGridScanner(CProgressHooks progress)
-    : m_Progress(std::move(progress)), m_Stack(1024) {}
+CGridScanner::CGridScanner(CProgressHooks progress) : m_Progress(std::move(progress)) {}
 
 std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
                                                std::shared_ptr<CClassInfo const> distro,
@@ -81,22 +71,24 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         if (threads > 1 && layer.row_end - layer.row_bgn >= 2 * kBandRows && fills_StayInside()) {
             ScanInBands(threads);
             land.SortPatches();
-            return m_Landscape;
+            return std::move(m_Landscape);
         }
         // The stack is not reserved for the largest class: it grows when a fill needs it.
-        m_Visited.Reset(layer.rows, layer.cols);
+        // A fill queues exactly the cells of its patch: the queued cells are those met.
         m_Queued.Reset(layer.rows, layer.cols);
-        Bits& visited = m_Visited;
         Bits& queued = m_Queued;
+        std::size_t const cols = static_cast<std::size_t>(layer.cols);
         for (int32_t r = layer.row_bgn; r < layer.row_end; ++r) {
             m_Progress.position(r);
+            std::size_t const row_at = static_cast<std::size_t>(r) * cols;
             for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
-                if (visited.IsSet(r, c))
+                std::size_t const i = row_at + static_cast<std::size_t>(c);
+                if (queued.IsSet(i))
                     continue;
-                if (MeetOtherCell(r, c, layer.get_Cell(r, c)))
+                if (MeetOtherCell(r, c, layer.cells[i]))
                     continue;
                 CountBorderPatch(r, c);
-                auto patch = BuildPatch(r, c, visited, queued);
+                auto patch = BuildPatch(r, c, queued);
                 if (patch)
                     land.reg_Patch(std::move(patch));
             }
@@ -105,10 +97,11 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         }
         land.SortPatches();
     } catch (std::bad_alloc const&) {
+        m_Landscape.reset();
         log_Add(SEV_ERROR, L"Cannot allocate memory for landscape components.");
         throw;
     }
-    return m_Landscape;
+    return std::move(m_Landscape);
 }
 
 bool CGridScanner::MeetOtherCell(int32_t r, int32_t c, int32_t v) {
@@ -137,14 +130,12 @@ void CGridScanner::CountBorderPatch(int32_t r, int32_t c) {
     }
 }
 
-std::shared_ptr<CPatch> CGridScanner::BuildPatch(int32_t row, int32_t col, Bits& visited,
-                                                 Bits& queued) {
-    m_Stack.Clear();
-    if (visited.IsSet(row, col))
+std::shared_ptr<CPatch> CGridScanner::BuildPatch(int32_t row, int32_t col, Bits& queued) {
+    if (queued.IsSet(row, col))
         return nullptr;
     m_Landscape->reg_Class(m_Layer.get_Cell(row, col), true);
-    BitMarks<Bits> marks{visited, queued};
-    auto patch = FillPatch(row, col, m_NextPatchID, marks, m_Stack);
+    BitMarks<Bits> marks{queued};
+    auto patch = FillPatch(row, col, m_NextPatchID, marks, m_Scratch);
     ++m_NextPatchID;
     m_EdgeCells += patch->EdgeCells.size();
     return patch;
@@ -152,11 +143,21 @@ std::shared_ptr<CPatch> CGridScanner::BuildPatch(int32_t row, int32_t col, Bits&
 
 template <class Marks>
 std::shared_ptr<CPatch> CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& marks,
-                                                CPointStack& stack) const {
+                                                FillScratch& scratch) const {
     CGridView const& layer = m_Layer;
     CClassInfo const& info = *m_ClassInfo;
     int32_t const neighbours = m_Neighbours;
-    int32_t const d = layer.get_Cell(row, col);
+    std::size_t const cols = static_cast<std::size_t>(layer.cols);
+    int32_t const* const cells = layer.cells;
+    // Neighbour offsets in the row-major grid; the frame keeps every neighbour inside.
+    std::ptrdiff_t step[8];
+    for (int k = 0; k < 8; ++k)
+        step[k] =
+            std::ptrdiff_t{neighborRow[k]} * static_cast<std::ptrdiff_t>(cols) + neighborCol[k];
+    auto at = [cols](int32_t r, int32_t c) {
+        return static_cast<std::size_t>(r) * cols + static_cast<std::size_t>(c);
+    };
+    int32_t const d = cells[at(row, col)];
     std::shared_ptr<CPatch> patch;
     try {
         patch = std::make_shared<CPatch>(d, id, row, col);
@@ -164,66 +165,81 @@ std::shared_ptr<CPatch> CGridScanner::FillPatch(int32_t row, int32_t col, int32_
         throw std::runtime_error("Cannot allocate memory for new patches.");
     }
     CPatch& p = *patch;
-    marks.SetQueued(row, col);
-    int64_t perimeter = 0;
+    CPointStack& stack = scratch.stack;
+    std::vector<Coordinates>& edges = scratch.edges;
+    stack.Clear();
+    edges.clear();
+    // Counts of small integers: summed exactly, then stored once.
+    int64_t perimeter = 0, cell_count = 0, contig = 0;
+    int64_t int_like = 0, int_true = 0, int_back = 0, ext_like = 0, ext_true = 0, ext_back = 0;
+    int32_t min_x = p.MinX, max_x = p.MaxX, min_y = p.MinY, max_y = p.MaxY;
+    marks.SetQueued(at(row, col));
     int32_t c = col, r = row;
+    // Every cell popped was queued once, holds d and is not yet filled.
     do {
-        if (marks.IsVisited(r, c) || layer.get_Cell(r, c) != d)
-            continue;
-        marks.SetVisited(r, c);
+        std::size_t const i = at(r, c);
         if (m_PatchIDs)
-            m_PatchIDs[static_cast<std::size_t>(r) * static_cast<std::size_t>(layer.cols) +
-                       static_cast<std::size_t>(c)] = p.PatchID;
-        double contig = 1.0;
-        for (int i = 0; i < 8; ++i)
-            if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) == d)
-                contig += i < 4 ? 2.0 : 1.0;
-        p.CONTIG += contig;
+            m_PatchIDs[i] = p.PatchID;
+        int32_t v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = cells[static_cast<std::ptrdiff_t>(i) + step[k]];
+        contig += 1 + 2 * ((v[0] == d) + (v[1] == d) + (v[2] == d) + (v[3] == d)) + (v[4] == d) +
+                  (v[5] == d) + (v[6] == d) + (v[7] == d);
         bool edge = false;
-        for (int32_t i = 0; i < neighbours; ++i) {
-            int32_t const nr = r + neighborRow[i];
-            int32_t const nc = c + neighborCol[i];
-            int32_t const v = layer.get_Cell(nr, nc);
-            bool const orthogonal = i < 4;
-            bool push = false;
-            if (CClassInfo::is_Outside(v) && info.is_Background(v)) {
-                if (orthogonal) {
-                    ++perimeter;
-                    p.extBackAdj += 1.0;
-                    edge = true;
+        for (int32_t k = 0; k < neighbours; ++k) {
+            int32_t const w = v[k];
+            if (w == d) {
+                if (k < 4)
+                    ++int_like;
+                std::size_t const j =
+                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + step[k]);
+                if (!marks.IsQueued(j)) {
+                    marks.SetQueued(j);
+                    // Its rows above and below are read when it is popped, often next.
+                    __builtin_prefetch(cells + j - cols);
+                    __builtin_prefetch(cells + j + cols);
+                    if (!stack.Push(c + neighborCol[k], r + neighborRow[k]))
+                        throw std::runtime_error("Cannot allocate memory for new patches.");
                 }
-            } else if (v == d) {
-                if (orthogonal)
-                    p.intLikeAdj += 1.0;
-                push = true;
-            } else if (!orthogonal) {
-            } else if (v >= 0 && info.is_Background(v)) {
-                ++perimeter;
-                p.intBackAdj += 1.0;
-                edge = true;
-            } else if (v >= 0) {
-                ++perimeter;
-                p.intTrueAdj += 1.0;
-                edge = true;
-            } else if (v == -d) {
-                ++perimeter;
-                p.extLikeAdj += 1.0;
-                edge = true;
-            } else {
-                ++perimeter;
-                p.extTrueAdj += 1.0;
-                edge = true;
+                continue;
             }
-            if (push && !marks.IsVisited(nr, nc) && !marks.IsQueued(nr, nc)) {
-                marks.SetQueued(nr, nc);
-                if (!stack.Push(nc, nr))
-                    throw std::runtime_error("Cannot allocate memory for new patches.");
-            }
+            if (k >= 4)
+                continue;
+            ++perimeter;
+            edge = true;
+            if (CClassInfo::is_Outside(w) && info.is_Background(w))
+                ++ext_back;
+            else if (w >= 0 && info.is_Background(w))
+                ++int_back;
+            else if (w >= 0)
+                ++int_true;
+            else if (w == -d)
+                ++ext_like;
+            else
+                ++ext_true;
         }
-        p.register_Cell(r, c, edge);
+        ++cell_count;
+        min_y = std::min(min_y, r);
+        max_y = std::max(max_y, r);
+        min_x = std::min(min_x, c);
+        max_x = std::max(max_x, c);
+        if (edge)
+            edges.push_back(Coordinates{r, c});
     } while (stack.Pop(c, r));
-    // The list grew by doubling; a country-wide landscape holds tens of millions of them.
-    p.EdgeCells.shrink_to_fit();
+    p.MinX = min_x;
+    p.MaxX = max_x;
+    p.MinY = min_y;
+    p.MaxY = max_y;
+    p.CellCount = static_cast<double>(cell_count);
+    p.CONTIG = static_cast<double>(contig);
+    p.intLikeAdj = static_cast<double>(int_like);
+    p.intTrueAdj = static_cast<double>(int_true);
+    p.intBackAdj = static_cast<double>(int_back);
+    p.extLikeAdj = static_cast<double>(ext_like);
+    p.extTrueAdj = static_cast<double>(ext_true);
+    p.extBackAdj = static_cast<double>(ext_back);
+    // Sized exactly: a country-wide landscape holds tens of millions of these lists.
+    p.EdgeCells.assign(edges.begin(), edges.end());
     p.PerimeterSurfaceCount = perimeter;
     p.FinishMeasures(layer.cell_size);
     return patch;
@@ -263,7 +279,9 @@ void CGridScanner::ScanInBands(unsigned threads) {
 
     // Labels: every union keeps the smaller root, so the root of a patch is its first cell
     // in row order, the cell the one-thread scan starts its fill from.
-    std::vector<uint32_t> parent(static_cast<std::size_t>(layer.rows) * cols, kNoLabel);
+    // Each band sets its own rows first, so that the pages are touched in parallel; no
+    // other cell is read.
+    std::unique_ptr<uint32_t[]> parent(new uint32_t[static_cast<std::size_t>(layer.rows) * cols]);
     auto find = [&parent](uint32_t i) {
         while (parent[i] != i) {
             parent[i] = parent[parent[i]];
@@ -293,6 +311,7 @@ void CGridScanner::ScanInBands(unsigned threads) {
     m_Progress.position(layer.row_bgn);
     parallel_for(bands, 1, threads, [&](std::size_t b, std::size_t, unsigned) {
         int32_t const r0 = band_begin(b);
+        std::fill(parent.get() + index(r0, 0), parent.get() + index(band_end(b), 0), kNoLabel);
         for (int32_t r = r0; r < band_end(b); ++r)
             for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
                 int32_t const v = layer.get_Cell(r, c);
@@ -324,10 +343,15 @@ void CGridScanner::ScanInBands(unsigned threads) {
             }
     });
     std::vector<uint32_t> seeds;
+    // Where each band's seeds begin in `seeds`; one past the last band the end.
+    std::vector<std::size_t> band_first(bands + 1, 0);
     {
         std::size_t n = 0;
-        for (auto const& s : band_seeds)
-            n += s.size();
+        for (std::size_t b = 0; b < bands; ++b) {
+            band_first[b] = n;
+            n += band_seeds[b].size();
+        }
+        band_first[bands] = n;
         if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
             throw std::range_error("patch count out of range");
         seeds.reserve(n);
@@ -336,12 +360,12 @@ void CGridScanner::ScanInBands(unsigned threads) {
             s = std::vector<uint32_t>();
         }
     }
-    parent = std::vector<uint32_t>();
+    parent.reset();
 
     // The fills, from the seeds in parallel; each patch gets its rank as its id.
     std::vector<uint8_t> marks(static_cast<std::size_t>(layer.rows) * cols, 0);
     std::vector<std::shared_ptr<CPatch>> patches(seeds.size());
-    std::vector<CPointStack> stacks(threads, CPointStack(1024));
+    std::vector<FillScratch> scratch(threads);
     std::size_t const chunks = (seeds.size() + kFillChunk - 1) / kFillChunk;
     // Fills finished in each chunk of seeds.
     std::unique_ptr<std::atomic<std::size_t>[]> chunk_done(new std::atomic<std::size_t>[chunks]);
@@ -366,13 +390,11 @@ void CGridScanner::ScanInBands(unsigned threads) {
     parallel_for(
         seeds.size(), kFillChunk, threads,
         [&](std::size_t b, std::size_t e, unsigned worker) {
-            ByteMarks m{marks.data(), cols};
-            CPointStack& stack = stacks[worker];
+            ByteMarks m{marks.data()};
             for (std::size_t k = b; k < e; ++k) {
                 int32_t const r = static_cast<int32_t>(seeds[k] / cols);
                 int32_t const c = static_cast<int32_t>(seeds[k] % cols);
-                stack.Clear();
-                patches[k] = FillPatch(r, c, static_cast<int32_t>(k + 1), m, stack);
+                patches[k] = FillPatch(r, c, static_cast<int32_t>(k + 1), m, scratch[worker]);
             }
             chunk_done[b / kFillChunk].fetch_add(e - b, std::memory_order_release);
         },
@@ -388,24 +410,78 @@ void CGridScanner::ScanInBands(unsigned threads) {
     if (m_MemoryCheck)
         m_MemoryCheck(checked, edge_cells);
     marks = std::vector<uint8_t>();
-    stacks.clear();
+    scratch.clear();
     m_EdgeCells = edge_cells;
     m_NextPatchID = static_cast<int32_t>(seeds.size()) + 1;
 
-    // Registration in the one-thread scan's order: classes as they are first met, the
-    // patches at their seeds, and the counts of cells at the landscape's border.
-    std::size_t k = 0;
-    for (int32_t r = layer.row_bgn; r < layer.row_end; ++r)
-        for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
-            int32_t const v = layer.get_Cell(r, c);
-            // Cells of a patch other than its seed were met by its fill.
-            if (MeetOtherCell(r, c, v) || k >= seeds.size() || seeds[k] != index(r, c))
-                continue;
-            CountBorderPatch(r, c);
-            land.reg_Class(v, true);
-            land.reg_Patch(std::move(patches[k]));
-            ++k;
-        }
+    // Registration as the one-thread scan makes it: classes in the order they are first
+    // met (outside the landscape or as a patch's seed), each a landscape class once a seed
+    // of it is met; the patches by id; the counts of cells at the landscape's border. The
+    // bands walk their rows in parallel and keep, in cell order, each class's first
+    // meeting and its first meeting as a seed; replayed by band, they leave the classes
+    // as the one-thread walk does.
+    struct BandWalk {
+        std::vector<std::pair<int32_t, bool>> meetings;
+        int64_t back_border = 0;
+        int64_t border_patches = 0;
+    };
+    std::vector<BandWalk> walks(bands);
+    CClassInfo const& info = *m_ClassInfo;
+    parallel_for(bands, 1, threads, [&](std::size_t b, std::size_t, unsigned) {
+        BandWalk& w = walks[b];
+        // Per class: 1 once met, 2 once met as a seed.
+        std::vector<uint8_t> met(static_cast<std::size_t>(info.idx_end()), 0);
+        auto meet = [&](int32_t idx, bool seed) {
+            std::size_t const k = static_cast<std::size_t>(idx);
+            if (k >= met.size())
+                met.resize(k + 1, 0);
+            uint8_t const bit = seed ? 2 : 1;
+            if ((met[k] & bit) != 0 || (!seed && met[k] != 0))
+                return;
+            w.meetings.emplace_back(idx, seed);
+            met[k] |= static_cast<uint8_t>(bit | 1);
+        };
+        std::size_t k = band_first[b];
+        std::size_t const k_end = band_first[b + 1];
+        for (int32_t r = band_begin(b); r < band_end(b); ++r)
+            for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
+                int32_t const v = layer.get_Cell(r, c);
+                if (info.is_Background(v)) {
+                    if (v >= 0)
+                        for (int i = 0; i < 4; ++i)
+                            if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0)
+                                ++w.back_border;
+                    continue;
+                }
+                if (v < 0) {
+                    meet(-v, false);
+                    continue;
+                }
+                // Cells of a patch other than its seed were met by its fill.
+                if (k >= k_end || seeds[k] != index(r, c))
+                    continue;
+                for (int i = 0; i < 4; ++i)
+                    if (layer.get_Cell(r + neighborRow[i], c + neighborCol[i]) < 0) {
+                        ++w.border_patches;
+                        break;
+                    }
+                meet(v, true);
+                ++k;
+            }
+    });
+    int64_t back_border = 0, border_patches = 0;
+    for (BandWalk const& w : walks) {
+        for (auto const& m : w.meetings)
+            land.reg_Class(m.first, m.second);
+        back_border += w.back_border;
+        border_patches += w.border_patches;
+    }
+    walks.clear();
+    // Sums of ones: the same whether added one by one or at once.
+    land.m_Sums.m_BackBorderLength += static_cast<double>(back_border);
+    land.m_Sums.m_BorderPatchCount += static_cast<double>(border_patches);
+    for (auto& patch : patches)
+        land.reg_Patch(std::move(patch));
 }
 
 } // namespace qtr

@@ -26,8 +26,6 @@ public:
                                      std::shared_ptr<CClassInfo const> distro, int32_t neighbours,
                                      int32_t* patch_ids = nullptr);
 
-    std::shared_ptr<CLandscape> get_Landscape() const { return m_Landscape; }
-
     // Called after every row with the patches and edge cells found so far; it may throw
     // to stop a scan whose records will not fit.
     using MemoryCheck = std::function<void(std::size_t patches, std::size_t edge_cells)>;
@@ -39,14 +37,11 @@ private:
         Bits(int32_t rows, int32_t cols);
         // Clears every bit, keeping the storage when the size is the same.
         void Reset(int32_t rows, int32_t cols);
-        bool IsSet(int32_t r, int32_t c) const {
-            std::size_t i = index(r, c);
-            return (m_Words[i >> 6] >> (i & 63)) & 1u;
-        }
-        void Set(int32_t r, int32_t c) {
-            std::size_t i = index(r, c);
-            m_Words[i >> 6] |= uint64_t(1) << (i & 63);
-        }
+        bool IsSet(int32_t r, int32_t c) const { return IsSet(index(r, c)); }
+        void Set(int32_t r, int32_t c) { Set(index(r, c)); }
+        // By row-major index over the grid.
+        bool IsSet(std::size_t i) const { return (m_Words[i >> 6] >> (i & 63)) & 1u; }
+        void Set(std::size_t i) { m_Words[i >> 6] |= uint64_t(1) << (i & 63); }
 
     private:
         std::size_t index(int32_t r, int32_t c) const {
@@ -56,16 +51,23 @@ private:
         std::vector<uint64_t> m_Words;
     };
 
+    // What a fill reuses from patch to patch.
+    struct FillScratch {
+        CPointStack stack{1024};
+        std::vector<Coordinates> edges;
+    };
+
     // For a background cell, counts its sides facing the outside; for a cell outside the
     // landscape, registers its class. False for a cell of a patch.
     bool MeetOtherCell(int32_t r, int32_t c, int32_t v);
     // Counts a patch whose seed touches the outside of the landscape.
     void CountBorderPatch(int32_t r, int32_t c);
-    std::shared_ptr<CPatch> BuildPatch(int32_t row, int32_t col, Bits& visited, Bits& queued);
-    // The fill of one patch from its seed; `Marks` keeps the visited and queued cells.
+    std::shared_ptr<CPatch> BuildPatch(int32_t row, int32_t col, Bits& queued);
+    // The fill of one patch from its seed; `Marks` keeps the cells queued so far, which
+    // are the patch's cells once the fill is done.
     template <class Marks>
     std::shared_ptr<CPatch> FillPatch(int32_t row, int32_t col, int32_t id, Marks& marks,
-                                      CPointStack& stack) const;
+                                      FillScratch& scratch) const;
     // Finds the patches of a large grid on several threads: labels by row bands give each
     // patch's seed, the fills run from the seeds in parallel, and the registration then
     // walks the grid in the one-thread scan's order.
@@ -76,15 +78,16 @@ private:
 
     int32_t m_NextPatchID = 1;
     int32_t m_Neighbours = 8;
+    // The landscape being scanned, handed over when the scan ends: once it holds a view
+    // on a layer's cells, the layer must not change while anything keeps it.
     std::shared_ptr<CLandscape> m_Landscape;
     CGridView m_Layer;
     int32_t* m_PatchIDs = nullptr;
     CProgressHooks m_Progress;
     MemoryCheck m_MemoryCheck;
     std::size_t m_EdgeCells = 0;
-    CPointStack m_Stack;
+    FillScratch m_Scratch;
     // Kept between scans: a moving window scans many grids of one size.
-    Bits m_Visited{0, 0};
     Bits m_Queued{0, 0};
     std::shared_ptr<CClassInfo const> m_ClassInfo;
 };

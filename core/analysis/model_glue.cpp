@@ -15,26 +15,50 @@
 
 namespace qtr {
 
-std::shared_ptr<CGridCopy const> MakeGridCopy(ILayer_INT32 const& layer) {
-    auto copy = std::make_shared<CGridCopy>();
-    copy->source = &layer;
-    int32_t const rows = layer.get_RowCount();
-    int32_t const cols = layer.get_ColCount();
-    copy->cells.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-    std::size_t i = 0;
-    for (int32_t r = 0; r < rows; ++r)
-        for (int32_t c = 0; c < cols; ++c)
-            copy->cells[i++] = layer.get_Cell(r, c);
-    CGridView& v = copy->view;
-    v.cells = copy->cells.data();
-    v.rows = rows;
-    v.cols = cols;
+namespace {
+
+void set_Frame(CGridView& v, ILayer_INT32 const& layer) {
+    v.rows = layer.get_RowCount();
+    v.cols = layer.get_ColCount();
     v.row_bgn = layer.usr_row_bgn();
     v.row_end = layer.usr_row_end();
     v.col_bgn = layer.usr_col_bgn();
     v.col_end = layer.usr_col_end();
     v.cell_size = layer.get_CellSize();
+}
+
+} // namespace
+
+CGridCopy::~CGridCopy() {
+    if (lender)
+        lender->return_Cells();
+}
+
+std::shared_ptr<CGridCopy const> MakeGridCopy(ILayer_INT32 const& layer) {
+    auto copy = std::make_shared<CGridCopy>();
+    copy->source = &layer;
+    set_Frame(copy->view, layer);
+    int32_t const rows = copy->view.rows;
+    int32_t const cols = copy->view.cols;
+    copy->cells.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    std::size_t i = 0;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < cols; ++c)
+            copy->cells[i++] = layer.get_Cell(r, c);
+    copy->view.cells = copy->cells.data();
     return copy;
+}
+
+std::shared_ptr<CGridCopy const> MakeGridView(std::shared_ptr<ILayer_INT32 const> layer) {
+    auto view = std::make_shared<CGridCopy>();
+    int32_t const* cells = layer->lend_Cells();
+    if (!cells)
+        return MakeGridCopy(*layer);
+    view->source = layer.get();
+    view->lender = std::move(layer);
+    view->view.cells = cells;
+    set_Frame(view->view, *view->lender);
+    return view;
 }
 
 std::shared_ptr<CClassInfo const> MakeClassInfo(IClassDISTRO& distro) {
@@ -93,7 +117,7 @@ int CLandscape::Prepare(std::shared_ptr<ILayer_INT32> const& layer) {
     if (!m_Model)
         throw std::logic_error("phase I needs the model of the landscape");
     if (!m_Grid || m_Grid->source != layer.get())
-        m_Grid = MakeGridCopy(*layer);
+        m_Grid = MakeGridView(layer);
     CPhaseOneSettings const settings = ReadPhaseOneSettings(*m_Model);
     int32_t const idx_end = m_ClassInfo->idx_end();
     CPairTable depth, contrast, similarity;

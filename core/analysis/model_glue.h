@@ -17,14 +17,24 @@ class IModel_CAT;
 class ITable_SquareQTR;
 class IProgressReporter;
 
-// A plain copy of a class layer's cells (frame included) and the view on it.
+// A class layer's cells (frame included) and the view on them: the layer's own cells
+// when it lends them, else a plain copy.
 struct CGridCopy {
-    ILayer_INT32 const* source = nullptr; // the layer it was copied from
-    std::vector<int32_t> cells;
+    CGridCopy() = default;
+    CGridCopy(CGridCopy const&) = delete;
+    CGridCopy& operator=(CGridCopy const&) = delete;
+    ~CGridCopy();
+
+    ILayer_INT32 const* source = nullptr;       // the layer the view shows
+    std::vector<int32_t> cells;                 // the copy; empty when the cells are lent
+    std::shared_ptr<ILayer_INT32 const> lender; // kept alive while the view is out
     CGridView view;
 };
 
+// Always a copy.
 std::shared_ptr<CGridCopy const> MakeGridCopy(ILayer_INT32 const& layer);
+// A view on the layer's own cells when it lends them, else a copy.
+std::shared_ptr<CGridCopy const> MakeGridView(std::shared_ptr<ILayer_INT32 const> layer);
 
 // Background flags by census index and the patch cell count of a class distribution.
 std::shared_ptr<CClassInfo const> MakeClassInfo(IClassDISTRO& distro);

@@ -20,10 +20,10 @@ void CPointStack::Reserve(std::size_t n) {
         m_Points.reserve(n);
 }
 
-bool CPointStack::Push(int32_t col, int32_t row) {
+bool CPointStack::Grow(int32_t col, int32_t row) {
     try {
         std::size_t k = m_Points.size();
-        if (k == m_Points.capacity() && k > 0)
+        if (k > 0)
             m_Points.reserve(std::min<std::size_t>(2 * k, k + 10000000));
         m_Points.push_back(Point{col, row});
     } catch (std::bad_alloc const&) {
@@ -31,15 +31,6 @@ bool CPointStack::Push(int32_t col, int32_t row) {
     } catch (std::length_error const&) {
         return false;
     }
-    return true;
-}
-
-bool CPointStack::Pop(int32_t& col, int32_t& row) {
-    if (m_Points.empty())
-        return false;
-    col = m_Points.back().col;
-    row = m_Points.back().row;
-    m_Points.pop_back();
     return true;
 }
 

@@ -20,8 +20,21 @@ public:
 
     explicit CPointStack(long reserve);
 
-    bool Push(int32_t col, int32_t row);
-    bool Pop(int32_t& col, int32_t& row);
+    // False when the stack cannot grow.
+    bool Push(int32_t col, int32_t row) {
+        if (m_Points.size() == m_Points.capacity())
+            return Grow(col, row);
+        m_Points.push_back(Point{col, row});
+        return true;
+    }
+    bool Pop(int32_t& col, int32_t& row) {
+        if (m_Points.empty())
+            return false;
+        col = m_Points.back().col;
+        row = m_Points.back().row;
+        m_Points.pop_back();
+        return true;
+    }
     void Clear() { m_Points.clear(); }
     bool Empty() const { return m_Points.empty(); }
     std::size_t Size() const { return m_Points.size(); }
@@ -29,6 +42,8 @@ public:
     void Reserve(std::size_t n);
 
 private:
+    bool Grow(int32_t col, int32_t row);
+
     std::vector<Point> m_Points;
 };
 

@@ -28,18 +28,26 @@ std::shared_ptr<CLandscape> CScanner::Scan(std::shared_ptr<ILayer_INT32> layer,
     m_DISTRO = distro;
     if (distro->get_CellCountBG_NOT() < 1.0)
         return nullptr;
-    m_Layer = layer;
-    m_PidLayer = pid_layer;
     std::shared_ptr<CGridCopy const> grid;
     std::vector<int32_t> ids;
     std::shared_ptr<CLandscape> land;
     try {
-        grid = MakeGridCopy(*layer);
-        if (pid_layer)
-            ids.assign(grid->cells.size(), 0);
+        grid = MakeGridView(layer);
+        CGridView const& v = grid->view;
+        // The ids go straight into a patch-id layer of the same frame that takes them.
+        int32_t* id_cells = nullptr;
+        bool written = false;
+        if (pid_layer) {
+            id_cells = pid_layer->get_WritableCells();
+            written = id_cells && pid_layer->get_RowCount() == v.rows &&
+                      pid_layer->get_ColCount() == v.cols;
+            if (!written) {
+                ids.assign(static_cast<std::size_t>(v.rows) * static_cast<std::size_t>(v.cols), 0);
+                id_cells = ids.data();
+            }
+        }
         int32_t const rule = m_Model->get_IntegerProperty(NEIGHBORHOOD_RULE, 0);
-        land =
-            m_Grid.Scan(grid->view, MakeClassInfo(*distro), rule, pid_layer ? ids.data() : nullptr);
+        land = m_Grid.Scan(v, MakeClassInfo(*distro), rule, id_cells);
         if (!land)
             return nullptr;
         land->m_Model = m_Model;
@@ -47,8 +55,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(std::shared_ptr<ILayer_INT32> layer,
         land->m_Grid = grid;
         for (auto& c : land->m_Classes)
             c->m_DISTRO = distro;
-        if (pid_layer) {
-            CGridView const& v = grid->view;
+        if (pid_layer && !written) {
             for (int32_t r = v.row_bgn; r < v.row_end; ++r)
                 for (int32_t c = v.col_bgn; c < v.col_end; ++c) {
                     int32_t id =
@@ -64,7 +71,6 @@ std::shared_ptr<CLandscape> CScanner::Scan(std::shared_ptr<ILayer_INT32> layer,
         log_Add(SEV_ERROR, L"Cannot allocate memory for landscape components.");
         throw;
     }
-    m_Landscape = land;
     return land;
 }
 

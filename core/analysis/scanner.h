@@ -40,10 +40,7 @@ private:
     std::shared_ptr<IModel_CAT> m_Model;
     std::shared_ptr<IProgressReporter> m_Progress;
     CGridScanner m_Grid;
-    std::shared_ptr<ILayer_INT32> m_Layer;
-    std::shared_ptr<ILayer_INT32> m_PidLayer;
     std::shared_ptr<IClassDISTRO> m_DISTRO;
-    std::shared_ptr<CLandscape> m_Landscape;
 };
 
 std::shared_ptr<IScanner> Mk_Scanner(std::shared_ptr<IModel_CAT> model,

@@ -62,9 +62,13 @@ int CCensus::register_cell(int value, bool raw) {
     if (raw) {
         // The caller passes a cell that already holds one of our indices.
         idx = static_cast<int>(m);
+    } else if (m == m_LastMagnitude) {
+        idx = m_LastIndex;
     } else {
         auto const found = m_ValueMap.find(m);
         idx = found != m_ValueMap.end() ? found->second : add_class(m);
+        m_LastMagnitude = m;
+        m_LastIndex = idx;
     }
     if (idx < idx_bgn(true)) {
         log_Add(SEV_ERROR, format_Message(L"Erroneous cell value: %d [idx: %d, a: %d]", value, idx,

@@ -85,6 +85,9 @@ private:
     std::uint64_t m_ClassLimit = 0;
     // Entries from index 2 on with any cell, kept as cells are counted.
     std::uint64_t m_ClassCount = 0;
+    // The last magnitude looked up and its index: neighbouring cells mostly share a class.
+    std::int64_t m_LastMagnitude = -1;
+    int m_LastIndex = 0;
 };
 
 } // namespace qtr

@@ -52,7 +52,22 @@ std::shared_ptr<ILayer_INT32> CLayer_INT32MEM::make_CloneINT32(bool) {
     return nullptr;
 }
 
+std::int32_t const* CLayer_INT32MEM::lend_Cells() const {
+    m_Lent.fetch_add(1);
+    return m_CellPtr;
+}
+
+void CLayer_INT32MEM::return_Cells() const {
+    m_Lent.fetch_sub(1);
+}
+
+void CLayer_INT32MEM::check_NotLent() const {
+    if (m_Lent.load() != 0)
+        throw std::logic_error("the layer's cells are read by a landscape and cannot change");
+}
+
 bool CLayer_INT32MEM::import_Row(int row, int const* values) {
+    check_NotLent();
     // Read at every call: a driver may complete the description while importing.
     std::int64_t const no_data = magnitude(m_Info->get_NoDataValue());
     int const background = static_cast<int>(-magnitude(m_Info->get_BackgroundValue()));
@@ -73,6 +88,7 @@ void CLayer_INT32MEM::export_Row(int row, int* out) const {
 }
 
 void CLayer_INT32MEM::transform(ITransformerINT32 const& t) {
+    check_NotLent();
     for (auto& cell : m_Cells)
         cell = t(cell);
 }

@@ -5,6 +5,7 @@
 #include "core/services/layer_info.h"
 #include "core/services/layer_mem_frame.h"
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -63,6 +64,15 @@ public:
     // Keeps the user cells whose map point is set and recounts the census from them;
     // with `clear` the others become -2.
     virtual void ApplyMASK(CCheckMap const& map, bool clear) = 0;
+
+    // The stored cells, row-major over the framed matrix (get_RowCount() by
+    // get_ColCount()), when get_Cell reads them unchanged; empty when the layer cannot
+    // lend them. Until as many return_Cells calls follow, the layer refuses to change.
+    virtual std::int32_t const* lend_Cells() const { return nullptr; }
+    virtual void return_Cells() const {}
+    // The stored cells, row-major over the framed matrix, when a non-zero value written
+    // there is what set_Cell stores for it; empty otherwise.
+    virtual std::int32_t* get_WritableCells() { return nullptr; }
 };
 
 // Moves cells of the listed census indices to `target`, keeping their sign.
@@ -103,6 +113,8 @@ public:
     bool LoadSNAPSHOT() override;
     bool DropSNAPSHOT() override;
     void ApplyMASK(CCheckMap const& map, bool clear) override;
+    std::int32_t const* lend_Cells() const override;
+    void return_Cells() const override;
 
     // The snapshot file's path; empty before the first save.
     std::wstring const& get_SnapshotName() const { return m_SnapshotName; }
@@ -117,6 +129,11 @@ private:
     std::wstring m_SnapshotName;
     // True only while the snapshot file holds a complete copy of the cells.
     bool m_SnapshotComplete = false;
+    // Views out on the cells: a scan's landscape reads them in place.
+    mutable std::atomic<int> m_Lent{0};
+
+    // Throws while a view is out: its landscape would read cells it was not built from.
+    void check_NotLent() const;
 };
 
 // A new empty layer for the description with frame width 1, or an empty pointer when

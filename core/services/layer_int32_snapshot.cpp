@@ -48,6 +48,9 @@ bool CLayer_INT32MEM::SaveSNAPSHOT() {
 
 bool CLayer_INT32MEM::LoadSNAPSHOT() {
     try {
+        // A landscape still reads the cells in place.
+        if (m_Lent.load() != 0)
+            return false;
         if (!m_Snapshot.is_open() || !m_SnapshotComplete)
             return false;
         std::streamsize const bytes =

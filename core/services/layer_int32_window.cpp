@@ -8,6 +8,7 @@ namespace qtr {
 
 double CLayer_INT32MEM::copy_WND(ILayer_INT32 const* source, CStencil const* stencil,
                                  bool allow_outside) {
+    check_NotLent();
     // The window's cells carry the source's class indices.
     m_Census = source->get_Census()->clone();
     m_Census->reset_counts();
@@ -46,6 +47,7 @@ double CLayer_INT32MEM::copy_WND(ILayer_INT32 const* source, CStencil const* ste
 }
 
 void CLayer_INT32MEM::copy_RECT(ILayer_INT32 const* source, int origin_row, int origin_col) {
+    check_NotLent();
     m_Census = source->get_Census()->clone();
     m_Census->reset_counts();
     int const background = -2;
@@ -67,6 +69,7 @@ void CLayer_INT32MEM::copy_RECT(ILayer_INT32 const* source, int origin_row, int 
 }
 
 void CLayer_INT32MEM::ApplyMASK(CCheckMap const& map, bool clear) {
+    check_NotLent();
     m_Census->reset_counts();
     std::int64_t const ox = map.m_OriginX;
     std::int64_t const oy = map.m_OriginY;

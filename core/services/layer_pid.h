@@ -35,8 +35,7 @@ public:
     bool LoadSNAPSHOT() override { return false; }
     bool DropSNAPSHOT() override { return false; }
     void ApplyMASK(CCheckMap const&, bool) override {}
-
-private:
+    std::int32_t* get_WritableCells() override { return m_Cells.data(); }
 };
 
 // A new patch-id layer with frame width 1. Throws only when memory runs out.

@@ -42,6 +42,21 @@ private:
     std::shared_ptr<qtr::ISession> m_Previous;
 };
 
+// A landscape reading the cells in place would see the loaded ones: no load meanwhile.
+TEST_F(Snapshot, NoLoadWhileTheCellsAreLent) {
+    fs::path const dataset = m_Dir.path() / "land.asc";
+    std::ofstream(dataset) << "grid";
+    auto layer = layer_for(qtr::from_path(dataset));
+    ASSERT_TRUE(layer->SaveSNAPSHOT());
+    layer->set_Cell(1, 1, 77);
+    ASSERT_NE(layer->lend_Cells(), nullptr);
+    EXPECT_FALSE(layer->LoadSNAPSHOT());
+    EXPECT_EQ(layer->get_Cell(1, 1), 77);
+    layer->return_Cells();
+    EXPECT_TRUE(layer->LoadSNAPSHOT());
+    EXPECT_NE(layer->get_Cell(1, 1), 77);
+}
+
 TEST_F(Snapshot, SaveChangeLoadRestoresTheCellsAndDropRemovesTheFile) {
     fs::path const dataset = m_Dir.path() / "land.asc";
     std::ofstream(dataset) << "grid";
