@@ -4,9 +4,9 @@
 //   patch_scan_bench            2,500², 5,000² and 10,000² cells, each in its own process
 //   patch_scan_bench <side>...  the given sizes
 
+#include "bench_grid.h"
 #include "core/analysis/grid_scanner.h"
 #include "core/analysis/landscape.h"
-#include "landscape_gen.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,20 +29,10 @@ double seconds_since(Clock::time_point t0) {
 
 void run(int32_t side) {
     auto t0 = Clock::now();
-    std::vector<int32_t> cells =
-        qtr_bench::generate_clustered(side, 42u + static_cast<unsigned>(side));
+    qtr_bench::ClusteredGrid const grid(side);
+    qtr::CGridView const& view = grid.view;
+    auto const& info = grid.info;
     double const t_gen = seconds_since(t0);
-
-    qtr::CGridView view;
-    view.cells = cells.data();
-    view.rows = view.cols = side + 2;
-    view.row_bgn = view.col_bgn = 1;
-    view.row_end = view.col_end = side + 1;
-    view.cell_size = 10.0;
-    auto info = std::make_shared<qtr::CClassInfo>();
-    info->background.assign(13, 0);
-    info->background[2] = 1;
-    info->cells_bg_not = static_cast<double>(side) * side;
 
     t0 = Clock::now();
     qtr::CGridScanner scanner;

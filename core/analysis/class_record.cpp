@@ -314,13 +314,9 @@ void CClass::CountAdjacency(CGridView const& layer) {
 }
 
 void CClass::ComputeCIRCUM() {
-    for (CPatch* p : m_Patches) {
-        p->CIRCUM = 0.0;
-        if (p->EdgeCells.size() < 2)
-            continue;
-        double d2 = static_cast<double>(CircumscribingDiameter2(p->EdgeCells));
-        p->CIRCUM = 1.0 - p->CellCount * 4.0 / (d2 * 3.1415);
-    }
+    CHullScratch scratch;
+    for (CPatch* p : m_Patches)
+        p->ComputeCIRCUM(&scratch);
 }
 
 int64_t CClass::JoinBound(double threshold) const {

@@ -135,7 +135,7 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
     int64_t done = 0;
     for (auto const& rec : m_Classes) {
         CClass& c = *rec;
-        if (st.circle)
+        if (st.circle && !m_CircumKnown)
             c.ComputeCIRCUM();
         c.Consolidate(layer);
         c.m_Sums.m_CellAreaHA = hf;

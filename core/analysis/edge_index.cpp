@@ -211,50 +211,55 @@ void CEdgeIndex::nearest_other(int32_t row, int32_t col, int32_t label, int32_t 
 }
 
 int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells) {
+    CHullScratch scratch;
+    return CircumscribingDiameter2(cells, scratch);
+}
+
+int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells, CHullScratch& s) {
     if (cells.size() < 2)
         return 0;
     // The farthest pair of outer corners of two cells a, b is (|dr| + 1)^2 + (|dc| + 1)^2,
     // and two distinct cells always beat a cell with itself, so the value is the squared
-    // diameter of all corners; the diameter lies on their convex hull, which needs only the
-    // leftmost and rightmost cell of every row.
-    struct Span {
-        int32_t row, lo, hi;
-    };
-    std::vector<Span> spans;
-    spans.reserve(cells.size());
-    for (Coordinates const& c : cells)
-        spans.push_back(Span{c.row, c.col, c.col});
-    std::sort(spans.begin(), spans.end(),
-              [](Span const& a, Span const& b) { return a.row < b.row; });
-    std::vector<Span> rows;
-    for (Span const& s : spans) {
-        if (!rows.empty() && rows.back().row == s.row) {
-            rows.back().lo = std::min(rows.back().lo, s.lo);
-            rows.back().hi = std::max(rows.back().hi, s.hi);
-        } else {
-            rows.push_back(s);
+    // diameter of all corners. The diameter lies on their convex hull, which needs only the
+    // leftmost and rightmost corner on every corner row, and those come from the leftmost
+    // and rightmost cell of the two rows that meet there: no sort is needed.
+    int32_t top = cells.front().row, bottom = top;
+    for (Coordinates const& c : cells) {
+        top = std::min(top, c.row);
+        bottom = std::max(bottom, c.row);
+    }
+    std::size_t const n = static_cast<std::size_t>(static_cast<int64_t>(bottom) - top + 1);
+    s.lo.assign(n, std::numeric_limits<int32_t>::max());
+    s.hi.assign(n, std::numeric_limits<int32_t>::min());
+    for (Coordinates const& c : cells) {
+        std::size_t const r = static_cast<std::size_t>(static_cast<int64_t>(c.row) - top);
+        s.lo[r] = std::min(s.lo[r], c.col);
+        s.hi[r] = std::max(s.hi[r], c.col);
+    }
+    using P = CHullScratch::Point;
+    std::vector<P>& pts = s.points;
+    pts.clear();
+    // Corner row j lies between cell rows j - 1 and j; points in ascending (y, x) order.
+    for (std::size_t j = 0; j <= n; ++j) {
+        int64_t left = std::numeric_limits<int64_t>::max();
+        int64_t right = std::numeric_limits<int64_t>::min();
+        for (std::size_t r = j == 0 ? 0 : j - 1; r <= j && r < n; ++r) {
+            if (s.lo[r] > s.hi[r])
+                continue; // no cell on this row
+            left = std::min<int64_t>(left, s.lo[r]);
+            right = std::max<int64_t>(right, static_cast<int64_t>(s.hi[r]) + 1);
         }
+        if (left > right)
+            continue;
+        int64_t const y = static_cast<int64_t>(top) + static_cast<int64_t>(j);
+        pts.push_back(P{left, y});
+        pts.push_back(P{right, y});
     }
-    struct P {
-        int64_t x, y;
-    };
-    std::vector<P> pts;
-    pts.reserve(rows.size() * 4);
-    for (Span const& s : rows) {
-        pts.push_back(P{s.lo, s.row});
-        pts.push_back(P{s.lo, static_cast<int64_t>(s.row) + 1});
-        pts.push_back(P{static_cast<int64_t>(s.hi) + 1, s.row});
-        pts.push_back(P{static_cast<int64_t>(s.hi) + 1, static_cast<int64_t>(s.row) + 1});
-    }
-    std::sort(pts.begin(), pts.end(),
-              [](P const& a, P const& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-    pts.erase(std::unique(pts.begin(), pts.end(),
-                          [](P const& a, P const& b) { return a.x == b.x && a.y == b.y; }),
-              pts.end());
     auto cross = [](P const& o, P const& a, P const& b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };
-    std::vector<P> hull(2 * pts.size());
+    std::vector<P>& hull = s.hull;
+    hull.resize(2 * pts.size());
     std::size_t k = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
         while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
@@ -266,10 +271,10 @@ int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells) {
             --k;
         hull[k++] = pts[i - 1];
     }
-    hull.resize(k > 1 ? k - 1 : k);
+    std::size_t const m = k > 1 ? k - 1 : k;
     int64_t best = 0;
-    for (std::size_t i = 0; i < hull.size(); ++i)
-        for (std::size_t j = i + 1; j < hull.size(); ++j) {
+    for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = i + 1; j < m; ++j) {
             int64_t dx = hull[i].x - hull[j].x;
             int64_t dy = hull[i].y - hull[j].y;
             best = std::max(best, dx * dx + dy * dy);

@@ -18,6 +18,25 @@ constexpr std::size_t kPairChunk = 256;
 constexpr std::size_t kFarChunk = 16;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
+
+// Positions of the patches in the order the scan found them (by id), so that patches whose
+// boxes share the layer's rows follow each other; the list's own order when the ids are
+// not one to n.
+std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches) {
+    std::size_t const n = patches.size();
+    std::vector<uint32_t> order(n, static_cast<uint32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        int64_t const id = patches[i]->PatchID;
+        if (id < 1 || id > static_cast<int64_t>(n) ||
+            order[static_cast<std::size_t>(id - 1)] != n) {
+            for (std::size_t k = 0; k < n; ++k)
+                order[k] = static_cast<uint32_t>(k);
+            break;
+        }
+        order[static_cast<std::size_t>(id - 1)] = static_cast<uint32_t>(i);
+    }
+    return order;
+}
 } // namespace
 
 void CLandscapeDATA::Reset(bool all) {
@@ -127,16 +146,20 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // Measures of one patch alone, then those between patches. Each patch's own measures
     // read only the grid and write only the patch, so they are spread over threads, each
     // with its scratch; the border total is summed afterwards in patch order.
-    bool const own = st.gyration || st.core || st.contrast;
+    bool const own = st.gyration || st.core || st.contrast || st.circle;
+    m_CircumKnown = false;
     if (own) {
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
+        // A patch's measures do not depend on the order the patches are taken in.
+        std::vector<uint32_t> const order = scan_order(patches);
         parallel_for(
             n, kOwnMeasuresChunk, threads,
             [&](std::size_t b, std::size_t e, unsigned worker) {
                 CBoxScratch& s = scratch[worker];
-                for (std::size_t i = b; i < e; ++i) {
+                for (std::size_t q = b; q < e; ++q) {
+                    std::size_t const i = order[q];
                     CPatch& p = *patches[i];
                     if (st.gyration)
                         p.RofG = p.ComputeRofG(layer, st.neighbours, &s);
@@ -145,6 +168,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                     if (st.contrast)
                         border[i] = p.ComputeECON(layer, *tables.contrast, st.default_contrast,
                                                   *m_ClassInfo);
+                    if (st.circle)
+                        p.ComputeCIRCUM(&s.hull);
                     s.ReleaseLargeBox();
                 }
             },
@@ -153,6 +178,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             m_TotalContrastBorder += b;
         if (st.contrast && n > 0)
             m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
+        m_CircumKnown = st.circle;
     } else {
         for (std::size_t i = 0; i < n; ++i)
             m_Progress.position(static_cast<int64_t>(i + 1));

@@ -82,6 +82,8 @@ struct CPhaseOneSettings {
     // Joined pairs of each class for the connectance, counted in the same pair search.
     bool joined_pairs = false;
     double threshold = 0.0; // metres
+    // The circumscribing circle of every patch, taken up by the consolidation.
+    bool circle = false;
 };
 
 // The class tables of phase I; a table may be absent when its computation is off.
@@ -104,6 +106,8 @@ public:
 
     CLandscapeDATA m_Sums;
     double m_TotalContrastBorder = 0.0;
+    // Every patch's CIRCUM is set (by phase I), and the consolidation need not make it.
+    bool m_CircumKnown = false;
     std::vector<std::shared_ptr<CPatch>> m_PatchRecords; // owns the patches; sorted by class
     CPatchList m_PatchList;                              // registration order
     CQTR_MedianCalculator<CPatchList> m_Median;

@@ -1,5 +1,6 @@
 #include "core/analysis/model_glue.h"
 
+#include "core/analysis/consolidation.h"
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
@@ -108,6 +109,7 @@ CPhaseOneSettings ReadPhaseOneSettings(IModel_CAT& model) {
     s.nearest = tasks.m_NNE;
     s.joined_pairs = model.get_MetricStatus(cCONNECT, 3) || model.get_MetricStatus(lCONNECT, 4);
     s.threshold = model.get_DoubleProperty(clTHRESHOLD_DISTANCE, 0);
+    s.circle = ReadConsolidationSettings(model).circle;
     return s;
 }
 

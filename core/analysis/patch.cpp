@@ -1,5 +1,6 @@
 #include "core/analysis/patch.h"
 
+#include "core/analysis/edge_index.h"
 #include "core/analysis/point_stack.h"
 
 #include <algorithm>
@@ -30,67 +31,116 @@ const Member kMembers[4][CPatchDATA::slotCOUNT] = {
 #undef QTR_MEMBER
 };
 
-// Byte map over a patch's bounding box.
+// Byte map over a patch's bounding box and a ring of one cell around it. The ring holds
+// the cells that may border the patch, and stops every fill without a bounds test.
 struct BoxMap {
-    int32_t x0, y0;
-    int64_t w, h;
+    int32_t x0, y0; // layer position of the ring's first cell
+    int64_t w, h;   // with the ring
     std::vector<uint8_t>& bits;
 
-    // Zeroes `storage` to the box unless it already holds the patch's fill.
-    BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled = false)
-        : x0(p.MinX), y0(p.MinY), w(static_cast<int64_t>(p.MaxX) - p.MinX + 1),
-          h(static_cast<int64_t>(p.MaxY) - p.MinY + 1), bits(storage) {
-        if (!filled)
-            bits.assign(static_cast<std::size_t>(w * h), 0);
-    }
+    // Clears `storage` to the box unless it already holds the patch's fill.
+    BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled = false);
 
-    bool inside(int32_t r, int32_t c) const {
-        int64_t x = static_cast<int64_t>(c) - x0;
-        int64_t y = static_cast<int64_t>(r) - y0;
-        return x >= 0 && x < w && y >= 0 && y < h;
-    }
-    uint8_t& at(int32_t r, int32_t c) {
-        return bits[static_cast<std::size_t>((static_cast<int64_t>(r) - y0) * w +
-                                             (static_cast<int64_t>(c) - x0))];
+    std::size_t index(int32_t r, int32_t c) const {
+        return static_cast<std::size_t>((static_cast<int64_t>(r) - y0) * w +
+                                        (static_cast<int64_t>(c) - x0));
     }
 };
 
-constexpr uint8_t kPatch = 1;
-constexpr uint8_t kQueued = 2;
+constexpr uint8_t kPatch = 1;  // a cell of the patch (not yet eroded or counted)
+constexpr uint8_t kRing = 2;   // outside the box
+constexpr uint8_t kListed = 4; // a bordering cell whose mask was applied
+constexpr uint8_t kCell = 8;   // a cell of the patch, eroded or not
 
-// Marks the patch's cells (both bits) with a fill from the seed under the neighbour rule.
+BoxMap::BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled)
+    : x0(p.MinX - 1), y0(p.MinY - 1), w(static_cast<int64_t>(p.MaxX) - p.MinX + 3),
+      h(static_cast<int64_t>(p.MaxY) - p.MinY + 3), bits(storage) {
+    if (filled)
+        return;
+    bits.assign(static_cast<std::size_t>(w * h), 0);
+    std::fill(bits.begin(), bits.begin() + w, kRing);
+    std::fill(bits.end() - w, bits.end(), kRing);
+    for (int64_t j = 1; j + 1 < h; ++j) {
+        bits[static_cast<std::size_t>(j * w)] = kRing;
+        bits[static_cast<std::size_t>(j * w + w - 1)] = kRing;
+    }
+}
+
+// Span fill from the map cell (`row`, `col`) over the cells `member(row, col)` accepts,
+// under the neighbour rule: every run of members on a row is taken at once and handed to
+// `take(row, first, last)`, which must make them non-members. The ring is never a member.
 // Returns false when the stack cannot grow.
-bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CPointStack& stack,
-                std::vector<int64_t>* col_count, std::vector<int64_t>* row_count) {
-    int32_t const d = p.m_Class;
-    Coordinates const seed = p.EdgeCells.front();
-    map.at(seed.row, seed.col) |= kQueued;
-    if (!stack.Push(seed.col, seed.row))
+template <class Member, class Take>
+bool fill_runs(BoxMap const& map, int32_t row, int32_t col, int32_t k, CPointStack& stack,
+               Member member, Take take) {
+    int64_t const w = map.w;
+    int64_t const reach = k == 8 ? 1 : 0;
+    stack.Clear();
+    if (!stack.Push(col, row))
         return false;
     int32_t c = 0, r = 0;
     while (stack.Pop(c, r)) {
-        uint8_t& cell = map.at(r, c);
-        if (cell & kPatch)
+        if (!member(r, c))
             continue;
-        cell |= kPatch;
-        if (col_count) {
-            ++(*col_count)[static_cast<std::size_t>(c - map.x0)];
-            ++(*row_count)[static_cast<std::size_t>(r - map.y0)];
-        }
-        for (int32_t i = 0; i < k; ++i) {
-            int32_t nr = r + neighborRow[i];
-            int32_t nc = c + neighborCol[i];
-            if (!map.inside(nr, nc) || layer.get_Cell(nr, nc) != d)
+        int64_t lo = c, hi = c;
+        while (member(r, lo - 1))
+            --lo;
+        while (member(r, hi + 1))
+            ++hi;
+        take(r, lo, hi);
+        for (int32_t nr : {r - 1, r + 1}) {
+            if (nr < 0 || nr >= map.h)
                 continue;
-            uint8_t& n = map.at(nr, nc);
-            if (n & (kPatch | kQueued))
-                continue;
-            n |= kQueued;
-            if (!stack.Push(nc, nr))
-                return false;
+            int64_t const a = std::max<int64_t>(lo - reach, 0);
+            int64_t const b = std::min<int64_t>(hi + reach, w - 1);
+            bool in_run = false;
+            for (int64_t x = a; x <= b; ++x) {
+                bool const m = member(nr, x);
+                if (m && !in_run && !stack.Push(static_cast<int32_t>(x), nr))
+                    return false;
+                in_run = m;
+            }
         }
     }
     return true;
+}
+
+// Marks the patch's cells with a fill from the seed under the neighbour rule, keeps the
+// first and last column of the patch on every row of the map, and counts the cells by
+// column and row when asked. Returns false when the stack cannot grow.
+bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CBoxScratch& sc,
+                bool count) {
+    int32_t const d = p.m_Class;
+    uint8_t* const bits = map.bits.data();
+    int64_t const w = map.w;
+    int32_t const x0 = map.x0, y0 = map.y0;
+    Coordinates const seed = p.EdgeCells.front();
+    auto member = [&](int32_t r, int64_t x) {
+        if (bits[static_cast<int64_t>(r) * w + x] & (kPatch | kRing))
+            return false;
+        return layer.get_Cell(r + y0, static_cast<int32_t>(x + x0)) == d;
+    };
+    sc.first.assign(static_cast<std::size_t>(map.h), w);
+    sc.last.assign(static_cast<std::size_t>(map.h), -1);
+    if (count) {
+        sc.cols.assign(static_cast<std::size_t>(w - 2), 0);
+        sc.rows.assign(static_cast<std::size_t>(map.h - 2), 0);
+    }
+    auto take = [&](int32_t r, int64_t lo, int64_t hi) {
+        uint8_t* row = bits + static_cast<int64_t>(r) * w;
+        for (int64_t x = lo; x <= hi; ++x)
+            row[x] = kPatch | kCell;
+        std::size_t const j = static_cast<std::size_t>(r);
+        sc.first[j] = std::min(sc.first[j], lo);
+        sc.last[j] = std::max(sc.last[j], hi);
+        if (count) {
+            sc.rows[static_cast<std::size_t>(r - 1)] += hi - lo + 1;
+            int64_t* cols = sc.cols.data();
+            for (int64_t x = lo - 1; x < hi; ++x)
+                ++cols[x];
+        }
+    };
+    return fill_runs(map, seed.row - y0, seed.col - x0, k, sc.stack, member, take);
 }
 
 double median_position(std::vector<int64_t> const& counts, double half) {
@@ -104,14 +154,13 @@ double median_position(std::vector<int64_t> const& counts, double half) {
     return static_cast<double>(counts.size());
 }
 
-// Half-widths of the rows of a circle mask: offsets (dx, dy) with sqrt(dx^2 + dy^2) <= r.
-// Empty for a radius below 0.4.
-std::vector<int64_t> circle_spans(double r) {
-    std::vector<int64_t> spans;
+// Appends the half-widths of the rows of a circle mask to `spans`: offsets (dx, dy) with
+// sqrt(dx^2 + dy^2) <= r, rows dy = -f .. f for f = floor(r). Returns f, or -1 (nothing
+// appended) for a radius below 0.4.
+int64_t append_circle_spans(double r, std::vector<int64_t>& spans) {
     if (!(r >= 0.4))
-        return spans;
+        return -1;
     int64_t f = static_cast<int64_t>(std::floor(r));
-    spans.assign(static_cast<std::size_t>(2 * f + 1), -1);
     for (int64_t dy = -f; dy <= f; ++dy) {
         int64_t w = -1;
         while (w + 1 <= f) {
@@ -122,9 +171,52 @@ std::vector<int64_t> circle_spans(double r) {
             else
                 break;
         }
-        spans[static_cast<std::size_t>(dy + f)] = w;
+        spans.push_back(w);
     }
-    return spans;
+    return f;
+}
+
+// The mask of radius r from the scratch's masks, made at its first use.
+CBoxScratch::Mask const& mask_of(CBoxScratch& sc, double r) {
+    static CBoxScratch::Mask const none{0.0, 0, -1};
+    if (!(r >= 0.4))
+        return none;
+    for (CBoxScratch::Mask const& m : sc.masks)
+        if (m.radius == r)
+            return m;
+    std::size_t const first = sc.spans.size();
+    int64_t const half = append_circle_spans(r, sc.spans);
+    sc.masks.push_back(CBoxScratch::Mask{r, first, half});
+    return sc.masks.back();
+}
+
+// The edge depths, in cells, of a patch's class against every class (the outside classes
+// share their indexes): whether they are all one value, and whether each is a cell or more.
+struct DepthRow {
+    double first;
+    bool uniform;
+    bool at_least_one;
+};
+
+DepthRow depth_row(int32_t cls, CPairTable const& depth, double cell_size) {
+    // The row is read for every patch: a table of many classes takes the general way.
+    constexpr int32_t kLongRow = 64;
+    if (depth.idx_end() > kLongRow)
+        return DepthRow{0.0, false, false};
+    int32_t const end = std::max(depth.idx_end(), 1);
+    DepthRow row{depth.GetValue(cls, 0) / cell_size, true, true};
+    for (int32_t b = 0; b < end; ++b) {
+        double const r = depth.GetValue(cls, b) / cell_size;
+        row.uniform = row.uniform && r == row.first;
+        row.at_least_one = row.at_least_one && r >= 1.0;
+    }
+    return row;
+}
+
+// Whether every cell of the patch lies beside a cell of another class inside the layer.
+bool edge_cells_alone(CPatch const& p, CGridView const& layer) {
+    return static_cast<double>(p.EdgeCells.size()) == p.CellCount && p.MinY >= 1 && p.MinX >= 1 &&
+           p.MaxY + 1 < layer.rows && p.MaxX + 1 < layer.cols;
 }
 
 } // namespace
@@ -138,13 +230,19 @@ double CPatchDATA::at(Block block, Slot slot) const {
 
 void CBoxScratch::ReleaseLargeBox() {
     constexpr std::size_t kLargeBox = std::size_t(1) << 22;
-    if (bits.capacity() <= kLargeBox && stack.Capacity() <= kLargeBox)
+    if (bits.capacity() <= kLargeBox && stack.Capacity() <= kLargeBox &&
+        spans.capacity() <= kLargeBox && hull.lo.capacity() <= kLargeBox)
         return;
     marked = nullptr;
     bits = std::vector<uint8_t>();
     cols = std::vector<int64_t>();
     rows = std::vector<int64_t>();
+    first = std::vector<int64_t>();
+    last = std::vector<int64_t>();
     stack = CPointStack(0);
+    masks = std::vector<Mask>();
+    spans = std::vector<int64_t>();
+    hull = CHullScratch();
 }
 
 CPatch::CPatch(int32_t cls, int32_t id, int32_t row, int32_t col)
@@ -213,24 +311,24 @@ double CPatch::ComputeRofG(CGridView const& layer, int32_t k, CBoxScratch* scrat
     if (n < 1.9)
         return 0.5;
     BoxMap map(*this, s.bits);
-    std::vector<int64_t>& cols = s.cols;
-    std::vector<int64_t>& rows = s.rows;
-    cols.assign(static_cast<std::size_t>(map.w), 0);
-    rows.assign(static_cast<std::size_t>(map.h), 0);
-    s.stack.Clear();
-    if (!mark_patch(*this, layer, k, map, s.stack, &cols, &rows))
+    int64_t const h = map.h - 2;
+    if (!mark_patch(*this, layer, k, map, s, true))
         throw std::runtime_error("Memory allocation error in GYRATE routine");
     s.marked = this;
     double const half = n * 0.5;
-    double const x = median_position(cols, half);
-    double const y = median_position(rows, half);
+    double const x = median_position(s.cols, half);
+    double const y = median_position(s.rows, half);
+    // Row-major over the box, offsets from its first column and row.
     double sum = 0.0;
-    for (int64_t j = 0; j < map.h; ++j) {
-        for (int64_t i = 0; i < map.w; ++i) {
-            if (!(map.bits[static_cast<std::size_t>(j * map.w + i)] & kPatch))
+    for (int64_t j = 0; j < h; ++j) {
+        uint8_t const* row = map.bits.data() + (j + 1) * map.w + 1;
+        double const dy = static_cast<double>(j) + 0.5 - y;
+        // Columns outside the patch's own on this row hold none of its cells.
+        int64_t const last = s.last[static_cast<std::size_t>(j + 1)] - 1;
+        for (int64_t i = s.first[static_cast<std::size_t>(j + 1)] - 1; i <= last; ++i) {
+            if (!(row[i] & kPatch))
                 continue;
             double dx = static_cast<double>(i) + 0.5 - x;
-            double dy = static_cast<double>(j) + 0.5 - y;
             double d2 = dx * dx + dy * dy;
             if (d2 >= 0.0001)
                 sum += std::sqrt(d2);
@@ -306,106 +404,106 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
     bool const filled = sc.marked == this;
     // The erosion below changes the map: no later pass may take it up.
     sc.marked = nullptr;
+    double const s = layer.cell_size;
+    DepthRow const depths = depth_row(m_Class, edge_depth, s);
+    // Each cell then loses itself to the cell of another class beside it.
+    if (depths.at_least_one && edge_cells_alone(*this, layer))
+        return true;
     BoxMap map(*this, sc.bits, filled);
     CPointStack& stack = sc.stack;
-    if (!filled) {
-        stack.Clear();
-        if (!mark_patch(*this, layer, k, map, stack, nullptr, nullptr))
-            throw std::runtime_error("Memory allocation error in CORE routine (A : " +
-                                     std::to_string(stack.Size()) + ")");
-    }
+    if (!filled && !mark_patch(*this, layer, k, map, sc, false))
+        throw std::runtime_error(
+            "Memory allocation error in CORE routine (A : " + std::to_string(stack.Size()) + ")");
 
-    std::vector<CCell> list;
-    if (!BuildNeighborList(layer, list))
-        throw std::runtime_error("Memory allocation error in CORE routine (B)");
-
-    double const s = layer.cell_size;
-    // No listed cell lies farther than this from a cell of the patch: a radius that
+    // No bordering cell lies farther than this from a cell of the patch: a radius that
     // reaches it erodes the whole patch, and no mask of that size is needed.
-    double const reach = std::sqrt(static_cast<double>(map.w) * static_cast<double>(map.w) +
-                                   static_cast<double>(map.h) * static_cast<double>(map.h)) +
-                         1.0;
+    double const bw = static_cast<double>(map.w - 2), bh = static_cast<double>(map.h - 2);
+    double const reach = std::sqrt(bw * bw + bh * bh) + 1.0;
+    uint8_t* const bits = map.bits.data();
+    int64_t const w = map.w;
+    // Every cell beside the patch (four sides, inside the layer) of another class erodes
+    // the cells within its class's depth; each is applied once, and as the erosion is the
+    // union of the masks their order does not matter.
+    bool any = false;
     bool eroded_all = false;
-    int32_t m = static_cast<int32_t>(list.front().get_Val());
-    double radius = edge_depth.GetValue(m_Class, m) / s;
-    std::vector<int64_t> spans;
-    auto make_mask = [&](char const* stage) {
-        if (radius >= reach) {
-            eroded_all = true;
-            return;
-        }
-        try {
-            spans = circle_spans(radius);
-        } catch (std::bad_alloc const&) {
-            throw std::runtime_error(std::string("Memory allocation error in CORE routine (") +
-                                     stage + ")");
-        }
-    };
-    make_mask("C");
-    for (CCell const& cell : list) {
-        if (eroded_all)
-            break;
-        int32_t v = static_cast<int32_t>(cell.get_Val());
-        if (v != m) {
-            m = v;
-            radius = edge_depth.GetValue(m_Class, m) / s;
-            make_mask("D");
+    int32_t last = 0;
+    CBoxScratch::Mask const* mask = nullptr;
+    try {
+        for (Coordinates const& e : EdgeCells) {
+            for (int32_t i = 0; i < 4 && !eroded_all; ++i) {
+                int32_t const r = e.row + neighborRow[i];
+                int32_t const c = e.col + neighborCol[i];
+                uint8_t& seen = bits[map.index(r, c)];
+                if ((seen & (kCell | kListed)) || !layer.is_WithinBorders(r, c))
+                    continue;
+                // A cell beside the patch and not in it is of another class; its class
+                // matters only when the depth does.
+                int32_t v = last;
+                if (!depths.uniform) {
+                    v = layer.get_Cell(r, c);
+                    if (v == m_Class)
+                        continue;
+                }
+                seen = static_cast<uint8_t>(seen | kListed);
+                if (!any || v != last) {
+                    double const radius =
+                        depths.uniform ? depths.first : edge_depth.GetValue(m_Class, v) / s;
+                    if (radius >= reach) {
+                        eroded_all = true;
+                        break;
+                    }
+                    mask = &mask_of(sc, radius);
+                    last = v;
+                }
+                any = true;
+                int64_t const f = mask->half;
+                if (f < 0)
+                    continue;
+                int64_t const* spans = sc.spans.data() + mask->first + f;
+                int64_t const y = static_cast<int64_t>(r) - map.y0;
+                int64_t const x = static_cast<int64_t>(c) - map.x0;
+                int64_t const dy_lo = std::max<int64_t>(-f, -y);
+                int64_t const dy_hi = std::min<int64_t>(f, map.h - 1 - y);
+                for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
+                    int64_t const half = spans[dy];
+                    if (half < 0)
+                        continue;
+                    int64_t const x_lo = std::max<int64_t>(x - half, 0);
+                    int64_t const x_hi = std::min<int64_t>(x + half, w - 1);
+                    uint8_t* row = bits + (y + dy) * w;
+                    for (int64_t xx = x_lo; xx <= x_hi; ++xx)
+                        row[xx] = static_cast<uint8_t>(row[xx] & ~kPatch);
+                }
+            }
             if (eroded_all)
                 break;
         }
-        if (spans.empty())
-            continue;
-        int64_t f = static_cast<int64_t>(spans.size() / 2);
-        for (int64_t dy = -f; dy <= f; ++dy) {
-            int64_t w = spans[static_cast<std::size_t>(dy + f)];
-            if (w < 0)
-                continue;
-            int64_t y = static_cast<int64_t>(cell.get_Row()) + dy - map.y0;
-            if (y < 0 || y >= map.h)
-                continue;
-            int64_t x_lo = std::max<int64_t>(static_cast<int64_t>(cell.get_Col()) - w - map.x0, 0);
-            int64_t x_hi =
-                std::min<int64_t>(static_cast<int64_t>(cell.get_Col()) + w - map.x0, map.w - 1);
-            uint8_t* row = map.bits.data() + y * map.w;
-            for (int64_t x = x_lo; x <= x_hi; ++x)
-                row[x] = static_cast<uint8_t>(row[x] & ~kPatch);
-        }
+    } catch (std::bad_alloc const&) {
+        throw std::runtime_error("Memory allocation error in CORE routine (D)");
     }
+    if (!any && !eroded_all)
+        throw std::runtime_error("Memory allocation error in CORE routine (B)");
     if (eroded_all)
         return true;
 
-    for (int64_t j = 0; j < map.h; ++j) {
-        for (int64_t i = 0; i < map.w; ++i) {
-            std::size_t start = static_cast<std::size_t>(j * map.w + i);
-            if (!(map.bits[start] & kPatch))
+    // Core areas in the order of their first cell, row by row.
+    auto member = [&](int32_t r, int64_t x) { return (bits[r * w + x] & kPatch) != 0; };
+    double count = 0.0;
+    auto take = [&](int32_t r, int64_t lo, int64_t hi) {
+        uint8_t* row = bits + static_cast<int64_t>(r) * w;
+        for (int64_t x = lo; x <= hi; ++x)
+            row[x] = static_cast<uint8_t>(row[x] & ~kPatch);
+        count += static_cast<double>(hi - lo + 1);
+    };
+    for (int64_t j = 1; j + 1 < map.h; ++j) {
+        int64_t const last = sc.last[static_cast<std::size_t>(j)];
+        for (int64_t i = sc.first[static_cast<std::size_t>(j)]; i <= last; ++i) {
+            if (!(bits[j * w + i] & kPatch))
                 continue;
-            map.bits[start] = static_cast<uint8_t>(map.bits[start] & ~kQueued);
-            stack.Clear();
-            int32_t sr = static_cast<int32_t>(j + map.y0);
-            int32_t sc = static_cast<int32_t>(i + map.x0);
-            if (!stack.Push(sc, sr))
+            count = 0.0;
+            if (!fill_runs(map, static_cast<int32_t>(j), static_cast<int32_t>(i), k, stack, member,
+                           take))
                 throw std::runtime_error("Memory allocation error in CORE routine (E)");
-            double count = 0.0;
-            int32_t c = 0, r = 0;
-            while (stack.Pop(c, r)) {
-                uint8_t& cell = map.at(r, c);
-                if (!(cell & kPatch))
-                    continue;
-                cell = static_cast<uint8_t>(cell & ~kPatch);
-                count += 1.0;
-                for (int32_t n = 0; n < k; ++n) {
-                    int32_t nr = r + neighborRow[n];
-                    int32_t nc = c + neighborCol[n];
-                    if (!map.inside(nr, nc))
-                        continue;
-                    uint8_t& nb = map.at(nr, nc);
-                    if ((nb & kPatch) && (nb & kQueued)) {
-                        nb = static_cast<uint8_t>(nb & ~kQueued);
-                        if (!stack.Push(nc, nr))
-                            throw std::runtime_error("Memory allocation error in CORE routine (E)");
-                    }
-                }
-            }
             CoreAreas.push_back(count);
             CORE += count;
             if (CORE > CellCount)
@@ -413,6 +511,15 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
         }
     }
     return true;
+}
+
+void CPatch::ComputeCIRCUM(CHullScratch* scratch) {
+    CIRCUM = 0.0;
+    if (EdgeCells.size() < 2)
+        return;
+    CHullScratch local;
+    double d2 = static_cast<double>(CircumscribingDiameter2(EdgeCells, scratch ? *scratch : local));
+    CIRCUM = 1.0 - CellCount * 4.0 / (d2 * 3.1415);
 }
 
 } // namespace qtr

@@ -17,8 +17,9 @@ namespace qtr {
     X(PARA)                                                                                        \
     X(SHAPE)                                                                                       \
     X(FRAC)                                                                                        \
-    X(LINEAR) X(CIRCUM) X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI)      \
-        X(ENN) X(FNN) X(ECON)
+    X(LINEAR)                                                                                      \
+    X(CIRCUM)                                                                                      \
+    X(CONTIG) X(CORE) X(NCORE) X(CAI) X(ADEPTH) X(MDEPTH) X(PROX) X(SIMI) X(ENN) X(FNN) X(ECON)
 
 // Standardised deviates and percentile scores of a patch: within its class (CSD_, CPS_)
 // and within the landscape (LSD_, LPS_).
@@ -113,13 +114,33 @@ private:
 
 class CPatch;
 
+// Buffers of the circumscribing circle: the outer extremes of every row of edge cells and
+// the corner points on the way to their convex hull.
+struct CHullScratch {
+    struct Point {
+        int64_t x, y;
+    };
+    std::vector<int32_t> lo, hi;
+    std::vector<Point> points, hull;
+};
+
 // Buffers the per-box passes of phase I reuse from patch to patch, and the patch whose
 // filled map they hold, so that the core pass takes up the gyration pass's fill.
 struct CBoxScratch {
-    std::vector<uint8_t> bits;
-    std::vector<int64_t> cols, rows;
+    std::vector<uint8_t> bits;        // the box with a ring of one cell around it
+    std::vector<int64_t> cols, rows;  // the filled cells by column and row of the box
+    std::vector<int64_t> first, last; // the fill's first and last column on each map row
     CPointStack stack{0};
     CPatch const* marked = nullptr;
+    // Erosion masks met so far, by radius in cells: half-widths of their rows in `spans`.
+    struct Mask {
+        double radius;
+        std::size_t first;
+        int64_t half;
+    };
+    std::vector<Mask> masks;
+    std::vector<int64_t> spans;
+    CHullScratch hull;
 
     // Frees the buffers of a box above a few million cells: each thread of phase I keeps
     // its own scratch, and the largest boxes would otherwise stay allocated once per thread.
@@ -189,6 +210,8 @@ public:
     // Sets CORE and the core-area list.
     bool ComputeCORE(CGridView const& layer, int32_t neighbours, CPairTable const& edge_depth,
                      CBoxScratch* scratch = nullptr);
+    // Sets CIRCUM from the circle around the edge cells.
+    void ComputeCIRCUM(CHullScratch* scratch = nullptr);
 };
 
 // The smallest box holding the boxes of the given patches (at least one).

@@ -14,7 +14,7 @@ namespace {
 CPhaseOneSettings everything(int rule, double cs) {
     CPhaseOneSettings s;
     s.neighbours = rule;
-    s.core = s.contrast = s.gyration = true;
+    s.core = s.contrast = s.gyration = s.circle = true;
     s.proximity = s.similarity = s.nearest = s.joined_pairs = true;
     s.default_contrast = 0.37;
     s.search_radius = 4.5 * cs;
@@ -60,7 +60,7 @@ void expect_same_measures(CLandscape const& one, CLandscape const& many) {
         SCOPED_TRACE(testing::Message() << "patch " << a.PatchID);
         ASSERT_EQ(b.PatchID, a.PatchID);
         for (auto field : {&CPatch::RofG, &CPatch::CORE, &CPatch::ECON, &CPatch::ENN, &CPatch::PROX,
-                           &CPatch::SIMI})
+                           &CPatch::SIMI, &CPatch::CIRCUM})
             ASSERT_EQ(bits_of(b.*field), bits_of(a.*field));
         ASSERT_EQ(b.CoreAreas.size(), a.CoreAreas.size());
         for (std::size_t k = 0; k < a.CoreAreas.size(); ++k)
@@ -84,6 +84,10 @@ TEST(PhaseOneThreads, SameBitsOnOneThreadAndOnSeveral) {
         CPhaseOneSettings const s = everything(rule, cs);
         auto const one = prepared_on(1, g, rule, s, t.view);
         ASSERT_GT(one->m_PatchRecords.size(), 500u) << "more patches than one chunk";
+        // The circle is made in the pass over the patches, as the class record makes it.
+        EXPECT_TRUE(one->m_CircumKnown);
+        for (auto const& p : one->m_PatchRecords)
+            ASSERT_EQ(bits_of(p->CIRCUM), bits_of(reference_circum(*p))) << p->PatchID;
         for (unsigned threads : {2u, 7u}) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
             auto const many = prepared_on(threads, g, rule, s, t.view);
@@ -97,7 +101,8 @@ TEST(PhaseOneThreads, SameBitsOnOneThreadAndOnSeveral) {
 // A cancel request met in the pass over each patch's own measures stops it before every
 // patch is done, on one thread at once and on several at the next report.
 TEST(PhaseOneThreads, CancelStopsThePassOverThePatches) {
-    TestGrid g(1.0, random_landscape(700, 700, 8, 0.6, 17));
+    // Enough patches that four threads take several of the pool's progress steps.
+    TestGrid g(1.0, random_landscape(1200, 1200, 8, 0.6, 17));
     CPhaseOneSettings s;
     s.neighbours = 8;
     s.gyration = s.core = true;
@@ -118,7 +123,7 @@ TEST(PhaseOneThreads, CancelStopsThePassOverThePatches) {
         std::size_t done = 0;
         for (auto const& p : land->m_PatchRecords)
             done += p->RofG != 0.0;
-        ASSERT_GT(land->m_PatchRecords.size(), 50000u);
+        ASSERT_GT(land->m_PatchRecords.size(), 300000u);
         // Not the check after the last patch: threads stop while patches are left.
         EXPECT_LT(done, land->m_PatchRecords.size());
     }

@@ -1,0 +1,54 @@
+// The per-box pass of phase I (gyration and core areas, edge depth of one cell) and the
+// circumscribing circle of every patch, on a generated clustered landscape; the scan is
+// not timed. QTR_THREADS=1 for one thread.
+//
+//   box_pass_bench [side]   (default 2,500 cells)
+
+#include "bench_grid.h"
+#include "core/analysis/grid_scanner.h"
+#include "core/analysis/landscape.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using Clock = std::chrono::steady_clock;
+    int32_t const side = argc > 1 ? static_cast<int32_t>(std::atoi(argv[1])) : 2500;
+    if (side < 1) {
+        std::fprintf(stderr, "side must be a positive number of cells\n");
+        return 2;
+    }
+    qtr_bench::ClusteredGrid const grid(side);
+    qtr::CGridView const& view = grid.view;
+    auto const& info = grid.info;
+    qtr::CGridScanner scanner;
+    auto land = scanner.Scan(view, info, 8);
+
+    qtr::CPairTable depth = qtr::CPairTable::Fixed(10.0);
+    qtr::CPhaseOneSettings s;
+    s.neighbours = 8;
+    s.core = s.gyration = true;
+    qtr::CPhaseOneTables t;
+    t.edge_depth = &depth;
+    auto t0 = Clock::now();
+    land->Prepare(view, s, t);
+    double const t_box = std::chrono::duration<double>(Clock::now() - t0).count();
+    t0 = Clock::now();
+    for (auto const& cls : land->m_Classes)
+        cls->ComputeCIRCUM();
+    double const t_circle = std::chrono::duration<double>(Clock::now() - t0).count();
+    double core = 0.0, gyrate = 0.0, circle = 0.0;
+    for (auto const& p : land->m_PatchRecords) {
+        core += p->CORE;
+        gyrate += p->RofG;
+        circle += p->CIRCUM;
+    }
+    std::printf("%6d² cells  %9zu patches  gyration+core %6.3f s  circle %6.3f s  "
+                "(sums %.6f %.6f %.6f)\n",
+                side, land->m_PatchRecords.size(), t_box, t_circle, core, gyrate, circle);
+    return 0;
+}
