@@ -15,6 +15,8 @@ constexpr int32_t kLeafSize = 32;
 constexpr int kMaxDepth = 60;
 // Edge cells from which an index is built on several threads.
 constexpr std::size_t kParallelBuild = std::size_t(1) << 16;
+// Leaves gathered for one patch, beyond which its cells search the whole tree each.
+constexpr std::size_t kPatchLeaves = 24;
 } // namespace
 
 CEdgeIndex::CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
@@ -169,45 +171,160 @@ void CEdgeIndex::build_parallel(unsigned threads) {
     }
 }
 
+namespace {
+
+// Squared distance from (row, col) to the part of the box [rmin, rmax] x [cmin, cmax] that
+// lies in the window; -1 when none does.
+inline int64_t clipped_dist2(int32_t rmin, int32_t rmax, int32_t cmin, int32_t cmax,
+                             CEdgeIndex::Window const& w, int32_t row, int32_t col) {
+    int32_t const r0 = std::max(rmin, w.rlo), r1 = std::min(rmax, w.rhi);
+    int32_t const c0 = std::max(cmin, w.clo), c1 = std::min(cmax, w.chi);
+    if (r0 > r1 || c0 > c1)
+        return -1;
+    int64_t dr = 0, dc = 0;
+    if (row < r0)
+        dr = static_cast<int64_t>(r0) - row;
+    else if (row > r1)
+        dr = static_cast<int64_t>(row) - r1;
+    if (col < c0)
+        dc = static_cast<int64_t>(c0) - col;
+    else if (col > c1)
+        dc = static_cast<int64_t>(col) - c1;
+    return dr * dr + dc * dc;
+}
+
+} // namespace
+
+void CEdgeIndex::scan_leaf(Node const& node, int32_t row, int32_t col, int32_t label, int32_t lo,
+                           int32_t hi, Window const& w, int64_t& best) const {
+    for (int32_t i = node.begin; i < node.end; ++i) {
+        Point const& p = m_Points[static_cast<std::size_t>(i)];
+        if (p.label == label || p.label < lo || p.label > hi)
+            continue;
+        if (p.row < w.rlo || p.row > w.rhi || p.col < w.clo || p.col > w.chi)
+            continue;
+        int64_t dr = static_cast<int64_t>(p.row) - row;
+        int64_t dc = static_cast<int64_t>(p.col) - col;
+        int64_t d2 = dr * dr + dc * dc;
+        if (d2 < best)
+            best = d2;
+    }
+}
+
 void CEdgeIndex::nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
-                               int64_t& best) const {
+                               Window const& w, int64_t& best) const {
     if (m_Nodes.empty())
         return;
-    int32_t stack[128];
+    // Each entry holds a node and its distance, so that a node is dropped without reading
+    // it once the best distance has shrunk below it.
+    struct Pending {
+        int32_t node;
+        int64_t d2;
+    };
+    Pending stack[128];
     int n = 0;
-    stack[n++] = 0;
+    {
+        Node const& root = m_Nodes.front();
+        int64_t const d2 = clipped_dist2(root.rmin, root.rmax, root.cmin, root.cmax, w, row, col);
+        if (d2 < 0)
+            return;
+        stack[n++] = Pending{0, d2};
+    }
     while (n > 0) {
-        Node const& node = m_Nodes[static_cast<std::size_t>(stack[--n])];
+        Pending const top = stack[--n];
+        if (top.d2 >= best)
+            continue;
+        Node const& node = m_Nodes[static_cast<std::size_t>(top.node)];
         if (node.label_max < lo || node.label_min > hi)
             continue;
         if (node.label_min == label && node.label_max == label)
             continue;
-        if (box_dist2(node, row, col) >= best)
-            continue;
         if (node.left < 0) {
-            for (int32_t i = node.begin; i < node.end; ++i) {
-                Point const& p = m_Points[static_cast<std::size_t>(i)];
-                if (p.label == label || p.label < lo || p.label > hi)
-                    continue;
-                int64_t dr = static_cast<int64_t>(p.row) - row;
-                int64_t dc = static_cast<int64_t>(p.col) - col;
-                int64_t d2 = dr * dr + dc * dc;
-                if (d2 < best)
-                    best = d2;
-            }
+            scan_leaf(node, row, col, label, lo, hi, w, best);
             continue;
         }
-        // Nearer child last, so that it is searched first.
         Node const& l = m_Nodes[static_cast<std::size_t>(node.left)];
         Node const& r = m_Nodes[static_cast<std::size_t>(node.right)];
-        if (box_dist2(l, row, col) <= box_dist2(r, row, col)) {
-            stack[n++] = node.right;
-            stack[n++] = node.left;
+        int64_t const dl = clipped_dist2(l.rmin, l.rmax, l.cmin, l.cmax, w, row, col);
+        int64_t const dr = clipped_dist2(r.rmin, r.rmax, r.cmin, r.cmax, w, row, col);
+        // Nearer child last, so that it is searched first.
+        if (dl >= 0 && dr >= 0 && dl <= dr) {
+            stack[n++] = Pending{node.right, dr};
+            stack[n++] = Pending{node.left, dl};
         } else {
-            stack[n++] = node.left;
-            stack[n++] = node.right;
+            if (dl >= 0)
+                stack[n++] = Pending{node.left, dl};
+            if (dr >= 0)
+                stack[n++] = Pending{node.right, dr};
         }
     }
+}
+
+int64_t CEdgeIndex::nearest_to(std::vector<Query> const& queries, int32_t label, int32_t lo,
+                               int32_t hi, std::vector<int32_t>& leaves) const {
+    int64_t best = std::numeric_limits<int64_t>::max();
+    if (queries.empty() || m_Nodes.empty())
+        return best;
+    nearest_other(queries.front().row, queries.front().col, label, lo, hi, Window(), best);
+    if (best == std::numeric_limits<int64_t>::max() || queries.size() == 1)
+        return best;
+    // The leaves that lie within the bound of the cells' box.
+    int32_t rmin = queries.front().row, rmax = rmin, cmin = queries.front().col, cmax = cmin;
+    for (Query const& q : queries) {
+        rmin = std::min(rmin, q.row);
+        rmax = std::max(rmax, q.row);
+        cmin = std::min(cmin, q.col);
+        cmax = std::max(cmax, q.col);
+    }
+    auto box_gap2 = [&](Node const& node) {
+        int64_t dr = std::max<int64_t>(
+            {0, static_cast<int64_t>(node.rmin) - rmax, static_cast<int64_t>(rmin) - node.rmax});
+        int64_t dc = std::max<int64_t>(
+            {0, static_cast<int64_t>(node.cmin) - cmax, static_cast<int64_t>(cmin) - node.cmax});
+        return dr * dr + dc * dc;
+    };
+    leaves.clear();
+    bool gathered = true;
+    {
+        int32_t stack[128];
+        int n = 0;
+        stack[n++] = 0;
+        while (n > 0 && gathered) {
+            int32_t const idx = stack[--n];
+            Node const& node = m_Nodes[static_cast<std::size_t>(idx)];
+            if (node.label_max < lo || node.label_min > hi)
+                continue;
+            if (node.label_min == label && node.label_max == label)
+                continue;
+            if (box_gap2(node) >= best)
+                continue;
+            if (node.left >= 0) {
+                stack[n++] = node.left;
+                stack[n++] = node.right;
+            } else if (leaves.size() < kPatchLeaves) {
+                leaves.push_back(idx);
+            } else {
+                gathered = false;
+            }
+        }
+    }
+    for (std::size_t k = 1; k < queries.size(); ++k) {
+        Query const& q = queries[k];
+        if (!gathered) {
+            nearest_other(q.row, q.col, label, lo, hi, q.window, best);
+            continue;
+        }
+        Window const& w = q.window;
+        for (int32_t idx : leaves) {
+            Node const& node = m_Nodes[static_cast<std::size_t>(idx)];
+            int64_t const d2 =
+                clipped_dist2(node.rmin, node.rmax, node.cmin, node.cmax, w, q.row, q.col);
+            if (d2 < 0 || d2 >= best)
+                continue;
+            scan_leaf(node, q.row, q.col, label, lo, hi, w, best);
+        }
+    }
+    return best;
 }
 
 int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells) {

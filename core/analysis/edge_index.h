@@ -7,6 +7,7 @@
 #include "core/analysis/patch.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace qtr {
@@ -29,10 +30,32 @@ public:
     void assign(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
                 unsigned threads = 1);
 
-    // Smallest squared distance from (row, col) to an edge cell whose label is not `label`
-    // and lies in [lo, hi]; `best` is the current smallest value and is lowered in place.
+    // The rows and columns, inclusive, that a searched edge cell may lie in.
+    struct Window {
+        int32_t rlo = std::numeric_limits<int32_t>::min();
+        int32_t rhi = std::numeric_limits<int32_t>::max();
+        int32_t clo = std::numeric_limits<int32_t>::min();
+        int32_t chi = std::numeric_limits<int32_t>::max();
+    };
+
+    // Smallest squared distance from (row, col) to an edge cell in `window` whose label is
+    // not `label` and lies in [lo, hi]; `best` is the current smallest value and is lowered
+    // in place.
     void nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
-                       int64_t& best) const;
+                       Window const& window, int64_t& best) const;
+
+    // One cell of a patch and the window it searches.
+    struct Query {
+        int32_t row, col;
+        Window window;
+    };
+
+    // Smallest squared distance from the queries' cells to an edge cell whose label is not
+    // `label` and lies in [lo, hi], each cell searching its own window but the first
+    // searching everywhere; max() when there is none. The leaves near a small patch are
+    // gathered once into `leaves` and searched from every cell instead of the whole tree.
+    int64_t nearest_to(std::vector<Query> const& queries, int32_t label, int32_t lo, int32_t hi,
+                       std::vector<int32_t>& leaves) const;
 
     // Calls visit(label, d2) for every edge cell with label in [lo, hi] other than `skip`
     // whose squared distance d2 to (row, col) is at most bound.
@@ -93,6 +116,8 @@ private:
         return dr * dr + dc * dc;
     }
 
+    void scan_leaf(Node const& node, int32_t row, int32_t col, int32_t label, int32_t lo,
+                   int32_t hi, Window const& w, int64_t& best) const;
     Node make_node(int32_t begin, int32_t end) const;
     void split(Node const& node);
     bool is_leaf(Node const& node, int depth) const;

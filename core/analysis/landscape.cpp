@@ -284,6 +284,11 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
 
     // Nearest neighbours beyond the disc, from their class's own index, one class at a time.
     CEdgeIndex index;
+    struct FarScratch {
+        std::vector<CEdgeIndex::Query> queries;
+        std::vector<int32_t> leaves;
+    };
+    std::vector<FarScratch> far_scratch(threads);
     for (ClassRun const& r : runs) {
         std::vector<int32_t> wanted;
         for (std::size_t i = r.lo; i < r.hi; ++i)
@@ -294,17 +299,32 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         index.assign(patches, r.lo, r.hi, threads);
         parallel_for(
             wanted.size(), kFarChunk, threads,
-            [&](std::size_t b, std::size_t e, unsigned) {
+            [&](std::size_t b, std::size_t e, unsigned worker) {
+                FarScratch& s = far_scratch[worker];
                 for (std::size_t k = b; k < e; ++k) {
                     int32_t const self = wanted[k];
                     CPatch& p = *patches[static_cast<std::size_t>(self)];
-                    int64_t nearest = kNoPair;
+                    int32_t const d = p.get_ClassID();
+                    // As in the pair search, a cell looks only past its open sides: a
+                    // neighbour of the patch there would be nearer to what lies beyond. A
+                    // cell with no open side is left out.
+                    s.queries.clear();
                     for (Coordinates const& c : p.EdgeCells) {
-                        index.nearest_other(c.row, c.col, self, r.q.cls_lo, r.q.cls_hi, nearest);
-                        if (nearest == 1)
-                            break;
+                        CEdgeIndex::Query q{c.row, c.col, CEdgeIndex::Window()};
+                        if (layer.get_Cell(c.row - 1, c.col) == d)
+                            q.window.rlo = c.row;
+                        if (layer.get_Cell(c.row + 1, c.col) == d)
+                            q.window.rhi = c.row;
+                        if (layer.get_Cell(c.row, c.col - 1) == d)
+                            q.window.clo = c.col;
+                        if (layer.get_Cell(c.row, c.col + 1) == d)
+                            q.window.chi = c.col;
+                        if (q.window.rlo != q.window.rhi || q.window.clo != q.window.chi)
+                            s.queries.push_back(q);
                     }
-                    if (nearest != kNoPair)
+                    int64_t const nearest =
+                        index.nearest_to(s.queries, self, r.q.cls_lo, r.q.cls_hi, s.leaves);
+                    if (nearest != std::numeric_limits<int64_t>::max())
                         p.ENN = std::sqrt(static_cast<double>(nearest));
                 }
             },

@@ -315,3 +315,81 @@ TEST(PhaseOneThreads, AnErrorInTheSearchBetweenPatchesReachesTheCaller) {
         }
     }
 }
+
+namespace {
+
+// Rectangles and hollow rings of classes 3 and 4 thrown over background, overlapping into
+// concave patches whose nearest neighbours often lie beyond the searched disc.
+std::vector<std::vector<int32_t>> shapes_landscape(unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> pos(0, 139), size(1, 24), cls(3, 4), coin(0, 1);
+    std::vector<std::vector<int32_t>> g(160, std::vector<int32_t>(160, 2));
+    for (int k = 0; k < 30; ++k) {
+        int const r0 = pos(gen), c0 = pos(gen), h = size(gen), w = size(gen), v = cls(gen);
+        bool const ring = coin(gen) == 1;
+        for (int r = r0; r < std::min(r0 + h, 160); ++r)
+            for (int c = c0; c < std::min(c0 + w, 160); ++c)
+                if (!ring || r - r0 < 2 || r0 + h - 1 - r < 2 || c - c0 < 2 || c0 + w - 1 - c < 2)
+                    g[r][c] = v;
+    }
+    return g;
+}
+
+// A thin ring of class 3 around single cells of class 3 five cells apart: the ring's box
+// holds many leaves of other patches.
+std::vector<std::vector<int32_t>> ring_around_dots_landscape() {
+    std::vector<std::vector<int32_t>> g(160, std::vector<int32_t>(160, 2));
+    for (int i = 5; i < 155; ++i)
+        g[5][i] = g[154][i] = g[i][5] = g[i][154] = 3;
+    for (int r = 12; r < 150; r += 5)
+        for (int c = 12; c < 150; c += 5)
+            g[r][c] = 3;
+    return g;
+}
+
+} // namespace
+
+// Every nearest neighbour distance, the far ones included, is the smallest distance over
+// all pairs of edge cells of two patches of the class.
+TEST(PhaseOneThreads, NearestNeighboursAreTheSmallestDistanceOverAllCellPairs) {
+    struct Case {
+        char const* what;
+        std::vector<std::vector<int32_t>> cells;
+    } const cases[] = {
+        {"sparse classes", sparse_landscape(47)},
+        {"concave shapes", shapes_landscape(53)},
+        {"a ring around dots", ring_around_dots_landscape()},
+    };
+    for (auto const& c : cases)
+        for (int rule : {4, 8})
+            for (unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.what << ", rule " << rule << ", " << threads << " threads");
+                TestGrid g(1.0, c.cells);
+                Tables const t(79, 1.0);
+                CPhaseOneSettings s;
+                s.neighbours = rule;
+                s.nearest = true;
+                auto const land = prepared_on(threads, g, rule, s, t.view);
+                auto const& ps = land->m_PatchRecords;
+                std::size_t far = 0;
+                for (std::size_t i = 0; i < ps.size(); ++i) {
+                    int64_t best = -1;
+                    for (std::size_t j = 0; j < ps.size(); ++j) {
+                        if (j == i || ps[j]->get_ClassID() != ps[i]->get_ClassID())
+                            continue;
+                        for (Coordinates const& a : ps[i]->EdgeCells)
+                            for (Coordinates const& b : ps[j]->EdgeCells) {
+                                int64_t const dr = a.row - b.row, dc = a.col - b.col;
+                                int64_t const d2 = dr * dr + dc * dc;
+                                if (best < 0 || d2 < best)
+                                    best = d2;
+                            }
+                    }
+                    far += best > 18;
+                    double const expected = best < 0 ? -1.0 : std::sqrt(static_cast<double>(best));
+                    ASSERT_EQ(bits_of(ps[i]->ENN), bits_of(expected)) << "patch " << ps[i]->PatchID;
+                }
+                EXPECT_GT(far, 10u) << "patches whose nearest neighbour lies beyond the disc";
+            }
+}
