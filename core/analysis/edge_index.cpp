@@ -47,10 +47,119 @@ void CEdgeIndex::assign(std::vector<CPatch*> const& patches, std::size_t first, 
                      }
                  });
     m_Nodes.reserve(2 * (m_Points.size() / (kLeafSize / 2) + 1));
-    if (parallel)
+    if (parallel) {
         build_parallel(threads);
-    else
-        build(m_Nodes, 0, static_cast<int32_t>(m_Points.size()), 0);
+    } else {
+        sort_along_curve();
+        build_sorted(0, static_cast<int32_t>(m_Points.size()), 0);
+        std::vector<uint64_t>().swap(m_Keys);
+    }
+}
+
+namespace {
+
+// The bits of v spread to the even bits of the result.
+uint64_t spread_bits(uint32_t v) {
+    uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x << 2)) & 0x3333333333333333ull;
+    x = (x | (x << 1)) & 0x5555555555555555ull;
+    return x;
+}
+
+} // namespace
+
+// Orders the points along a Z curve by a radix sort, so that the halves of every range are
+// near each other and the tree needs no partial sorts.
+void CEdgeIndex::sort_along_curve() {
+    int32_t rmin = m_Points.front().row, cmin = m_Points.front().col;
+    int32_t rmax = rmin, cmax = cmin;
+    for (Point const& p : m_Points) {
+        rmin = std::min(rmin, p.row);
+        rmax = std::max(rmax, p.row);
+        cmin = std::min(cmin, p.col);
+        cmax = std::max(cmax, p.col);
+    }
+    struct Keyed {
+        uint64_t key;
+        uint32_t index;
+    };
+    std::size_t const n = m_Points.size();
+    std::vector<Keyed> a(n), b(n);
+    uint64_t top = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        Point const& p = m_Points[i];
+        uint64_t const key =
+            (spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.row) - rmin)) << 1) |
+            spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.col) - cmin));
+        a[i] = Keyed{key, static_cast<uint32_t>(i)};
+        top |= key;
+    }
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    std::vector<std::size_t> count(kBuckets);
+    for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (Keyed const& k : a)
+            ++count[(k.key >> shift) & (kBuckets - 1)];
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            std::size_t const here = c;
+            c = sum;
+            sum += here;
+        }
+        for (Keyed const& k : a)
+            b[count[(k.key >> shift) & (kBuckets - 1)]++] = k;
+        a.swap(b);
+    }
+    std::vector<Point> sorted(n);
+    m_Keys.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        sorted[i] = m_Points[a[i].index];
+        m_Keys[i] = a[i].key;
+    }
+    m_Points.swap(sorted);
+}
+
+// The tree over points in curve order (distinct keys), each range split where the highest
+// bit in which its keys differ turns to 1, so that the halves are quadrants or halves of
+// one; boxes come from the children.
+int32_t CEdgeIndex::build_sorted(int32_t begin, int32_t end, int depth) {
+    int32_t const idx = static_cast<int32_t>(m_Nodes.size());
+    if (end - begin <= kLeafSize || depth >= kMaxDepth) {
+        m_Nodes.push_back(make_node(begin, end));
+        return idx;
+    }
+    m_Nodes.emplace_back();
+    uint64_t const lo = m_Keys[static_cast<std::size_t>(begin)];
+    uint64_t const hi = m_Keys[static_cast<std::size_t>(end - 1)];
+    int bit = 63;
+    while (((lo ^ hi) >> bit) == 0)
+        --bit;
+    auto const first = m_Keys.begin() + begin;
+    int32_t const mid =
+        begin + static_cast<int32_t>(
+                    std::partition_point(first, m_Keys.begin() + end,
+                                         [bit](uint64_t k) { return ((k >> bit) & 1) == 0; }) -
+                    first);
+    int32_t const left = build_sorted(begin, mid, depth + 1);
+    int32_t const right = build_sorted(mid, end, depth + 1);
+    Node const& l = m_Nodes[static_cast<std::size_t>(left)];
+    Node const& r = m_Nodes[static_cast<std::size_t>(right)];
+    Node& node = m_Nodes[static_cast<std::size_t>(idx)];
+    node.rmin = std::min(l.rmin, r.rmin);
+    node.rmax = std::max(l.rmax, r.rmax);
+    node.cmin = std::min(l.cmin, r.cmin);
+    node.cmax = std::max(l.cmax, r.cmax);
+    node.label_min = std::min(l.label_min, r.label_min);
+    node.label_max = std::max(l.label_max, r.label_max);
+    node.begin = begin;
+    node.end = end;
+    node.left = left;
+    node.right = right;
+    return idx;
 }
 
 CEdgeIndex::Node CEdgeIndex::make_node(int32_t begin, int32_t end) const {

@@ -123,9 +123,12 @@ private:
     bool is_leaf(Node const& node, int depth) const;
     int32_t build(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth);
     void build_parallel(unsigned threads);
+    void sort_along_curve();
+    int32_t build_sorted(int32_t begin, int32_t end, int depth);
 
     std::vector<Point> m_Points;
     std::vector<Node> m_Nodes;
+    std::vector<uint64_t> m_Keys; // curve keys of m_Points while the tree is built
 };
 
 // Largest (|dr| + 1)^2 + (|dc| + 1)^2 over the pairs of the given cells, from the convex
