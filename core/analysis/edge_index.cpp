@@ -49,10 +49,11 @@ void CEdgeIndex::assign(std::vector<CPatch*> const& patches, std::size_t first, 
     m_Nodes.reserve(2 * (m_Points.size() / (kLeafSize / 2) + 1));
     if (parallel) {
         build_parallel(threads);
-    } else {
-        sort_along_curve();
+    } else if (sort_along_curve()) {
         build_sorted(0, static_cast<int32_t>(m_Points.size()), 0);
         std::vector<uint64_t>().swap(m_Keys);
+    } else {
+        build(m_Nodes, 0, static_cast<int32_t>(m_Points.size()), 0);
     }
 }
 
@@ -69,11 +70,22 @@ uint64_t spread_bits(uint32_t v) {
     return x;
 }
 
+int bit_width(uint64_t v) {
+    int w = 0;
+    while (v != 0) {
+        v >>= 1;
+        ++w;
+    }
+    return w;
+}
+
 } // namespace
 
-// Orders the points along a Z curve by a radix sort, so that the halves of every range are
-// near each other and the tree needs no partial sorts.
-void CEdgeIndex::sort_along_curve() {
+// Orders the points along a Z curve by a radix sort of their keys packed with their
+// positions, so that the halves of every range are near each other and the tree needs no
+// partial sorts; false, leaving the points as they are, when key and position do not fit
+// into 64 bits.
+bool CEdgeIndex::sort_along_curve() {
     int32_t rmin = m_Points.front().row, cmin = m_Points.front().col;
     int32_t rmax = rmin, cmax = cmin;
     for (Point const& p : m_Points) {
@@ -82,45 +94,47 @@ void CEdgeIndex::sort_along_curve() {
         cmin = std::min(cmin, p.col);
         cmax = std::max(cmax, p.col);
     }
-    struct Keyed {
-        uint64_t key;
-        uint32_t index;
-    };
     std::size_t const n = m_Points.size();
-    std::vector<Keyed> a(n), b(n);
-    uint64_t top = 0;
+    int const side_bits = bit_width(static_cast<uint64_t>(
+        std::max(static_cast<int64_t>(rmax) - rmin, static_cast<int64_t>(cmax) - cmin)));
+    int const index_bits = bit_width(n - 1);
+    if (2 * side_bits + index_bits > 64)
+        return false;
+    std::vector<uint64_t> a(n), b(n);
     for (std::size_t i = 0; i < n; ++i) {
         Point const& p = m_Points[i];
         uint64_t const key =
             (spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.row) - rmin)) << 1) |
             spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.col) - cmin));
-        a[i] = Keyed{key, static_cast<uint32_t>(i)};
-        top |= key;
+        a[i] = index_bits == 0 ? key : (key << index_bits) | i;
     }
     constexpr int kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
-    std::vector<std::size_t> count(kBuckets);
-    for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
+    constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
+    std::vector<std::size_t> count(std::size_t(1) << kBits);
+    for (int shift = index_bits; shift < index_bits + 2 * side_bits; shift += kBits) {
         std::fill(count.begin(), count.end(), 0);
-        for (Keyed const& k : a)
-            ++count[(k.key >> shift) & (kBuckets - 1)];
+        for (uint64_t v : a)
+            ++count[(v >> shift) & kMask];
         std::size_t sum = 0;
         for (std::size_t& c : count) {
             std::size_t const here = c;
             c = sum;
             sum += here;
         }
-        for (Keyed const& k : a)
-            b[count[(k.key >> shift) & (kBuckets - 1)]++] = k;
+        for (uint64_t v : a)
+            b[count[(v >> shift) & kMask]++] = v;
         a.swap(b);
     }
+    std::vector<uint64_t>().swap(b);
+    uint64_t const index_mask = index_bits == 0 ? 0 : (uint64_t(1) << index_bits) - 1;
     std::vector<Point> sorted(n);
-    m_Keys.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        sorted[i] = m_Points[a[i].index];
-        m_Keys[i] = a[i].key;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = m_Points[static_cast<std::size_t>(a[i] & index_mask)];
     m_Points.swap(sorted);
+    for (uint64_t& v : a)
+        v >>= index_bits;
+    m_Keys.swap(a);
+    return true;
 }
 
 // The tree over points in curve order (distinct keys), each range split where the highest
@@ -128,13 +142,14 @@ void CEdgeIndex::sort_along_curve() {
 // one; boxes come from the children.
 int32_t CEdgeIndex::build_sorted(int32_t begin, int32_t end, int depth) {
     int32_t const idx = static_cast<int32_t>(m_Nodes.size());
-    if (end - begin <= kLeafSize || depth >= kMaxDepth) {
+    uint64_t const lo = m_Keys[static_cast<std::size_t>(begin)];
+    uint64_t const hi = m_Keys[static_cast<std::size_t>(end - 1)];
+    // Equal keys (one cell listed twice) cannot be split.
+    if (end - begin <= kLeafSize || depth >= kMaxDepth || lo == hi) {
         m_Nodes.push_back(make_node(begin, end));
         return idx;
     }
     m_Nodes.emplace_back();
-    uint64_t const lo = m_Keys[static_cast<std::size_t>(begin)];
-    uint64_t const hi = m_Keys[static_cast<std::size_t>(end - 1)];
     int bit = 63;
     while (((lo ^ hi) >> bit) == 0)
         --bit;

@@ -123,7 +123,7 @@ private:
     bool is_leaf(Node const& node, int depth) const;
     int32_t build(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth);
     void build_parallel(unsigned threads);
-    void sort_along_curve();
+    bool sort_along_curve();
     int32_t build_sorted(int32_t begin, int32_t end, int depth);
 
     std::vector<Point> m_Points;
