@@ -1,0 +1,114 @@
+#include "core/analysis/edge_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <random>
+#include <tuple>
+
+using namespace qtr;
+
+namespace {
+
+// Patches of random cells within 8 x 8 cells, distinct over all patches, spread over rows
+// and columns [origin, origin + span).
+std::vector<std::unique_ptr<CPatch>> random_patches(std::size_t count, std::size_t cells,
+                                                    int32_t origin, int32_t span, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int32_t> u(0, span - 8), near(0, 7);
+    std::vector<std::unique_ptr<CPatch>> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out.emplace_back(new CPatch(3, static_cast<int32_t>(i + 1), origin, origin));
+        int32_t const r = origin + u(gen), c = origin + u(gen);
+        for (std::size_t k = 0; k < cells; ++k)
+            out.back()->EdgeCells.push_back(Coordinates{r + near(gen), c + near(gen)});
+    }
+    // A cell in two patches would be no map's; keep the first.
+    std::vector<std::tuple<int32_t, int32_t, std::size_t, std::size_t>> all;
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t k = 0; k < cells; ++k)
+            all.emplace_back(out[i]->EdgeCells[k].row, out[i]->EdgeCells[k].col, i, k);
+    std::sort(all.begin(), all.end());
+    std::vector<std::vector<char>> drop(count, std::vector<char>(cells, 0));
+    for (std::size_t m = 1; m < all.size(); ++m)
+        if (std::get<0>(all[m]) == std::get<0>(all[m - 1]) &&
+            std::get<1>(all[m]) == std::get<1>(all[m - 1]))
+            drop[std::get<2>(all[m])][std::get<3>(all[m])] = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<Coordinates> kept;
+        for (std::size_t k = 0; k < cells; ++k)
+            if (!drop[i][k])
+                kept.push_back(out[i]->EdgeCells[k]);
+        out[i]->EdgeCells.swap(kept);
+    }
+    return out;
+}
+
+} // namespace
+
+// Searches of indexes built each way find the smallest distance a loop over all cells
+// finds, every query searching only its window and the labels in range.
+TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
+    struct Case {
+        char const* what;
+        std::size_t patches, cells;
+        int32_t origin, span;
+        unsigned threads;
+    } const cases[] = {
+        {"small grid, one thread", 300, 6, 0, 200, 1},
+        {"coordinates too wide for packed curve keys", 300, 6, -(1 << 30), 1 << 30, 1},
+        {"built on several threads", 3000, 25, 5, 2000, 4},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto const owned = random_patches(c.patches, c.cells, c.origin, c.span, 61);
+        std::vector<CPatch*> patches;
+        for (auto const& p : owned)
+            patches.push_back(p.get());
+        CEdgeIndex const index(patches, 0, patches.size(), c.threads);
+        std::mt19937 gen(67);
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(patches.size()) - 1);
+        std::uniform_int_distribution<int> side(0, 4);
+        std::vector<int32_t> leaves;
+        for (int trial = 0; trial < 200; ++trial) {
+            int32_t const self = pick(gen);
+            int32_t lo = pick(gen), hi = pick(gen);
+            if (lo > hi)
+                std::swap(lo, hi);
+            std::vector<CEdgeIndex::Query> queries;
+            for (Coordinates const& e : patches[static_cast<std::size_t>(self)]->EdgeCells) {
+                CEdgeIndex::Query q{e.row, e.col, CEdgeIndex::Window()};
+                // Closed sides drawn at random; the first query searches everywhere.
+                int const closed = side(gen);
+                if (closed == 1)
+                    q.window.rlo = e.row;
+                if (closed == 2)
+                    q.window.chi = e.col;
+                if (closed >= 3) {
+                    q.window.rhi = e.row;
+                    q.window.clo = e.col;
+                }
+                queries.push_back(q);
+            }
+            int64_t expected = std::numeric_limits<int64_t>::max();
+            for (std::size_t k = 0; k < queries.size(); ++k) {
+                CEdgeIndex::Window const w = k == 0 ? CEdgeIndex::Window() : queries[k].window;
+                for (int32_t j = lo; j <= hi; ++j) {
+                    if (j == self)
+                        continue;
+                    for (Coordinates const& b : patches[static_cast<std::size_t>(j)]->EdgeCells) {
+                        if (b.row < w.rlo || b.row > w.rhi || b.col < w.clo || b.col > w.chi)
+                            continue;
+                        int64_t const dr = static_cast<int64_t>(b.row) - queries[k].row;
+                        int64_t const dc = static_cast<int64_t>(b.col) - queries[k].col;
+                        expected = std::min(expected, dr * dr + dc * dc);
+                    }
+                }
+            }
+            ASSERT_EQ(index.nearest_to(queries, self, lo, hi, leaves), expected)
+                << "patch " << self << ", labels " << lo << ".." << hi;
+        }
+    }
+}
