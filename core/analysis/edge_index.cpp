@@ -164,17 +164,23 @@ int32_t CEdgeIndex::build_sorted(int32_t begin, int32_t end, int depth) {
     Node const& l = m_Nodes[static_cast<std::size_t>(left)];
     Node const& r = m_Nodes[static_cast<std::size_t>(right)];
     Node& node = m_Nodes[static_cast<std::size_t>(idx)];
-    node.rmin = std::min(l.rmin, r.rmin);
-    node.rmax = std::max(l.rmax, r.rmax);
-    node.cmin = std::min(l.cmin, r.cmin);
-    node.cmax = std::max(l.cmax, r.cmax);
-    node.label_min = std::min(l.label_min, r.label_min);
-    node.label_max = std::max(l.label_max, r.label_max);
+    node = l;
+    widen(node, r.rmin, r.rmax, r.cmin, r.cmax, r.label_min, r.label_max);
     node.begin = begin;
     node.end = end;
     node.left = left;
     node.right = right;
     return idx;
+}
+
+void CEdgeIndex::widen(Node& node, int32_t rmin, int32_t rmax, int32_t cmin, int32_t cmax,
+                       int32_t label_min, int32_t label_max) {
+    node.rmin = std::min(node.rmin, rmin);
+    node.rmax = std::max(node.rmax, rmax);
+    node.cmin = std::min(node.cmin, cmin);
+    node.cmax = std::max(node.cmax, cmax);
+    node.label_min = std::min(node.label_min, label_min);
+    node.label_max = std::max(node.label_max, label_max);
 }
 
 CEdgeIndex::Node CEdgeIndex::make_node(int32_t begin, int32_t end) const {
@@ -185,12 +191,7 @@ CEdgeIndex::Node CEdgeIndex::make_node(int32_t begin, int32_t end) const {
     node.label_max = std::numeric_limits<int32_t>::min();
     for (int32_t i = begin; i < end; ++i) {
         Point const& p = m_Points[static_cast<std::size_t>(i)];
-        node.rmin = std::min(node.rmin, p.row);
-        node.rmax = std::max(node.rmax, p.row);
-        node.cmin = std::min(node.cmin, p.col);
-        node.cmax = std::max(node.cmax, p.col);
-        node.label_min = std::min(node.label_min, p.label);
-        node.label_max = std::max(node.label_max, p.label);
+        widen(node, p.row, p.row, p.col, p.col, p.label, p.label);
     }
     node.begin = begin;
     node.end = end;

@@ -118,6 +118,9 @@ private:
 
     void scan_leaf(Node const& node, int32_t row, int32_t col, int32_t label, int32_t lo,
                    int32_t hi, Window const& w, int64_t& best) const;
+    // Widens the node's box and label range to hold the given ones.
+    static void widen(Node& node, int32_t rmin, int32_t rmax, int32_t cmin, int32_t cmax,
+                      int32_t label_min, int32_t label_max);
     Node make_node(int32_t begin, int32_t end) const;
     void split(Node const& node);
     bool is_leaf(Node const& node, int depth) const;
