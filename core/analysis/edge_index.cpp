@@ -49,26 +49,13 @@ void CEdgeIndex::assign(std::vector<CPatch*> const& patches, std::size_t first, 
     m_Nodes.reserve(2 * (m_Points.size() / (kLeafSize / 2) + 1));
     if (parallel) {
         build_parallel(threads);
-    } else if (sort_along_curve()) {
-        build_sorted(0, static_cast<int32_t>(m_Points.size()), 0);
-        std::vector<uint64_t>().swap(m_Keys);
     } else {
-        build(m_Nodes, 0, static_cast<int32_t>(m_Points.size()), 0);
+        sort_along_curve();
+        build_sorted(0, static_cast<int32_t>(m_Points.size()), 0);
     }
 }
 
 namespace {
-
-// The bits of v spread to the even bits of the result.
-uint64_t spread_bits(uint32_t v) {
-    uint64_t x = v;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-    x = (x | (x << 2)) & 0x3333333333333333ull;
-    x = (x | (x << 1)) & 0x5555555555555555ull;
-    return x;
-}
 
 int bit_width(uint64_t v) {
     int w = 0;
@@ -81,11 +68,10 @@ int bit_width(uint64_t v) {
 
 } // namespace
 
-// Orders the points along a Z curve by a radix sort of their keys packed with their
-// positions, so that the halves of every range are near each other and the tree needs no
-// partial sorts; false, leaving the points as they are, when key and position do not fit
-// into 64 bits.
-bool CEdgeIndex::sort_along_curve() {
+// Orders the points along a Z curve by a radix sort, so that the halves of every range
+// are near each other and the tree needs no partial sorts. The keys are formed again in
+// every pass rather than held, which keeps the sort's memory to one copy of the points.
+void CEdgeIndex::sort_along_curve() {
     int32_t rmin = m_Points.front().row, cmin = m_Points.front().col;
     int32_t rmax = rmin, cmax = cmin;
     for (Point const& p : m_Points) {
@@ -94,47 +80,30 @@ bool CEdgeIndex::sort_along_curve() {
         cmin = std::min(cmin, p.col);
         cmax = std::max(cmax, p.col);
     }
-    std::size_t const n = m_Points.size();
-    int const side_bits = bit_width(static_cast<uint64_t>(
-        std::max(static_cast<int64_t>(rmax) - rmin, static_cast<int64_t>(cmax) - cmin)));
-    int const index_bits = bit_width(n - 1);
-    if (2 * side_bits + index_bits > 64)
-        return false;
-    std::vector<uint64_t> a(n), b(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        Point const& p = m_Points[i];
-        uint64_t const key =
-            (spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.row) - rmin)) << 1) |
-            spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.col) - cmin));
-        a[i] = index_bits == 0 ? key : (key << index_bits) | i;
-    }
+    m_KeyRow0 = rmin;
+    m_KeyCol0 = cmin;
+    int const key_bits =
+        2 * bit_width(static_cast<uint64_t>(
+                std::max(static_cast<int64_t>(rmax) - rmin, static_cast<int64_t>(cmax) - cmin)));
     constexpr int kBits = 11;
     constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
     std::vector<std::size_t> count(std::size_t(1) << kBits);
-    for (int shift = index_bits; shift < index_bits + 2 * side_bits; shift += kBits) {
+    std::vector<Point> other;
+    for (int shift = 0; shift < key_bits; shift += kBits) {
+        other.resize(m_Points.size());
         std::fill(count.begin(), count.end(), 0);
-        for (uint64_t v : a)
-            ++count[(v >> shift) & kMask];
+        for (Point const& p : m_Points)
+            ++count[(key_of(p) >> shift) & kMask];
         std::size_t sum = 0;
         for (std::size_t& c : count) {
             std::size_t const here = c;
             c = sum;
             sum += here;
         }
-        for (uint64_t v : a)
-            b[count[(v >> shift) & kMask]++] = v;
-        a.swap(b);
+        for (Point const& p : m_Points)
+            other[count[(key_of(p) >> shift) & kMask]++] = p;
+        m_Points.swap(other);
     }
-    std::vector<uint64_t>().swap(b);
-    uint64_t const index_mask = index_bits == 0 ? 0 : (uint64_t(1) << index_bits) - 1;
-    std::vector<Point> sorted(n);
-    for (std::size_t i = 0; i < n; ++i)
-        sorted[i] = m_Points[static_cast<std::size_t>(a[i] & index_mask)];
-    m_Points.swap(sorted);
-    for (uint64_t& v : a)
-        v >>= index_bits;
-    m_Keys.swap(a);
-    return true;
 }
 
 // The tree over points in curve order (distinct keys), each range split where the highest
@@ -142,8 +111,8 @@ bool CEdgeIndex::sort_along_curve() {
 // one; boxes come from the children.
 int32_t CEdgeIndex::build_sorted(int32_t begin, int32_t end, int depth) {
     int32_t const idx = static_cast<int32_t>(m_Nodes.size());
-    uint64_t const lo = m_Keys[static_cast<std::size_t>(begin)];
-    uint64_t const hi = m_Keys[static_cast<std::size_t>(end - 1)];
+    uint64_t const lo = key_of(m_Points[static_cast<std::size_t>(begin)]);
+    uint64_t const hi = key_of(m_Points[static_cast<std::size_t>(end - 1)]);
     // Equal keys (one cell listed twice) cannot be split.
     if (end - begin <= kLeafSize || depth >= kMaxDepth || lo == hi) {
         m_Nodes.push_back(make_node(begin, end));
@@ -153,12 +122,13 @@ int32_t CEdgeIndex::build_sorted(int32_t begin, int32_t end, int depth) {
     int bit = 63;
     while (((lo ^ hi) >> bit) == 0)
         --bit;
-    auto const first = m_Keys.begin() + begin;
+    auto const first = m_Points.begin() + begin;
     int32_t const mid =
-        begin + static_cast<int32_t>(
-                    std::partition_point(first, m_Keys.begin() + end,
-                                         [bit](uint64_t k) { return ((k >> bit) & 1) == 0; }) -
-                    first);
+        begin + static_cast<int32_t>(std::partition_point(first, m_Points.begin() + end,
+                                                          [&](Point const& p) {
+                                                              return ((key_of(p) >> bit) & 1) == 0;
+                                                          }) -
+                                     first);
     int32_t const left = build_sorted(begin, mid, depth + 1);
     int32_t const right = build_sorted(mid, end, depth + 1);
     Node const& l = m_Nodes[static_cast<std::size_t>(left)];

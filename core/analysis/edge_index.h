@@ -126,12 +126,27 @@ private:
     bool is_leaf(Node const& node, int depth) const;
     int32_t build(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth);
     void build_parallel(unsigned threads);
-    bool sort_along_curve();
+    // The bits of v spread to the even bits of the result.
+    static uint64_t spread_bits(uint32_t v) {
+        uint64_t x = v;
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        x = (x | (x << 2)) & 0x3333333333333333ull;
+        x = (x | (x << 1)) & 0x5555555555555555ull;
+        return x;
+    }
+    // The point's place on the Z curve from the keys' origin.
+    uint64_t key_of(Point const& p) const {
+        return (spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.row) - m_KeyRow0)) << 1) |
+               spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.col) - m_KeyCol0));
+    }
+    void sort_along_curve();
     int32_t build_sorted(int32_t begin, int32_t end, int depth);
 
     std::vector<Point> m_Points;
     std::vector<Node> m_Nodes;
-    std::vector<uint64_t> m_Keys; // curve keys of m_Points while the tree is built
+    int32_t m_KeyRow0 = 0, m_KeyCol0 = 0; // origin of the curve keys
 };
 
 // Largest (|dr| + 1)^2 + (|dc| + 1)^2 over the pairs of the given cells, from the convex

@@ -58,7 +58,7 @@ TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
         unsigned threads;
     } const cases[] = {
         {"small grid, one thread", 300, 6, 0, 200, 1},
-        {"coordinates too wide for packed curve keys", 300, 6, -(1 << 30), 1 << 30, 1},
+        {"coordinates across most of the integer range", 300, 6, -(1 << 30), 1 << 30, 1},
         {"built on several threads", 3000, 25, 5, 2000, 4},
     };
     for (auto const& c : cases) {
