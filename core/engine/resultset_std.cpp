@@ -526,7 +526,7 @@ namespace {
 // Rows of one piece of the export; pieces are made up on the pool a window at a time and
 // written in order, so the window bounds what waits in memory.
 constexpr std::size_t kPieceRows = 512;
-constexpr std::size_t kPiecesPerThread = 3;
+constexpr std::size_t kPiecesPerThread = 2;
 // Below this many rows threads cost more than they save.
 constexpr std::size_t kParallelRows = 16384;
 
@@ -630,21 +630,22 @@ bool CResultsetSTD::export_Bytes(CResultStream* const outs[3], bool wrote[3]) co
         // Where the bytes of each destination end, in the order of the rows.
         std::vector<std::pair<int, std::size_t>> runs;
         bool lost = false;
-        SpillCache cache;
     };
     std::vector<Piece> pieces(threads == 1 ? 1 : std::size_t(threads) * kPiecesPerThread);
+    // Spilled blocks read back by each worker.
+    std::vector<SpillCache> caches(threads);
     std::size_t const window_rows = pieces.size() * kPieceRows;
     std::vector<Row> window;
     window.reserve(window_rows);
     bool read_ok = true;
 
-    auto make_Piece = [&](Piece& piece, std::size_t from, std::size_t to) {
+    auto make_Piece = [&](Piece& piece, SpillCache& cache, std::size_t from, std::size_t to) {
         piece.bytes.clear();
         piece.runs.clear();
         piece.lost = false;
         for (std::size_t i = from; i < to; ++i) {
             Row const& r = window[i];
-            double const* values = row_Values(*r.rows, r.row, piece.cache);
+            double const* values = row_Values(*r.rows, r.row, cache);
             if (!values) {
                 // The rows before it are written; the export stops here.
                 piece.lost = true;
@@ -660,9 +661,9 @@ bool CResultsetSTD::export_Bytes(CResultStream* const outs[3], bool wrote[3]) co
     };
     auto write_Window = [&] {
         std::size_t const count = (window.size() + kPieceRows - 1) / kPieceRows;
-        parallel_for(count, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        parallel_for(count, 1, threads, [&](std::size_t b, std::size_t e, unsigned worker) {
             for (std::size_t k = b; k < e; ++k)
-                make_Piece(pieces[k], k * kPieceRows,
+                make_Piece(pieces[k], caches[worker], k * kPieceRows,
                            std::min(window.size(), (k + 1) * kPieceRows));
         });
         for (std::size_t k = 0; k < count && read_ok; ++k) {
