@@ -298,8 +298,9 @@ void fill_Large(CResultsetSTD& rs) {
         int const cls = 1 + id % 3;
         rs.add_res_str(cls, id, 10001, texts[id % 3]);
         rs.add_res_int(cls, id, 10002, id);
-        for (int m = 10004; m < 10004 + id % 5; ++m)
-            rs.add_res_dbl(cls, id, m, reals[(id + m) % 7] * (id % 7 ? 1.0 : id));
+        for (int m = 10004; m < 10004 + id % 24; ++m)
+            rs.add_res_dbl(cls, id, m,
+                           (id + m) % 31 ? id * 0.37 - m / 7.0 : reals[(id + m) % 7] * id);
         if (id % 9 == 0)
             rs.add_res_nop(cls, id, 10011);
         if (id % 13 == 0)
@@ -384,7 +385,7 @@ TEST(ResultFiles, AFailedWriteOrReadBackInTheMiddleFailsOnEveryThreadCount) {
             ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
             auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
             struct rlimit small = old;
-            small.rlim_cur = 300000;
+            small.rlim_cur = 1000000;
             if (!lose_spill) {
                 ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
             }
