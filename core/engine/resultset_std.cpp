@@ -7,6 +7,7 @@
 #include "core/services/wide_narrow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace qtr {
@@ -631,13 +634,18 @@ bool CResultsetSTD::export_Bytes(CResultStream* const outs[3], bool wrote[3]) co
         std::vector<std::pair<int, std::size_t>> runs;
         bool lost = false;
     };
-    std::vector<Piece> pieces(threads == 1 ? 1 : std::size_t(threads) * kPiecesPerThread);
+    std::size_t const per_window = threads == 1 ? 1 : std::size_t(threads) * kPiecesPerThread;
+    // On several threads the pieces of one window are written on a thread of their own
+    // while the pool makes up the next window into the other set.
+    std::vector<Piece> sets[2] = {std::vector<Piece>(per_window),
+                                  std::vector<Piece>(threads == 1 ? 0 : per_window)};
+    int set = 0;
     // Spilled blocks read back by each worker.
     std::vector<SpillCache> caches(threads);
-    std::size_t const window_rows = pieces.size() * kPieceRows;
+    std::size_t const window_rows = per_window * kPieceRows;
     std::vector<Row> window;
     window.reserve(window_rows);
-    bool read_ok = true;
+    std::atomic<bool> lost{false};
 
     auto make_Piece = [&](Piece& piece, SpillCache& cache, std::size_t from, std::size_t to) {
         piece.bytes.clear();
@@ -659,38 +667,66 @@ bool CResultsetSTD::export_Bytes(CResultStream* const outs[3], bool wrote[3]) co
                 piece.runs.emplace_back(r.dest, piece.bytes.size());
         }
     };
-    auto write_Window = [&] {
+    auto write_Pieces = [outs, &lost](std::vector<Piece> const& pieces, std::size_t count) {
+        for (std::size_t k = 0; k < count && !lost; ++k) {
+            std::size_t begin = 0;
+            for (auto const& run : pieces[k].runs) {
+                outs[run.first]->write_Bytes(pieces[k].bytes.data() + begin, run.second - begin);
+                begin = run.second;
+            }
+            if (pieces[k].lost)
+                lost = true;
+        }
+    };
+    std::thread writer;
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable())
+                t.join();
+        }
+    } join{writer};
+    auto end_Window = [&] {
+        std::vector<Piece>& pieces = sets[set];
         std::size_t const count = (window.size() + kPieceRows - 1) / kPieceRows;
         parallel_for(count, 1, threads, [&](std::size_t b, std::size_t e, unsigned worker) {
             for (std::size_t k = b; k < e; ++k)
                 make_Piece(pieces[k], caches[worker], k * kPieceRows,
                            std::min(window.size(), (k + 1) * kPieceRows));
         });
-        for (std::size_t k = 0; k < count && read_ok; ++k) {
-            std::size_t begin = 0;
-            for (auto const& run : pieces[k].runs) {
-                outs[run.first]->write_Bytes(pieces[k].bytes.data() + begin, run.second - begin);
-                begin = run.second;
-            }
-            read_ok = !pieces[k].lost;
-        }
         window.clear();
+        if (writer.joinable())
+            writer.join();
+        if (lost)
+            return;
+        if (threads == 1) {
+            write_Pieces(pieces, count);
+            return;
+        }
+        try {
+            writer = std::thread(write_Pieces, std::cref(pieces), count);
+        } catch (std::system_error const&) {
+            write_Pieces(pieces, count);
+        }
+        set = 1 - set;
     };
 
     for (auto const& c : m_Results) {
         c.second.for_Rows([&](int key, std::uint32_t row) {
             int const dest = key != -1 ? 0 : c.first != -1 ? 1 : 2;
-            if (!outs[dest] || size_Of(c.second, row) == 0 || !read_ok)
+            if (!outs[dest] || size_Of(c.second, row) == 0 || lost)
                 return;
             wrote[dest] = true;
             window.push_back({&c.second, row, dest});
             if (window.size() == window_rows)
-                write_Window();
+                end_Window();
         });
     }
-    if (!window.empty() && read_ok)
-        write_Window();
-    return read_ok;
+    if (!window.empty() && !lost)
+        end_Window();
+    if (writer.joinable())
+        writer.join();
+    return !lost;
 }
 
 bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, std::wostream& patch,
