@@ -530,6 +530,8 @@ namespace {
 // written in order, so the window bounds what waits in memory.
 constexpr std::size_t kPieceRows = 512;
 constexpr std::size_t kPiecesPerThread = 2;
+// A machine of many threads makes up no more than this many pieces at once.
+constexpr std::size_t kMostPieces = 64;
 // Below this many rows threads cost more than they save.
 constexpr std::size_t kParallelRows = 16384;
 
@@ -634,7 +636,8 @@ bool CResultsetSTD::export_Bytes(CResultStream* const outs[3], bool wrote[3]) co
         std::vector<std::pair<int, std::size_t>> runs;
         bool lost = false;
     };
-    std::size_t const per_window = threads == 1 ? 1 : std::size_t(threads) * kPiecesPerThread;
+    std::size_t const per_window =
+        threads == 1 ? 1 : std::min(kMostPieces, std::size_t(threads) * kPiecesPerThread);
     // On several threads the pieces of one window are written on a thread of their own
     // while the pool makes up the next window into the other set.
     std::vector<Piece> sets[2] = {std::vector<Piece>(per_window),
