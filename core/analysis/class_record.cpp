@@ -105,43 +105,6 @@ bool CompanionSlot(int32_t metric, CPatchDATA::Block block, CPatchDATA::Slot& sl
     return false;
 }
 
-double CompanionValue(CPatch const& p, CPatchDATA::Slot slot, bool percentile) {
-    switch (slot) {
-    case CPatchDATA::slotAREA:
-        return p.CellCount;
-    case CPatchDATA::slotPERIM:
-        return static_cast<double>(p.PerimeterSurfaceCount);
-    case CPatchDATA::slotGYRATE:
-        return p.RofG;
-    case CPatchDATA::slotPARA:
-        return p.PARA;
-    case CPatchDATA::slotSHAPE:
-        return p.SHAPE;
-    case CPatchDATA::slotFRAC:
-        return p.FRAC;
-    case CPatchDATA::slotCIRCUM:
-        return p.CIRCUM;
-    case CPatchDATA::slotCONTIG:
-        return p.CONTIG;
-    case CPatchDATA::slotCORE:
-        return p.CORE;
-    case CPatchDATA::slotNCORE:
-        return static_cast<double>(p.CoreAreas.size());
-    case CPatchDATA::slotCAI:
-        return percentile ? p.CORE / p.CellCount : p.CORE / p.CellCount * 100.0;
-    case CPatchDATA::slotPROX:
-        return p.PROX;
-    case CPatchDATA::slotSIMI:
-        return p.SIMI;
-    case CPatchDATA::slotENN:
-        return p.ENN;
-    case CPatchDATA::slotECON:
-        return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
-    default:
-        return 0.0;
-    }
-}
-
 CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot) {
     int32_t n = to_int32(static_cast<double>(patches.size()), "patch count out of range");
     CDeviateScale scale;
