@@ -28,6 +28,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace qtr_io {
@@ -329,7 +330,13 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         return nullptr;
     }
     const std::wstring name = info->get_NameEXTERNAL();
+    // GeoTIFF strips or tiles of one band of rows are then decoded on several threads;
+    // the option is read when the file opens and holds for this thread only.
+    const std::string decoders = std::to_string(qtr::get_ThreadCount());
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS",
+                                  qtr::get_ThreadCount() > 1 ? decoders.c_str() : nullptr);
     CDataset ds = open_read_only(name);
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
     if (!ds) {
         std::wstring msg = last_gdal_message();
         qtr::log_Add(qtr::SEV_ERROR, L"Cannot open file: " + name);
