@@ -81,8 +81,12 @@ bool gdal_failed() {
 // GDAL's failures stay its last error, which the driver logs where it acts on them; its
 // warnings would otherwise reach nobody. Nothing is printed past the log.
 void CPL_STDCALL route_gdal_message(CPLErr type, CPLErrorNum, char const* msg) {
-    if (type == CE_Warning && msg && *msg)
+    // GDAL's decoding threads may warn at once.
+    static std::mutex routing;
+    if (type == CE_Warning && msg && *msg) {
+        std::lock_guard<std::mutex> lock(routing);
         qtr::log_Add(qtr::SEV_WARNING, qtr::from_utf8(msg));
+    }
 }
 
 std::atomic<MetresNotice> g_MetresNotice{MetresNotice::each_grid};
