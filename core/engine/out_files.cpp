@@ -42,9 +42,12 @@ bool CUtf8FileBuf::flush_Bytes() {
         m_Used = 0;
         return false;
     }
-    char const* p = m_Bytes.get();
-    std::size_t left = m_Used;
+    std::size_t const used = m_Used;
     m_Used = 0;
+    return write_All(m_Bytes.get(), used);
+}
+
+bool CUtf8FileBuf::write_All(char const* p, std::size_t left) {
     while (left > 0) {
         ssize_t const n = ::write(m_Fd, p, left);
         if (n < 0 && errno == EINTR)
@@ -62,6 +65,9 @@ bool CUtf8FileBuf::flush_Bytes() {
 bool CUtf8FileBuf::put_Bytes(char const* data, std::size_t size) {
     if (!is_open() || m_Failed)
         return false;
+    // A piece larger than the buffer goes to the file as it is, after what waits there.
+    if (size >= kRoom)
+        return flush_Bytes() && write_All(data, size);
     while (size > 0) {
         if (m_Used == kRoom && !flush_Bytes())
             return false;

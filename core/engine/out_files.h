@@ -33,6 +33,7 @@ protected:
 private:
     bool put_Wide(wchar_t c);
     bool flush_Bytes();
+    bool write_All(char const* p, std::size_t size);
 
     static constexpr std::size_t kRoom = std::size_t(1) << 16;
     std::unique_ptr<char[]> m_Bytes;

@@ -1,17 +1,24 @@
 #include "core/engine/resultset_std.h"
 
+#include "core/engine/fixed_format.h"
 #include "core/engine/out_files.h"
 #include "core/metrics/metrics.h"
+#include "core/services/parallel.h"
 #include "core/services/wide_narrow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace qtr {
@@ -499,112 +506,287 @@ bool CResultsetSTD::export_ToTEXT(COutFiles& files, bool with_adj, bool headers)
     return ok;
 }
 
+double const* CResultsetSTD::row_Values(ClassRows const& rows, std::uint32_t row,
+                                        SpillCache& cache) const {
+    std::uint64_t const start = rows.start(row);
+    if (!is_Spilled(start))
+        return values_At(start);
+    // Spilled rows are read back a block at a time: rows mostly lie in key order.
+    std::size_t const block = static_cast<std::size_t>(start >> 32);
+    if (block != cache.block) {
+        cache.values.resize(m_BlockFill[block]);
+        cache.block = static_cast<std::size_t>(-1);
+        if (!read_Spilled(start & ~std::uint64_t(0xFFFFFFFFu), cache.values.size(),
+                          cache.values.data()))
+            return nullptr;
+        cache.block = block;
+    }
+    return cache.values.data() + (start & 0xFFFFFFFFu);
+}
+
+namespace {
+
+// Rows of one piece of the export; pieces are made up on the pool a window at a time and
+// written in order, so the window bounds what waits in memory.
+constexpr std::size_t kPieceRows = 512;
+constexpr std::size_t kPiecesPerThread = 2;
+// A machine of many threads makes up no more than this many pieces at once.
+constexpr std::size_t kMostPieces = 64;
+// Below this many rows threads cost more than they save.
+constexpr std::size_t kParallelRows = 16384;
+
+// A real or an integer as append_Result writes it, padded to 12, at `p`; nullptr for the
+// rare values it leaves to append_Result (huge, not finite, integers out of range).
+char* put_Number(char* p, int type, double value) {
+    char buf[32];
+    char const* first = buf;
+    char const* last = nullptr;
+    if (type == RESULT_REAL) {
+        last = format_Fixed4(buf, value);
+        if (!last)
+            return nullptr;
+        // A value that rounds to zero is zero, whatever side it came from.
+        if (*first == '-' &&
+            std::all_of(first + 1, last, [](char c) { return c == '0' || c == '.'; }))
+            ++first;
+    } else if (type == RESULT_INTEGER) {
+        if (!(value > -2147483649.0 && value < 2147483648.0))
+            return nullptr;
+        last = std::to_chars(buf, buf + sizeof buf, static_cast<int>(value)).ptr;
+    } else {
+        return nullptr;
+    }
+    for (auto pad = 12 - (last - first); pad > 0; --pad)
+        *p++ = ' ';
+    std::size_t const n = static_cast<std::size_t>(last - first);
+    std::memcpy(p, first, n);
+    return p + n;
+}
+
+} // namespace
+
+void CResultsetSTD::append_RowBytes(std::string& out, unsigned char const* types,
+                                    double const* values, std::size_t n,
+                                    std::vector<std::string> const& texts) {
+    static std::string const no_text;
+    // Room for n numbers with their separators; texts and rare values make more.
+    std::size_t used = out.size();
+    out.resize(used + n * (kFixed4Max + SEPARATOR_SIZE) + 1);
+    std::string slow;
+    for (std::size_t k = 0; k < n; ++k) {
+        char* p = &out[used];
+        if (k) {
+            std::memcpy(p, " , ", SEPARATOR_SIZE);
+            p += SEPARATOR_SIZE;
+            used += SEPARATOR_SIZE;
+        }
+        if (char* const end = put_Number(p, types[k], values[k])) {
+            used = static_cast<std::size_t>(end - out.data());
+            continue;
+        }
+        char const* text = nullptr;
+        std::size_t size = 0;
+        if (types[k] == RESULT_TEXT) {
+            auto const id = static_cast<std::size_t>(static_cast<int>(values[k]));
+            if (id < texts.size())
+                text = texts[id].data(), size = texts[id].size();
+        } else if (types[k] == RESULT_NONE) {
+            text = "N/A", size = 3;
+        } else {
+            slow.clear();
+            try {
+                append_Result(slow, types[k], values[k], no_text);
+            } catch (...) {
+                slow = "ERR";
+            }
+            text = slow.data(), size = slow.size();
+        }
+        std::size_t const room = (n - k) * (kFixed4Max + SEPARATOR_SIZE) + 1;
+        if (out.size() - used < size + room)
+            out.resize(used + size + room);
+        if (size)
+            std::memcpy(&out[used], text, size);
+        used += size;
+    }
+    out[used++] = '\n';
+    out.resize(used);
+}
+
+bool CResultsetSTD::export_Bytes(CResultStream* const outs[3], bool wrote[3]) const {
+    // The registered texts encoded once; an id never registered reads as the empty text.
+    std::vector<std::string> texts;
+    if (!m_Texts.empty() && m_Texts.begin()->first >= 0) {
+        texts.resize(static_cast<std::size_t>(m_Texts.rbegin()->first) + 1);
+        for (auto const& t : m_Texts)
+            texts[static_cast<std::size_t>(t.first)] = to_utf8_replacing(t.second);
+    }
+    std::size_t total = 0;
+    for (auto const& c : m_Results)
+        total += c.second.keys.size() + (c.second.has_class_row ? 1 : 0);
+    unsigned const threads = total >= kParallelRows ? std::max(1u, get_ThreadCount()) : 1u;
+
+    struct Row {
+        ClassRows const* rows;
+        std::uint32_t row;
+        int dest;
+    };
+    struct Piece {
+        std::string bytes;
+        // Where the bytes of each destination end, in the order of the rows.
+        std::vector<std::pair<int, std::size_t>> runs;
+        bool lost = false;
+    };
+    std::size_t const per_window =
+        threads == 1 ? 1 : std::min(kMostPieces, std::size_t(threads) * kPiecesPerThread);
+    // On several threads the pieces of one window are written on a thread of their own
+    // while the pool makes up the next window into the other set.
+    std::vector<Piece> sets[2] = {std::vector<Piece>(per_window),
+                                  std::vector<Piece>(threads == 1 ? 0 : per_window)};
+    int set = 0;
+    // Spilled blocks read back by each worker.
+    std::vector<SpillCache> caches(threads);
+    std::size_t const window_rows = per_window * kPieceRows;
+    std::vector<Row> window;
+    window.reserve(window_rows);
+    std::atomic<bool> lost{false};
+
+    auto make_Piece = [&](Piece& piece, SpillCache& cache, std::size_t from, std::size_t to) {
+        piece.bytes.clear();
+        piece.runs.clear();
+        piece.lost = false;
+        for (std::size_t i = from; i < to; ++i) {
+            Row const& r = window[i];
+            double const* values = row_Values(*r.rows, r.row, cache);
+            if (!values) {
+                // The rows before it are written; the export stops here.
+                piece.lost = true;
+                return;
+            }
+            auto const& layout = m_Layouts[r.rows->layout(r.row)];
+            append_RowBytes(piece.bytes, layout.types.data(), values, layout.types.size(), texts);
+            if (!piece.runs.empty() && piece.runs.back().first == r.dest)
+                piece.runs.back().second = piece.bytes.size();
+            else
+                piece.runs.emplace_back(r.dest, piece.bytes.size());
+        }
+    };
+    auto write_Pieces = [outs, &lost](std::vector<Piece> const& pieces, std::size_t count) {
+        for (std::size_t k = 0; k < count && !lost; ++k) {
+            std::size_t begin = 0;
+            for (auto const& run : pieces[k].runs) {
+                outs[run.first]->write_Bytes(pieces[k].bytes.data() + begin, run.second - begin);
+                begin = run.second;
+            }
+            if (pieces[k].lost)
+                lost = true;
+        }
+    };
+    std::thread writer;
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable())
+                t.join();
+        }
+    } join{writer};
+    auto end_Window = [&] {
+        std::vector<Piece>& pieces = sets[set];
+        std::size_t const count = (window.size() + kPieceRows - 1) / kPieceRows;
+        parallel_for(count, 1, threads, [&](std::size_t b, std::size_t e, unsigned worker) {
+            for (std::size_t k = b; k < e; ++k)
+                make_Piece(pieces[k], caches[worker], k * kPieceRows,
+                           std::min(window.size(), (k + 1) * kPieceRows));
+        });
+        window.clear();
+        if (writer.joinable())
+            writer.join();
+        if (lost)
+            return;
+        if (threads == 1) {
+            write_Pieces(pieces, count);
+            return;
+        }
+        try {
+            writer = std::thread(write_Pieces, std::cref(pieces), count);
+        } catch (std::system_error const&) {
+            write_Pieces(pieces, count);
+        }
+        set = 1 - set;
+    };
+
+    for (auto const& c : m_Results) {
+        c.second.for_Rows([&](int key, std::uint32_t row) {
+            int const dest = key != -1 ? 0 : c.first != -1 ? 1 : 2;
+            if (!outs[dest] || size_Of(c.second, row) == 0 || lost)
+                return;
+            wrote[dest] = true;
+            window.push_back({&c.second, row, dest});
+            if (window.size() == window_rows)
+                end_Window();
+        });
+    }
+    if (!window.empty() && !lost)
+        end_Window();
+    if (writer.joinable())
+        writer.join();
+    return !lost;
+}
+
 bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, std::wostream& patch,
                                   std::wostream& cls, std::wostream& land) {
     bool const adj_ok = usable(adj) && m_AdjMatrix;
     if (adj_ok)
         adj << m_AdjMatrix->get_OutStr();
-    bool const patch_ok = usable(patch);
-    bool const class_ok = usable(cls);
-    bool const land_ok = usable(land);
-    bool wrote_patch = false, wrote_class = false, wrote_land = false;
+    std::wostream* const streams[3] = {usable(patch) ? &patch : nullptr,
+                                       usable(cls) ? &cls : nullptr,
+                                       usable(land) ? &land : nullptr};
+    bool wrote[3] = {false, false, false};
 
-    // Spilled rows are read back a block at a time: rows mostly lie in key order.
-    std::vector<double> cache;
-    std::size_t cached = static_cast<std::size_t>(-1);
+    // Result files take their rows as UTF-8 bytes, made up without wide text; any other
+    // stream as wide text.
+    CResultStream* files[3] = {nullptr, nullptr, nullptr};
+    bool all_files = true;
+    for (int d = 0; d < 3; ++d)
+        if (streams[d] && !(files[d] = dynamic_cast<CResultStream*>(streams[d])))
+            all_files = false;
+
     bool read_ok = true;
-    auto row_Values = [&](ClassRows const& rows, std::uint32_t row) -> double const* {
-        std::uint64_t const start = rows.start(row);
-        if (!is_Spilled(start))
-            return values_At(start);
-        std::size_t const block = static_cast<std::size_t>(start >> 32);
-        if (block != cached) {
-            cache.resize(m_BlockFill[block]);
-            cached = static_cast<std::size_t>(-1);
-            if (!read_Spilled(start & ~std::uint64_t(0xFFFFFFFFu), cache.size(), cache.data()))
-                return nullptr;
-            cached = block;
-        }
-        return cache.data() + (start & 0xFFFFFFFFu);
-    };
-
-    // A result file takes its rows as UTF-8 bytes, made up without wide text; any other
-    // stream as wide text. The registered texts are encoded once.
-    std::map<int, std::string> utf8_texts;
-    auto utf8_Text = [&](double value) -> std::string const& {
-        int const id = static_cast<int>(value);
-        auto found = utf8_texts.find(id);
-        if (found == utf8_texts.end()) {
-            auto const it = m_Texts.find(id);
-            found = utf8_texts
-                        .emplace(id, it == m_Texts.end() ? std::string()
-                                                         : to_utf8_replacing(it->second))
-                        .first;
-        }
-        return found->second;
-    };
-    static std::string const no_text;
-
-    // Each row is made up in one buffer and written at once; the streams are flushed at
-    // the end, where a lost write shows.
-    std::wstring line;
-    std::string bytes;
-    for (auto const& c : m_Results) {
-        c.second.for_Rows([&](int key, std::uint32_t row) {
-            std::wostream* out = nullptr;
-            bool* wrote = nullptr;
-            if (key != -1) {
-                if (patch_ok)
-                    out = &patch, wrote = &wrote_patch;
-            } else if (c.first != -1) {
-                if (class_ok)
-                    out = &cls, wrote = &wrote_class;
-            } else if (land_ok) {
-                out = &land, wrote = &wrote_land;
-            }
-            std::size_t const n = size_Of(c.second, row);
-            if (!out || n == 0 || !read_ok)
-                return;
-            double const* values = row_Values(c.second, row);
-            if (!values) {
-                read_ok = false;
-                return;
-            }
-            auto const& types = m_Layouts[c.second.layout(row)].types;
-            *wrote = true;
-            if (auto* file = dynamic_cast<CResultStream*>(out)) {
-                bytes.clear();
+    if (all_files) {
+        read_ok = export_Bytes(files, wrote);
+    } else {
+        // Each row is made up in one buffer and written at once; the streams are flushed
+        // at the end, where a lost write shows.
+        SpillCache cache;
+        std::wstring line;
+        for (auto const& c : m_Results) {
+            c.second.for_Rows([&](int key, std::uint32_t row) {
+                int const dest = key != -1 ? 0 : c.first != -1 ? 1 : 2;
+                std::size_t const n = size_Of(c.second, row);
+                if (!streams[dest] || n == 0 || !read_ok)
+                    return;
+                double const* values = row_Values(c.second, row, cache);
+                if (!values) {
+                    read_ok = false;
+                    return;
+                }
+                auto const& types = m_Layouts[c.second.layout(row)].types;
+                wrote[dest] = true;
+                line.clear();
                 for (std::size_t k = 0; k < n; ++k) {
                     if (k)
-                        bytes.append(" , ", SEPARATOR_SIZE);
-                    std::size_t const mark = bytes.size();
+                        line.append(SEPARATOR, SEPARATOR_SIZE);
+                    std::size_t const mark = line.size();
                     try {
-                        append_Result(bytes, types[k], values[k],
-                                      types[k] == RESULT_TEXT ? utf8_Text(values[k]) : no_text);
+                        append_Text(line, types[k], values[k]);
                     } catch (...) {
-                        bytes.resize(mark);
-                        bytes += "ERR";
+                        line.resize(mark);
+                        line += L"ERR";
                     }
                 }
-                bytes += '\n';
-                file->write_Bytes(bytes.data(), bytes.size());
-                return;
-            }
-            line.clear();
-            for (std::size_t k = 0; k < n; ++k) {
-                if (k)
-                    line.append(SEPARATOR, SEPARATOR_SIZE);
-                std::size_t const mark = line.size();
-                try {
-                    append_Text(line, types[k], values[k]);
-                } catch (...) {
-                    line.resize(mark);
-                    line += L"ERR";
-                }
-            }
-            line += L'\n';
-            *out << line;
-        });
+                line += L'\n';
+                *streams[dest] << line;
+            });
+        }
     }
 
     // Rows the spill file lost are a lost write like any other.
@@ -613,11 +795,10 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
         adj.flush();
         ok = ok && adj.good();
     }
-    for (auto const& s : {std::make_pair(&patch, wrote_patch), std::make_pair(&cls, wrote_class),
-                          std::make_pair(&land, wrote_land)})
-        if (s.second) {
-            s.first->flush();
-            ok = ok && s.first->good();
+    for (int d = 0; d < 3; ++d)
+        if (wrote[d]) {
+            streams[d]->flush();
+            ok = ok && streams[d]->good();
         }
     return ok;
 }

@@ -16,6 +16,7 @@
 namespace qtr {
 
 class COutFiles;
+class CResultStream;
 
 // The result set of one grid (or sample) of one run: every value under its three keys,
 // the run number, the source name and the class adjacency matrix. Lookups never change
@@ -144,6 +145,21 @@ private:
     }
     // The layout that adds (metric, type) to `from`, or sets the type where the metric is.
     std::uint32_t next_Layout(std::uint32_t from, int metric, int type);
+    // Spilled values read back, one block at a time.
+    struct SpillCache {
+        std::vector<double> values;
+        std::size_t block = static_cast<std::size_t>(-1);
+    };
+    // The values of a row; nullptr when the spill file fails.
+    double const* row_Values(ClassRows const& rows, std::uint32_t row, SpillCache& cache) const;
+    // The row's text as a result file holds it, with its line end, appended to `out`;
+    // `texts` are the registered texts in UTF-8 by id.
+    static void append_RowBytes(std::string& out, unsigned char const* types, double const* values,
+                                std::size_t n, std::vector<std::string> const& texts);
+    // Writes the rows of patch, class and landscape (outs[0..2], null: not written), large
+    // sets made up in pieces on the pool, and marks the streams written to; false when the
+    // spill file fails.
+    bool export_Bytes(CResultStream* const outs[3], bool wrote[3]) const;
     // The display text of a value of the given type, appended to `out`.
     void append_Text(std::wstring& out, int type, double value) const;
     void reg_MetricLevel(int cls, int patch);

@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/parallel.h"
 #include "core/services/wide_narrow.h"
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qtr;
 using qtr_test::read_File;
@@ -277,6 +282,128 @@ TEST(ResultFiles, LostWritesAreReported) {
     EXPECT_FALSE(saved);
     // Within the limit the same save succeeds.
     EXPECT_TRUE(save(*store, dir.file("fine"), 1));
+}
+
+namespace {
+
+// Enough patch rows for the export to go to the pool in several windows: texts (one not
+// ASCII, one never registered), integers, reals of every kind, values without a number,
+// rows of other lengths, the class and landscape rows.
+void fill_Large(CResultsetSTD& rs) {
+    std::wstring odd = L"caf\u00e9 ";
+    odd += static_cast<wchar_t>(0x1F332);
+    int const texts[] = {rs.reg_String(L"forest"), rs.reg_String(odd), 99};
+    double const reals[] = {3.14159, -0.00004, 1e300, std::nan(""), -HUGE_VAL, 12345.67895, 0.0};
+    for (int id = 1; id <= 30000; ++id) {
+        int const cls = 1 + id % 3;
+        rs.add_res_str(cls, id, 10001, texts[id % 3]);
+        rs.add_res_int(cls, id, 10002, id);
+        for (int m = 10004; m < 10004 + id % 24; ++m)
+            rs.add_res_dbl(cls, id, m,
+                           (id + m) % 31 ? id * 0.37 - m / 7.0 : reals[(id + m) % 7] * id);
+        if (id % 9 == 0)
+            rs.add_res_nop(cls, id, 10011);
+        if (id % 13 == 0)
+            rs.add_res_dbl(cls, id, 10012, 3000000000.0);
+    }
+    for (int cls = 1; cls <= 3; ++cls)
+        rs.add_res_dbl(cls, -1, 10101, cls / 3.0);
+    rs.add_res_str(-1, -1, 10233, texts[1]);
+}
+
+// The patch, class and landscape files one export writes, read back; `ok` its answer.
+std::string export_Files(CResultsetSTD& rs, TempDir& dir, std::string const& name, bool& ok) {
+    CResultStream patch, cls, land;
+    patch.open((dir.path() / (name + ".patch")).string());
+    cls.open((dir.path() / (name + ".class")).string());
+    land.open((dir.path() / (name + ".land")).string());
+    std::wofstream none;
+    ok = rs.export_ToTEXT(none, patch, patch, cls, land);
+    patch.close();
+    cls.close();
+    land.close();
+    return read_File(dir.path() / (name + ".patch")) + "|" +
+           read_File(dir.path() / (name + ".class")) + "|" +
+           read_File(dir.path() / (name + ".land"));
+}
+
+struct ThreadCount {
+    explicit ThreadCount(unsigned n) { set_ThreadCount(n); }
+    ~ThreadCount() { set_ThreadCount(0); }
+};
+
+} // namespace
+
+TEST(ResultFiles, RowsMadeUpOnManyThreadsAreTheBytesOfOne) {
+    for (std::size_t spill : {std::size_t(0), std::size_t(1) << 18}) {
+        SCOPED_TRACE(spill);
+        CResultsetSTD rs(1, L"x", spill);
+        fill_Large(rs);
+        TempDir dir;
+        std::wostringstream adj, cell, patch, cls, land;
+        ASSERT_TRUE(rs.export_ToTEXT(adj, cell, patch, cls, land));
+        std::string const wide =
+            to_utf8_replacing(patch.str() + L"|" + cls.str() + L"|" + land.str());
+        for (unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(threads);
+            ThreadCount const count(threads);
+            bool ok = false;
+            std::string const files = export_Files(rs, dir, "t" + std::to_string(threads), ok);
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(files == wide);
+        }
+    }
+}
+
+TEST(ResultFiles, AFailedWriteOrReadBackInTheMiddleFailsOnEveryThreadCount) {
+    // The patch file stops at a size limit; the spill file loses its second half.
+    for (bool lose_spill : {false, true}) {
+        SCOPED_TRACE(lose_spill);
+        CResultsetSTD rs(1, L"x", std::size_t(1) << 18);
+        fill_Large(rs);
+        TempDir dir;
+        bool ok = false;
+        std::string const whole = export_Files(rs, dir, "whole", ok);
+        ASSERT_TRUE(ok);
+        if (lose_spill) {
+            int spill = -1;
+            for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+                int const fd = std::stoi(entry.path().filename().string());
+                struct stat st {};
+                if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+                    spill = fd;
+                    ASSERT_EQ(::ftruncate(fd, st.st_size / 2), 0);
+                }
+            }
+            ASSERT_GE(spill, 0);
+        }
+        std::string first;
+        for (unsigned threads : {1u, 8u}) {
+            SCOPED_TRACE(threads);
+            ThreadCount const count(threads);
+            struct rlimit old {};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = old;
+            small.rlim_cur = 1000000;
+            if (!lose_spill) {
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            }
+            std::string const part = export_Files(rs, dir, "t" + std::to_string(threads), ok);
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, old_handler);
+            EXPECT_FALSE(ok);
+            // What reached the patch file is the start of the whole.
+            std::string const patch = part.substr(0, part.find('|'));
+            ASSERT_GT(patch.size(), 0u);
+            ASSERT_LT(patch.size(), whole.find('|'));
+            EXPECT_TRUE(whole.compare(0, patch.size(), patch) == 0);
+            if (first.empty())
+                first = part;
+            else
+                EXPECT_TRUE(part == first);
+        }
+    }
 }
 
 TEST(OutFiles, SwitchedOffLevelsHaveDetachedStreams) {
