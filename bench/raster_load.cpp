@@ -2,6 +2,7 @@
 // and the peak memory of the process against the size of the loaded layer.
 //
 //   bench_raster_load [side]        side defaults to 10000
+//   bench_raster_load grid.tif      loads an existing GeoTIFF instead
 //
 // The grid is written by a child process, so its memory does not count here. Exits 1
 // when the peak exceeds 1.5 times the layer's own cells.
@@ -76,8 +77,10 @@ long peak_rss_kb() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int side = argc > 1 ? std::atoi(argv[1]) : 10000;
-    if (side < 1) {
+    const std::string arg = argc > 1 ? argv[1] : "10000";
+    const bool given = arg.find_first_not_of("0123456789") != std::string::npos;
+    const int side = given ? 0 : std::atoi(arg.c_str());
+    if (!given && side < 1) {
         std::cerr << "usage: bench_raster_load [side]\n";
         return 2;
     }
@@ -87,14 +90,16 @@ int main(int argc, char** argv) {
 
     auto dir = std::filesystem::temp_directory_path() / ("qtr_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::string path = (dir / "land.tif").string();
+    const std::string path = given ? arg : (dir / "land.tif").string();
 
     auto t0 = std::chrono::steady_clock::now();
-    pid_t child = fork();
-    if (child == 0)
-        _exit(write_grid(path, side) ? 0 : 1);
     int status = 0;
-    waitpid(child, &status, 0);
+    if (!given) {
+        pid_t child = fork();
+        if (child == 0)
+            _exit(write_grid(path, side) ? 0 : 1);
+        waitpid(child, &status, 0);
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::cerr << "cannot write " << path << "\n";
         std::filesystem::remove_all(dir);
@@ -122,7 +127,11 @@ int main(int argc, char** argv) {
     const double peak_mb = rss_peak / 1024.0;
     const double ratio = peak_mb / layer_mb;
     auto seconds = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
-    std::printf("grid            %d x %d cells, 8-bit GeoTIFF (LZW)\n", side, side);
+    if (given)
+        std::printf("grid            %s, %d x %d cells\n", path.c_str(), layer->get_RowCount() - 2,
+                    layer->get_ColCount() - 2);
+    else
+        std::printf("grid            %d x %d cells, 8-bit GeoTIFF (LZW)\n", side, side);
     std::printf("write           %.2f s (child process)\n", seconds(t0, t1));
     std::printf("load            %.2f s (describe and load)\n", seconds(t2, t3));
     std::printf("classes         %llu\n",

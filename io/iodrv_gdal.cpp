@@ -4,6 +4,7 @@
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
 #include "core/services/message_format.h"
+#include "core/services/parallel.h"
 #include "core/services/session.h"
 #include "core/services/text_util.h"
 #include "core/services/ui.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace qtr_io {
@@ -79,8 +81,12 @@ bool gdal_failed() {
 // GDAL's failures stay its last error, which the driver logs where it acts on them; its
 // warnings would otherwise reach nobody. Nothing is printed past the log.
 void CPL_STDCALL route_gdal_message(CPLErr type, CPLErrorNum, char const* msg) {
-    if (type == CE_Warning && msg && *msg)
+    // GDAL's decoding threads may warn at once.
+    static std::mutex routing;
+    if (type == CE_Warning && msg && *msg) {
+        std::lock_guard<std::mutex> lock(routing);
         qtr::log_Add(qtr::SEV_WARNING, qtr::from_utf8(msg));
+    }
 }
 
 std::atomic<MetresNotice> g_MetresNotice{MetresNotice::each_grid};
@@ -181,8 +187,10 @@ CPLErr read_from_layer_flt32_quiet(void* data, int x_off, int y_off, int x_size,
     return read_from_layer<qtr::ILayer_FLT32, float>(data, x_off, y_off, x_size, y_size, buffer);
 }
 
-// At least this many bytes of converted blocks are kept before GDAL's cache is trimmed.
-constexpr std::int64_t CACHE_TRIM_BYTES = 16 << 20;
+// About this many bytes of row buffers are read at a time.
+constexpr std::int64_t BAND_BYTES = 16 << 20;
+// Rows of a band whose no-data cells one thread marks.
+constexpr std::size_t SUBSTITUTE_ROWS = 64;
 
 } // namespace
 
@@ -326,7 +334,13 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         return nullptr;
     }
     const std::wstring name = info->get_NameEXTERNAL();
+    // GeoTIFF strips or tiles of one band of rows are then decoded on several threads;
+    // the option is read when the file opens and holds for this thread only.
+    const std::string decoders = std::to_string(qtr::get_ThreadCount());
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS",
+                                  qtr::get_ThreadCount() > 1 ? decoders.c_str() : nullptr);
     CDataset ds = open_read_only(name);
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
     if (!ds) {
         std::wstring msg = last_gdal_message();
         qtr::log_Add(qtr::SEV_ERROR, L"Cannot open file: " + name);
@@ -392,68 +406,102 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
 
     const int nodata = info->get_NoDataValue();
     const int background = info->get_BackgroundValue();
-    std::vector<std::int32_t> values(static_cast<std::size_t>(cols));
-    std::vector<signed char> bytes(signed_bytes ? static_cast<std::size_t>(cols) : 0u);
-    std::vector<double> reals(checked ? static_cast<std::size_t>(cols) : 0u);
-    std::int64_t fractional = 0;
-    // Blocks already converted are dropped at block-row ends, so GDAL's cache holds only a
-    // few rows of blocks of this band while the layer fills.
+    // Whole blocks of rows at a time, as many as fit about BAND_BYTES of buffers: GDAL's
+    // cache then holds only the blocks of one band of rows while the layer fills.
     int block_x = 0, block_y = 0;
     band->GetBlockSize(&block_x, &block_y);
     if (block_y < 1)
         block_y = 1;
-    const std::int64_t block_row_bytes =
-        std::int64_t(block_y) * cols * std::max(1, GDALGetDataTypeSizeBytes(type));
-    const int trim_rows =
-        block_y * static_cast<int>(std::max<std::int64_t>(1, CACHE_TRIM_BYTES / block_row_bytes));
-    for (int r = 0; r < rows; ++r) {
+    const std::int64_t row_bytes =
+        std::int64_t(cols) *
+        (sizeof(std::int32_t) + (signed_bytes ? 1 : 0) + (checked ? sizeof(double) : 0));
+    const int band_rows = static_cast<int>(std::min<std::int64_t>(
+        rows,
+        std::int64_t(block_y) * std::max<std::int64_t>(1, BAND_BYTES / (row_bytes * block_y))));
+    const std::size_t band_cells = static_cast<std::size_t>(band_rows) * cols;
+    std::vector<std::int32_t> values(band_cells);
+    std::vector<signed char> bytes(signed_bytes ? band_cells : 0u);
+    std::vector<double> reals(checked ? band_cells : 0u);
+    void* buffer = values.data();
+    GDALDataType read_as = GDT_Int32;
+    if (signed_bytes) {
+        buffer = bytes.data();
+        read_as = GDT_Byte;
+    } else if (checked) {
+        buffer = reals.data();
+        read_as = GDT_Float64;
+    }
+    std::int64_t fractional = 0;
+    const std::size_t read_row_bytes = std::size_t(cols) * GDALGetDataTypeSizeBytes(read_as);
+    // Rows first..first+count of the file into the buffer from its row `at`.
+    auto read = [&](int first, int count, int at) {
         CPLErrorReset();
-        void* buffer = values.data();
-        GDALDataType read_as = GDT_Int32;
-        if (signed_bytes) {
-            buffer = bytes.data();
-            read_as = GDT_Byte;
-        } else if (checked) {
-            buffer = reals.data();
-            read_as = GDT_Float64;
-        }
-        if (band->RasterIO(GF_Read, 0, r, cols, 1, buffer, cols, 1, read_as, 0, 0, nullptr) !=
-            CE_None) {
-            qtr::log_Add(qtr::SEV_ERROR, qtr::format_Message(L"Cannot read row %d of file: %ls",
-                                                             r + 1, name.c_str()));
-            std::wstring msg = last_gdal_message();
-            if (!msg.empty())
-                qtr::log_Add(qtr::SEV_ERROR, msg);
-            return nullptr;
-        }
+        return band->RasterIO(GF_Read, 0, first, cols, count,
+                              static_cast<char*>(buffer) + std::size_t(at) * read_row_bytes, cols,
+                              count, read_as, 0, 0, nullptr) == CE_None;
+    };
+    // Imports buffer rows [0, count) of the band from file row r0.
+    auto import = [&](int r0, int count) {
+        qtr::parallel_for(std::size_t(count), SUBSTITUTE_ROWS, qtr::get_ThreadCount(),
+                          [&](std::size_t r, std::size_t r_end, unsigned) {
+                              std::int32_t* const end = values.data() + r_end * cols;
+                              for (std::int32_t* v = values.data() + r * cols; v != end; ++v) {
+                                  if (*v == nodata)
+                                      *v = -background;
+                              }
+                          });
+        layer->import_Rows(layer->usr_row_bgn() + r0, count, values.data());
+    };
+    // Converts buffer rows [0, count) and imports them; false after logging a value no
+    // class can hold, once the rows before it are in (as a row-by-row load leaves them).
+    auto convert = [&](int r0, int count) {
         if (signed_bytes)
-            std::copy(bytes.begin(), bytes.end(), values.begin());
-        for (int c = 0; checked && c < cols; ++c) {
-            const double v = reals[static_cast<std::size_t>(c)];
-            std::int32_t& out = values[static_cast<std::size_t>(c)];
-            if (has_band_nodata && is_band_nodata(v)) {
-                out = nodata;
-            } else if (v > double(std::numeric_limits<std::int32_t>::max())) {
-                // Numbered from 0, as the table generator names the same cell.
-                qtr::log_Add(
-                    qtr::SEV_ERROR,
-                    qtr::format_Message(L"Value %ls at row %d, column %d is above 2147483647 and "
-                                        L"cannot be a class.",
-                                        value_text(v).c_str(), r, c));
-                return nullptr;
-            } else {
-                out = nodata_to_int(v);
-                if (out != nodata && !(std::floor(v) == v))
-                    ++fractional;
+            std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(count) * cols, values.begin());
+        for (int i = 0; checked && i < count; ++i) {
+            for (int c = 0; c < cols; ++c) {
+                const std::size_t at = std::size_t(i) * cols + c;
+                const double v = reals[at];
+                std::int32_t& out = values[at];
+                if (has_band_nodata && is_band_nodata(v)) {
+                    out = nodata;
+                } else if (v > double(std::numeric_limits<std::int32_t>::max())) {
+                    import(r0, i);
+                    // Numbered from 0, as the table generator names the same cell.
+                    qtr::log_Add(qtr::SEV_ERROR,
+                                 qtr::format_Message(L"Value %ls at row %d, column %d is above "
+                                                     L"2147483647 and cannot be a class.",
+                                                     value_text(v).c_str(), r0 + i, c));
+                    return false;
+                } else {
+                    out = nodata_to_int(v);
+                    if (out != nodata && !(std::floor(v) == v))
+                        ++fractional;
+                }
             }
         }
-        for (auto& v : values) {
-            if (v == nodata)
-                v = -background;
+        import(r0, count);
+        return true;
+    };
+    for (int r0 = 0; r0 < rows; r0 += band_rows) {
+        const int count = std::min(band_rows, rows - r0);
+        if (!read(r0, count, 0)) {
+            // Row by row, so that the failure names its row and the rows before it load.
+            for (int i = 0; i < count; ++i) {
+                if (read(r0 + i, 1, i))
+                    continue;
+                std::wstring msg = last_gdal_message();
+                if (!convert(r0, i))
+                    return nullptr;
+                qtr::log_Add(qtr::SEV_ERROR, qtr::format_Message(L"Cannot read row %d of file: %ls",
+                                                                 r0 + i + 1, name.c_str()));
+                if (!msg.empty())
+                    qtr::log_Add(qtr::SEV_ERROR, msg);
+                return nullptr;
+            }
         }
-        layer->import_Row(layer->usr_row_bgn() + r, values.data());
-        if ((r + 1) % trim_rows == 0)
-            band->FlushCache(false);
+        if (!convert(r0, count))
+            return nullptr;
+        band->FlushCache(false);
     }
     if (fractional > 0)
         qtr::log_Add(qtr::SEV_WARNING,

@@ -22,6 +22,13 @@ namespace {
 
 constexpr int kClassLevel = 3;
 
+// The families with a median and a range, by their first metric.
+const std::pair<int, SortType> kClassMedians[] = {
+    {cAREA_MN, stAREA}, {cGYRATE_MN, stGYRATE}, {cPARA_MN, stPARA},     {cSHAPE_MN, stSHAPE},
+    {cFRAC_MN, stFRAC}, {cCIRCLE_MN, stCIRCLE}, {cCONTIG_MN, stCONTIG}, {cCORE_MN, stCORE},
+    {cCAI_MN, stCAI},   {cPROX_MN, stPROX},     {cSIMI_MN, stSIMI},     {cENN_MN, stENN},
+    {cECON_MN, stECON}};
+
 int32_t to_int32(double v) {
     if (!(v >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
           v <= static_cast<double>(std::numeric_limits<int32_t>::max())))
@@ -82,10 +89,33 @@ public:
 
 void CQTR_Analyst::process_ClassData(int source) {
     std::shared_ptr<ITable_ClassDescriptors> table = m_Model->ClassDescriptors();
+    auto taking_part = [](CClass const& c) {
+        return c.m_Descriptor && c.m_Descriptor->is_Enabled() && c.m_IsLandscape;
+    };
+    // The medians of every class at once; the rows then take them in their order.
+    struct Forget {
+        CLandscape& land;
+        ~Forget() {
+            for (auto const& c : land.m_Classes)
+                c->m_Median.forget();
+        }
+    } const forget{*m_Land};
+    std::vector<CMedianTask> medians;
+    for (auto const& c : m_Land->m_Classes) {
+        if (!taking_part(*c))
+            continue;
+        for (auto const& family : kClassMedians)
+            if ((family.second != stENN || c->m_Patches.size() > 1) &&
+                (m_ClassSelection.selected(*m_Model, family.first + 2, kClassLevel) ||
+                 m_ClassSelection.selected(*m_Model, family.first + 3, kClassLevel)))
+                medians.emplace_back(&c->m_Median, family.second);
+    }
+    PrepareMedians(std::move(medians));
+
     for (auto const& c : m_Land->m_Classes) {
         std::shared_ptr<IClassDescriptor> d = (*table)[c->m_ClassIDX];
         int const class_name = m_Sink->reg_String(d ? std::wstring(d->get_Name()) : L"");
-        if (c->m_Descriptor && c->m_Descriptor->is_Enabled() && c->m_IsLandscape)
+        if (taking_part(*c))
             gen_ClassOutput(c, source, class_name);
     }
 }

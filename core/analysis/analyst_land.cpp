@@ -40,6 +40,13 @@ double min_perimeter(double n) {
     return r <= k ? 4.0 * k + 2.0 : 4.0 * k + 4.0;
 }
 
+// The families with a median and a range, by their first metric.
+const std::pair<int, SortType> kLandMedians[] = {
+    {lAREA_MN, stAREA}, {lGYRATE_MN, stGYRATE}, {lPARA_MN, stPARA},     {lSHAPE_MN, stSHAPE},
+    {lFRAC_MN, stFRAC}, {lCIRCLE_MN, stCIRCLE}, {lCONTIG_MN, stCONTIG}, {lCORE_MN, stCORE},
+    {lCAI_MN, stCAI},   {lPROX_MN, stPROX},     {lSIMI_MN, stSIMI},     {lENN_MN, stENN},
+    {lECON_MN, stECON}};
+
 class LandWriter {
 public:
     LandWriter(IResultSink& sink, IModel_CAT& model, CQTR_Analyst::CSelection& selection,
@@ -92,6 +99,16 @@ void CQTR_Analyst::gen_LandOutput(int source) {
     CLandscape& land = *m_Land;
     CLandscapeDATA const& L = land.m_Sums;
     LandWriter const w(*m_Sink, *m_Model, m_LandSelection, land);
+    // Every median at once; the families below take them in their order.
+    struct Forget {
+        CLandscape& land;
+        ~Forget() { land.m_Median.forget(); }
+    } const forget{land};
+    std::vector<CMedianTask> medians;
+    for (auto const& family : kLandMedians)
+        if (w.selected(family.first + 2) || w.selected(family.first + 3))
+            medians.emplace_back(&land.m_Median, family.second);
+    PrepareMedians(std::move(medians));
     double const b = m_Model->get_DoubleProperty(clBGND_PART_EDGE_VAL, 0) / 100.0;
     m_Sink->add_res_str(-1, -1, lLID, source);
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -41,6 +42,50 @@ const Companion kCompanions[] = {
 constexpr std::size_t kPatchesForThreads = 4096;
 constexpr std::size_t kAdjacencyChunk = 1024;
 
+constexpr unsigned kMediansAtOnce = 8;
+
+// Shorter lists sort faster by comparison than by digits.
+constexpr std::size_t kEntriesForRadix = 1024;
+
+// A key whose unsigned order is the order of the values that are numbers; -0.0 lies just
+// below 0.0, which the ranks cannot tell apart.
+uint64_t order_key(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Sorts entries whose values are all numbers by value, equal values in list order, in
+// passes over 11-bit digits of the key; a digit that every entry shares needs no pass.
+void radix_sort(std::vector<CPercentileRanking::Entry>& entries) {
+    constexpr int kBits = 11;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    std::vector<std::size_t> counts(kPasses * kBuckets, 0);
+    for (CPercentileRanking::Entry const& e : entries) {
+        uint64_t const key = order_key(e.first);
+        for (int d = 0; d < kPasses; ++d)
+            ++counts[static_cast<std::size_t>(d) * kBuckets +
+                     ((key >> (d * kBits)) & (kBuckets - 1))];
+    }
+    std::vector<CPercentileRanking::Entry> other(entries.size());
+    for (int d = 0; d < kPasses; ++d) {
+        std::size_t* count = counts.data() + static_cast<std::size_t>(d) * kBuckets;
+        uint64_t const first = (order_key(entries.front().first) >> (d * kBits)) & (kBuckets - 1);
+        if (count[first] == entries.size())
+            continue;
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            std::size_t const k = count[b];
+            count[b] = at;
+            at += k;
+        }
+        for (CPercentileRanking::Entry const& e : entries)
+            other[count[(order_key(e.first) >> (d * kBits)) & (kBuckets - 1)]++] = e;
+        entries.swap(other);
+    }
+}
+
 } // namespace
 
 void CClassDATA::Reset() {
@@ -58,43 +103,6 @@ bool CompanionSlot(int32_t metric, CPatchDATA::Block block, CPatchDATA::Slot& sl
         }
     }
     return false;
-}
-
-double CompanionValue(CPatch const& p, CPatchDATA::Slot slot, bool percentile) {
-    switch (slot) {
-    case CPatchDATA::slotAREA:
-        return p.CellCount;
-    case CPatchDATA::slotPERIM:
-        return static_cast<double>(p.PerimeterSurfaceCount);
-    case CPatchDATA::slotGYRATE:
-        return p.RofG;
-    case CPatchDATA::slotPARA:
-        return p.PARA;
-    case CPatchDATA::slotSHAPE:
-        return p.SHAPE;
-    case CPatchDATA::slotFRAC:
-        return p.FRAC;
-    case CPatchDATA::slotCIRCUM:
-        return p.CIRCUM;
-    case CPatchDATA::slotCONTIG:
-        return p.CONTIG;
-    case CPatchDATA::slotCORE:
-        return p.CORE;
-    case CPatchDATA::slotNCORE:
-        return static_cast<double>(p.CoreAreas.size());
-    case CPatchDATA::slotCAI:
-        return percentile ? p.CORE / p.CellCount : p.CORE / p.CellCount * 100.0;
-    case CPatchDATA::slotPROX:
-        return p.PROX;
-    case CPatchDATA::slotSIMI:
-        return p.SIMI;
-    case CPatchDATA::slotENN:
-        return p.ENN;
-    case CPatchDATA::slotECON:
-        return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
-    default:
-        return 0.0;
-    }
 }
 
 CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot) {
@@ -140,8 +148,12 @@ void CPercentileRanking::Rank(std::vector<Entry>& entries, int32_t* ranks) {
             ranks[e.second] = RankOf(e.first);
         return;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](Entry const& a, Entry const& b) { return a.first < b.first; });
+    // Ranks depend only on the sorted values: equal values share one, whatever their order.
+    if (entries.size() >= kEntriesForRadix)
+        radix_sort(entries);
+    else
+        std::sort(entries.begin(), entries.end(),
+                  [](Entry const& a, Entry const& b) { return a.first < b.first; });
     // `chain` follows the neighbour rule; equal values all take the rank of the first of
     // their run, which differs from the chain's where infinities meet.
     double chain = 0.0;
@@ -198,6 +210,26 @@ void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatch
     double const last = static_cast<double>(n - 1);
     for (std::size_t i = 0; i < patches.size(); ++i)
         patches[i]->Deviates.at(block, slot) = PercentileScore(ranks[i], last);
+}
+
+void PrepareMedians(std::vector<CMedianTask> tasks) {
+    std::size_t patches = 0;
+    for (CMedianTask const& t : tasks)
+        patches += t.first->m_Items->size();
+    // Longest lists first, so that no long one starts last.
+    std::stable_sort(tasks.begin(), tasks.end(), [](CMedianTask const& a, CMedianTask const& b) {
+        return a.first->m_Items->size() > b.first->m_Items->size();
+    });
+    // Each running task holds a copy of its values: a few at a time keep that small.
+    unsigned const threads =
+        patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), kMediansAtOnce);
+    std::vector<CQTR_MedianCalculator<CPatchList>::Result> results(tasks.size());
+    parallel_for(tasks.size(), 1, threads, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i)
+            results[i] = tasks[i].first->compute(tasks[i].second);
+    });
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        tasks[i].first->keep(tasks[i].second, results[i]);
 }
 
 CClass::CClass(int32_t idx, std::shared_ptr<CClassInfo const> distro)

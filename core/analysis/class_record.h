@@ -4,6 +4,7 @@
 #include "core/analysis/patch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,38 +87,77 @@ template <class Container> class CQTR_MedianCalculator {
 public:
     explicit CQTR_MedianCalculator(Container* items) : m_Items(items) {}
 
+    // The values of one attribute; `found` is false when no patch has one.
+    struct Result {
+        bool known = false;
+        bool found = false;
+        double median = 0.0;
+        double min = 0.0;
+        double max = 0.0;
+    };
+
     double get(SortType sort) {
         if (m_Items->empty())
             return 0.0;
         if (sort == m_LastSort)
             return m_LastMedian;
+        Result r = sort >= stAREA && sort <= stCONTIG ? m_Ready[sort] : Result{};
+        if (!r.known)
+            r = compute(sort);
+        if (sort == stENN) {
+            // Later sums over the list run in the order this leaves.
+            Container const before = *m_Items;
+            std::partition(m_Items->begin(), m_Items->end(),
+                           [](CPatch const* p) { return p->ENN > 0.0; });
+            if (before != *m_Items)
+                forget();
+        }
+        if (!r.found)
+            return 0.0;
+        m_LastSort = sort;
+        m_Min = r.min;
+        m_Max = r.max;
+        m_LastMedian = r.median;
+        return m_LastMedian;
+    }
+
+    // The result of `sort` over the list in its present order, as get would form it.
+    Result compute(SortType sort) const {
+        Result r;
+        r.known = true;
         std::vector<double> values;
         values.reserve(m_Items->size());
         if (sort == stENN) {
-            auto end = std::partition(m_Items->begin(), m_Items->end(),
-                                      [](CPatch const* p) { return p->ENN > 0.0; });
-            for (auto it = m_Items->begin(); it != end; ++it)
-                values.push_back((*it)->ENN);
+            // The values above 0 in any order: they hold neither zeros nor NaN, so their
+            // median and extremes do not depend on it.
+            for (CPatch const* p : *m_Items)
+                if (p->ENN > 0.0)
+                    values.push_back(p->ENN);
         } else if (sort >= stAREA && sort <= stCONTIG) {
             for (CPatch const* p : *m_Items)
                 values.push_back(value_of(*p, sort));
         }
         if (values.empty())
-            return 0.0;
+            return r;
         // Selection instead of a sort: the same middle values, extremes and median.
         std::size_t n = values.size();
         auto const extremes = std::minmax_element(values.begin(), values.end());
-        m_Min = *extremes.first;
-        m_Max = *extremes.second;
+        r.min = *extremes.first;
+        r.max = *extremes.second;
         auto const upper = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
         std::nth_element(values.begin(), upper, values.end());
         double middle = *upper;
         if (n % 2 == 0)
             middle = (*std::max_element(values.begin(), upper) + middle) / 2.0;
-        m_LastSort = sort;
-        m_LastMedian = std::max(0.0, middle);
-        return m_LastMedian;
+        r.found = true;
+        r.median = std::max(0.0, middle);
+        return r;
     }
+
+    // Keeps a result formed ahead for get; one that an ENN median's reordering of the list
+    // could change is dropped then.
+    void keep(SortType sort, Result const& r) { m_Ready[sort] = r; }
+    void forget() { m_Ready = {}; }
 
     Container* m_Items;
     SortType m_LastSort = stNONE;
@@ -126,6 +166,8 @@ public:
     double m_LastMedian = 0.0;
 
 private:
+    std::array<Result, stNONE> m_Ready{};
+
     static double value_of(CPatch const& p, SortType sort) {
         switch (sort) {
         case stAREA:
@@ -159,6 +201,12 @@ private:
 };
 
 using CPatchList = std::vector<CPatch*>;
+
+// One median to form ahead: the list's calculator and the attribute.
+using CMedianTask = std::pair<CQTR_MedianCalculator<CPatchList>*, SortType>;
+// Forms the medians of the tasks over their lists' present order, on several threads for
+// many patches, and keeps each for its calculator's get.
+void PrepareMedians(std::vector<CMedianTask> tasks);
 
 // One class of one landscape: its patches and their sums.
 class CClass {
@@ -207,7 +255,43 @@ public:
 // (deviate: false, percentile: true); false when the identifier is not a companion of the
 // block.
 bool CompanionSlot(int32_t metric, CPatchDATA::Block block, CPatchDATA::Slot& slot);
-double CompanionValue(CPatch const& p, CPatchDATA::Slot slot, bool percentile);
+// Inline: the passes over the patches run it for every patch and measure.
+inline double CompanionValue(CPatch const& p, CPatchDATA::Slot slot, bool percentile) {
+    switch (slot) {
+    case CPatchDATA::slotAREA:
+        return p.CellCount;
+    case CPatchDATA::slotPERIM:
+        return static_cast<double>(p.PerimeterSurfaceCount);
+    case CPatchDATA::slotGYRATE:
+        return p.RofG;
+    case CPatchDATA::slotPARA:
+        return p.PARA;
+    case CPatchDATA::slotSHAPE:
+        return p.SHAPE;
+    case CPatchDATA::slotFRAC:
+        return p.FRAC;
+    case CPatchDATA::slotCIRCUM:
+        return p.CIRCUM;
+    case CPatchDATA::slotCONTIG:
+        return p.CONTIG;
+    case CPatchDATA::slotCORE:
+        return p.CORE;
+    case CPatchDATA::slotNCORE:
+        return static_cast<double>(p.CoreAreas.size());
+    case CPatchDATA::slotCAI:
+        return percentile ? p.CORE / p.CellCount : p.CORE / p.CellCount * 100.0;
+    case CPatchDATA::slotPROX:
+        return p.PROX;
+    case CPatchDATA::slotSIMI:
+        return p.SIMI;
+    case CPatchDATA::slotENN:
+        return p.ENN;
+    case CPatchDATA::slotECON:
+        return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
+    default:
+        return 0.0;
+    }
+}
 
 // Mean and standard deviation that the deviates of one measure over a list divide by;
 // `none` when no deviate of the list has a value.

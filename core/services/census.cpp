@@ -81,6 +81,38 @@ int CCensus::register_cell(int value, bool raw) {
     return outside ? -idx : idx;
 }
 
+void CCensus::register_tally(CCensusTally const& tally, std::vector<int>& indices) {
+    indices.clear();
+    for (CCensusTally::Entry const& e : tally.entries()) {
+        auto const found = m_ValueMap.find(e.magnitude);
+        int const idx = found != m_ValueMap.end() ? found->second : add_class(e.magnitude);
+        indices.push_back(idx);
+        Item& item = m_Entries[static_cast<std::size_t>(idx)];
+        if (item.cells_in == 0 && item.cells_out == 0 && idx >= 2)
+            ++m_ClassCount;
+        item.cells_in += e.cells_in;
+        item.cells_out += e.cells_out;
+        m_CellCount += static_cast<std::uint64_t>(e.cells_in) + e.cells_out;
+        if (m_ClassLimit != 0 && m_ClassCount > m_ClassLimit)
+            throw too_many_classes_in_layer(std::to_wstring(m_ClassCount));
+    }
+}
+
+int CCensusTally::find_far(std::int64_t m) const {
+    auto const found = m_Far.find(m);
+    return found != m_Far.end() ? found->second : 0;
+}
+
+int CCensusTally::add(std::int64_t m) {
+    m_Entries.push_back(Entry{m, 0, 0});
+    int const idx = static_cast<int>(m_Entries.size());
+    if (m < kDirect)
+        m_Direct[static_cast<std::size_t>(m)] = idx;
+    else
+        m_Far.emplace(m, idx);
+    return idx;
+}
+
 int CCensus::revert_cell(int cell) const {
     std::int32_t const v = m_Entries[static_cast<std::size_t>(magnitude(cell))].class_value;
     // Negating in 64 bits keeps INT_MIN (magnitude 2147483648) well defined.

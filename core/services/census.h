@@ -55,6 +55,54 @@ public:
     virtual ~ICensus() = default;
 };
 
+// What a band of cells holds, counted apart from the census so that bands can be counted
+// at once: each magnitude the band meets, in the order it first meets them, with its
+// cells. code() returns the band's own index of the cell's class (from 1), with the
+// cell's sign, as register_cell returns the census's.
+class CCensusTally {
+public:
+    struct Entry {
+        std::int64_t magnitude;
+        std::int32_t cells_in;
+        std::int32_t cells_out;
+    };
+
+    int code(int value) {
+        std::int64_t const m = magnitude(value);
+        int idx;
+        if (m == m_LastMagnitude) {
+            idx = m_LastIndex;
+        } else {
+            idx = m < kDirect ? m_Direct[static_cast<std::size_t>(m)] : find_far(m);
+            if (idx == 0)
+                idx = add(m);
+            m_LastMagnitude = m;
+            m_LastIndex = idx;
+        }
+        Entry& e = m_Entries[static_cast<std::size_t>(idx - 1)];
+        if (value < 0) {
+            ++e.cells_out;
+            return -idx;
+        }
+        ++e.cells_in;
+        return idx;
+    }
+    std::vector<Entry> const& entries() const { return m_Entries; }
+
+private:
+    // Class values are mostly small: those below this are found without a search.
+    static constexpr std::int64_t kDirect = 1024;
+
+    int find_far(std::int64_t m) const;
+    int add(std::int64_t m);
+
+    std::vector<Entry> m_Entries;
+    std::vector<int> m_Direct = std::vector<int>(kDirect, 0);
+    std::map<std::int64_t, int> m_Far;
+    std::int64_t m_LastMagnitude = -1;
+    int m_LastIndex = 0;
+};
+
 class CCensus : public ICensus {
 public:
     // Logs and throws qtr_exception ("Data error encountered: ") when the two values have
@@ -74,6 +122,10 @@ public:
     void reset_counts() override;
     std::shared_ptr<ICensus> clone() const override;
     int get_LargestClassSize() const override;
+    // Registers and counts a band's classes as register_cell would over the band's cells
+    // in their order, throwing at the same class; `indices` receives, for each of the
+    // tally's entries, its index here.
+    void register_tally(CCensusTally const& tally, std::vector<int>& indices);
 
 private:
     int add_class(std::int64_t mag);

@@ -2,6 +2,7 @@
 
 #include "core/services/check_map.h"
 #include "core/services/layer_frame.h"
+#include "core/services/parallel.h"
 #include "core/services/qtr_exception.h"
 
 #include <algorithm>
@@ -9,6 +10,13 @@
 #include <stdexcept>
 
 namespace qtr {
+
+namespace {
+
+// Cells one census band or transform chunk covers at most: enough to repay a thread.
+constexpr std::size_t kBandCells = std::size_t{1} << 18;
+
+} // namespace
 
 CLayer_INT32MEM::CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int>> info, int frame_width,
                                  int class_limit)
@@ -81,6 +89,66 @@ bool CLayer_INT32MEM::import_Row(int row, int const* values) {
     return true;
 }
 
+bool CLayer_INT32MEM::import_Rows(int row, int count, int const* values) {
+    auto* const census = dynamic_cast<CCensus*>(m_Census.get());
+    int const width = m_UsrColLast - m_UsrColFirst + 1;
+    unsigned const threads = get_ThreadCount();
+    if (!census || threads <= 1 || count < 2 || width < 1)
+        return ILayer_INT32::import_Rows(row, count, values);
+    check_NotLent();
+    std::int64_t const no_data = magnitude(m_Info->get_NoDataValue());
+    int const background = static_cast<int>(-magnitude(m_Info->get_BackgroundValue()));
+    // A few bands per thread, each of whole rows.
+    std::size_t const per_thread =
+        (static_cast<std::size_t>(count) + 4 * threads - 1) / (4 * threads);
+    std::size_t const band_rows = std::max<std::size_t>(
+        1, std::min(kBandCells / static_cast<std::size_t>(width), per_thread));
+    std::size_t const bands = (static_cast<std::size_t>(count) + band_rows - 1) / band_rows;
+    auto rows_of = [&](std::size_t b) {
+        return std::make_pair(
+            static_cast<int>(b * band_rows),
+            static_cast<int>(std::min(static_cast<std::size_t>(count), (b + 1) * band_rows)));
+    };
+    // Each band stores its own class numbers first ...
+    std::vector<CCensusTally> tallies(bands);
+    parallel_for(bands, 1, threads, [&](std::size_t b0, std::size_t b1, unsigned) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            CCensusTally& tally = tallies[b];
+            auto const span = rows_of(b);
+            for (int r = span.first; r < span.second; ++r) {
+                int const* const in = values + static_cast<std::ptrdiff_t>(r) * width;
+                int* const cells = m_RowPtr[row + r] + m_UsrColFirst;
+                for (int c = 0; c < width; ++c) {
+                    int v = in[c];
+                    if (magnitude(v) == no_data)
+                        v = background;
+                    cells[c] = tally.code(v);
+                }
+            }
+        }
+    });
+    // ... the census meets the bands' classes in row order, as one pass over the rows would ...
+    std::vector<std::vector<int>> indices(bands);
+    for (std::size_t b = 0; b < bands; ++b)
+        census->register_tally(tallies[b], indices[b]);
+    // ... and the cells get the census's numbers.
+    parallel_for(bands, 1, threads, [&](std::size_t b0, std::size_t b1, unsigned) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            std::vector<int> const& idx = indices[b];
+            auto const span = rows_of(b);
+            for (int r = span.first; r < span.second; ++r) {
+                int* const cells = m_RowPtr[row + r] + m_UsrColFirst;
+                for (int c = 0; c < width; ++c) {
+                    int const k = cells[c];
+                    cells[c] = k < 0 ? -idx[static_cast<std::size_t>(-k - 1)]
+                                     : idx[static_cast<std::size_t>(k - 1)];
+                }
+            }
+        }
+    });
+    return true;
+}
+
 void CLayer_INT32MEM::export_Row(int row, int* out) const {
     int const* const cells = m_RowPtr[row];
     for (int c = m_UsrColFirst; c <= m_UsrColLast; ++c)
@@ -89,8 +157,14 @@ void CLayer_INT32MEM::export_Row(int row, int* out) const {
 
 void CLayer_INT32MEM::transform(ITransformerINT32 const& t) {
     check_NotLent();
-    for (auto& cell : m_Cells)
-        cell = t(cell);
+    std::size_t const n = m_Cells.size();
+    int* const cells = m_Cells.data();
+    // Each cell on its own: chunks may run on any thread.
+    parallel_for((n + kBandCells - 1) / kBandCells, 1, get_ThreadCount(),
+                 [&](std::size_t b0, std::size_t b1, unsigned) {
+                     for (std::size_t i = b0 * kBandCells; i < std::min(n, b1 * kBandCells); ++i)
+                         cells[i] = t(cells[i]);
+                 });
 }
 
 CReclassBackground::CReclassBackground(std::vector<int> indices, int target)

@@ -6,6 +6,7 @@
 #include "core/services/layer_mem_frame.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -17,7 +18,8 @@ namespace qtr {
 class CCheckMap;
 class CStencil;
 
-// Replaces one stored cell by another (see ILayer_INT32::transform).
+// Replaces one stored cell by another (see ILayer_INT32::transform); called from several
+// threads at once.
 class ITransformerINT32 {
 public:
     virtual int operator()(int cell) const = 0;
@@ -45,6 +47,15 @@ public:
     virtual void copy_RECT(ILayer_INT32 const* source, int origin_row, int origin_col) = 0;
     // Codes one dataset row (usr_col_end() - usr_col_bgn() values) into framed row `row`.
     virtual bool import_Row(int row, int const* values) = 0;
+    // Codes `count` dataset rows, one after another in `values`, into the framed rows from
+    // `row` on; the census ends as after import_Row on each row in turn.
+    virtual bool import_Rows(int row, int count, int const* values) {
+        int const width = usr_col_end() - usr_col_bgn();
+        for (int r = 0; r < count; ++r)
+            if (!import_Row(row + r, values + static_cast<std::ptrdiff_t>(r) * width))
+                return false;
+        return true;
+    }
     // Writes the user columns of framed row `row` as class values (or raw indices).
     virtual void export_Row(int row, int* out) const = 0;
     // Unchecked cell access: keep coordinates within the framed matrix.
@@ -103,6 +114,8 @@ public:
                     bool allow_outside) override;
     void copy_RECT(ILayer_INT32 const* source, int origin_row, int origin_col) override;
     bool import_Row(int row, int const* values) override;
+    // Several threads count bands of the rows; their tallies join the census in row order.
+    bool import_Rows(int row, int count, int const* values) override;
     void export_Row(int row, int* out) const override;
     void set_Cell(int row, int col, int value) const override { m_RowPtr[row][col] = value; }
     int get_Cell(int row, int col) const override { return m_RowPtr[row][col]; }

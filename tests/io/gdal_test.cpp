@@ -2,11 +2,14 @@
 #include "support/run_program.h"
 
 #include "core/services/checkpoint_history.h"
+#include "core/services/message_format.h"
+#include "core/services/wide_narrow.h"
 #include "io/iodrv_gdal.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 
@@ -449,6 +452,44 @@ TEST(GdalDriver, AFailedRowReadFailsTheLoad) {
     ScopedLog log;
     EXPECT_FALSE(driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session));
     EXPECT_TRUE(log.log->mentions(2, L"Cannot read row "));
+}
+
+TEST(GdalDriver, AFailedReadInALaterBandNamesTheRowARowByRowReadFailsAt) {
+    TempDir dir;
+    ScopedSession s;
+    auto name = dir.file(L"long.tif");
+    RasterSpec spec;
+    // Int32 rows of 4,000 bytes: the rows do not fit one band of reads.
+    spec.rows = 4600;
+    spec.cols = 1000;
+    const std::vector<double> cells = ramp(spec.rows, spec.cols);
+    write_raster("GTiff", name, spec, cells);
+    auto info = refreshed(L"IDF_GeoTIFF", name);
+    {
+        auto layer = driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session);
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer_values(*layer), as_grid(cells, spec.rows, spec.cols));
+    }
+    fs::resize_file(qtr::to_path(name), fs::file_size(qtr::to_path(name)) * 97 / 100);
+    // The first row that GDAL cannot read on its own.
+    int failing = -1;
+    {
+        GDALDatasetH ds = GDALOpen(qtr::to_utf8(name).c_str(), GA_ReadOnly);
+        ASSERT_TRUE(ds);
+        std::vector<std::int32_t> row(static_cast<std::size_t>(spec.cols));
+        for (int r = 0; r < spec.rows && failing < 0; ++r)
+            if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, r, spec.cols, 1, row.data(),
+                             spec.cols, 1, GDT_Int32, 0, 0) != CE_None)
+                failing = r;
+        GDALClose(ds);
+    }
+    ASSERT_GT(failing, spec.rows / 2);
+    ScopedLog log;
+    EXPECT_FALSE(driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session));
+    ASSERT_FALSE(log.log->lines.empty());
+    EXPECT_EQ(log.log->lines[0].level, 2);
+    EXPECT_EQ(log.log->lines[0].text,
+              qtr::format_Message(L"Cannot read row %d of file: %ls", failing + 1, name.c_str()));
 }
 
 TEST(GdalDrivers, SaveWithTheSourceGeoreferencingInTheirOwnFormat) {

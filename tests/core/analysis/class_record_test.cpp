@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -117,6 +119,63 @@ TEST(ClassRecord, MediansOfRandomListsMatchTheSortedMiddle) {
         EXPECT_EQ(ps.cls.m_Median.m_Max, sorted.back()) << n;
         for (std::size_t i = 0; i < values.size(); ++i)
             EXPECT_EQ(ps.cls.m_Patches[i], ps.owned[i].get());
+    }
+}
+
+// Medians formed ahead on several threads give, asked in turn, the very bits and the
+// patch order that asking alone gives: with ties, both zeros, NaN, patches without a
+// nearest neighbour (whose median reorders the list before the later ones) and lone ones.
+TEST(ClassRecord, MediansFormedAheadEqualThoseAskedInTurn) {
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    SortType const asked[] = {stPARA, stSHAPE, stENN, stECON, stFRAC, stSHAPE};
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    struct Case {
+        int patches;
+        unsigned threads;
+        bool odd_values; // NaN, -0.0 and no neighbour among them
+    };
+    for (Case const t : {Case{1, 4, false}, Case{1, 4, true}, Case{2, 1, true}, Case{9, 4, true},
+                         Case{1000, 1, true}, Case{6000, 4, true}, Case{6000, 4, false}}) {
+        SCOPED_TRACE(std::to_string(t.patches) + " " + std::to_string(t.odd_values));
+        std::mt19937 gen(static_cast<unsigned>(t.patches));
+        auto pick = [&](int ties) {
+            if (t.odd_values && gen() % 9 == 0)
+                return gen() % 2 ? nan : -0.0;
+            return double(gen() % unsigned(ties)) / 4.0;
+        };
+        std::vector<std::unique_ptr<CPatch>> owned;
+        CClass alone{3, nullptr}, ahead{3, nullptr};
+        for (int i = 0; i < t.patches; ++i) {
+            auto p = std::make_unique<CPatch>(3, i + 1, 0, 0);
+            p->CellCount = 1.0;
+            p->PARA = pick(5);
+            p->SHAPE = pick(1000);
+            p->FRAC = pick(3);
+            p->ECON = pick(50);
+            p->PerimeterSurfaceCount = 4 + int64_t(gen() % 3);
+            p->ENN = t.odd_values && gen() % 4 == 0 ? -1.0 : 1.0 + pick(20);
+            alone.reg_Patch(p.get());
+            ahead.reg_Patch(p.get());
+            owned.push_back(std::move(p));
+        }
+        set_ThreadCount(t.threads);
+        std::vector<CMedianTask> tasks;
+        for (SortType sort : asked)
+            tasks.emplace_back(&ahead.m_Median, sort);
+        PrepareMedians(tasks);
+        set_ThreadCount(0);
+        for (SortType sort : asked) {
+            SCOPED_TRACE(sort);
+            EXPECT_EQ(bits(ahead.get_MedianOf(sort)), bits(alone.get_MedianOf(sort)));
+            EXPECT_EQ(ahead.m_Median.m_LastSort, alone.m_Median.m_LastSort);
+            EXPECT_EQ(bits(ahead.m_Median.m_Min), bits(alone.m_Median.m_Min));
+            EXPECT_EQ(bits(ahead.m_Median.m_Max), bits(alone.m_Median.m_Max));
+            EXPECT_EQ(ahead.m_Patches, alone.m_Patches);
+        }
     }
 }
 

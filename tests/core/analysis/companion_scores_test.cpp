@@ -67,6 +67,33 @@ TEST(PercentileRanking, RanksAsTheSortedListAndItsSearch) {
         v[std::size_t(n / 2)] = kInf;
         cases.push_back(v);
     }
+    // Long lists sorted by digits: signs, both zeros, infinities, the smallest numbers,
+    // neighbours one last bit apart and chains of near ties.
+    for (int n : {1024, 20000}) {
+        std::vector<double> v;
+        for (int i = 0; i < n; ++i) {
+            switch (rng() % 8) {
+            case 0:
+                v.push_back(rng() % 2 ? 0.0 : -0.0);
+                break;
+            case 1:
+                v.push_back(rng() % 2 ? kInf : -kInf);
+                break;
+            case 2:
+                v.push_back(std::nextafter(double(rng() % 5), kInf) * (rng() % 2 ? 1 : -1));
+                break;
+            case 3:
+                v.push_back(std::numeric_limits<double>::denorm_min() * double(rng() % 3));
+                break;
+            case 4:
+                v.push_back(double(rng() % 40) * 0.00007 - 0.0014);
+                break;
+            default:
+                v.push_back((double(rng()) - 2147483648.0) * 1e-3);
+            }
+        }
+        cases.push_back(v);
+    }
     for (std::size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE(c);
         std::vector<double> const& values = cases[c];

@@ -1,5 +1,7 @@
 #include "core/services/check_map.h"
 #include "core/services/layer_int32.h"
+#include "core/services/parallel.h"
+#include "core/services/qtr_exception.h"
 #include "layer_fixtures.h"
 #include "support/recording_log.h"
 #include "support/temp_dir.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -168,6 +172,140 @@ TEST(LayerINT32, DumpWritesClassValuesWhateverTheExportFlag) {
     os->close();
     EXPECT_EQ(qtr_test::read_File(dir.path() / "dump.txt"),
               "-999, -999, -999\n-999, 5, -7\n-999, -999, 999\n\n");
+}
+
+// The census's entries as (value, inside, outside), and its totals.
+struct CensusState {
+    std::vector<std::vector<std::int64_t>> entries;
+    std::uint64_t classes, cells;
+    bool operator==(CensusState const& o) const {
+        return entries == o.entries && classes == o.classes && cells == o.cells;
+    }
+};
+
+CensusState census_state(qtr::ILayer_INT32 const& layer) {
+    auto census = layer.get_Census();
+    CensusState s{{}, census->class_count(), census->cell_count()};
+    for (int i = 0; i < census->idx_end(); ++i)
+        s.entries.push_back({(*census)[i].class_value, (*census)[i].cells_in,
+                             (*census)[i].cells_out, (*census)[i].idx});
+    return s;
+}
+
+// A layer whose rows all arrive in one import_Rows call.
+std::shared_ptr<qtr::ILayer_INT32> banded_layer(Rows const& rows, int no_data, int background) {
+    auto layer = qtr::Mk_LayerINT32(int_info(
+        static_cast<int>(rows.size()), static_cast<int>(rows.at(0).size()), no_data, background));
+    std::vector<int> values;
+    for (auto const& r : rows)
+        values.insert(values.end(), r.begin(), r.end());
+    layer->import_Rows(layer->usr_row_bgn(), static_cast<int>(rows.size()), values.data());
+    return layer;
+}
+
+struct ThreadCount {
+    explicit ThreadCount(unsigned n) { qtr::set_ThreadCount(n); }
+    ~ThreadCount() { qtr::set_ThreadCount(0); }
+};
+
+TEST(LayerINT32, BandedImportCodesAndCountsAsRowByRow) {
+    // Scattered values of many magnitudes, signs and no-data, new ones until the last row.
+    Rows scattered;
+    std::uint32_t seed = 12345;
+    for (int r = 0; r < 90; ++r) {
+        scattered.emplace_back();
+        for (int c = 0; c < 7; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            int const pick = static_cast<int>((seed >> 16) % 23);
+            int v = pick < 3 ? 9999 : pick < 5 ? -9999 : pick < 7 ? 999 : pick * 311 - 1500 + r;
+            scattered.back().push_back(pick % 2 == 0 ? -v : v);
+        }
+    }
+    const struct {
+        const char* name;
+        int no_data, background;
+        Rows rows;
+    } cases[] = {
+        {"classes first met in later rows",
+         9999,
+         999,
+         {{5, 5, 5},
+          {5, 5, 5},
+          {5, 7, 5},
+          {5, 5, 5},
+          {8, 5, -7},
+          {5, 5, 5},
+          {-9, 5, 5},
+          {5, 4, 9}}},
+        {"no-data, background and negative classes",
+         -9999,
+         -999,
+         {{9999, 999, -5}, {-5, 5, 9999}, {-999, -9999, 6}, {6, -6, 2000}, {-2000, 5, 999}}},
+        {"one row", 9999, 999, {{3, -4, 9999, 3, 4, 999, 70000, -70000}}},
+        {"extreme values",
+         INT_MIN,
+         999,
+         {{1, 2}, {INT_MIN, INT_MAX}, {-INT_MAX, 1}, {2, 1024}, {1023, -1024}, {INT_MIN, 0}}},
+        {"scattered", 9999, 999, scattered},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const reference = int_layer(c.rows, c.no_data, c.background);
+        ASSERT_TRUE(reference);
+        for (unsigned threads : {1u, 2u, 5u, 16u}) {
+            SCOPED_TRACE(threads);
+            ThreadCount scoped(threads);
+            auto const banded = banded_layer(c.rows, c.no_data, c.background);
+            ASSERT_TRUE(banded);
+            EXPECT_EQ(stored(*banded), stored(*reference));
+            EXPECT_TRUE(census_state(*banded) == census_state(*reference));
+            EXPECT_EQ(banded->get_Cell(0, 0), -2);
+        }
+    }
+}
+
+TEST(LayerINT32, BandedImportRefusesTheClassOverTheLimitAsRowByRow) {
+    // Three classes fit; the fourth, first met in the last row, does not.
+    Rows const rows = {{1, 1}, {2, 1}, {1, -3}, {1, 2}, {2, 4}};
+    std::vector<int> values;
+    for (auto const& r : rows)
+        values.insert(values.end(), r.begin(), r.end());
+    for (unsigned threads : {1u, 4u}) {
+        ThreadCount scoped(threads);
+        qtr::CLayer_INT32MEM layer(int_info(5, 2), 1, 3);
+        try {
+            layer.import_Rows(1, 5, values.data());
+            ADD_FAILURE() << "no refusal on " << threads << " threads";
+        } catch (too_many_classes_in_layer const& e) {
+            EXPECT_EQ(e.message, L"Too many classes in layer: 4");
+        }
+        qtr::CLayer_INT32MEM fits(int_info(4, 2), 1, 3);
+        EXPECT_NO_THROW(fits.import_Rows(1, 4, values.data()));
+        EXPECT_EQ(fits.get_Census()->class_count(), 3u);
+    }
+}
+
+TEST(LayerINT32, TransformOnSeveralThreadsReachesEveryCell) {
+    // More cells than one thread's share, so that the work is split.
+    const int rows = 700, cols = 500;
+    Rows grid(rows, std::vector<int>(cols));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            grid[r][c] = (r + c) % 3 == 0 ? -5 : (r * cols + c) % 2 + 6;
+    ThreadCount scoped(4);
+    auto layer = int_layer(grid);
+    // 5 -> index 3, 7 -> 4, 6 -> 5.
+    layer->transform(*qtr::Mk_TransformerINT32({3, 4}, 2));
+    auto const cells = stored(*layer);
+    int wrong = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            int const v = grid[r][c];
+            wrong += cells[r][c] != (v == -5 ? -2 : v == 7 ? 2 : 5);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(layer->get_Cell(0, 0), -2);
+    EXPECT_EQ(layer->get_Cell(rows + 1, cols + 1), -2);
 }
 
 } // namespace
