@@ -42,14 +42,6 @@ std::string read_Text(fs::path const& path) {
     return text.str();
 }
 
-std::vector<std::string> folder_Entries(fs::path const& folder) {
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A grid's set with patch and landscape values, and class values only when asked.
 std::shared_ptr<qtr::IResultsetSTD> grid_Set(int run, std::wstring const& name, bool classes) {
     static auto const catalogue = qtr::Mk_Metrics();
@@ -85,7 +77,7 @@ TEST_F(RunSave, EveryLevelOfTheRunIsWrittenWhateverTheSelectedSetHolds) {
     // The selected entry is the first grid, which holds no class value.
     ASSERT_TRUE(qtr::write_Run(*store, 0, base(), false));
     EXPECT_EQ((std::vector<std::string>{"run.class", "run.land", "run.patch"}),
-              folder_Entries(dir.path()));
+              qtr_test::names_In(dir.path()));
     std::string const cls = read_Text(dir.path() / "run.class");
     EXPECT_NE(std::string::npos, cls.find("b.tif"));
     EXPECT_EQ(std::string::npos, cls.find("c.tif"));
@@ -104,7 +96,7 @@ TEST_F(RunSave, OverwriteReplacesTheWrittenFilesAndKeepsNoBackups) {
     ASSERT_TRUE(qtr::write_Run(*store, 2, base(), false));
     EXPECT_EQ(
         (std::vector<std::string>{"run.adj", "run.cell", "run.class", "run.land", "run.patch"}),
-        folder_Entries(dir.path()));
+        qtr_test::names_In(dir.path()));
     EXPECT_EQ("cell", read_Text(dir.path() / "run.cell"));
     EXPECT_EQ("old adj", read_Text(dir.path() / "run.adj"));
     EXPECT_NE(std::string::npos, read_Text(dir.path() / "run.patch").find("c.tif"));
@@ -121,7 +113,7 @@ TEST_F(RunSave, ABaseThatCannotTakeResultsIsLoggedAndWritesNothing) {
     EXPECT_NE(std::wstring::npos, env.log->texts(2)[0].find(L"must be an existing folder."));
     EXPECT_EQ(qtr::SAVE_FAILED_TEXT, env.log->texts(2)[1]);
     EXPECT_FALSE(qtr::write_Run(*store, 0, missing, false));
-    EXPECT_EQ(std::vector<std::string>{}, folder_Entries(dir.path()));
+    EXPECT_EQ(std::vector<std::string>{}, qtr_test::names_In(dir.path()));
 
     // Result names taken by folders: the user is asked, then nothing is written.
     env.log->lines.clear();
@@ -131,7 +123,7 @@ TEST_F(RunSave, ABaseThatCannotTakeResultsIsLoggedAndWritesNothing) {
     EXPECT_FALSE(qtr::write_Run(*store, 1, base(), false));
     EXPECT_EQ(std::vector<std::wstring>{qtr::SAVE_FAILED_TEXT}, env.log->texts(2));
     EXPECT_EQ((std::vector<std::string>{"run.class", "run.land", "run.patch"}),
-              folder_Entries(dir.path()));
+              qtr_test::names_In(dir.path()));
     for (char const* ext : {"patch", "class", "land"})
         EXPECT_TRUE(fs::is_empty(dir.path() / (std::string("run.") + ext)));
 }

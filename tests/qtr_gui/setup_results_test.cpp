@@ -3,6 +3,7 @@
 
 #include "dialogs_driver.h"
 #include "setup_test_support.h"
+#include "support/temp_dir.h"
 
 #include "qtr_gui/dialogs/dlg_result_file_conflict.h"
 #include "qtr_gui/panels/results_page.h"
@@ -46,14 +47,6 @@ protected:
 private:
     int m_Choice;
 };
-
-std::vector<std::string> folder_Entries(std::string const& folder) {
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int log_Count(wxString const& text) {
     wxLog::FlushActive();
@@ -151,13 +144,13 @@ TEST_F(SetupResults, AnExistingCellFileAloneAsksAndEachAnswerDoesWhatItSays) {
 
     // Cancel: nothing written.
     wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(base), ExpectConflict(0));
-    EXPECT_EQ(std::vector<std::string>{"res.cell"}, folder_Entries(dir + "/out"));
+    EXPECT_EQ(std::vector<std::string>{"res.cell"}, qtr_test::names_In(dir + "/out"));
 
     // Another name, as often as asked; then a free one is written without a question.
     wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(base), ExpectConflict(1),
                   ExpectFile(base), ExpectConflict(1), ExpectFile(dir + "/out/other"));
     EXPECT_EQ((std::vector<std::string>{"other.class", "other.land", "other.patch", "res.cell"}),
-              folder_Entries(dir + "/out"));
+              qtr_test::names_In(dir + "/out"));
 
     // Overwrite: the written files replaced, the cell file and others left, no backups.
     std::ofstream(base + ".patch") << "old";
@@ -165,7 +158,7 @@ TEST_F(SetupResults, AnExistingCellFileAloneAsksAndEachAnswerDoesWhatItSays) {
     wxTEST_DIALOG(click_Button(ID_SAVE_SELECTED_RUN), ExpectFile(base), ExpectConflict(2));
     EXPECT_EQ((std::vector<std::string>{"other.class", "other.land", "other.patch", "res.adj",
                                         "res.cell", "res.class", "res.land", "res.patch"}),
-              folder_Entries(dir + "/out"));
+              qtr_test::names_In(dir + "/out"));
     EXPECT_EQ(read_file(dir + "/out/other.patch"), read_file(base + ".patch"));
     EXPECT_EQ("cell", read_file(base + ".cell"));
     EXPECT_EQ("old adj", read_file(base + ".adj"));
@@ -200,7 +193,7 @@ TEST_F(SetupResults, BasesThatCannotTakeResultsAreToldAndTheProgramGoesOn) {
         wxLog::FlushActive();
         EXPECT_TRUE(activity_log().Contains(c.first_line)) << c.base;
     }
-    EXPECT_EQ((std::vector<std::string>{"corner.tif", "m.qca"}), folder_Entries(dir));
+    EXPECT_EQ((std::vector<std::string>{"corner.tif", "m.qca"}), qtr_test::names_In(dir));
     // Still running: the page answers the next click.
     click_Button(ID_DROP_ALL);
     EXPECT_EQ(0u, page->m_RunList->GetCount());
