@@ -148,12 +148,13 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // with its scratch; the border total is summed afterwards in patch order.
     bool const own = st.gyration || st.core || st.contrast || st.circle;
     m_CircumKnown = false;
+    // Patches whose boxes share the layer's rows follow each other in this order.
+    std::vector<uint32_t> const order = scan_order(patches);
     if (own) {
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
         // A patch's measures do not depend on the order the patches are taken in.
-        std::vector<uint32_t> const order = scan_order(patches);
         parallel_for(
             n, kOwnMeasuresChunk, threads,
             [&](std::size_t b, std::size_t e, unsigned worker) {
@@ -222,8 +223,9 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // Each patch searches its pairs on both sides and adds its terms in ascending position
     // of the other patch, as the straightforward loop over all pairs from their earlier
     // patch does; the similarity weight is that of (earlier class, later class). Patches
-    // write only themselves, so they are spread over threads; the joined pairs, counted
-    // from their earlier patch, are whole numbers summed in any order.
+    // write only themselves, so they are spread over threads, and taken in scan order, so
+    // that the grid's rows around one patch are still in the cache for the next; the
+    // joined pairs, counted from their earlier patch, are whole numbers summed in any order.
     unsigned const threads = get_ThreadCount();
     std::vector<CPairGrid::Scratch> scratch(threads);
     std::vector<CPairFindings> findings(threads);
@@ -233,14 +235,13 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                                return r.q.nearest || r.q.pairs;
                            });
     auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
-        std::size_t run = static_cast<std::size_t>(
-            std::upper_bound(runs.begin(), runs.end(), b,
-                             [](std::size_t i, ClassRun const& r) { return i < r.lo; }) -
-            runs.begin() - 1);
         CPairFindings& found = findings[worker];
-        for (std::size_t i = b; i < e; ++i) {
-            while (i >= runs[run].hi)
-                ++run;
+        for (std::size_t q = b; q < e; ++q) {
+            std::size_t const i = order[q];
+            std::size_t const run = static_cast<std::size_t>(
+                std::upper_bound(runs.begin(), runs.end(), i,
+                                 [](std::size_t x, ClassRun const& r) { return x < r.lo; }) -
+                runs.begin() - 1);
             ClassRun const& r = runs[run];
             if (!r.q.nearest && !r.q.pairs)
                 continue;
