@@ -122,10 +122,11 @@ private:
     static void widen(Node& node, int32_t rmin, int32_t rmax, int32_t cmin, int32_t cmax,
                       int32_t label_min, int32_t label_max);
     Node make_node(int32_t begin, int32_t end) const;
-    void split(Node const& node);
-    bool is_leaf(Node const& node, int depth) const;
-    int32_t build(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth);
-    void build_parallel(unsigned threads);
+    // Where the range's halves meet on the curve; -1 for a leaf.
+    int32_t split_point(int32_t begin, int32_t end, int depth) const;
+    int32_t build_sorted(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth) const;
+    // The tree over the sorted points, its subtrees built on up to `threads` threads.
+    void build_tree(unsigned threads);
     // The bits of v spread to the even bits of the result.
     static uint64_t spread_bits(uint32_t v) {
         uint64_t x = v;
@@ -141,8 +142,7 @@ private:
         return (spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.row) - m_KeyRow0)) << 1) |
                spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.col) - m_KeyCol0));
     }
-    void sort_along_curve();
-    int32_t build_sorted(int32_t begin, int32_t end, int depth);
+    void sort_along_curve(unsigned threads);
 
     std::vector<Point> m_Points;
     std::vector<Node> m_Nodes;

@@ -59,7 +59,8 @@ TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
     } const cases[] = {
         {"small grid, one thread", 300, 6, 0, 200, 1},
         {"coordinates across most of the integer range", 300, 6, -(1 << 30), 1 << 30, 1},
-        {"built on several threads", 3000, 25, 5, 2000, 4},
+        {"built on several threads", 4000, 25, 5, 2000, 4},
+        {"wide coordinates, several threads", 4000, 25, -(1 << 30), 1 << 30, 7},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,6 +69,8 @@ TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
         for (auto const& p : owned)
             patches.push_back(p.get());
         CEdgeIndex const index(patches, 0, patches.size(), c.threads);
+        if (c.threads > 1)
+            ASSERT_GT(index.size(), 1u << 16) << "too few cells for the threads";
         std::mt19937 gen(67);
         std::uniform_int_distribution<int> pick(0, static_cast<int>(patches.size()) - 1);
         std::uniform_int_distribution<int> side(0, 4);
