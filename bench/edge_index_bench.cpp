@@ -1,6 +1,7 @@
 // Builds of the far nearest neighbours' class indexes on a generated clustered landscape:
 // the index over every class's edge cells, one class after the other, on one thread and on
-// all, best of a few rounds.
+// all, best of a few rounds; then every patch's nearest neighbour in its class from its
+// cells' open sides, on one thread.
 //
 //   edge_index_bench [side]    (default 5,000²)
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -52,5 +54,47 @@ int main(int argc, char** argv) {
         std::printf("%6d² cells  %10zu edge cells  %2u threads  builds %6.3f s\n", side, edge,
                     threads, best);
     }
+    std::vector<qtr::CEdgeIndex::Query> queries;
+    std::vector<int32_t> leaves;
+    qtr::CGridView const& layer = grid.view;
+    double best = 1e300;
+    int64_t check = 0;
+    for (int round = 0; round < 3; ++round) {
+        qtr::CEdgeIndex index;
+        double spent = 0.0;
+        check = 0;
+        for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
+            while (hi < patches.size() && patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
+                ++hi;
+            index.assign(patches, lo, hi, 1);
+            auto const t0 = Clock::now();
+            for (std::size_t i = lo; i < hi; ++i) {
+                int32_t const d = patches[i]->get_ClassID();
+                queries.clear();
+                for (qtr::Coordinates const& c : patches[i]->EdgeCells) {
+                    qtr::CEdgeIndex::Query q{c.row, c.col, qtr::CEdgeIndex::Window()};
+                    if (layer.get_Cell(c.row - 1, c.col) == d)
+                        q.window.rlo = c.row;
+                    if (layer.get_Cell(c.row + 1, c.col) == d)
+                        q.window.rhi = c.row;
+                    if (layer.get_Cell(c.row, c.col - 1) == d)
+                        q.window.clo = c.col;
+                    if (layer.get_Cell(c.row, c.col + 1) == d)
+                        q.window.chi = c.col;
+                    if (q.window.rlo != q.window.rhi || q.window.clo != q.window.chi)
+                        queries.push_back(q);
+                }
+                int64_t const near =
+                    index.nearest_to(queries, static_cast<int32_t>(i), static_cast<int32_t>(lo),
+                                     static_cast<int32_t>(hi - 1), leaves);
+                if (near != std::numeric_limits<int64_t>::max())
+                    check += near;
+            }
+            spent += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        best = std::min(best, spent);
+    }
+    std::printf("%6d² cells  %10zu patches   1 thread   nearest %6.3f s  (sum %lld)\n", side,
+                patches.size(), best, static_cast<long long>(check));
     return 0;
 }

@@ -337,7 +337,7 @@ inline int64_t clipped_dist2(int32_t rmin, int32_t rmax, int32_t cmin, int32_t c
 } // namespace
 
 void CEdgeIndex::scan_leaf(Node const& node, int32_t row, int32_t col, int32_t label, int32_t lo,
-                           int32_t hi, Window const& w, int64_t& best) const {
+                           int32_t hi, Window const& w, int64_t& best, int32_t* where) const {
     for (int32_t i = node.begin; i < node.end; ++i) {
         Point const& p = m_Points[static_cast<std::size_t>(i)];
         if (p.label == label || p.label < lo || p.label > hi)
@@ -347,13 +347,16 @@ void CEdgeIndex::scan_leaf(Node const& node, int32_t row, int32_t col, int32_t l
         int64_t dr = static_cast<int64_t>(p.row) - row;
         int64_t dc = static_cast<int64_t>(p.col) - col;
         int64_t d2 = dr * dr + dc * dc;
-        if (d2 < best)
+        if (d2 < best) {
             best = d2;
+            if (where)
+                *where = i;
+        }
     }
 }
 
 void CEdgeIndex::nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
-                               Window const& w, int64_t& best) const {
+                               Window const& w, int64_t& best, int32_t* where) const {
     if (m_Nodes.empty())
         return;
     // Each entry holds a node and its distance, so that a node is dropped without reading
@@ -381,7 +384,7 @@ void CEdgeIndex::nearest_other(int32_t row, int32_t col, int32_t label, int32_t 
         if (node.label_min == label && node.label_max == label)
             continue;
         if (node.left < 0) {
-            scan_leaf(node, row, col, label, lo, hi, w, best);
+            scan_leaf(node, row, col, label, lo, hi, w, best, where);
             continue;
         }
         Node const& l = m_Nodes[static_cast<std::size_t>(node.left)];
@@ -406,9 +409,20 @@ int64_t CEdgeIndex::nearest_to(std::vector<Query> const& queries, int32_t label,
     int64_t best = std::numeric_limits<int64_t>::max();
     if (queries.empty() || m_Nodes.empty())
         return best;
-    nearest_other(queries.front().row, queries.front().col, label, lo, hi, Window(), best);
+    int32_t found = -1;
+    nearest_other(queries.front().row, queries.front().col, label, lo, hi, Window(), best, &found);
     if (best == std::numeric_limits<int64_t>::max() || queries.size() == 1)
         return best;
+    // The point the first cell found bounds the search from every cell: the windows leave
+    // out only points that another cell of the patch is nearer to.
+    {
+        Point const& p = m_Points[static_cast<std::size_t>(found)];
+        for (Query const& q : queries) {
+            int64_t const dr = static_cast<int64_t>(p.row) - q.row;
+            int64_t const dc = static_cast<int64_t>(p.col) - q.col;
+            best = std::min(best, dr * dr + dc * dc);
+        }
+    }
     // The leaves that lie within the bound of the cells' box.
     int32_t rmin = queries.front().row, rmax = rmin, cmin = queries.front().col, cmax = cmin;
     for (Query const& q : queries) {
@@ -462,7 +476,7 @@ int64_t CEdgeIndex::nearest_to(std::vector<Query> const& queries, int32_t label,
                 clipped_dist2(node.rmin, node.rmax, node.cmin, node.cmax, w, q.row, q.col);
             if (d2 < 0 || d2 >= best)
                 continue;
-            scan_leaf(node, q.row, q.col, label, lo, hi, w, best);
+            scan_leaf(node, q.row, q.col, label, lo, hi, w, best, nullptr);
         }
     }
     return best;
