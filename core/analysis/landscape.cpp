@@ -187,7 +187,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
 
     std::unique_ptr<CPairGrid> grid;
     if (n > 1 && (st.nearest || in_radius_possible || st.joined_pairs))
-        grid.reset(new CPairGrid(layer, patches));
+        grid.reset(new CPairGrid(layer, patches, get_ThreadCount(), &order));
     bool const across = in_radius_possible && st.similarity;
 
     // What each class's patches search for.
