@@ -282,6 +282,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     else
         for (std::size_t i = 0; i < n; ++i)
             pair_progress(i + 1);
+    // Its cells are memory the class indexes can use.
+    grid.reset();
 
     // Nearest neighbours beyond the disc, from their class's own index, one class at a time.
     CEdgeIndex index;
