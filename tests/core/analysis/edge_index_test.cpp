@@ -83,11 +83,12 @@ TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
             // A side is closed where the patch holds the neighbour, as in phase I: a cell of
             // the patch is then nearer to whatever lies beyond, so the smallest distance from
             // any cell to any other stays the answer.
-            std::vector<Coordinates> const& cells =
-                patches[static_cast<std::size_t>(self)]->EdgeCells;
+            auto const& cells = patches[static_cast<std::size_t>(self)]->EdgeCells;
             auto holds = [&](int32_t r, int32_t c) {
-                return std::any_of(cells.begin(), cells.end(),
-                                   [&](Coordinates const& x) { return x.row == r && x.col == c; });
+                for (Coordinates const& x : cells)
+                    if (x.row == r && x.col == c)
+                        return true;
+                return false;
             };
             std::vector<CEdgeIndex::Query> queries;
             for (Coordinates const& e : cells) {
