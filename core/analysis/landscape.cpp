@@ -99,6 +99,11 @@ int32_t CLandscape::reg_Patch(std::shared_ptr<CPatch> patch) {
     return static_cast<int32_t>(m_PatchRecords.size());
 }
 
+void CLandscape::reserve_Patches(std::size_t n) {
+    m_PatchRecords.reserve(n);
+    m_PatchList.reserve(n);
+}
+
 void CLandscape::SortPatches() {
     std::stable_sort(m_PatchRecords.begin(), m_PatchRecords.end(),
                      [](std::shared_ptr<CPatch> const& a, std::shared_ptr<CPatch> const& b) {

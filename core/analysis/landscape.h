@@ -108,6 +108,8 @@ public:
     double m_TotalContrastBorder = 0.0;
     // Every patch's CIRCUM is set (by phase I), and the consolidation need not make it.
     bool m_CircumKnown = false;
+    // The scanner's records and edge cells; the records below share its ownership.
+    std::shared_ptr<CPatchStore> m_PatchStore;
     std::vector<std::shared_ptr<CPatch>> m_PatchRecords; // owns the patches; sorted by class
     CPatchList m_PatchList;                              // registration order
     CQTR_MedianCalculator<CPatchList> m_Median;
@@ -123,6 +125,8 @@ public:
 
     void reg_Class(int32_t idx, bool in_landscape);
     int32_t reg_Patch(std::shared_ptr<CPatch> patch);
+    // Room for `n` patches in all, when the count is known before the registration.
+    void reserve_Patches(std::size_t n);
     // Stable sort of the patch records by class, so that results are reproducible.
     void SortPatches();
     // Links the class descriptors: `table[idx]` gives the descriptor of a census index.

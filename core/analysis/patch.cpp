@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -243,6 +245,189 @@ void CBoxScratch::ReleaseLargeBox() {
     masks = std::vector<Mask>();
     spans = std::vector<int64_t>();
     hull = CHullScratch();
+}
+
+CEdgeCellList::CEdgeCellList(CEdgeCellList const& other) {
+    *this = other;
+}
+
+CEdgeCellList& CEdgeCellList::operator=(CEdgeCellList const& other) {
+    if (this == &other)
+        return *this;
+    if (other.m_Capacity == 0) {
+        release();
+        m_Cells = other.m_Cells;
+        m_Size = other.m_Size;
+    } else {
+        assign(other.begin(), other.end());
+    }
+    return *this;
+}
+
+CEdgeCellList::CEdgeCellList(CEdgeCellList&& other) noexcept
+    : m_Cells(other.m_Cells), m_Size(other.m_Size), m_Capacity(other.m_Capacity) {
+    other.m_Cells = nullptr;
+    other.m_Size = other.m_Capacity = 0;
+}
+
+CEdgeCellList& CEdgeCellList::operator=(CEdgeCellList&& other) noexcept {
+    if (this != &other) {
+        release();
+        std::swap(m_Cells, other.m_Cells);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Capacity, other.m_Capacity);
+    }
+    return *this;
+}
+
+void CEdgeCellList::release() {
+    if (m_Capacity != 0)
+        std::free(m_Cells);
+    m_Cells = nullptr;
+    m_Size = m_Capacity = 0;
+}
+
+void CEdgeCellList::set_View(Coordinates const* cells, std::size_t n) {
+    if (n > std::numeric_limits<uint32_t>::max())
+        throw std::range_error("edge cell count out of range");
+    release();
+    // Never written through: a view's cells are only read.
+    m_Cells = const_cast<Coordinates*>(cells);
+    m_Size = static_cast<uint32_t>(n);
+}
+
+void CEdgeCellList::reserve_Own(std::size_t n) {
+    if (n > std::numeric_limits<uint32_t>::max())
+        throw std::range_error("edge cell count out of range");
+    if (m_Capacity != 0 && n <= m_Capacity)
+        return;
+    std::size_t const cap = std::max<std::size_t>(
+        {n, std::size_t(4),
+         std::min<std::size_t>(2 * std::size_t(m_Capacity), std::numeric_limits<uint32_t>::max())});
+    auto* cells = static_cast<Coordinates*>(std::malloc(cap * sizeof(Coordinates)));
+    if (!cells)
+        throw std::bad_alloc();
+    if (m_Size != 0)
+        std::memcpy(cells, m_Cells, m_Size * sizeof(Coordinates));
+    if (m_Capacity != 0)
+        std::free(m_Cells);
+    m_Cells = cells;
+    m_Capacity = static_cast<uint32_t>(cap);
+}
+
+void CEdgeCellList::push_back(Coordinates cell) {
+    if (m_Capacity == 0 || m_Size == m_Capacity)
+        reserve_Own(std::size_t(m_Size) + 1);
+    m_Cells[m_Size++] = cell;
+}
+
+void CEdgeCellList::assign(Coordinates const* first, Coordinates const* last) {
+    std::size_t const n = static_cast<std::size_t>(last - first);
+    if (m_Capacity == 0 || n > m_Capacity) {
+        release();
+        reserve_Own(n);
+    }
+    if (n != 0)
+        std::memmove(m_Cells, first, n * sizeof(Coordinates));
+    m_Size = static_cast<uint32_t>(n);
+}
+
+void CEdgeCellList::clear() {
+    if (m_Capacity == 0)
+        release();
+    m_Size = 0;
+}
+
+namespace {
+// Records a block of the store holds; edge cells a block of cells holds.
+constexpr std::size_t kPatchesPerBlock = 1024;
+constexpr std::size_t kCellsPerBlock = std::size_t(1) << 16;
+} // namespace
+
+CPatchStore::~CPatchStore() {
+    clear();
+}
+
+CPatchStore::CPatchStore(CPatchStore&& other) noexcept
+    : m_PatchBlocks(std::move(other.m_PatchBlocks)), m_CellBlocks(std::move(other.m_CellBlocks)),
+      m_CellsFree(other.m_CellsFree), m_CellsLeft(other.m_CellsLeft),
+      m_PatchCount(other.m_PatchCount) {
+    other.m_PatchBlocks.clear();
+    other.m_CellBlocks.clear();
+    other.m_CellsFree = nullptr;
+    other.m_CellsLeft = 0;
+    other.m_PatchCount = 0;
+}
+
+void CPatchStore::clear() {
+    for (PatchBlock& b : m_PatchBlocks) {
+        for (std::size_t i = 0; i < b.used; ++i)
+            b.patches[i].~CPatch();
+        ::operator delete(b.patches);
+    }
+    m_PatchBlocks.clear();
+    for (Coordinates* cells : m_CellBlocks)
+        std::free(cells);
+    m_CellBlocks.clear();
+    m_CellsFree = nullptr;
+    m_CellsLeft = 0;
+    m_PatchCount = 0;
+}
+
+CPatch* CPatchStore::make_Patch(int32_t cls, int32_t id, int32_t row, int32_t col) {
+    if (m_PatchBlocks.empty() || m_PatchBlocks.back().used == kPatchesPerBlock) {
+        if (m_PatchBlocks.size() == m_PatchBlocks.capacity())
+            m_PatchBlocks.reserve(2 * m_PatchBlocks.size() + 8);
+        auto* block = static_cast<CPatch*>(::operator new(kPatchesPerBlock * sizeof(CPatch)));
+        m_PatchBlocks.push_back(PatchBlock{block, 0});
+    }
+    PatchBlock& b = m_PatchBlocks.back();
+    CPatch* p = new (b.patches + b.used) CPatch(cls, id, row, col);
+    ++b.used;
+    ++m_PatchCount;
+    return p;
+}
+
+Coordinates const* CPatchStore::keep_EdgeCells(Coordinates const* cells, std::size_t n) {
+    if (n == 0)
+        return nullptr;
+    Coordinates* at = nullptr;
+    if (n <= m_CellsLeft) {
+        at = m_CellsFree;
+        m_CellsFree += n;
+        m_CellsLeft -= n;
+    } else {
+        // A list longer than a block gets a block of its own, and the current block keeps
+        // its room for the lists after it.
+        bool const own = n > kCellsPerBlock / 4;
+        std::size_t const size = own ? n : kCellsPerBlock;
+        if (m_CellBlocks.size() == m_CellBlocks.capacity())
+            m_CellBlocks.reserve(2 * m_CellBlocks.size() + 8);
+        at = static_cast<Coordinates*>(std::malloc(size * sizeof(Coordinates)));
+        if (!at)
+            throw std::bad_alloc();
+        m_CellBlocks.push_back(at);
+        if (!own) {
+            m_CellsFree = at + n;
+            m_CellsLeft = size - n;
+        }
+    }
+    std::memcpy(at, cells, n * sizeof(Coordinates));
+    return at;
+}
+
+void CPatchStore::join(CPatchStore&& other) {
+    if (&other == this)
+        return;
+    m_PatchBlocks.insert(m_PatchBlocks.end(), other.m_PatchBlocks.begin(),
+                         other.m_PatchBlocks.end());
+    m_CellBlocks.insert(m_CellBlocks.end(), other.m_CellBlocks.begin(), other.m_CellBlocks.end());
+    m_PatchCount += other.m_PatchCount;
+    other.m_PatchBlocks.clear();
+    other.m_CellBlocks.clear();
+    other.m_CellsFree = nullptr;
+    other.m_CellsLeft = 0;
+    other.m_PatchCount = 0;
 }
 
 CPatch::CPatch(int32_t cls, int32_t id, int32_t row, int32_t col)

@@ -112,6 +112,42 @@ private:
     float m_Val;
 };
 
+// A patch's edge cells: a view on cells kept for the whole scan (the scanner's pooled
+// array), or cells of the list's own once something is added to it (records made by hand).
+class CEdgeCellList {
+public:
+    CEdgeCellList() = default;
+    ~CEdgeCellList() { release(); }
+    CEdgeCellList(CEdgeCellList const& other);
+    CEdgeCellList& operator=(CEdgeCellList const& other);
+    CEdgeCellList(CEdgeCellList&& other) noexcept;
+    CEdgeCellList& operator=(CEdgeCellList&& other) noexcept;
+
+    // Views `n` cells that outlive the list.
+    void set_View(Coordinates const* cells, std::size_t n);
+    void push_back(Coordinates cell);
+    // Cells of its own, copied from the range.
+    void assign(Coordinates const* first, Coordinates const* last);
+    void clear();
+
+    Coordinates const* begin() const { return m_Cells; }
+    Coordinates const* end() const { return m_Cells + m_Size; }
+    Coordinates const* data() const { return m_Cells; }
+    std::size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    Coordinates const& operator[](std::size_t i) const { return m_Cells[i]; }
+    Coordinates const& front() const { return m_Cells[0]; }
+    Coordinates const& back() const { return m_Cells[m_Size - 1]; }
+
+private:
+    void release();
+    void reserve_Own(std::size_t n);
+
+    Coordinates* m_Cells = nullptr;
+    uint32_t m_Size = 0;
+    uint32_t m_Capacity = 0; // 0 for a view: the cells belong to someone else
+};
+
 class CPatch;
 
 // Buffers of the circumscribing circle: the outer extremes of every row of edge cells and
@@ -167,8 +203,8 @@ public:
     int32_t MaxY;
     double CellCount = 0.0;
     double CORE = 0.0;
-    std::vector<double> CoreAreas;      // cells of each core area, in the order found
-    std::vector<Coordinates> EdgeCells; // fill order; the seed first
+    std::vector<double> CoreAreas; // cells of each core area, in the order found
+    CEdgeCellList EdgeCells;       // fill order; the seed first
     CPatchDeviates Deviates;
     int64_t PerimeterSurfaceCount = 0;
     double SHAPE = 0.0;
@@ -212,6 +248,40 @@ public:
                      CBoxScratch* scratch = nullptr);
     // Sets CIRCUM from the circle around the edge cells.
     void ComputeCIRCUM(CHullScratch* scratch = nullptr);
+};
+
+// Storage of the patch records and edge cells of one scan, in large blocks: no allocation
+// per patch, and everything freed at once with the landscape. Not thread-safe: each
+// worker of a scan fills a store of its own, joined afterwards.
+class CPatchStore {
+public:
+    CPatchStore() = default;
+    ~CPatchStore();
+    CPatchStore(CPatchStore const&) = delete;
+    CPatchStore& operator=(CPatchStore const&) = delete;
+    CPatchStore(CPatchStore&& other) noexcept;
+    CPatchStore& operator=(CPatchStore&& other) = delete;
+
+    // A new record, kept until the store goes.
+    CPatch* make_Patch(int32_t cls, int32_t id, int32_t row, int32_t col);
+    // A copy of the cells, kept until the store goes.
+    Coordinates const* keep_EdgeCells(Coordinates const* cells, std::size_t n);
+    // Takes over the blocks of `other`, which is left empty; nothing is copied.
+    void join(CPatchStore&& other);
+    std::size_t get_PatchCount() const { return m_PatchCount; }
+
+private:
+    struct PatchBlock {
+        CPatch* patches;
+        std::size_t used;
+    };
+    void clear();
+
+    std::vector<PatchBlock> m_PatchBlocks;
+    std::vector<Coordinates*> m_CellBlocks;
+    Coordinates* m_CellsFree = nullptr; // room left in the last cell block
+    std::size_t m_CellsLeft = 0;
+    std::size_t m_PatchCount = 0;
 };
 
 // The smallest box holding the boxes of the given patches (at least one).
