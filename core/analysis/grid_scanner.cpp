@@ -231,6 +231,10 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     p.MaxX = max_x;
     p.MinY = min_y;
     p.MaxY = max_y;
+    // Each count is at most four a cell: 32 bits hold them for any patch but one of a
+    // billion cells.
+    if (std::max(int_like, perimeter) > int64_t{std::numeric_limits<uint32_t>::max()})
+        throw std::range_error("patch side count out of range");
     p.CellCount = static_cast<double>(cell_count);
     p.CONTIG = static_cast<double>(contig);
     p.intLikeAdj = static_cast<double>(int_like);

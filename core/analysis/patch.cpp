@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -336,6 +337,42 @@ void CEdgeCellList::clear() {
     if (m_Capacity == 0)
         release();
     m_Size = 0;
+}
+
+CCoreAreaList::CCoreAreaList(CCoreAreaList const& other) {
+    for (double a : other)
+        push_back(a);
+}
+
+CCoreAreaList& CCoreAreaList::operator=(CCoreAreaList const& other) {
+    if (this != &other) {
+        CCoreAreaList copy(other);
+        std::swap(m_Block, copy.m_Block);
+    }
+    return *this;
+}
+
+void CCoreAreaList::push_back(double area) {
+    std::size_t const n = size();
+    if (!m_Block || n == m_Block->capacity) {
+        std::size_t const cap = n == 0 ? 1 : 2 * n;
+        auto* block =
+            static_cast<Block*>(std::malloc(offsetof(Block, areas) + cap * sizeof(double)));
+        if (!block)
+            throw std::bad_alloc();
+        block->size = n;
+        block->capacity = cap;
+        if (n != 0)
+            std::memcpy(block->areas, m_Block->areas, n * sizeof(double));
+        std::free(m_Block);
+        m_Block = block;
+    }
+    m_Block->areas[m_Block->size++] = area;
+}
+
+void CCoreAreaList::clear() {
+    std::free(m_Block);
+    m_Block = nullptr;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/analysis/analysis_inputs.h"
 #include "core/analysis/point_stack.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -148,6 +149,63 @@ private:
     uint32_t m_Capacity = 0; // 0 for a view: the cells belong to someone else
 };
 
+// A count of a patch's cell sides, kept in 32 bits (a patch has at most four sides a cell)
+// and read as the double the sums take.
+class CSideCount {
+public:
+    CSideCount() = default;
+    CSideCount(double v) : m_Count(static_cast<uint32_t>(v)) {}
+    CSideCount& operator=(double v) {
+        m_Count = static_cast<uint32_t>(v);
+        return *this;
+    }
+    operator double() const { return static_cast<double>(m_Count); }
+
+private:
+    uint32_t m_Count = 0;
+};
+
+// The sizes of a patch's core areas: one pointer while there is none, as for most patches.
+class CCoreAreaList {
+public:
+    CCoreAreaList() = default;
+    ~CCoreAreaList() { clear(); }
+    CCoreAreaList(CCoreAreaList const& other);
+    CCoreAreaList& operator=(CCoreAreaList const& other);
+    CCoreAreaList(CCoreAreaList&& other) noexcept : m_Block(other.m_Block) {
+        other.m_Block = nullptr;
+    }
+    CCoreAreaList& operator=(CCoreAreaList&& other) noexcept {
+        std::swap(m_Block, other.m_Block);
+        return *this;
+    }
+
+    void push_back(double area);
+    void clear();
+    std::size_t size() const { return m_Block ? m_Block->size : 0; }
+    bool empty() const { return size() == 0; }
+    double const* begin() const { return m_Block ? m_Block->areas : nullptr; }
+    double const* end() const { return begin() + size(); }
+    double operator[](std::size_t i) const { return m_Block->areas[i]; }
+    using value_type = double;
+    using const_iterator = double const*;
+    using iterator = const_iterator;
+    friend bool operator==(CCoreAreaList const& a, std::vector<double> const& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(CCoreAreaList const& a, CCoreAreaList const& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    struct Block {
+        std::size_t size;
+        std::size_t capacity;
+        double areas[1];
+    };
+    Block* m_Block = nullptr;
+};
+
 class CPatch;
 
 // Buffers of the circumscribing circle: the outer extremes of every row of edge cells and
@@ -183,9 +241,10 @@ struct CBoxScratch {
     void ReleaseLargeBox();
 };
 
+// Patches are never deleted through this base: no virtual table in every record.
 class IPatch {
-public:
-    virtual ~IPatch() = default;
+protected:
+    ~IPatch() = default;
 };
 
 // One patch: identity, bounding box, the counters of the fill and the patch measures.
@@ -203,8 +262,8 @@ public:
     int32_t MaxY;
     double CellCount = 0.0;
     double CORE = 0.0;
-    std::vector<double> CoreAreas; // cells of each core area, in the order found
-    CEdgeCellList EdgeCells;       // fill order; the seed first
+    CCoreAreaList CoreAreas; // cells of each core area, in the order found
+    CEdgeCellList EdgeCells; // fill order; the seed first
     CPatchDeviates Deviates;
     int64_t PerimeterSurfaceCount = 0;
     double SHAPE = 0.0;
@@ -217,12 +276,12 @@ public:
     double SIMI = 0.0;
     double CONTIG = 0.0; // the running contiguity sum during the fill
     double CIRCUM = 0.0;
-    double intLikeAdj = 0.0;
-    double intTrueAdj = 0.0;
-    double intBackAdj = 0.0;
-    double extLikeAdj = 0.0;
-    double extTrueAdj = 0.0;
-    double extBackAdj = 0.0;
+    CSideCount intLikeAdj;
+    CSideCount intTrueAdj;
+    CSideCount intBackAdj;
+    CSideCount extLikeAdj;
+    CSideCount extTrueAdj;
+    CSideCount extBackAdj;
 
     void register_Cell(int32_t row, int32_t col, bool edge);
     int32_t get_ClassID() const { return m_Class; }
