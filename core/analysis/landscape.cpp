@@ -104,6 +104,13 @@ void CLandscape::reserve_Patches(std::size_t n) {
     m_PatchList.reserve(n);
 }
 
+void CLandscape::release_EdgeCells() {
+    for (auto const& p : m_PatchRecords)
+        p->EdgeCells.clear();
+    if (m_PatchStore)
+        m_PatchStore->release_EdgeCells();
+}
+
 void CLandscape::SortPatches() {
     std::stable_sort(m_PatchRecords.begin(), m_PatchRecords.end(),
                      [](std::shared_ptr<CPatch> const& a, std::shared_ptr<CPatch> const& b) {

@@ -127,6 +127,9 @@ public:
     int32_t reg_Patch(std::shared_ptr<CPatch> patch);
     // Room for `n` patches in all, when the count is known before the registration.
     void reserve_Patches(std::size_t n);
+    // Empties every patch's edge-cell list and frees the cells, which nothing after the
+    // consolidation reads: the output's rows and medians then have their room.
+    void release_EdgeCells();
     // Stable sort of the patch records by class, so that results are reproducible.
     void SortPatches();
     // Links the class descriptors: `table[idx]` gives the descriptor of a census index.

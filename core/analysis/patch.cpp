@@ -403,11 +403,7 @@ void CPatchStore::clear() {
         ::operator delete(b.patches);
     }
     m_PatchBlocks.clear();
-    for (Coordinates* cells : m_CellBlocks)
-        std::free(cells);
-    m_CellBlocks.clear();
-    m_CellsFree = nullptr;
-    m_CellsLeft = 0;
+    release_EdgeCells();
     m_PatchCount = 0;
 }
 
@@ -451,6 +447,14 @@ Coordinates const* CPatchStore::keep_EdgeCells(Coordinates const* cells, std::si
     }
     std::memcpy(at, cells, n * sizeof(Coordinates));
     return at;
+}
+
+void CPatchStore::release_EdgeCells() {
+    for (Coordinates* cells : m_CellBlocks)
+        std::free(cells);
+    m_CellBlocks = std::vector<Coordinates*>();
+    m_CellsFree = nullptr;
+    m_CellsLeft = 0;
 }
 
 void CPatchStore::join(CPatchStore&& other) {

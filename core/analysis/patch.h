@@ -325,6 +325,8 @@ public:
     CPatch* make_Patch(int32_t cls, int32_t id, int32_t row, int32_t col);
     // A copy of the cells, kept until the store goes.
     Coordinates const* keep_EdgeCells(Coordinates const* cells, std::size_t n);
+    // Frees every edge cell kept; the views on them must be cleared first.
+    void release_EdgeCells();
     // Takes over the blocks of `other`, which is left empty; nothing is copied.
     void join(CPatchStore&& other);
     std::size_t get_PatchCount() const { return m_PatchCount; }
