@@ -95,6 +95,7 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
             if (m_MemoryCheck)
                 m_MemoryCheck(land.m_PatchRecords.size(), m_EdgeCells);
         }
+        land.shrink_PatchLists();
         land.SortPatches();
     } catch (std::bad_alloc const&) {
         m_Landscape.reset();
@@ -245,7 +246,7 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     p.extBackAdj = static_cast<double>(ext_back);
     // Pooled: a country-wide landscape holds tens of millions of these lists.
     try {
-        p.EdgeCells.set_View(store.keep_EdgeCells(edges.data(), edges.size()), edges.size());
+        store.keep_EdgeCells(p.EdgeCells, edges.data(), edges.size());
     } catch (std::bad_alloc const&) {
         throw std::runtime_error("Cannot allocate memory for new patches.");
     }
@@ -494,7 +495,7 @@ void CGridScanner::ScanInBands(unsigned threads) {
     // Sums of ones: the same whether added one by one or at once.
     land.m_Sums.m_BackBorderLength += static_cast<double>(back_border);
     land.m_Sums.m_BorderPatchCount += static_cast<double>(border_patches);
-    land.reserve_Patches(patches.size());
+    land.reserve_Patches(patches);
     for (CPatch* patch : patches)
         land.reg_Patch(std::shared_ptr<CPatch>(land.m_PatchStore, patch));
 }

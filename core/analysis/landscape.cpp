@@ -99,9 +99,27 @@ int32_t CLandscape::reg_Patch(std::shared_ptr<CPatch> patch) {
     return static_cast<int32_t>(m_PatchRecords.size());
 }
 
-void CLandscape::reserve_Patches(std::size_t n) {
+void CLandscape::reserve_Patches(std::vector<CPatch*> const& patches) {
+    std::size_t const n = m_PatchRecords.size() + patches.size();
     m_PatchRecords.reserve(n);
     m_PatchList.reserve(n);
+    std::vector<std::size_t> per_class;
+    for (CPatch const* p : patches) {
+        std::size_t const idx = static_cast<std::size_t>(std::max(p->get_ClassID(), 0));
+        if (idx >= per_class.size())
+            per_class.resize(idx + 1, 0);
+        ++per_class[idx];
+    }
+    for (std::size_t idx = 0; idx < per_class.size(); ++idx)
+        if (CClass* c = per_class[idx] ? find_Class(static_cast<int32_t>(idx)) : nullptr)
+            c->m_Patches.reserve(c->m_Patches.size() + per_class[idx]);
+}
+
+void CLandscape::shrink_PatchLists() {
+    m_PatchRecords.shrink_to_fit();
+    m_PatchList.shrink_to_fit();
+    for (auto const& c : m_Classes)
+        c->m_Patches.shrink_to_fit();
 }
 
 void CLandscape::release_EdgeCells() {

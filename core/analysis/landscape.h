@@ -125,8 +125,10 @@ public:
 
     void reg_Class(int32_t idx, bool in_landscape);
     int32_t reg_Patch(std::shared_ptr<CPatch> patch);
-    // Room for `n` patches in all, when the count is known before the registration.
-    void reserve_Patches(std::size_t n);
+    // Room in every list for the given patches, about to be registered in this order.
+    void reserve_Patches(std::vector<CPatch*> const& patches);
+    // Lists grown while the patches were registered one by one cut to their size.
+    void shrink_PatchLists();
     // Empties every patch's edge-cell list and frees the cells, which nothing after the
     // consolidation reads: the output's rows and medians then have their room.
     void release_EdgeCells();

@@ -255,26 +255,31 @@ CEdgeCellList::CEdgeCellList(CEdgeCellList const& other) {
 CEdgeCellList& CEdgeCellList::operator=(CEdgeCellList const& other) {
     if (this == &other)
         return *this;
-    if (other.m_Capacity == 0) {
+    if (!other.owns()) {
         release();
-        m_Cells = other.m_Cells;
+        m_Words = other.m_Words;
         m_Size = other.m_Size;
-    } else {
-        assign(other.begin(), other.end());
+        m_Capacity = other.m_Capacity;
+        return *this;
     }
+    CEdgeCellList copy;
+    copy.reserve_Own(other.m_Size);
+    std::memcpy(copy.m_Words, other.m_Words, 2 * sizeof(uint32_t) * other.m_Size);
+    copy.m_Size = other.m_Size;
+    *this = std::move(copy);
     return *this;
 }
 
 CEdgeCellList::CEdgeCellList(CEdgeCellList&& other) noexcept
-    : m_Cells(other.m_Cells), m_Size(other.m_Size), m_Capacity(other.m_Capacity) {
-    other.m_Cells = nullptr;
+    : m_Words(other.m_Words), m_Size(other.m_Size), m_Capacity(other.m_Capacity) {
+    other.m_Words = nullptr;
     other.m_Size = other.m_Capacity = 0;
 }
 
 CEdgeCellList& CEdgeCellList::operator=(CEdgeCellList&& other) noexcept {
     if (this != &other) {
         release();
-        std::swap(m_Cells, other.m_Cells);
+        std::swap(m_Words, other.m_Words);
         std::swap(m_Size, other.m_Size);
         std::swap(m_Capacity, other.m_Capacity);
     }
@@ -282,61 +287,95 @@ CEdgeCellList& CEdgeCellList::operator=(CEdgeCellList&& other) noexcept {
 }
 
 void CEdgeCellList::release() {
-    if (m_Capacity != 0)
-        std::free(m_Cells);
-    m_Cells = nullptr;
+    if (owns())
+        std::free(m_Words);
+    m_Words = nullptr;
     m_Size = m_Capacity = 0;
 }
 
 void CEdgeCellList::set_View(Coordinates const* cells, std::size_t n) {
-    if (n > std::numeric_limits<uint32_t>::max())
+    if (n >= kWholeView)
         throw std::range_error("edge cell count out of range");
     release();
     // Never written through: a view's cells are only read.
-    m_Cells = const_cast<Coordinates*>(cells);
+    m_Words = reinterpret_cast<uint32_t*>(const_cast<Coordinates*>(cells));
+    m_Size = static_cast<uint32_t>(n);
+    m_Capacity = n != 0 ? kWholeView : 0;
+}
+
+void CEdgeCellList::set_PackedView(uint32_t const* words, std::size_t n) {
+    if (n >= kWholeView)
+        throw std::range_error("edge cell count out of range");
+    release();
+    m_Words = const_cast<uint32_t*>(words);
     m_Size = static_cast<uint32_t>(n);
 }
 
+CEdgeCellList::const_iterator CEdgeCellList::begin() const {
+    const_iterator it;
+    if (m_Size == 0)
+        return it;
+    it.m_Left = m_Size;
+    it.m_Packed = m_Capacity == 0;
+    it.m_Cell = Coordinates{static_cast<int32_t>(m_Words[0]), static_cast<int32_t>(m_Words[1])};
+    it.m_Row0 = it.m_Cell.row;
+    it.m_Col0 = it.m_Cell.col;
+    it.m_At = m_Words + 2;
+    return it;
+}
+
+Coordinates CEdgeCellList::operator[](std::size_t i) const {
+    if (m_Capacity == 0 && i != 0)
+        return unpack(static_cast<int32_t>(m_Words[0]), static_cast<int32_t>(m_Words[1]),
+                      m_Words[i + 1]);
+    return Coordinates{static_cast<int32_t>(m_Words[2 * i]),
+                       static_cast<int32_t>(m_Words[2 * i + 1])};
+}
+
 void CEdgeCellList::reserve_Own(std::size_t n) {
-    if (n > std::numeric_limits<uint32_t>::max())
+    if (n >= kWholeView)
         throw std::range_error("edge cell count out of range");
-    if (m_Capacity != 0 && n <= m_Capacity)
+    if (owns() && n <= m_Capacity)
         return;
     std::size_t const cap = std::max<std::size_t>(
         {n, std::size_t(4),
-         std::min<std::size_t>(2 * std::size_t(m_Capacity), std::numeric_limits<uint32_t>::max())});
-    auto* cells = static_cast<Coordinates*>(std::malloc(cap * sizeof(Coordinates)));
-    if (!cells)
+         std::min<std::size_t>(2 * std::size_t(owns() ? m_Capacity : 0), kWholeView - 1)});
+    auto* words = static_cast<uint32_t*>(std::malloc(cap * 2 * sizeof(uint32_t)));
+    if (!words)
         throw std::bad_alloc();
-    if (m_Size != 0)
-        std::memcpy(cells, m_Cells, m_Size * sizeof(Coordinates));
-    if (m_Capacity != 0)
-        std::free(m_Cells);
-    m_Cells = cells;
+    std::size_t k = 0;
+    for (Coordinates const& c : *this) {
+        words[k++] = static_cast<uint32_t>(c.row);
+        words[k++] = static_cast<uint32_t>(c.col);
+    }
+    uint32_t const size = m_Size;
+    release();
+    m_Words = words;
+    m_Size = size;
     m_Capacity = static_cast<uint32_t>(cap);
 }
 
 void CEdgeCellList::push_back(Coordinates cell) {
-    if (m_Capacity == 0 || m_Size == m_Capacity)
+    if (!owns() || m_Size == m_Capacity)
         reserve_Own(std::size_t(m_Size) + 1);
-    m_Cells[m_Size++] = cell;
+    m_Words[2 * std::size_t(m_Size)] = static_cast<uint32_t>(cell.row);
+    m_Words[2 * std::size_t(m_Size) + 1] = static_cast<uint32_t>(cell.col);
+    ++m_Size;
 }
 
 void CEdgeCellList::assign(Coordinates const* first, Coordinates const* last) {
-    std::size_t const n = static_cast<std::size_t>(last - first);
-    if (m_Capacity == 0 || n > m_Capacity) {
-        release();
-        reserve_Own(n);
-    }
-    if (n != 0)
-        std::memmove(m_Cells, first, n * sizeof(Coordinates));
-    m_Size = static_cast<uint32_t>(n);
+    CEdgeCellList own;
+    own.reserve_Own(static_cast<std::size_t>(last - first));
+    for (; first != last; ++first)
+        own.push_back(*first);
+    *this = std::move(own);
 }
 
 void CEdgeCellList::clear() {
-    if (m_Capacity == 0)
+    if (owns())
+        m_Size = 0;
+    else
         release();
-    m_Size = 0;
 }
 
 CCoreAreaList::CCoreAreaList(CCoreAreaList const& other) {
@@ -378,7 +417,7 @@ void CCoreAreaList::clear() {
 namespace {
 // Records a block of the store holds; edge cells a block of cells holds.
 constexpr std::size_t kPatchesPerBlock = 1024;
-constexpr std::size_t kCellsPerBlock = std::size_t(1) << 16;
+constexpr std::size_t kWordsPerBlock = std::size_t(1) << 17;
 } // namespace
 
 CPatchStore::~CPatchStore() {
@@ -387,12 +426,12 @@ CPatchStore::~CPatchStore() {
 
 CPatchStore::CPatchStore(CPatchStore&& other) noexcept
     : m_PatchBlocks(std::move(other.m_PatchBlocks)), m_CellBlocks(std::move(other.m_CellBlocks)),
-      m_CellsFree(other.m_CellsFree), m_CellsLeft(other.m_CellsLeft),
+      m_WordsFree(other.m_WordsFree), m_WordsLeft(other.m_WordsLeft),
       m_PatchCount(other.m_PatchCount) {
     other.m_PatchBlocks.clear();
     other.m_CellBlocks.clear();
-    other.m_CellsFree = nullptr;
-    other.m_CellsLeft = 0;
+    other.m_WordsFree = nullptr;
+    other.m_WordsLeft = 0;
     other.m_PatchCount = 0;
 }
 
@@ -421,40 +460,58 @@ CPatch* CPatchStore::make_Patch(int32_t cls, int32_t id, int32_t row, int32_t co
     return p;
 }
 
-Coordinates const* CPatchStore::keep_EdgeCells(Coordinates const* cells, std::size_t n) {
-    if (n == 0)
-        return nullptr;
-    Coordinates* at = nullptr;
-    if (n <= m_CellsLeft) {
-        at = m_CellsFree;
-        m_CellsFree += n;
-        m_CellsLeft -= n;
-    } else {
-        // A list longer than a block gets a block of its own, and the current block keeps
-        // its room for the lists after it.
-        bool const own = n > kCellsPerBlock / 4;
-        std::size_t const size = own ? n : kCellsPerBlock;
-        if (m_CellBlocks.size() == m_CellBlocks.capacity())
-            m_CellBlocks.reserve(2 * m_CellBlocks.size() + 8);
-        at = static_cast<Coordinates*>(std::malloc(size * sizeof(Coordinates)));
-        if (!at)
-            throw std::bad_alloc();
-        m_CellBlocks.push_back(at);
-        if (!own) {
-            m_CellsFree = at + n;
-            m_CellsLeft = size - n;
-        }
+uint32_t* CPatchStore::take_Words(std::size_t n) {
+    if (n <= m_WordsLeft) {
+        uint32_t* at = m_WordsFree;
+        m_WordsFree += n;
+        m_WordsLeft -= n;
+        return at;
     }
-    std::memcpy(at, cells, n * sizeof(Coordinates));
+    // A list longer than a quarter block gets a block of its own, and the current block
+    // keeps its room for the lists after it.
+    bool const own = n > kWordsPerBlock / 4;
+    std::size_t const size = own ? n : kWordsPerBlock;
+    if (m_CellBlocks.size() == m_CellBlocks.capacity())
+        m_CellBlocks.reserve(2 * m_CellBlocks.size() + 8);
+    auto* at = static_cast<uint32_t*>(std::malloc(size * sizeof(uint32_t)));
+    if (!at)
+        throw std::bad_alloc();
+    m_CellBlocks.push_back(at);
+    if (!own) {
+        m_WordsFree = at + n;
+        m_WordsLeft = size - n;
+    }
     return at;
 }
 
+void CPatchStore::keep_EdgeCells(CEdgeCellList& list, Coordinates const* cells, std::size_t n) {
+    if (n == 0) {
+        list.clear();
+        return;
+    }
+    bool packed = true;
+    for (std::size_t i = 1; i < n && packed; ++i)
+        packed = CEdgeCellList::packs(cells[0], cells[i]);
+    if (!packed) {
+        uint32_t* at = take_Words(2 * n);
+        std::memcpy(at, cells, n * sizeof(Coordinates));
+        list.set_View(reinterpret_cast<Coordinates const*>(at), n);
+        return;
+    }
+    uint32_t* at = take_Words(n + 1);
+    at[0] = static_cast<uint32_t>(cells[0].row);
+    at[1] = static_cast<uint32_t>(cells[0].col);
+    for (std::size_t i = 1; i < n; ++i)
+        at[i + 1] = CEdgeCellList::pack(cells[0], cells[i]);
+    list.set_PackedView(at, n);
+}
+
 void CPatchStore::release_EdgeCells() {
-    for (Coordinates* cells : m_CellBlocks)
-        std::free(cells);
-    m_CellBlocks = std::vector<Coordinates*>();
-    m_CellsFree = nullptr;
-    m_CellsLeft = 0;
+    for (uint32_t* words : m_CellBlocks)
+        std::free(words);
+    m_CellBlocks = std::vector<uint32_t*>();
+    m_WordsFree = nullptr;
+    m_WordsLeft = 0;
 }
 
 void CPatchStore::join(CPatchStore&& other) {
@@ -466,8 +523,8 @@ void CPatchStore::join(CPatchStore&& other) {
     m_PatchCount += other.m_PatchCount;
     other.m_PatchBlocks.clear();
     other.m_CellBlocks.clear();
-    other.m_CellsFree = nullptr;
-    other.m_CellsLeft = 0;
+    other.m_WordsFree = nullptr;
+    other.m_WordsLeft = 0;
     other.m_PatchCount = 0;
 }
 

@@ -4,7 +4,9 @@
 #include "core/analysis/point_stack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -115,8 +117,52 @@ private:
 
 // A patch's edge cells: a view on cells kept for the whole scan (the scanner's pooled
 // array), or cells of the list's own once something is added to it (records made by hand).
+// The pool holds most lists packed: the first cell whole, then each cell in one 32-bit
+// word as its offset from the first (a row below it, a column within 32,767 of it).
 class CEdgeCellList {
 public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Coordinates;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Coordinates const*;
+        using reference = Coordinates const&;
+
+        reference operator*() const { return m_Cell; }
+        pointer operator->() const { return &m_Cell; }
+        const_iterator& operator++() {
+            if (--m_Left != 0) {
+                if (m_Packed) {
+                    m_Cell = unpack(m_Row0, m_Col0, *m_At);
+                    ++m_At;
+                } else {
+                    m_Cell =
+                        Coordinates{static_cast<int32_t>(m_At[0]), static_cast<int32_t>(m_At[1])};
+                    m_At += 2;
+                }
+            }
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const_iterator const& other) const { return m_Left == other.m_Left; }
+        bool operator!=(const_iterator const& other) const { return m_Left != other.m_Left; }
+
+    private:
+        friend class CEdgeCellList;
+        uint32_t const* m_At = nullptr; // the word of the next cell
+        std::size_t m_Left = 0;         // cells from the current one to the end
+        int32_t m_Row0 = 0, m_Col0 = 0;
+        bool m_Packed = false;
+        Coordinates m_Cell{0, 0};
+    };
+    using iterator = const_iterator;
+    using value_type = Coordinates;
+
     CEdgeCellList() = default;
     ~CEdgeCellList() { release(); }
     CEdgeCellList(CEdgeCellList const& other);
@@ -124,29 +170,48 @@ public:
     CEdgeCellList(CEdgeCellList&& other) noexcept;
     CEdgeCellList& operator=(CEdgeCellList&& other) noexcept;
 
-    // Views `n` cells that outlive the list.
+    // Views `n` whole cells that outlive the list.
     void set_View(Coordinates const* cells, std::size_t n);
+    // Views `n` cells packed in `words` (the first cell whole, then one word a cell).
+    void set_PackedView(uint32_t const* words, std::size_t n);
     void push_back(Coordinates cell);
     // Cells of its own, copied from the range.
     void assign(Coordinates const* first, Coordinates const* last);
     void clear();
 
-    Coordinates const* begin() const { return m_Cells; }
-    Coordinates const* end() const { return m_Cells + m_Size; }
-    Coordinates const* data() const { return m_Cells; }
+    const_iterator begin() const;
+    const_iterator end() const { return const_iterator(); }
     std::size_t size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }
-    Coordinates const& operator[](std::size_t i) const { return m_Cells[i]; }
-    Coordinates const& front() const { return m_Cells[0]; }
-    Coordinates const& back() const { return m_Cells[m_Size - 1]; }
+    Coordinates operator[](std::size_t i) const;
+    Coordinates front() const { return (*this)[0]; }
+    Coordinates back() const { return (*this)[m_Size - 1]; }
+
+    // Whether `cell` can follow `first` in the packed form, and its word there.
+    static bool packs(Coordinates first, Coordinates cell) {
+        int64_t const dr = static_cast<int64_t>(cell.row) - first.row;
+        int64_t const dc = static_cast<int64_t>(cell.col) - first.col;
+        return dr >= 0 && dr <= 0xFFFF && dc >= -0x8000 && dc <= 0x7FFF;
+    }
+    static uint32_t pack(Coordinates first, Coordinates cell) {
+        return static_cast<uint32_t>(cell.row - first.row) |
+               (static_cast<uint32_t>(cell.col - first.col + 0x8000) << 16);
+    }
+    static Coordinates unpack(int32_t row0, int32_t col0, uint32_t word) {
+        return Coordinates{row0 + static_cast<int32_t>(word & 0xFFFFu),
+                           col0 + static_cast<int32_t>(word >> 16) - 0x8000};
+    }
 
 private:
+    // Capacity of a view of whole cells; a packed view has 0.
+    static constexpr uint32_t kWholeView = 0xFFFFFFFFu;
+    bool owns() const { return m_Capacity != 0 && m_Capacity != kWholeView; }
     void release();
     void reserve_Own(std::size_t n);
 
-    Coordinates* m_Cells = nullptr;
+    uint32_t* m_Words = nullptr; // whole cells (row, column), or packed
     uint32_t m_Size = 0;
-    uint32_t m_Capacity = 0; // 0 for a view: the cells belong to someone else
+    uint32_t m_Capacity = 0; // cells of the list's own; 0 or kWholeView for a view
 };
 
 // A count of a patch's cell sides, kept in 32 bits (a patch has at most four sides a cell)
@@ -323,8 +388,9 @@ public:
 
     // A new record, kept until the store goes.
     CPatch* make_Patch(int32_t cls, int32_t id, int32_t row, int32_t col);
-    // A copy of the cells, kept until the store goes.
-    Coordinates const* keep_EdgeCells(Coordinates const* cells, std::size_t n);
+    // Keeps a copy of the cells until the store goes, packed where they allow it, and
+    // sets `list` to view it.
+    void keep_EdgeCells(CEdgeCellList& list, Coordinates const* cells, std::size_t n);
     // Frees every edge cell kept; the views on them must be cleared first.
     void release_EdgeCells();
     // Takes over the blocks of `other`, which is left empty; nothing is copied.
@@ -339,9 +405,11 @@ private:
     void clear();
 
     std::vector<PatchBlock> m_PatchBlocks;
-    std::vector<Coordinates*> m_CellBlocks;
-    Coordinates* m_CellsFree = nullptr; // room left in the last cell block
-    std::size_t m_CellsLeft = 0;
+    uint32_t* take_Words(std::size_t n);
+
+    std::vector<uint32_t*> m_CellBlocks;
+    uint32_t* m_WordsFree = nullptr; // room left in the last block of cells
+    std::size_t m_WordsLeft = 0;
     std::size_t m_PatchCount = 0;
 };
 

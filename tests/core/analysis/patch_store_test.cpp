@@ -18,11 +18,14 @@ template <class List> Cells cells_of(List const& list) {
     return out;
 }
 
-// Cells (i, 2i + k) for i < n: every list of a test different from the others.
+// Cells (k + i, ±2i) for i < n, leftwards for odd k: every list of a test different from
+// the others, and the longer ones too wide to pack.
 std::vector<Coordinates> numbered(std::size_t n, int32_t k) {
     std::vector<Coordinates> out;
-    for (std::size_t i = 0; i < n; ++i)
-        out.push_back(Coordinates{static_cast<int32_t>(i), 2 * static_cast<int32_t>(i) + k});
+    for (std::size_t i = 0; i < n; ++i) {
+        int32_t const c = 2 * static_cast<int32_t>(i);
+        out.push_back(Coordinates{k + static_cast<int32_t>(i), k % 2 ? 50000 - c : c});
+    }
     return out;
 }
 
@@ -30,7 +33,6 @@ TEST(EdgeCellList, AViewIsNeverWrittenThroughAndCopiesOfOwnCellsAreDeep) {
     std::vector<Coordinates> const pooled = numbered(3, 0);
     CEdgeCellList view;
     view.set_View(pooled.data(), pooled.size());
-    EXPECT_EQ(view.begin(), pooled.data()) << "a view copies nothing";
 
     CEdgeCellList grown = view;
     grown.push_back(Coordinates{9, 9});
@@ -41,8 +43,8 @@ TEST(EdgeCellList, AViewIsNeverWrittenThroughAndCopiesOfOwnCellsAreDeep) {
 
     CEdgeCellList copy = grown;
     copy.push_back(Coordinates{7, 7});
-    EXPECT_NE(copy.begin(), grown.begin());
     EXPECT_EQ(grown.size(), 4u);
+    EXPECT_EQ(cells_of(copy).front(), cells_of(grown).front());
     CEdgeCellList moved = std::move(copy);
     EXPECT_EQ(moved.size(), 5u);
     EXPECT_EQ(moved[4].row, 7);
@@ -68,7 +70,7 @@ TEST(PatchStore, KeepsEveryListWholeAcrossBlocksAndJoins) {
             CPatch* p = store.make_Patch(3, id, round, 0);
             std::size_t const n = round < 2 ? lengths[k] : lengths[k] % 97;
             want.push_back(numbered(n, id));
-            p->EdgeCells.set_View(store.keep_EdgeCells(want.back().data(), n), n);
+            store.keep_EdgeCells(p->EdgeCells, want.back().data(), n);
             patches.push_back(p);
         }
     first->join(std::move(second));
@@ -79,6 +81,39 @@ TEST(PatchStore, KeepsEveryListWholeAcrossBlocksAndJoins) {
     for (std::size_t i = 0; i < patches.size(); ++i) {
         ASSERT_EQ(patches[i]->PatchID, static_cast<int32_t>(i + 1));
         ASSERT_EQ(cells_of(patches[i]->EdgeCells), cells_of(want[i])) << "patch " << i + 1;
+    }
+}
+
+TEST(PatchStore, ListsAtTheLimitsOfTheirPackedFormReadBackWhole) {
+    struct Case {
+        char const* what;
+        std::vector<Coordinates> cells;
+    } const cases[] = {
+        {"one cell", {{7, 40000}}},
+        {"the farthest offsets that pack", {{3, 40000}, {65538, 72767}, {65538, 7232}, {3, 40000}}},
+        {"a row too far below", {{3, 40000}, {65539, 40000}}},
+        {"a row above the first", {{3, 40000}, {2, 40000}}},
+        {"a column too far right", {{3, 40000}, {3, 72768}}},
+        {"a column too far left", {{3, 40000}, {4, 7231}}},
+    };
+    CPatchStore store;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPatch* p = store.make_Patch(3, 1, 0, 0);
+        store.keep_EdgeCells(p->EdgeCells, c.cells.data(), c.cells.size());
+        EXPECT_EQ(cells_of(p->EdgeCells), cells_of(c.cells));
+        ASSERT_EQ(p->EdgeCells.size(), c.cells.size());
+        for (std::size_t i = 0; i < c.cells.size(); ++i) {
+            EXPECT_EQ(p->EdgeCells[i].row, c.cells[i].row) << i;
+            EXPECT_EQ(p->EdgeCells[i].col, c.cells[i].col) << i;
+        }
+        EXPECT_EQ(p->EdgeCells.back().col, c.cells.back().col);
+        CEdgeCellList grown = p->EdgeCells;
+        grown.push_back(Coordinates{1, 1});
+        std::vector<Coordinates> want = c.cells;
+        want.push_back(Coordinates{1, 1});
+        EXPECT_EQ(cells_of(grown), cells_of(want));
+        EXPECT_EQ(cells_of(p->EdgeCells), cells_of(c.cells));
     }
 }
 
