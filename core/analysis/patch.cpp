@@ -386,32 +386,45 @@ CCoreAreaList::CCoreAreaList(CCoreAreaList const& other) {
 CCoreAreaList& CCoreAreaList::operator=(CCoreAreaList const& other) {
     if (this != &other) {
         CCoreAreaList copy(other);
-        std::swap(m_Block, copy.m_Block);
+        std::swap(m_Slot, copy.m_Slot);
     }
     return *this;
 }
 
 void CCoreAreaList::push_back(double area) {
     std::size_t const n = size();
-    if (!m_Block || n == m_Block->capacity) {
-        std::size_t const cap = n == 0 ? 1 : 2 * n;
+    if (n == 0) {
+        uint64_t bits;
+        std::memcpy(&bits, &area, sizeof bits);
+        if ((bits >> 48) != 0 && area > 0.0) {
+            m_Slot.single = area;
+            return;
+        }
+    }
+    Block* const old = is_Single() || n == 0 ? nullptr : m_Slot.block;
+    if (!old || n == old->capacity) {
+        std::size_t const cap = n < 2 ? 2 : 2 * n;
         auto* block =
             static_cast<Block*>(std::malloc(offsetof(Block, areas) + cap * sizeof(double)));
         if (!block)
             throw std::bad_alloc();
+        if ((reinterpret_cast<uintptr_t>(block) >> 48) != 0) {
+            std::free(block);
+            throw std::runtime_error("core area list out of the address range");
+        }
         block->size = n;
         block->capacity = cap;
-        if (n != 0)
-            std::memcpy(block->areas, m_Block->areas, n * sizeof(double));
-        std::free(m_Block);
-        m_Block = block;
+        std::copy(begin(), end(), block->areas);
+        clear();
+        m_Slot.block = block;
     }
-    m_Block->areas[m_Block->size++] = area;
+    m_Slot.block->areas[m_Slot.block->size++] = area;
 }
 
 void CCoreAreaList::clear() {
-    std::free(m_Block);
-    m_Block = nullptr;
+    if (!is_Single())
+        std::free(m_Slot.block);
+    m_Slot.block = nullptr;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -230,28 +231,32 @@ private:
     uint32_t m_Count = 0;
 };
 
-// The sizes of a patch's core areas: one pointer while there is none, as for most patches.
+// The sizes of a patch's core areas in eight bytes: nothing while there is none, as for
+// most patches; a single positive area in place; more behind a pointer. A positive double
+// never has the top 16 bits of a user-space pointer clear, which tells the two apart.
 class CCoreAreaList {
 public:
     CCoreAreaList() = default;
     ~CCoreAreaList() { clear(); }
     CCoreAreaList(CCoreAreaList const& other);
     CCoreAreaList& operator=(CCoreAreaList const& other);
-    CCoreAreaList(CCoreAreaList&& other) noexcept : m_Block(other.m_Block) {
-        other.m_Block = nullptr;
+    CCoreAreaList(CCoreAreaList&& other) noexcept : m_Slot(other.m_Slot) {
+        other.m_Slot.block = nullptr;
     }
     CCoreAreaList& operator=(CCoreAreaList&& other) noexcept {
-        std::swap(m_Block, other.m_Block);
+        std::swap(m_Slot, other.m_Slot);
         return *this;
     }
 
     void push_back(double area);
     void clear();
-    std::size_t size() const { return m_Block ? m_Block->size : 0; }
+    std::size_t size() const { return is_Single() ? 1 : m_Slot.block ? m_Slot.block->size : 0; }
     bool empty() const { return size() == 0; }
-    double const* begin() const { return m_Block ? m_Block->areas : nullptr; }
+    double const* begin() const {
+        return is_Single() ? &m_Slot.single : m_Slot.block ? m_Slot.block->areas : nullptr;
+    }
     double const* end() const { return begin() + size(); }
-    double operator[](std::size_t i) const { return m_Block->areas[i]; }
+    double operator[](std::size_t i) const { return begin()[i]; }
     using value_type = double;
     using const_iterator = double const*;
     using iterator = const_iterator;
@@ -268,7 +273,16 @@ private:
         std::size_t capacity;
         double areas[1];
     };
-    Block* m_Block = nullptr;
+    union Slot {
+        Block* block;
+        double single;
+    };
+    bool is_Single() const {
+        uint64_t bits;
+        std::memcpy(&bits, &m_Slot, sizeof bits);
+        return (bits >> 48) != 0;
+    }
+    Slot m_Slot{nullptr};
 };
 
 class CPatch;

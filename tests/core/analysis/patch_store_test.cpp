@@ -55,6 +55,27 @@ TEST(EdgeCellList, AViewIsNeverWrittenThroughAndCopiesOfOwnCellsAreDeep) {
     EXPECT_EQ(cells_of(moved), cells_of(numbered(2, 0)));
 }
 
+TEST(CoreAreaList, KeepsEveryAreaInOrderWhetherHeldInPlaceOrBehindItsPointer) {
+    std::vector<std::vector<double>> const cases = {
+        {}, {6.0}, {1.0, 1.0}, {0.0}, {4e-320}, {1e12, 3.0, 8.0, 1.0, 9.0}, {7.0, 0.0}};
+    for (auto const& areas : cases) {
+        CCoreAreaList list;
+        for (double a : areas)
+            list.push_back(a);
+        EXPECT_EQ(list.size(), areas.size());
+        EXPECT_EQ(std::vector<double>(list.begin(), list.end()), areas);
+        CCoreAreaList copy = list;
+        CCoreAreaList moved = std::move(list);
+        EXPECT_TRUE(copy == areas && moved == areas);
+        copy.push_back(2.0);
+        EXPECT_EQ(copy.size(), areas.size() + 1);
+        EXPECT_EQ(copy[areas.size()], 2.0);
+        EXPECT_TRUE(moved == areas);
+        moved.clear();
+        EXPECT_TRUE(moved.empty());
+    }
+}
+
 TEST(PatchStore, KeepsEveryListWholeAcrossBlocksAndJoins) {
     // Lists short and long, past a block of cells and many patches past a block of records.
     std::vector<std::size_t> const lengths = {1, 5, 70000, 3, 20000, 1, 65536, 2};
