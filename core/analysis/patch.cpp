@@ -429,8 +429,11 @@ void CCoreAreaList::clear() {
 
 namespace {
 // Records a block of the store holds; edge cells a block of cells holds.
+// The first blocks are small, for the many small scans of a moving window.
 constexpr std::size_t kPatchesPerBlock = 1024;
 constexpr std::size_t kWordsPerBlock = std::size_t(1) << 17;
+constexpr std::size_t kFirstPatches = 16;
+constexpr std::size_t kFirstWords = 256;
 } // namespace
 
 CPatchStore::~CPatchStore() {
@@ -440,11 +443,12 @@ CPatchStore::~CPatchStore() {
 CPatchStore::CPatchStore(CPatchStore&& other) noexcept
     : m_PatchBlocks(std::move(other.m_PatchBlocks)), m_CellBlocks(std::move(other.m_CellBlocks)),
       m_WordsFree(other.m_WordsFree), m_WordsLeft(other.m_WordsLeft),
-      m_PatchCount(other.m_PatchCount) {
+      m_BlockWords(other.m_BlockWords), m_PatchCount(other.m_PatchCount) {
     other.m_PatchBlocks.clear();
     other.m_CellBlocks.clear();
     other.m_WordsFree = nullptr;
     other.m_WordsLeft = 0;
+    other.m_BlockWords = 0;
     other.m_PatchCount = 0;
 }
 
@@ -460,11 +464,14 @@ void CPatchStore::clear() {
 }
 
 CPatch* CPatchStore::make_Patch(int32_t cls, int32_t id, int32_t row, int32_t col) {
-    if (m_PatchBlocks.empty() || m_PatchBlocks.back().used == kPatchesPerBlock) {
+    if (m_PatchBlocks.empty() || m_PatchBlocks.back().used == m_PatchBlocks.back().capacity) {
+        std::size_t const n = m_PatchBlocks.empty()
+                                  ? kFirstPatches
+                                  : std::min(kPatchesPerBlock, 2 * m_PatchBlocks.back().capacity);
         if (m_PatchBlocks.size() == m_PatchBlocks.capacity())
             m_PatchBlocks.reserve(2 * m_PatchBlocks.size() + 8);
-        auto* block = static_cast<CPatch*>(::operator new(kPatchesPerBlock * sizeof(CPatch)));
-        m_PatchBlocks.push_back(PatchBlock{block, 0});
+        auto* block = static_cast<CPatch*>(::operator new(n * sizeof(CPatch)));
+        m_PatchBlocks.push_back(PatchBlock{block, 0, n});
     }
     PatchBlock& b = m_PatchBlocks.back();
     CPatch* p = new (b.patches + b.used) CPatch(cls, id, row, col);
@@ -482,8 +489,10 @@ uint32_t* CPatchStore::take_Words(std::size_t n) {
     }
     // A list longer than a quarter block gets a block of its own, and the current block
     // keeps its room for the lists after it.
-    bool const own = n > kWordsPerBlock / 4;
-    std::size_t const size = own ? n : kWordsPerBlock;
+    std::size_t const block =
+        m_BlockWords == 0 ? kFirstWords : std::min(kWordsPerBlock, 2 * m_BlockWords);
+    bool const own = n > block / 4;
+    std::size_t const size = own ? n : block;
     if (m_CellBlocks.size() == m_CellBlocks.capacity())
         m_CellBlocks.reserve(2 * m_CellBlocks.size() + 8);
     auto* at = static_cast<uint32_t*>(std::malloc(size * sizeof(uint32_t)));
@@ -493,6 +502,7 @@ uint32_t* CPatchStore::take_Words(std::size_t n) {
     if (!own) {
         m_WordsFree = at + n;
         m_WordsLeft = size - n;
+        m_BlockWords = size;
     }
     return at;
 }
@@ -525,6 +535,7 @@ void CPatchStore::release_EdgeCells() {
     m_CellBlocks = std::vector<uint32_t*>();
     m_WordsFree = nullptr;
     m_WordsLeft = 0;
+    m_BlockWords = 0;
 }
 
 void CPatchStore::join(CPatchStore&& other) {
@@ -538,6 +549,7 @@ void CPatchStore::join(CPatchStore&& other) {
     other.m_CellBlocks.clear();
     other.m_WordsFree = nullptr;
     other.m_WordsLeft = 0;
+    other.m_BlockWords = 0;
     other.m_PatchCount = 0;
 }
 

@@ -415,6 +415,7 @@ private:
     struct PatchBlock {
         CPatch* patches;
         std::size_t used;
+        std::size_t capacity;
     };
     void clear();
 
@@ -424,6 +425,7 @@ private:
     std::vector<uint32_t*> m_CellBlocks;
     uint32_t* m_WordsFree = nullptr; // room left in the last block of cells
     std::size_t m_WordsLeft = 0;
+    std::size_t m_BlockWords = 0; // words of the last block of lists
     std::size_t m_PatchCount = 0;
 };
 
