@@ -311,19 +311,6 @@ void CEdgeCellList::set_PackedView(uint32_t const* words, std::size_t n) {
     m_Size = static_cast<uint32_t>(n);
 }
 
-CEdgeCellList::const_iterator CEdgeCellList::begin() const {
-    const_iterator it;
-    if (m_Size == 0)
-        return it;
-    it.m_Left = m_Size;
-    it.m_Packed = m_Capacity == 0;
-    it.m_Cell = Coordinates{static_cast<int32_t>(m_Words[0]), static_cast<int32_t>(m_Words[1])};
-    it.m_Row0 = it.m_Cell.row;
-    it.m_Col0 = it.m_Cell.col;
-    it.m_At = m_Words + 2;
-    return it;
-}
-
 Coordinates CEdgeCellList::operator[](std::size_t i) const {
     if (m_Capacity == 0 && i != 0)
         return unpack(static_cast<int32_t>(m_Words[0]), static_cast<int32_t>(m_Words[1]),

@@ -180,7 +180,18 @@ public:
     void assign(Coordinates const* first, Coordinates const* last);
     void clear();
 
-    const_iterator begin() const;
+    const_iterator begin() const {
+        const_iterator it;
+        if (m_Size == 0)
+            return it;
+        it.m_Left = m_Size;
+        it.m_Packed = m_Capacity == 0;
+        it.m_Row0 = static_cast<int32_t>(m_Words[0]);
+        it.m_Col0 = static_cast<int32_t>(m_Words[1]);
+        it.m_Cell = Coordinates{it.m_Row0, it.m_Col0};
+        it.m_At = m_Words + 2;
+        return it;
+    }
     const_iterator end() const { return const_iterator(); }
     std::size_t size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }
