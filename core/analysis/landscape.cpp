@@ -115,11 +115,21 @@ void CLandscape::reserve_Patches(std::vector<CPatch*> const& patches) {
             c->m_Patches.reserve(c->m_Patches.size() + per_class[idx]);
 }
 
+namespace {
+// Cuts a list whose unused room is worth a copy; the many small scans of a moving window
+// keep theirs.
+template <class List> void shrink_Large(List& list) {
+    constexpr std::size_t kWorthBytes = std::size_t(1) << 16;
+    if ((list.capacity() - list.size()) * sizeof(typename List::value_type) > kWorthBytes)
+        list.shrink_to_fit();
+}
+} // namespace
+
 void CLandscape::shrink_PatchLists() {
-    m_PatchRecords.shrink_to_fit();
-    m_PatchList.shrink_to_fit();
+    shrink_Large(m_PatchRecords);
+    shrink_Large(m_PatchList);
     for (auto const& c : m_Classes)
-        c->m_Patches.shrink_to_fit();
+        shrink_Large(c->m_Patches);
 }
 
 void CLandscape::release_EdgeCells() {
