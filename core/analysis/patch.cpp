@@ -431,12 +431,16 @@ CPatchStore::CPatchStore(CPatchStore&& other) noexcept
     : m_PatchBlocks(std::move(other.m_PatchBlocks)), m_CellBlocks(std::move(other.m_CellBlocks)),
       m_WordsFree(other.m_WordsFree), m_WordsLeft(other.m_WordsLeft),
       m_BlockWords(other.m_BlockWords), m_PatchCount(other.m_PatchCount) {
-    other.m_PatchBlocks.clear();
-    other.m_CellBlocks.clear();
-    other.m_WordsFree = nullptr;
-    other.m_WordsLeft = 0;
-    other.m_BlockWords = 0;
-    other.m_PatchCount = 0;
+    other.forget();
+}
+
+void CPatchStore::forget() noexcept {
+    m_PatchBlocks.clear();
+    m_CellBlocks.clear();
+    m_WordsFree = nullptr;
+    m_WordsLeft = 0;
+    m_BlockWords = 0;
+    m_PatchCount = 0;
 }
 
 void CPatchStore::clear() {
@@ -532,12 +536,7 @@ void CPatchStore::join(CPatchStore&& other) {
                          other.m_PatchBlocks.end());
     m_CellBlocks.insert(m_CellBlocks.end(), other.m_CellBlocks.begin(), other.m_CellBlocks.end());
     m_PatchCount += other.m_PatchCount;
-    other.m_PatchBlocks.clear();
-    other.m_CellBlocks.clear();
-    other.m_WordsFree = nullptr;
-    other.m_WordsLeft = 0;
-    other.m_BlockWords = 0;
-    other.m_PatchCount = 0;
+    other.forget();
 }
 
 CPatch::CPatch(int32_t cls, int32_t id, int32_t row, int32_t col)

@@ -429,6 +429,8 @@ private:
         std::size_t capacity;
     };
     void clear();
+    // Drops every block without freeing it: another store has taken them.
+    void forget() noexcept;
 
     std::vector<PatchBlock> m_PatchBlocks;
     uint32_t* take_Words(std::size_t n);
