@@ -243,8 +243,9 @@ private:
 };
 
 // The sizes of a patch's core areas in eight bytes: nothing while there is none, as for
-// most patches; a single positive area in place; more behind a pointer. A positive double
-// never has the top 16 bits of a user-space pointer clear, which tells the two apart.
+// most patches; a single positive area in place; more behind a pointer. A positive normal
+// double has some of its top 16 bits set and a user-space pointer none, which tells the two
+// apart.
 class CCoreAreaList {
 public:
     CCoreAreaList() = default;
