@@ -69,21 +69,8 @@ int main(int argc, char** argv) {
             index.assign(patches, lo, hi, 1);
             auto const t0 = Clock::now();
             for (std::size_t i = lo; i < hi; ++i) {
-                int32_t const d = patches[i]->get_ClassID();
                 queries.clear();
-                for (qtr::Coordinates const& c : patches[i]->EdgeCells) {
-                    qtr::CEdgeIndex::Query q{c.row, c.col, qtr::CEdgeIndex::Window()};
-                    if (layer.get_Cell(c.row - 1, c.col) == d)
-                        q.window.rlo = c.row;
-                    if (layer.get_Cell(c.row + 1, c.col) == d)
-                        q.window.rhi = c.row;
-                    if (layer.get_Cell(c.row, c.col - 1) == d)
-                        q.window.clo = c.col;
-                    if (layer.get_Cell(c.row, c.col + 1) == d)
-                        q.window.chi = c.col;
-                    if (q.window.rlo != q.window.rhi || q.window.clo != q.window.chi)
-                        queries.push_back(q);
-                }
+                qtr::AppendOpenSideQueries(layer, *patches[i], queries);
                 int64_t const near =
                     index.nearest_to(queries, static_cast<int32_t>(i), static_cast<int32_t>(lo),
                                      static_cast<int32_t>(hi - 1), leaves);

@@ -482,6 +482,25 @@ int64_t CEdgeIndex::nearest_to(std::vector<Query> const& queries, int32_t label,
     return best;
 }
 
+void AppendOpenSideQueries(CGridView const& layer, CPatch const& patch,
+                           std::vector<CEdgeIndex::Query>& queries) {
+    // An orthogonal neighbour of the same class is always of the same patch.
+    int32_t const d = patch.get_ClassID();
+    for (Coordinates const& c : patch.EdgeCells) {
+        CEdgeIndex::Query q{c.row, c.col, CEdgeIndex::Window()};
+        if (layer.get_Cell(c.row - 1, c.col) == d)
+            q.window.rlo = c.row;
+        if (layer.get_Cell(c.row + 1, c.col) == d)
+            q.window.rhi = c.row;
+        if (layer.get_Cell(c.row, c.col - 1) == d)
+            q.window.clo = c.col;
+        if (layer.get_Cell(c.row, c.col + 1) == d)
+            q.window.chi = c.col;
+        if (q.window.rlo != q.window.rhi || q.window.clo != q.window.chi)
+            queries.push_back(q);
+    }
+}
+
 int64_t CircumscribingDiameter2(CEdgeCellList const& cells) {
     CHullScratch scratch;
     return CircumscribingDiameter2(cells, scratch);

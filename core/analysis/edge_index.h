@@ -155,6 +155,12 @@ private:
     int32_t m_KeyRow0 = 0, m_KeyCol0 = 0; // origin of the curve keys
 };
 
+// Appends the queries of the patch's edge cells in `layer`. As in the pair search, a cell
+// looks only past its open sides: a neighbour of the patch there would be nearer to what
+// lies beyond. A cell with no open side is left out.
+void AppendOpenSideQueries(CGridView const& layer, CPatch const& patch,
+                           std::vector<CEdgeIndex::Query>& queries);
+
 // Largest (|dr| + 1)^2 + (|dc| + 1)^2 over the pairs of the given cells, from the convex
 // hull of their outer corners; 0 for fewer than two cells.
 int64_t CircumscribingDiameter2(CEdgeCellList const& cells);

@@ -347,24 +347,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                 for (std::size_t k = b; k < e; ++k) {
                     int32_t const self = wanted[k];
                     CPatch& p = *patches[static_cast<std::size_t>(self)];
-                    int32_t const d = p.get_ClassID();
-                    // As in the pair search, a cell looks only past its open sides: a
-                    // neighbour of the patch there would be nearer to what lies beyond. A
-                    // cell with no open side is left out.
                     s.queries.clear();
-                    for (Coordinates const& c : p.EdgeCells) {
-                        CEdgeIndex::Query q{c.row, c.col, CEdgeIndex::Window()};
-                        if (layer.get_Cell(c.row - 1, c.col) == d)
-                            q.window.rlo = c.row;
-                        if (layer.get_Cell(c.row + 1, c.col) == d)
-                            q.window.rhi = c.row;
-                        if (layer.get_Cell(c.row, c.col - 1) == d)
-                            q.window.clo = c.col;
-                        if (layer.get_Cell(c.row, c.col + 1) == d)
-                            q.window.chi = c.col;
-                        if (q.window.rlo != q.window.rhi || q.window.clo != q.window.chi)
-                            s.queries.push_back(q);
-                    }
+                    AppendOpenSideQueries(layer, p, s.queries);
                     int64_t const nearest =
                         index.nearest_to(s.queries, self, r.q.cls_lo, r.q.cls_hi, s.leaves);
                     if (nearest != std::numeric_limits<int64_t>::max())
