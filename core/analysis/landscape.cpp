@@ -1,6 +1,7 @@
 #include "core/analysis/landscape.h"
 
 #include "core/analysis/edge_index.h"
+#include "core/analysis/far_search.h"
 #include "core/analysis/pair_search.h"
 #include "core/services/parallel.h"
 
@@ -18,6 +19,9 @@ constexpr std::size_t kPairChunk = 256;
 constexpr std::size_t kFarChunk = 16;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
+// Patches a part of the sort by class holds, and the widest range of class ids it counts.
+constexpr std::size_t kSortPart = std::size_t(1) << 16;
+constexpr int64_t kSortKeys = 4096;
 
 // Positions of the patches in the order the scan found them (by id), so that patches whose
 // boxes share the layer's rows follow each other; the list's own order when the ids are
@@ -100,10 +104,62 @@ int32_t CLandscape::reg_Patch(std::shared_ptr<CPatch> patch) {
 }
 
 void CLandscape::SortPatches() {
-    std::stable_sort(m_PatchRecords.begin(), m_PatchRecords.end(),
-                     [](std::shared_ptr<CPatch> const& a, std::shared_ptr<CPatch> const& b) {
-                         return a->get_ClassID() < b->get_ClassID();
-                     });
+    // A stable counting sort: millions of patches, a few classes. Each part of the list
+    // places its patches after those of the earlier parts, class by class.
+    std::size_t const n = m_PatchRecords.size();
+    if (n < 2)
+        return;
+    std::size_t const parts = (n + kSortPart - 1) / kSortPart;
+    unsigned const threads = get_ThreadCount();
+    auto each_part = [&](auto&& body) {
+        parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+            for (std::size_t part = b; part < e; ++part)
+                body(part, part * kSortPart, std::min(n, (part + 1) * kSortPart));
+        });
+    };
+    std::vector<int32_t> ids(n);
+    std::vector<std::pair<int32_t, int32_t>> range(parts);
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+        for (std::size_t i = b; i < e; ++i) {
+            ids[i] = m_PatchRecords[i]->get_ClassID();
+            lo = std::min(lo, ids[i]);
+            hi = std::max(hi, ids[i]);
+        }
+        range[part] = {lo, hi};
+    });
+    int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+    for (auto const& r : range) {
+        lo = std::min(lo, r.first);
+        hi = std::max(hi, r.second);
+    }
+    if (int64_t(hi) - lo >= kSortKeys) {
+        std::stable_sort(
+            m_PatchRecords.begin(), m_PatchRecords.end(),
+            [](auto const& a, auto const& b) { return a->get_ClassID() < b->get_ClassID(); });
+        return;
+    }
+    std::size_t const keys = static_cast<std::size_t>(int64_t(hi) - lo + 1);
+    std::vector<std::size_t> at(parts * keys, 0);
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        std::size_t* count = at.data() + part * keys;
+        for (std::size_t i = b; i < e; ++i)
+            ++count[static_cast<std::size_t>(ids[i] - lo)];
+    });
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < keys; ++k)
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::size_t const count = at[part * keys + k];
+            at[part * keys + k] = next;
+            next += count;
+        }
+    decltype(m_PatchRecords) sorted(n);
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        std::size_t* place = at.data() + part * keys;
+        for (std::size_t i = b; i < e; ++i)
+            sorted[place[static_cast<std::size_t>(ids[i] - lo)]++] = std::move(m_PatchRecords[i]);
+    });
+    m_PatchRecords.swap(sorted);
 }
 
 int32_t CLandscape::get_FullClassCount(bool with_background) const {
@@ -186,7 +242,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
 
     std::unique_ptr<CPairGrid> grid;
     if (n > 1 && (st.nearest || in_radius_possible || st.joined_pairs))
-        grid.reset(new CPairGrid(layer, patches));
+        grid.reset(new CPairGrid(layer, patches, get_ThreadCount()));
     bool const across = in_radius_possible && st.similarity;
 
     // What each class's patches search for.
@@ -289,11 +345,18 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         std::vector<int32_t> leaves;
     };
     std::vector<FarScratch> far_scratch(threads);
+    auto far_progress = [&](std::size_t) { m_Progress.position(static_cast<int64_t>(2 * n)); };
     for (ClassRun const& r : runs) {
         std::vector<int32_t> wanted;
         for (std::size_t i = r.lo; i < r.hi; ++i)
             if (far[i])
                 wanted.push_back(static_cast<int32_t>(i));
+        if (wanted.empty())
+            continue;
+        // Most lie a little beyond the disc: rings on the grid settle them, and the class's
+        // index is built only for the rest.
+        wanted = SearchFar(*grid, patches, wanted, r.q.cls_lo, r.q.cls_hi,
+                           r.q.pairs ? r.q.pair_bound : 0, threads, far_progress);
         if (wanted.empty())
             continue;
         index.assign(patches, r.lo, r.hi, threads);
@@ -328,7 +391,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                         p.ENN = std::sqrt(static_cast<double>(nearest));
                 }
             },
-            [&](std::size_t) { m_Progress.position(static_cast<int64_t>(2 * n)); });
+            far_progress);
     }
 
     for (std::size_t k = 0; k < runs.size(); ++k) {

@@ -1,5 +1,7 @@
 #include "core/analysis/pair_search.h"
 
+#include "core/services/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +10,18 @@
 namespace qtr {
 
 namespace {
+
+// Patches one thread marks at a time, and rows it clears at a time, when the grid is made.
+constexpr std::size_t kGridPatches = std::size_t(1) << 15;
+constexpr std::size_t kGridBandRows = 64;
+
+// Widens a box to take in a patch's or another box's.
+template <class Box> void widen(CPatchExtent& box, Box const& other) {
+    box.MinX = std::min(box.MinX, other.MinX);
+    box.MaxX = std::max(box.MaxX, other.MaxX);
+    box.MinY = std::min(box.MinY, other.MinY);
+    box.MaxY = std::max(box.MaxY, other.MaxY);
+}
 
 int64_t isqrt(int64_t v) {
     int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
@@ -82,22 +96,52 @@ void CPairGrid::Scratch::drain(std::vector<CPairHit>& out) {
               [](CPairHit const& a, CPairHit const& b) { return a.other < b.other; });
 }
 
-CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches) : m_Layer(layer) {
+CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches, unsigned threads)
+    : m_Layer(layer) {
     if (patches.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         throw std::length_error("too many patches for the pair grid");
     if (patches.empty())
         return;
     // Only the patches' extent: a moving window's patches cover a small part of the layer.
-    CPatchExtent const box = ExtentOf(patches);
+    std::size_t const parts = (patches.size() + kGridPatches - 1) / kGridPatches;
+    std::vector<CPatchExtent> boxes(parts);
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t part = b; part < e; ++part) {
+            CPatchExtent& box = boxes[part];
+            box = CPatchExtent{
+                std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+            for (std::size_t i = part * kGridPatches;
+                 i < std::min(patches.size(), (part + 1) * kGridPatches); ++i)
+                widen(box, *patches[i]);
+        }
+    });
+    CPatchExtent box = boxes.front();
+    for (CPatchExtent const& part : boxes)
+        widen(box, part);
     m_Row0 = box.MinY;
     m_Col0 = box.MinX;
     m_Rows = box.MaxY - box.MinY + 1;
     m_Cols = box.MaxX - box.MinX + 1;
-    m_Pos.assign(static_cast<std::size_t>(m_Rows) * static_cast<std::size_t>(m_Cols), -1);
-    for (std::size_t i = 0; i < patches.size(); ++i)
-        for (Coordinates const& e : patches[i]->EdgeCells)
-            m_Pos[static_cast<std::size_t>(e.row - m_Row0) * static_cast<std::size_t>(m_Cols) +
-                  static_cast<std::size_t>(e.col - m_Col0)] = static_cast<int32_t>(i);
+    std::size_t const cols = static_cast<std::size_t>(m_Cols);
+    m_Pos.resize(static_cast<std::size_t>(m_Rows) * cols);
+    // The bands of rows that the searches' threads will read, each cleared by one thread.
+    std::size_t const bands =
+        (static_cast<std::size_t>(m_Rows) + kGridBandRows - 1) / kGridBandRows;
+    parallel_for(bands, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        std::size_t const first = b * kGridBandRows * cols;
+        std::size_t const last =
+            std::min(static_cast<std::size_t>(m_Rows), e * kGridBandRows) * cols;
+        std::fill(m_Pos.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_Pos.begin() + static_cast<std::ptrdiff_t>(last), -1);
+    });
+    // No cell is an edge cell of two patches.
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t i = b * kGridPatches; i < std::min(patches.size(), e * kGridPatches); ++i)
+            for (Coordinates const& c : patches[i]->EdgeCells)
+                m_Pos[static_cast<std::size_t>(c.row - m_Row0) * cols +
+                      static_cast<std::size_t>(c.col - m_Col0)] = static_cast<int32_t>(i);
+    });
 }
 
 void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64_t bound,

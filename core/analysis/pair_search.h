@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace qtr {
@@ -21,6 +23,20 @@ namespace qtr {
 struct CPairHit {
     int32_t other;
     int64_t d2;
+};
+
+struct CFarRing;
+
+// Leaves the elements of a resized vector unset, so that the threads that fill them are the
+// first to touch their pages.
+template <class T> struct CUnsetAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = CUnsetAllocator<U>; };
+    CUnsetAllocator() = default;
+    template <class U> CUnsetAllocator(CUnsetAllocator<U> const&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
 };
 
 class CPairGrid {
@@ -46,8 +62,9 @@ public:
         std::vector<int32_t> m_Ext; // largest |dc| of the disc for each |dr|
     };
 
-    // Marks the edge cells of every patch with its position in `patches`.
-    CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches);
+    // Marks the edge cells of every patch with its position in `patches`, on up to
+    // `threads` threads.
+    CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches, unsigned threads = 1);
 
     // Appends to `out`, in ascending position, every patch j in [lo, hi] other than `self`
     // whose smallest squared distance to patches[self] is at most `bound`, with that
@@ -55,10 +72,18 @@ public:
     void collect(std::vector<CPatch*> const& patches, int32_t self, int64_t bound, int32_t lo,
                  int32_t hi, Scratch& scratch, std::vector<CPairHit>& out) const;
 
+    // The smallest squared distance within `ring` from patches[self] to an edge cell of
+    // another patch in [lo, hi], or kNoPair. Exact when no such cell lies within the ring's
+    // inner disc.
+    int64_t nearest_in(std::vector<CPatch*> const& patches, int32_t self, CFarRing const& ring,
+                       int32_t lo, int32_t hi) const;
+    int32_t rows() const { return m_Rows; }
+    int32_t cols() const { return m_Cols; }
+
 private:
     CGridView m_Layer;
     int32_t m_Row0 = 0, m_Col0 = 0, m_Rows = 0, m_Cols = 0;
-    std::vector<int32_t> m_Pos; // -1 where no edge cell lies
+    std::vector<int32_t, CUnsetAllocator<int32_t>> m_Pos; // -1 where no edge cell lies
 };
 
 // What the search of one class's patches asks for.
