@@ -19,6 +19,8 @@ constexpr std::size_t kPairChunk = 256;
 constexpr std::size_t kFarChunk = 16;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
+// Patches a thread takes at a time in the passes over the whole list.
+constexpr std::size_t kListPart = std::size_t(1) << 16;
 // Patches a part of the sort by class holds, and the widest range of class ids it counts.
 constexpr std::size_t kSortPart = std::size_t(1) << 16;
 constexpr int64_t kSortKeys = 4096;
@@ -26,11 +28,17 @@ constexpr int64_t kSortKeys = 4096;
 // Positions of the patches in the order the scan found them (by id), so that patches whose
 // boxes share the layer's rows follow each other; the list's own order when the ids are
 // not one to n.
-std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches) {
+std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned threads) {
     std::size_t const n = patches.size();
+    std::vector<int32_t> ids(n);
+    parallel_for((n + kListPart - 1) / kListPart, 1, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i)
+                         ids[i] = patches[i]->PatchID;
+                 });
     std::vector<uint32_t> order(n, static_cast<uint32_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
-        int64_t const id = patches[i]->PatchID;
+        int64_t const id = ids[i];
         if (id < 1 || id > static_cast<int64_t>(n) ||
             order[static_cast<std::size_t>(id - 1)] != n) {
             for (std::size_t k = 0; k < n; ++k)
@@ -40,6 +48,29 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches) {
         order[static_cast<std::size_t>(id - 1)] = static_cast<uint32_t>(i);
     }
     return order;
+}
+
+// The first position of every run of one class in the list.
+std::vector<std::size_t> run_starts(std::vector<CPatch*> const& patches, unsigned threads) {
+    std::size_t const n = patches.size();
+    std::size_t const parts = (n + kListPart - 1) / kListPart;
+    std::vector<std::vector<std::size_t>> found(parts);
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t part = b; part < e; ++part) {
+            std::size_t const first = part * kListPart;
+            int32_t prev = first ? patches[first - 1]->get_ClassID() : 0;
+            for (std::size_t i = first; i < std::min(n, first + kListPart); ++i) {
+                int32_t const id = patches[i]->get_ClassID();
+                if (i == 0 || id != prev)
+                    found[part].push_back(i);
+                prev = id;
+            }
+        }
+    });
+    std::vector<std::size_t> starts;
+    for (auto const& part : found)
+        starts.insert(starts.end(), part.begin(), part.end());
+    return starts;
 }
 } // namespace
 
@@ -209,7 +240,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
         // A patch's measures do not depend on the order the patches are taken in.
-        std::vector<uint32_t> const order = scan_order(patches);
+        std::vector<uint32_t> const order = scan_order(patches, threads);
         parallel_for(
             n, kOwnMeasuresChunk, threads,
             [&](std::size_t b, std::size_t e, unsigned worker) {
@@ -253,14 +284,24 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         CPairQuery q;
     };
     std::vector<ClassRun> runs;
-    for (std::size_t lo = 0, hi = 0; lo < n; lo = hi) {
-        while (hi < n && patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
-            ++hi;
+    // Passes over millions of patches: on the pool.
+    std::vector<std::size_t> const starts = run_starts(patches, get_ThreadCount());
+    std::vector<int64_t> join_bounds(m_Classes.size(), -1);
+    if (st.joined_pairs)
+        parallel_for(m_Classes.size(), 1, get_ThreadCount(),
+                     [&](std::size_t b, std::size_t e, unsigned) {
+                         for (std::size_t k = b; k < e; ++k)
+                             join_bounds[k] = m_Classes[k]->JoinBound(threshold);
+                     });
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        std::size_t const lo = starts[k];
+        std::size_t const hi = k + 1 < starts.size() ? starts[k + 1] : n;
+        int32_t const id = patches[lo]->get_ClassID();
         ClassRun r;
         r.lo = lo;
         r.hi = hi;
-        r.cls = st.joined_pairs ? find_Class(patches[lo]->get_ClassID()) : nullptr;
-        r.join_bound = r.cls ? r.cls->JoinBound(threshold) : -1;
+        r.cls = st.joined_pairs ? find_Class(id) : nullptr;
+        r.join_bound = r.cls ? join_bounds[m_ClassSlot[static_cast<std::size_t>(id)] - 1] : -1;
         CPairQuery& q = r.q;
         q.cls_lo = static_cast<int32_t>(lo);
         q.cls_hi = static_cast<int32_t>(hi - 1);
