@@ -10,6 +10,12 @@ namespace qtr {
 
 namespace {
 
+// Patches a thread counts the edge cells of at a time.
+constexpr std::size_t kCountPart = std::size_t(1) << 16;
+// From how many wanted patches on a sample is tried first, and its every how many.
+constexpr std::size_t kSampleFrom = 256;
+constexpr std::size_t kSampleStep = 16;
+
 // The largest |dc| with a² + dc² <= bound for a = 0, 1, ..., clipped to `reach`.
 void disc_rows(int64_t bound, int32_t reach, std::vector<int32_t>& ext) {
     ext.clear();
@@ -101,56 +107,90 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
                                int64_t searched, unsigned threads,
                                std::function<void(std::size_t)> const& progress,
                                uint64_t probes_per_cell) {
+    // The class's edge cells and those of the wanted patches, read on the pool: a class may
+    // hold millions of patches.
+    std::size_t const count = static_cast<std::size_t>(hi - lo + 1);
+    std::size_t const parts = (count + kCountPart - 1) / kCountPart;
+    std::vector<uint64_t> part_cells(parts, 0);
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t part = b; part < e; ++part)
+            for (std::size_t i = part * kCountPart; i < std::min(count, (part + 1) * kCountPart);
+                 ++i)
+                part_cells[part] += patches[static_cast<std::size_t>(lo) + i]->EdgeCells.size();
+    });
     uint64_t class_cells = 0;
-    for (int32_t i = lo; i <= hi; ++i)
-        class_cells += patches[static_cast<std::size_t>(i)]->EdgeCells.size();
+    for (uint64_t cells : part_cells)
+        class_cells += cells;
     uint64_t const budget = probes_per_cell * class_cells;
+    std::vector<uint64_t> cells(wanted.size());
+    parallel_for((wanted.size() + kCountPart - 1) / kCountPart, 1, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t k = b * kCountPart;
+                          k < std::min(wanted.size(), e * kCountPart); ++k)
+                         cells[k] = patches[static_cast<std::size_t>(wanted[k])]->EdgeCells.size();
+                 });
     int64_t const rows = grid.rows(), cols = grid.cols();
     // No two cells of the grid lie farther apart.
     int64_t const farthest = (rows - 1) * (rows - 1) + (cols - 1) * (cols - 1);
     int32_t const reach = static_cast<int32_t>(std::max(rows, cols));
 
     std::vector<char> settled(wanted.size(), 0);
-    std::vector<std::size_t> pending(wanted.size());
-    std::iota(pending.begin(), pending.end(), std::size_t(0));
-    std::vector<std::size_t> now;
-    uint64_t spent = 0;
-    int64_t inner = std::max<int64_t>(searched, 0);
-    while (!pending.empty() && inner < farthest) {
-        int64_t const outer = std::min(farthest, std::max<int64_t>(4 * inner, 64));
-        CFarRing const ring(inner, outer, reach);
-        // A patch the budget cannot take this far is left to the class's index.
-        now.clear();
-        for (std::size_t k : pending) {
-            uint64_t const cost =
-                patches[static_cast<std::size_t>(wanted[k])]->EdgeCells.size() * ring.offsets;
-            if (spent + cost > budget)
-                continue;
+    // Searches rings of doubling radius from the patches `pending` (places in `wanted`);
+    // true when every one was settled within `share` probes. Once the class's index has to
+    // be built, it serves every patch left: a ring is searched only when the budget takes
+    // all of them.
+    auto search = [&](std::vector<std::size_t> pending, uint64_t share) {
+        std::vector<std::size_t> now;
+        uint64_t spent = 0;
+        int64_t inner = std::max<int64_t>(searched, 0);
+        while (!pending.empty() && inner < farthest) {
+            int64_t const outer = std::min(farthest, std::max<int64_t>(4 * inner, 64));
+            CFarRing const ring(inner, outer, reach);
+            uint64_t cost = 0;
+            for (std::size_t k : pending)
+                cost += cells[k] * ring.offsets;
+            if (spent + cost > share)
+                break;
             spent += cost;
-            now.push_back(k);
+            now.swap(pending);
+            parallel_for(
+                now.size(), 1, threads,
+                [&](std::size_t b, std::size_t e, unsigned) {
+                    for (std::size_t q = b; q < e; ++q) {
+                        int32_t const self = wanted[now[q]];
+                        int64_t const d2 = grid.nearest_in(patches, self, ring, lo, hi);
+                        if (d2 == kNoPair)
+                            continue;
+                        patches[static_cast<std::size_t>(self)]->ENN =
+                            std::sqrt(static_cast<double>(d2));
+                        settled[now[q]] = 1;
+                    }
+                },
+                progress);
+            pending.clear();
+            for (std::size_t k : now)
+                if (!settled[k])
+                    pending.push_back(k);
+            inner = outer;
         }
-        if (now.empty())
-            break;
-        parallel_for(
-            now.size(), 1, threads,
-            [&](std::size_t b, std::size_t e, unsigned) {
-                for (std::size_t q = b; q < e; ++q) {
-                    int32_t const self = wanted[now[q]];
-                    int64_t const d2 = grid.nearest_in(patches, self, ring, lo, hi);
-                    if (d2 == kNoPair)
-                        continue;
-                    patches[static_cast<std::size_t>(self)]->ENN =
-                        std::sqrt(static_cast<double>(d2));
-                    settled[now[q]] = 1;
-                }
-            },
-            progress);
-        pending.clear();
-        for (std::size_t k : now)
-            if (!settled[k])
-                pending.push_back(k);
-        inner = outer;
+        return pending.empty();
+    };
+    // Many patches are first tried by a sample with its share of the budget: when the
+    // sample needs the index, so do the others, and their rings would be lost work.
+    std::vector<std::size_t> sample, rest;
+    uint64_t sample_cells = 0, wanted_cells = 0;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        bool const in_sample = wanted.size() < kSampleFrom || k % kSampleStep == 0;
+        (in_sample ? sample : rest).push_back(k);
+        sample_cells += in_sample ? cells[k] : 0;
+        wanted_cells += cells[k];
     }
+    auto share_of = [&](uint64_t some) {
+        return static_cast<uint64_t>(static_cast<double>(budget) * static_cast<double>(some) /
+                                     static_cast<double>(std::max<uint64_t>(wanted_cells, 1)));
+    };
+    if (search(sample, share_of(sample_cells)) && !rest.empty())
+        search(rest, share_of(wanted_cells - sample_cells));
     std::vector<int32_t> left;
     for (std::size_t k = 0; k < wanted.size(); ++k)
         if (!settled[k])

@@ -24,7 +24,7 @@ struct CFarRing {
 };
 
 // Probes a class may spend beyond the disc, per edge cell of the class.
-constexpr uint64_t kFarProbesPerCell = 64;
+constexpr uint64_t kFarProbesPerCell = 128;
 
 // Sets the ENN of each patch of `wanted` (positions in [lo, hi], none of which has another
 // patch of the range within the squared distance `searched`) to the smallest distance to

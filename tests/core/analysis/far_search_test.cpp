@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 using namespace qtr_test;
 
 namespace {
@@ -123,9 +125,9 @@ TEST(FarSearch, SettlesEveryPatchWithTheSmallestDistanceOverAllCellPairs) {
             }
 }
 
-// A patch the class's budget cannot take far enough is left to the class's index: a
-// large patch is not searched at all, a near single cell is settled in the first ring
-// and a far one is left after it; the index then finds the same distances.
+// Patches the class's budget cannot take far enough are left to the class's index, and
+// once it has to be built it serves them all: a near single cell is settled in the first
+// ring and a far one left after it; beside a large patch the budget takes no ring at all.
 TEST(FarSearch, LeavesToTheIndexWhatTheBudgetCannotReach) {
     std::vector<std::vector<int32_t>> cells(30, std::vector<int32_t>(30, 2));
     for (int r = 0; r < 10; ++r)
@@ -140,27 +142,29 @@ TEST(FarSearch, LeavesToTheIndexWhatTheBudgetCannotReach) {
     ASSERT_EQ(patches.size(), 4u);
     ASSERT_EQ(patches[0]->EdgeCells.size(), 36u) << "the block comes first";
     CPairGrid const grid(g.view, patches);
-    std::vector<int32_t> const wanted{0, 1, 2};
     struct {
+        std::vector<int32_t> wanted;
         uint64_t probes_per_cell;
         std::vector<int64_t> expected; // -1: left to the index
     } const cases[] = {
-        {0, {-1, -1, -1}},
-        {kFarProbesPerCell, {-1, 36, -1}},
-        {uint64_t(1) << 40, {36, 36, 18 * 18 + 18 * 18}},
+        {{1, 2}, 0, {-1, -1}},
+        {{1, 2}, 16, {36, -1}},
+        {{0, 1, 2}, 16, {-1, -1, -1}},
+        {{0, 1, 2}, uint64_t(1) << 40, {36, 36, 18 * 18 + 18 * 18}},
     };
     CEdgeIndex const index(patches, 0, 3);
     for (auto const& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.probes_per_cell << " probes a cell");
+        SCOPED_TRACE(testing::Message()
+                     << c.wanted.size() << " wanted, " << c.probes_per_cell << " probes a cell");
         for (CPatch* p : patches)
             p->ENN = -1.0;
         std::vector<int32_t> left;
-        for (std::size_t k = 0; k < wanted.size(); ++k)
+        for (std::size_t k = 0; k < c.wanted.size(); ++k)
             if (c.expected[k] < 0)
-                left.push_back(wanted[k]);
-        EXPECT_EQ(SearchFar(grid, patches, wanted, 0, 2, 0, 2, {}, c.probes_per_cell), left);
-        for (std::size_t k = 0; k < wanted.size(); ++k) {
-            CPatch const& p = *patches[static_cast<std::size_t>(wanted[k])];
+                left.push_back(c.wanted[k]);
+        EXPECT_EQ(SearchFar(grid, patches, c.wanted, 0, 2, 0, 2, {}, c.probes_per_cell), left);
+        for (std::size_t k = 0; k < c.wanted.size(); ++k) {
+            CPatch const& p = *patches[static_cast<std::size_t>(c.wanted[k])];
             if (c.expected[k] >= 0) {
                 EXPECT_EQ(bits_of(p.ENN), bits_of(std::sqrt(static_cast<double>(c.expected[k]))));
                 continue;
@@ -171,9 +175,44 @@ TEST(FarSearch, LeavesToTheIndexWhatTheBudgetCannotReach) {
             for (Coordinates const& e : p.EdgeCells)
                 queries.push_back(CEdgeIndex::Query{e.row, e.col, CEdgeIndex::Window()});
             std::vector<int32_t> leaves;
-            EXPECT_EQ(index.nearest_to(queries, wanted[k], 0, 2, leaves),
-                      all_pairs(patches, wanted[k], 0, 2));
+            EXPECT_EQ(index.nearest_to(queries, c.wanted[k], 0, 2, leaves),
+                      all_pairs(patches, c.wanted[k], 0, 2));
         }
+    }
+}
+
+// Of many wanted patches a sample is searched first: when it needs the index, the others
+// are left to it unsearched, though the first ring would have settled them.
+TEST(FarSearch, ASampleThatNeedsTheIndexLeavesTheOthersToIt) {
+    // In one row, 16 times: a single cell 40 columns from a group of 15 cells 5 apart.
+    std::vector<int32_t> row;
+    for (int block = 0; block < 16; ++block) {
+        row.push_back(3);
+        for (int k = 0; k < 15; ++k) {
+            row.insert(row.end(), k ? 4 : 39, 2);
+            row.push_back(3);
+        }
+        row.insert(row.end(), 39, 2);
+    }
+    TestGrid g(1.0, {row});
+    auto land = g.scan(8);
+    std::vector<CPatch*> const patches = sorted_patches(*land);
+    ASSERT_EQ(patches.size(), 256u);
+    CPairGrid const grid(g.view, patches);
+    std::vector<int32_t> wanted(256);
+    std::iota(wanted.begin(), wanted.end(), 0);
+    for (uint64_t probes : {uint64_t(1000), uint64_t(1) << 40}) {
+        SCOPED_TRACE(testing::Message() << probes << " probes a cell");
+        for (CPatch* p : patches)
+            p->ENN = -1.0;
+        std::vector<int32_t> const left =
+            SearchFar(grid, patches, wanted, 0, 255, 18, 3, {}, probes);
+        bool const enough = probes > 1000;
+        EXPECT_EQ(left, enough ? std::vector<int32_t>{} : wanted);
+        for (int32_t i : wanted)
+            ASSERT_EQ(patches[static_cast<std::size_t>(i)]->ENN,
+                      enough ? (i % 16 ? 5.0 : 40.0) : -1.0)
+                << "patch " << i;
     }
 }
 
