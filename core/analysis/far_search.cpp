@@ -15,6 +15,9 @@ constexpr std::size_t kCountPart = std::size_t(1) << 16;
 // From how many wanted patches on a sample is tried first, and its every how many.
 constexpr std::size_t kSampleFrom = 256;
 constexpr std::size_t kSampleStep = 16;
+// Probes below which a ring is searched on the calling thread, as starting threads would
+// cost more: a moving window searches a few patches at a time.
+constexpr uint64_t kRoundAlone = uint64_t(1) << 18;
 
 // The largest |dc| with a² + dc² <= bound for a = 0, 1, ..., clipped to `reach`.
 void disc_rows(int64_t bound, int32_t reach, std::vector<int32_t>& ext) {
@@ -154,7 +157,7 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
             spent += cost;
             now.swap(pending);
             parallel_for(
-                now.size(), 1, threads,
+                now.size(), 1, cost < kRoundAlone ? 1 : threads,
                 [&](std::size_t b, std::size_t e, unsigned) {
                     for (std::size_t q = b; q < e; ++q) {
                         int32_t const self = wanted[now[q]];

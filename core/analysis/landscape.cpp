@@ -288,7 +288,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     std::vector<std::size_t> const starts = run_starts(patches, get_ThreadCount());
     std::vector<int64_t> join_bounds(m_Classes.size(), -1);
     if (st.joined_pairs)
-        parallel_for(m_Classes.size(), 1, get_ThreadCount(),
+        parallel_for(m_Classes.size(), 1, n >= kListPart ? get_ThreadCount() : 1,
                      [&](std::size_t b, std::size_t e, unsigned) {
                          for (std::size_t k = b; k < e; ++k)
                              join_bounds[k] = m_Classes[k]->JoinBound(threshold);

@@ -11,9 +11,10 @@ namespace qtr {
 
 namespace {
 
-// Patches one thread marks at a time, and rows it clears at a time, when the grid is made.
+// Patches one thread marks at a time, and cells it clears at a time, when the grid is made:
+// a small grid is made on the calling thread.
 constexpr std::size_t kGridPatches = std::size_t(1) << 15;
-constexpr std::size_t kGridBandRows = 64;
+constexpr std::size_t kGridBandCells = std::size_t(1) << 18;
 
 // Widens a box to take in a patch's or another box's.
 template <class Box> void widen(CPatchExtent& box, Box const& other) {
@@ -126,12 +127,11 @@ CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches
     std::size_t const cols = static_cast<std::size_t>(m_Cols);
     m_Pos.resize(static_cast<std::size_t>(m_Rows) * cols);
     // The bands of rows that the searches' threads will read, each cleared by one thread.
-    std::size_t const bands =
-        (static_cast<std::size_t>(m_Rows) + kGridBandRows - 1) / kGridBandRows;
+    std::size_t const band = std::max<std::size_t>(1, kGridBandCells / cols);
+    std::size_t const bands = (static_cast<std::size_t>(m_Rows) + band - 1) / band;
     parallel_for(bands, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
-        std::size_t const first = b * kGridBandRows * cols;
-        std::size_t const last =
-            std::min(static_cast<std::size_t>(m_Rows), e * kGridBandRows) * cols;
+        std::size_t const first = b * band * cols;
+        std::size_t const last = std::min(static_cast<std::size_t>(m_Rows), e * band) * cols;
         std::fill(m_Pos.begin() + static_cast<std::ptrdiff_t>(first),
                   m_Pos.begin() + static_cast<std::ptrdiff_t>(last), -1);
     });
