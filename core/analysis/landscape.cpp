@@ -1,6 +1,7 @@
 #include "core/analysis/landscape.h"
 
 #include "core/analysis/edge_index.h"
+#include "core/analysis/far_search.h"
 #include "core/analysis/pair_search.h"
 #include "core/services/parallel.h"
 
@@ -18,15 +19,26 @@ constexpr std::size_t kPairChunk = 256;
 constexpr std::size_t kFarChunk = 16;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
+// Patches a thread takes at a time in the passes over the whole list.
+constexpr std::size_t kListPart = std::size_t(1) << 16;
+// Patches a part of the sort by class holds, and the widest range of class ids it counts.
+constexpr std::size_t kSortPart = std::size_t(1) << 16;
+constexpr int64_t kSortKeys = 4096;
 
 // Positions of the patches in the order the scan found them (by id), so that patches whose
 // boxes share the layer's rows follow each other; the list's own order when the ids are
 // not one to n.
-std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches) {
+std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned threads) {
     std::size_t const n = patches.size();
+    std::vector<int32_t> ids(n);
+    parallel_for((n + kListPart - 1) / kListPart, 1, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i)
+                         ids[i] = patches[i]->PatchID;
+                 });
     std::vector<uint32_t> order(n, static_cast<uint32_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
-        int64_t const id = patches[i]->PatchID;
+        int64_t const id = ids[i];
         if (id < 1 || id > static_cast<int64_t>(n) ||
             order[static_cast<std::size_t>(id - 1)] != n) {
             for (std::size_t k = 0; k < n; ++k)
@@ -36,6 +48,29 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches) {
         order[static_cast<std::size_t>(id - 1)] = static_cast<uint32_t>(i);
     }
     return order;
+}
+
+// The first position of every run of one class in the list.
+std::vector<std::size_t> run_starts(std::vector<CPatch*> const& patches, unsigned threads) {
+    std::size_t const n = patches.size();
+    std::size_t const parts = (n + kListPart - 1) / kListPart;
+    std::vector<std::vector<std::size_t>> found(parts);
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t part = b; part < e; ++part) {
+            std::size_t const first = part * kListPart;
+            int32_t prev = first ? patches[first - 1]->get_ClassID() : 0;
+            for (std::size_t i = first; i < std::min(n, first + kListPart); ++i) {
+                int32_t const id = patches[i]->get_ClassID();
+                if (i == 0 || id != prev)
+                    found[part].push_back(i);
+                prev = id;
+            }
+        }
+    });
+    std::vector<std::size_t> starts;
+    for (auto const& part : found)
+        starts.insert(starts.end(), part.begin(), part.end());
+    return starts;
 }
 } // namespace
 
@@ -140,10 +175,62 @@ void CLandscape::release_EdgeCells() {
 }
 
 void CLandscape::SortPatches() {
-    std::stable_sort(m_PatchRecords.begin(), m_PatchRecords.end(),
-                     [](std::shared_ptr<CPatch> const& a, std::shared_ptr<CPatch> const& b) {
-                         return a->get_ClassID() < b->get_ClassID();
-                     });
+    // A stable counting sort: millions of patches, a few classes. Each part of the list
+    // places its patches after those of the earlier parts, class by class.
+    std::size_t const n = m_PatchRecords.size();
+    if (n < 2)
+        return;
+    std::size_t const parts = (n + kSortPart - 1) / kSortPart;
+    unsigned const threads = get_ThreadCount();
+    auto each_part = [&](auto&& body) {
+        parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+            for (std::size_t part = b; part < e; ++part)
+                body(part, part * kSortPart, std::min(n, (part + 1) * kSortPart));
+        });
+    };
+    std::vector<int32_t> ids(n);
+    std::vector<std::pair<int32_t, int32_t>> range(parts);
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+        for (std::size_t i = b; i < e; ++i) {
+            ids[i] = m_PatchRecords[i]->get_ClassID();
+            lo = std::min(lo, ids[i]);
+            hi = std::max(hi, ids[i]);
+        }
+        range[part] = {lo, hi};
+    });
+    int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+    for (auto const& r : range) {
+        lo = std::min(lo, r.first);
+        hi = std::max(hi, r.second);
+    }
+    if (int64_t(hi) - lo >= kSortKeys) {
+        std::stable_sort(
+            m_PatchRecords.begin(), m_PatchRecords.end(),
+            [](auto const& a, auto const& b) { return a->get_ClassID() < b->get_ClassID(); });
+        return;
+    }
+    std::size_t const keys = static_cast<std::size_t>(int64_t(hi) - lo + 1);
+    std::vector<std::size_t> at(parts * keys, 0);
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        std::size_t* count = at.data() + part * keys;
+        for (std::size_t i = b; i < e; ++i)
+            ++count[static_cast<std::size_t>(ids[i] - lo)];
+    });
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < keys; ++k)
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::size_t const count = at[part * keys + k];
+            at[part * keys + k] = next;
+            next += count;
+        }
+    decltype(m_PatchRecords) sorted(n);
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        std::size_t* place = at.data() + part * keys;
+        for (std::size_t i = b; i < e; ++i)
+            sorted[place[static_cast<std::size_t>(ids[i] - lo)]++] = std::move(m_PatchRecords[i]);
+    });
+    m_PatchRecords.swap(sorted);
 }
 
 int32_t CLandscape::get_FullClassCount(bool with_background) const {
@@ -189,7 +276,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     bool const own = st.gyration || st.core || st.contrast || st.circle;
     m_CircumKnown = false;
     // Patches whose boxes share the layer's rows follow each other in this order.
-    std::vector<uint32_t> const order = scan_order(patches);
+    std::vector<uint32_t> const order = scan_order(patches, get_ThreadCount());
     if (own) {
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
@@ -238,14 +325,24 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         CPairQuery q;
     };
     std::vector<ClassRun> runs;
-    for (std::size_t lo = 0, hi = 0; lo < n; lo = hi) {
-        while (hi < n && patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
-            ++hi;
+    // Passes over millions of patches: on the pool.
+    std::vector<std::size_t> const starts = run_starts(patches, get_ThreadCount());
+    std::vector<int64_t> join_bounds(m_Classes.size(), -1);
+    if (st.joined_pairs)
+        parallel_for(m_Classes.size(), 1, n >= kListPart ? get_ThreadCount() : 1,
+                     [&](std::size_t b, std::size_t e, unsigned) {
+                         for (std::size_t k = b; k < e; ++k)
+                             join_bounds[k] = m_Classes[k]->JoinBound(threshold);
+                     });
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        std::size_t const lo = starts[k];
+        std::size_t const hi = k + 1 < starts.size() ? starts[k + 1] : n;
+        int32_t const id = patches[lo]->get_ClassID();
         ClassRun r;
         r.lo = lo;
         r.hi = hi;
-        r.cls = st.joined_pairs ? find_Class(patches[lo]->get_ClassID()) : nullptr;
-        r.join_bound = r.cls ? r.cls->JoinBound(threshold) : -1;
+        r.cls = st.joined_pairs ? find_Class(id) : nullptr;
+        r.join_bound = r.cls ? join_bounds[m_ClassSlot[static_cast<std::size_t>(id)] - 1] : -1;
         CPairQuery& q = r.q;
         q.cls_lo = static_cast<int32_t>(lo);
         q.cls_hi = static_cast<int32_t>(hi - 1);
@@ -322,21 +419,33 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     else
         for (std::size_t i = 0; i < n; ++i)
             pair_progress(i + 1);
+    auto far_progress = [&](std::size_t) { m_Progress.position(static_cast<int64_t>(2 * n)); };
+    // Nearest neighbours beyond the disc. Most lie a little beyond it: rings on the grid
+    // settle them, and a class's own index is built only for the rest.
+    std::vector<std::vector<int32_t>> unsettled(runs.size());
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        ClassRun const& r = runs[k];
+        std::vector<int32_t> wanted;
+        for (std::size_t i = r.lo; i < r.hi; ++i)
+            if (far[i])
+                wanted.push_back(static_cast<int32_t>(i));
+        if (!wanted.empty())
+            unsettled[k] = SearchFar(*grid, patches, wanted, r.q.cls_lo, r.q.cls_hi,
+                                     r.q.pairs ? r.q.pair_bound : 0, threads, far_progress);
+    }
     // Its cells are memory the class indexes can use.
     grid.reset();
 
-    // Nearest neighbours beyond the disc, from their class's own index, one class at a time.
+    // The rest from their class's own index, one class at a time.
     CEdgeIndex index;
     struct FarScratch {
         std::vector<CEdgeIndex::Query> queries;
         std::vector<int32_t> leaves;
     };
     std::vector<FarScratch> far_scratch(threads);
-    for (ClassRun const& r : runs) {
-        std::vector<int32_t> wanted;
-        for (std::size_t i = r.lo; i < r.hi; ++i)
-            if (far[i])
-                wanted.push_back(static_cast<int32_t>(i));
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        ClassRun const& r = runs[run];
+        std::vector<int32_t> const& wanted = unsettled[run];
         if (wanted.empty())
             continue;
         index.assign(patches, r.lo, r.hi, threads);
@@ -355,7 +464,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                         p.ENN = std::sqrt(static_cast<double>(nearest));
                 }
             },
-            [&](std::size_t) { m_Progress.position(static_cast<int64_t>(2 * n)); });
+            far_progress);
     }
 
     for (std::size_t k = 0; k < runs.size(); ++k) {

@@ -11,6 +11,17 @@ namespace qtr {
 
 namespace {
 
+// Patches one thread takes at a time for the grid's extent.
+constexpr std::size_t kGridPatches = std::size_t(1) << 15;
+
+// Widens a box to take in a patch's or another box's.
+template <class Box> void widen(CPatchExtent& box, Box const& other) {
+    box.MinX = std::min(box.MinX, other.MinX);
+    box.MaxX = std::max(box.MaxX, other.MaxX);
+    box.MinY = std::min(box.MinY, other.MinY);
+    box.MaxY = std::max(box.MaxY, other.MaxY);
+}
+
 int64_t isqrt(int64_t v) {
     int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
     while (r > 0 && r * r > v)
@@ -97,7 +108,22 @@ CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches
     if (patches.empty())
         return;
     // Only the patches' extent: a moving window's patches cover a small part of the layer.
-    CPatchExtent const box = ExtentOf(patches);
+    std::size_t const parts = (patches.size() + kGridPatches - 1) / kGridPatches;
+    std::vector<CPatchExtent> boxes(parts);
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t part = b; part < e; ++part) {
+            CPatchExtent& box = boxes[part];
+            box = CPatchExtent{
+                std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+            for (std::size_t i = part * kGridPatches;
+                 i < std::min(patches.size(), (part + 1) * kGridPatches); ++i)
+                widen(box, *patches[i]);
+        }
+    });
+    CPatchExtent box = boxes.front();
+    for (CPatchExtent const& part : boxes)
+        widen(box, part);
     m_Row0 = box.MinY;
     m_Col0 = box.MinX;
     m_Rows = box.MaxY - box.MinY + 1;

@@ -24,6 +24,8 @@ struct CPairHit {
     int64_t d2;
 };
 
+struct CFarRing;
+
 class CPairGrid {
 public:
     // Buffers of one searching caller; searches with separate scratches are independent.
@@ -57,6 +59,14 @@ public:
     // distance.
     void collect(std::vector<CPatch*> const& patches, int32_t self, int64_t bound, int32_t lo,
                  int32_t hi, Scratch& scratch, std::vector<CPairHit>& out) const;
+
+    // The smallest squared distance within `ring` from patches[self] to an edge cell of
+    // another patch in [lo, hi], or kNoPair. Exact when no such cell lies within the ring's
+    // inner disc.
+    int64_t nearest_in(std::vector<CPatch*> const& patches, int32_t self, CFarRing const& ring,
+                       int32_t lo, int32_t hi) const;
+    int32_t rows() const { return m_Rows; }
+    int32_t cols() const { return m_Cols; }
 
 private:
     CGridView m_Layer;

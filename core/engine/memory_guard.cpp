@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,6 +27,8 @@ constexpr std::uint64_t kBytesPerPatch = 200;
 constexpr std::uint64_t kBytesPerClassEdgeCell = 22;
 constexpr std::uint64_t kBytesPerBoxCell = 9;
 constexpr std::uint64_t kBytesPerExtentCell = 4;
+// Patches one thread measures at a time.
+constexpr std::size_t kMeasurePart = std::size_t(1) << 16;
 // Patches between two looks at the memory during the scan.
 constexpr std::size_t kScanCheckStep = std::size_t(1) << 16;
 
@@ -37,26 +40,23 @@ std::wstring mib(std::uint64_t bytes) {
 
 SLandscapeSize measure_Landscape(CLandscape const& land) {
     SLandscapeSize size;
-    size.patches = land.m_PatchRecords.size();
-    if (!land.m_PatchRecords.empty()) {
-        std::vector<CPatch*> all;
-        all.reserve(land.m_PatchRecords.size());
-        for (auto const& p : land.m_PatchRecords)
-            all.push_back(p.get());
-        CPatchExtent const e = ExtentOf(all);
-        size.extent = static_cast<std::uint64_t>(e.MaxX - e.MinX + 1) *
-                      static_cast<std::uint64_t>(e.MaxY - e.MinY + 1);
-    }
+    auto const& records = land.m_PatchRecords;
+    std::size_t const n = records.size();
+    size.patches = n;
+    if (n == 0)
+        return size;
     // Phase I's threads may each hold one of the widest boxes at once.
     std::size_t const threads = get_ThreadCount();
-    std::vector<std::uint64_t> widest; // a min-heap of the largest boxes so far
-    std::unordered_map<int32_t, std::uint64_t> class_edge_cells;
-    for (auto const& p : land.m_PatchRecords) {
-        std::uint64_t& cells = class_edge_cells[p->get_ClassID()];
-        cells += p->EdgeCells.size();
-        size.class_edge_cells = std::max(size.class_edge_cells, cells);
-        std::uint64_t const box = static_cast<std::uint64_t>(p->MaxX - p->MinX + 1) *
-                                  static_cast<std::uint64_t>(p->MaxY - p->MinY + 1);
+    // Millions of patches are measured in parts on the pool; a part keeps its extent, its
+    // classes' edge cells and its widest boxes, and the parts are joined afterwards.
+    struct Part {
+        CPatchExtent extent{
+            std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+            std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+        std::unordered_map<int32_t, std::uint64_t> class_edge_cells;
+        std::vector<std::uint64_t> widest; // a min-heap of the largest boxes so far
+    };
+    auto keep_widest = [threads](std::vector<std::uint64_t>& widest, std::uint64_t box) {
         if (widest.size() < threads) {
             widest.push_back(box);
             std::push_heap(widest.begin(), widest.end(), std::greater<>());
@@ -65,8 +65,42 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
             widest.back() = box;
             std::push_heap(widest.begin(), widest.end(), std::greater<>());
         }
+    };
+    std::size_t const parts = (n + kMeasurePart - 1) / kMeasurePart;
+    std::vector<Part> measured(parts);
+    parallel_for(
+        parts, 1, static_cast<unsigned>(threads), [&](std::size_t b, std::size_t e, unsigned) {
+            for (std::size_t k = b; k < e; ++k) {
+                Part& part = measured[k];
+                for (std::size_t i = k * kMeasurePart; i < std::min(n, (k + 1) * kMeasurePart);
+                     ++i) {
+                    CPatch const& p = *records[i];
+                    part.extent.MinX = std::min(part.extent.MinX, p.MinX);
+                    part.extent.MaxX = std::max(part.extent.MaxX, p.MaxX);
+                    part.extent.MinY = std::min(part.extent.MinY, p.MinY);
+                    part.extent.MaxY = std::max(part.extent.MaxY, p.MaxY);
+                    part.class_edge_cells[p.get_ClassID()] += p.EdgeCells.size();
+                    keep_widest(part.widest, static_cast<std::uint64_t>(p.MaxX - p.MinX + 1) *
+                                                 static_cast<std::uint64_t>(p.MaxY - p.MinY + 1));
+                }
+            }
+        });
+    Part all;
+    for (Part const& part : measured) {
+        all.extent.MinX = std::min(all.extent.MinX, part.extent.MinX);
+        all.extent.MaxX = std::max(all.extent.MaxX, part.extent.MaxX);
+        all.extent.MinY = std::min(all.extent.MinY, part.extent.MinY);
+        all.extent.MaxY = std::max(all.extent.MaxY, part.extent.MaxY);
+        for (auto const& [cls, cells] : part.class_edge_cells)
+            all.class_edge_cells[cls] += cells;
+        for (std::uint64_t box : part.widest)
+            keep_widest(all.widest, box);
     }
-    for (std::uint64_t box : widest)
+    size.extent = static_cast<std::uint64_t>(all.extent.MaxX - all.extent.MinX + 1) *
+                  static_cast<std::uint64_t>(all.extent.MaxY - all.extent.MinY + 1);
+    for (auto const& [cls, cells] : all.class_edge_cells)
+        size.class_edge_cells = std::max(size.class_edge_cells, cells);
+    for (std::uint64_t box : all.widest)
         size.largest_box += box;
     return size;
 }

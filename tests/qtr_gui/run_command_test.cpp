@@ -299,7 +299,7 @@ TEST_F(RunCommand, CancelInTheMiddleOfARealRunKeepsTheFinishedGrid) {
     std::string const base = m_Dir + "/res";
     auto* doc = open_model(
         make_model(m_Dir + "/m.qca", {"--layer", tiff_layer(swiss, 151, 210, 100), "--layer",
-                                      tiff_layer(QTR_LARGE_GRID, 2000, 2000, 10), "--layer",
+                                      tiff_layer(QTR_LARGE_GRID, 4000, 4000, 10), "--layer",
                                       tiff_layer(swiss, 151, 210, 100), "--option", "50017=1",
                                       "--string", "60006=" + base}));
     ASSERT_NE(nullptr, doc);
@@ -310,8 +310,8 @@ TEST_F(RunCommand, CancelInTheMiddleOfARealRunKeepsTheFinishedGrid) {
         click(d.FindWindow(10499));
         saw_large = wait_until(
             [&] {
-                return dialog.m_LBL_CurrentFile->GetLabel().Contains("large_2000") ||
-                       dialog.m_LBL_Progress->GetLabel().Contains("large_2000");
+                return dialog.m_LBL_CurrentFile->GetLabel().Contains("large_4000") ||
+                       dialog.m_LBL_Progress->GetLabel().Contains("large_4000");
             },
             30);
         d.Update();
@@ -330,7 +330,7 @@ TEST_F(RunCommand, CancelInTheMiddleOfARealRunKeepsTheFinishedGrid) {
               (*doc->m_ResultStore)[doc->m_ResultStore->idx_bgn()]->get_SourceName());
     std::string const land = read_file(base + ".land");
     EXPECT_NE(std::string::npos, land.find("swiss_landcover_100m"));
-    EXPECT_EQ(std::string::npos, land.find("large_2000"));
+    EXPECT_EQ(std::string::npos, land.find("large_4000"));
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +110,46 @@ TEST(MemoryGuard, CountsTheEdgeIndexOfTheClassWithTheMostEdgeCells) {
     auto land = g.scan(8);
     ASSERT_EQ(land->m_PatchRecords.size(), 5u);
     EXPECT_EQ(measure_Landscape(*land).class_edge_cells, 4u);
+}
+
+// Measured in parts on several threads, a landscape of many patches gives what one pass
+// over its patches gives.
+TEST(MemoryGuard, MeasuresInPartsAsInOnePass) {
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int> cls(3, 7);
+    std::vector<std::vector<int32_t>> cells(500, std::vector<int32_t>(400));
+    for (auto& row : cells)
+        for (auto& v : row)
+            v = cls(gen);
+    for (int r = 100; r < 180; ++r) // two wide patches far apart
+        cells[r][30] = cells[r + 300][370] = 8;
+    qtr_test::TestGrid g(1.0, cells);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        qtr_test::Threads th(threads);
+        auto land = g.scan(4);
+        ASSERT_GT(land->m_PatchRecords.size(), 100000u);
+        SLandscapeSize expected;
+        std::map<int32_t, std::uint64_t> edge;
+        std::vector<std::uint64_t> boxes;
+        int32_t r0 = 1 << 30, r1 = -1, c0 = 1 << 30, c1 = -1;
+        for (auto const& p : land->m_PatchRecords) {
+            edge[p->get_ClassID()] += p->EdgeCells.size();
+            boxes.push_back(std::uint64_t(p->MaxX - p->MinX + 1) * (p->MaxY - p->MinY + 1));
+            r0 = std::min(r0, p->MinY), r1 = std::max(r1, p->MaxY);
+            c0 = std::min(c0, p->MinX), c1 = std::max(c1, p->MaxX);
+        }
+        std::sort(boxes.rbegin(), boxes.rend());
+        for (unsigned k = 0; k < threads; ++k)
+            expected.largest_box += boxes[k];
+        for (auto const& [c, n] : edge)
+            expected.class_edge_cells = std::max(expected.class_edge_cells, n);
+        SLandscapeSize const size = measure_Landscape(*land);
+        EXPECT_EQ(size.patches, land->m_PatchRecords.size());
+        EXPECT_EQ(size.class_edge_cells, expected.class_edge_cells);
+        EXPECT_EQ(size.largest_box, expected.largest_box);
+        EXPECT_EQ(size.extent, std::uint64_t(r1 - r0 + 1) * std::uint64_t(c1 - c0 + 1));
+    }
 }
 
 TEST(MemoryGuard, SystemReportsAvailableMemoryWithinTheTotal) {

@@ -1,0 +1,204 @@
+#include "core/analysis/far_search.h"
+
+#include "core/services/parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace qtr {
+
+namespace {
+
+// Patches a thread counts the edge cells of at a time.
+constexpr std::size_t kCountPart = std::size_t(1) << 16;
+// From how many wanted patches on a sample is tried first, and its every how many.
+constexpr std::size_t kSampleFrom = 256;
+constexpr std::size_t kSampleStep = 16;
+// Probes below which a ring is searched on the calling thread, as starting threads would
+// cost more: a moving window searches a few patches at a time.
+constexpr uint64_t kRoundAlone = uint64_t(1) << 18;
+
+// The largest |dc| with a² + dc² <= bound for a = 0, 1, ..., clipped to `reach`.
+void disc_rows(int64_t bound, int32_t reach, std::vector<int32_t>& ext) {
+    ext.clear();
+    if (bound < 0)
+        return;
+    int64_t m = 0;
+    while ((m + 1) * (m + 1) <= bound)
+        ++m;
+    for (int64_t a = 0; a * a <= bound && a <= reach; ++a) {
+        while (a * a + m * m > bound)
+            --m;
+        ext.push_back(static_cast<int32_t>(std::min<int64_t>(m, reach)));
+    }
+}
+
+} // namespace
+
+CFarRing::CFarRing(int64_t in, int64_t out, int32_t reach) : inner(in), outer(out) {
+    disc_rows(outer, reach, out_ext);
+    disc_rows(inner, reach, in_ext);
+    for (std::size_t a = 0; a < out_ext.size(); ++a) {
+        uint64_t row = 2 * static_cast<uint64_t>(out_ext[a]) + 1;
+        if (a < in_ext.size())
+            row -= 2 * static_cast<uint64_t>(in_ext[a]) + 1;
+        offsets += a ? 2 * row : row;
+    }
+}
+
+int64_t CPairGrid::nearest_in(std::vector<CPatch*> const& patches, int32_t self,
+                              CFarRing const& ring, int32_t lo, int32_t hi) const {
+    CPatch const& p = *patches[static_cast<std::size_t>(self)];
+    int32_t const d = p.get_ClassID();
+    int32_t const D = static_cast<int32_t>(ring.out_ext.size()) - 1;
+    std::size_t const cols = static_cast<std::size_t>(m_Cols);
+    int64_t best = kNoPair;
+    auto wanted = [&](int32_t v) { return v >= lo && v <= hi && v != self; };
+    for (Coordinates const& e : p.EdgeCells) {
+        // Past the open sides only, as in the search within the disc.
+        bool const north = m_Layer.get_Cell(e.row - 1, e.col) != d;
+        bool const south = m_Layer.get_Cell(e.row + 1, e.col) != d;
+        bool const west = m_Layer.get_Cell(e.row, e.col - 1) != d;
+        bool const east = m_Layer.get_Cell(e.row, e.col + 1) != d;
+        if (!north && !south && !west && !east)
+            continue;
+        int32_t const gr = e.row - m_Row0;
+        int32_t const gc = e.col - m_Col0;
+        // Rows by growing distance, so that the first finds bound the rest.
+        for (int32_t a = 0; a <= D; ++a) {
+            int64_t const dr2 = static_cast<int64_t>(a) * a;
+            if (dr2 >= best)
+                break;
+            int32_t const m = ring.out_ext[static_cast<std::size_t>(a)];
+            int32_t const in = static_cast<std::size_t>(a) < ring.in_ext.size()
+                                   ? ring.in_ext[static_cast<std::size_t>(a)]
+                                   : -1;
+            int32_t const dc_lo = west ? std::max(-m, -gc) : 0;
+            int32_t const dc_hi = east ? std::min(m, m_Cols - 1 - gc) : 0;
+            if (a > 0 && !north && !south)
+                break;
+            for (int side = 0; side < (a ? 2 : 1); ++side) {
+                int32_t const dr = side ? -a : a;
+                if ((dr > 0 && (!south || gr + dr >= m_Rows)) ||
+                    (dr < 0 && (!north || gr + dr < 0)))
+                    continue;
+                int32_t const* row = m_Pos.get() + static_cast<std::size_t>(gr + dr) * cols +
+                                     static_cast<std::size_t>(gc);
+                // Outward from the inner disc on both sides: the first find is the row's
+                // nearest.
+                for (int32_t dc = std::max(dc_lo, in + 1);
+                     dc <= dc_hi && dr2 + static_cast<int64_t>(dc) * dc < best; ++dc)
+                    if (wanted(row[dc])) {
+                        best = dr2 + static_cast<int64_t>(dc) * dc;
+                        break;
+                    }
+                for (int32_t dc = std::min(dc_hi, -std::max(in, 0) - 1);
+                     dc >= dc_lo && dr2 + static_cast<int64_t>(dc) * dc < best; --dc)
+                    if (wanted(row[dc])) {
+                        best = dr2 + static_cast<int64_t>(dc) * dc;
+                        break;
+                    }
+            }
+        }
+    }
+    return best;
+}
+
+std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const& patches,
+                               std::vector<int32_t> const& wanted, int32_t lo, int32_t hi,
+                               int64_t searched, unsigned threads,
+                               std::function<void(std::size_t)> const& progress,
+                               uint64_t probes_per_cell) {
+    // The class's edge cells and those of the wanted patches, read on the pool: a class may
+    // hold millions of patches.
+    std::size_t const count = static_cast<std::size_t>(hi - lo + 1);
+    std::size_t const parts = (count + kCountPart - 1) / kCountPart;
+    std::vector<uint64_t> part_cells(parts, 0);
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t part = b; part < e; ++part)
+            for (std::size_t i = part * kCountPart; i < std::min(count, (part + 1) * kCountPart);
+                 ++i)
+                part_cells[part] += patches[static_cast<std::size_t>(lo) + i]->EdgeCells.size();
+    });
+    uint64_t class_cells = 0;
+    for (uint64_t cells : part_cells)
+        class_cells += cells;
+    uint64_t const budget = probes_per_cell * class_cells;
+    std::vector<uint64_t> cells(wanted.size());
+    parallel_for((wanted.size() + kCountPart - 1) / kCountPart, 1, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t k = b * kCountPart;
+                          k < std::min(wanted.size(), e * kCountPart); ++k)
+                         cells[k] = patches[static_cast<std::size_t>(wanted[k])]->EdgeCells.size();
+                 });
+    int64_t const rows = grid.rows(), cols = grid.cols();
+    // No two cells of the grid lie farther apart.
+    int64_t const farthest = (rows - 1) * (rows - 1) + (cols - 1) * (cols - 1);
+    int32_t const reach = static_cast<int32_t>(std::max(rows, cols));
+
+    std::vector<char> settled(wanted.size(), 0);
+    // Searches rings of doubling radius from the patches `pending` (places in `wanted`);
+    // true when every one was settled within `share` probes. Once the class's index has to
+    // be built, it serves every patch left: a ring is searched only when the budget takes
+    // all of them.
+    auto search = [&](std::vector<std::size_t> pending, uint64_t share) {
+        std::vector<std::size_t> now;
+        uint64_t spent = 0;
+        int64_t inner = std::max<int64_t>(searched, 0);
+        while (!pending.empty() && inner < farthest) {
+            int64_t const outer = std::min(farthest, std::max<int64_t>(4 * inner, 64));
+            CFarRing const ring(inner, outer, reach);
+            uint64_t cost = 0;
+            for (std::size_t k : pending)
+                cost += cells[k] * ring.offsets;
+            if (spent + cost > share)
+                break;
+            spent += cost;
+            now.swap(pending);
+            parallel_for(
+                now.size(), 1, cost < kRoundAlone ? 1 : threads,
+                [&](std::size_t b, std::size_t e, unsigned) {
+                    for (std::size_t q = b; q < e; ++q) {
+                        int32_t const self = wanted[now[q]];
+                        int64_t const d2 = grid.nearest_in(patches, self, ring, lo, hi);
+                        if (d2 == kNoPair)
+                            continue;
+                        patches[static_cast<std::size_t>(self)]->ENN =
+                            std::sqrt(static_cast<double>(d2));
+                        settled[now[q]] = 1;
+                    }
+                },
+                progress);
+            pending.clear();
+            for (std::size_t k : now)
+                if (!settled[k])
+                    pending.push_back(k);
+            inner = outer;
+        }
+        return pending.empty();
+    };
+    // Many patches are first tried by a sample with its share of the budget: when the
+    // sample needs the index, so do the others, and their rings would be lost work.
+    std::vector<std::size_t> sample, rest;
+    uint64_t sample_cells = 0, wanted_cells = 0;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        bool const in_sample = wanted.size() < kSampleFrom || k % kSampleStep == 0;
+        (in_sample ? sample : rest).push_back(k);
+        sample_cells += in_sample ? cells[k] : 0;
+        wanted_cells += cells[k];
+    }
+    auto share_of = [&](uint64_t some) {
+        return static_cast<uint64_t>(static_cast<double>(budget) * static_cast<double>(some) /
+                                     static_cast<double>(std::max<uint64_t>(wanted_cells, 1)));
+    };
+    if (search(sample, share_of(sample_cells)) && !rest.empty())
+        search(rest, share_of(wanted_cells - sample_cells));
+    std::vector<int32_t> left;
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+        if (!settled[k])
+            left.push_back(wanted[k]);
+    return left;
+}
+
+} // namespace qtr
