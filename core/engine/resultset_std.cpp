@@ -154,6 +154,19 @@ double CResultsetSTD::value_At(ClassRows const& rows, std::uint32_t row, std::si
     return value;
 }
 
+std::uint32_t CResultsetSTD::layout_Of(std::vector<int> const& metrics,
+                                       std::vector<unsigned char> const& types) {
+    auto const id = static_cast<std::uint32_t>(m_Layouts.size());
+    auto const ins = m_LayoutIds.emplace(std::make_pair(metrics, types), id);
+    if (ins.second) {
+        Layout n;
+        n.metrics = metrics;
+        n.types = types;
+        m_Layouts.push_back(std::move(n));
+    }
+    return ins.first->second;
+}
+
 std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int type) {
     {
         Layout const& l = m_Layouts[from];
@@ -177,15 +190,7 @@ std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int typ
             metrics.insert(it, metric);
             types.insert(types.begin() + pos, static_cast<unsigned char>(type));
         }
-        auto const id = static_cast<std::uint32_t>(m_Layouts.size());
-        auto const ins = m_LayoutIds.emplace(std::make_pair(metrics, types), id);
-        if (ins.second) {
-            Layout n;
-            n.metrics = std::move(metrics);
-            n.types = std::move(types);
-            m_Layouts.push_back(std::move(n));
-        }
-        to = ins.first->second;
+        to = layout_Of(metrics, types);
         m_Next.emplace(key, to);
     }
     Layout& l = m_Layouts[from];
@@ -271,6 +276,20 @@ void CResultsetSTD::open_Row(int cls, int patch) {
     m_OpenPatch = patch;
 }
 
+bool CResultsetSTD::make_Block(std::size_t count) {
+    if (!m_Blocks.empty() && m_BlockUsed + count <= m_BlockSize)
+        return false;
+    m_BlockSize = std::max(
+        m_Blocks.empty() ? kFirstBlockValues : std::min(kBlockValues, m_BlockSize * 2), count);
+    if (!m_Blocks.empty())
+        m_BlockFill.back() = static_cast<std::uint32_t>(m_BlockUsed);
+    m_Blocks.push_back(std::make_unique<double[]>(m_BlockSize));
+    m_BlockFill.push_back(0);
+    m_PoolValues += m_BlockSize;
+    m_BlockUsed = 0;
+    return true;
+}
+
 void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t count) {
     std::size_t const have = size_Of(rows, row);
     std::uint64_t const start = rows.start(row);
@@ -280,18 +299,7 @@ void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t co
         m_BlockUsed = (start & 0xFFFFFFFFu) + count;
         return;
     }
-    bool pushed = false;
-    if (m_Blocks.empty() || m_BlockUsed + count > m_BlockSize) {
-        m_BlockSize = std::max(
-            m_Blocks.empty() ? kFirstBlockValues : std::min(kBlockValues, m_BlockSize * 2), count);
-        if (!m_Blocks.empty())
-            m_BlockFill.back() = static_cast<std::uint32_t>(m_BlockUsed);
-        m_Blocks.push_back(std::make_unique<double[]>(m_BlockSize));
-        m_BlockFill.push_back(0);
-        m_PoolValues += m_BlockSize;
-        m_BlockUsed = 0;
-        pushed = true;
-    }
+    bool const pushed = make_Block(count);
     std::uint64_t const moved = (static_cast<std::uint64_t>(m_Blocks.size() - 1) << 32) |
                                 static_cast<std::uint64_t>(m_BlockUsed);
     if (have > 0) {
@@ -342,6 +350,73 @@ void CResultsetSTD::store(int cls, int patch, int metric, int type, double value
         std::copy_backward(values + pos, values + n, values + n + 1);
     values[pos] = value;
     reg_MetricLevel(cls, patch);
+}
+
+double* CResultsetSTD::append_Row(ClassRows& rows, int patch, std::uint32_t layout,
+                                  std::size_t count) {
+    bool const pushed = make_Block(count);
+    std::uint64_t const start = (static_cast<std::uint64_t>(m_Blocks.size() - 1) << 32) |
+                                static_cast<std::uint64_t>(m_BlockUsed);
+    m_BlockUsed += count;
+    rows.keys.push_back(patch);
+    rows.layouts.push_back(layout);
+    rows.starts.push_back(start);
+    if (pushed && m_SpillValues > 0 && m_PoolValues > m_SpillValues)
+        spill_Blocks();
+    return values_At(start);
+}
+
+void CResultsetSTD::add_res_rows(CResultRows const& block) {
+    static_assert(int(kindReal) == int(RESULT_REAL) && int(kindText) == int(RESULT_TEXT) &&
+                      int(kindInteger) == int(RESULT_INTEGER) && int(kindNone) == int(RESULT_NONE),
+                  "row kinds are result types");
+    std::size_t const n = block.metrics.size();
+    if (n == 0 || block.size() == 0)
+        return;
+    // A row keeps its values by ascending metric.
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return block.metrics[a] < block.metrics[b];
+    });
+    std::vector<int> metrics(n);
+    for (std::size_t k = 0; k < n; ++k)
+        metrics[k] = block.metrics[order[k]];
+    if (std::adjacent_find(metrics.begin(), metrics.end()) != metrics.end()) {
+        // A metric written twice in a row: the later value replaces the earlier one.
+        IResultSink::add_res_rows(block);
+        return;
+    }
+    int const cls = block.cls;
+    ClassRows& rows = m_Results[cls];
+    std::vector<unsigned char> types(n), last;
+    std::uint32_t layout = 0;
+    for (std::size_t r = 0; r < block.size(); ++r) {
+        int const patch = block.patches[r];
+        unsigned char const* kinds = block.kinds.data() + r * n;
+        double const* values = block.values.data() + r * n;
+        bool const after_all =
+            patch != -1 && !rows.index && (rows.keys.empty() || patch > rows.keys.back());
+        if (!after_all) {
+            // A row the set holds already, or one before others of its class.
+            for (std::size_t k = 0; k < n; ++k)
+                store(cls, patch, block.metrics[k], kinds[k], values[k]);
+            continue;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            types[k] = kinds[order[k]];
+        if (last.empty() || types != last) {
+            layout = layout_Of(metrics, types);
+            last = types;
+        }
+        double* to = append_Row(rows, patch, layout, n);
+        for (std::size_t k = 0; k < n; ++k)
+            to[k] = values[order[k]];
+        reg_MetricLevel(cls, patch);
+    }
+    // Later single values look their row up afresh.
+    m_OpenRows = nullptr;
 }
 
 void CResultsetSTD::reg_MetricLevel(int cls, int patch) {

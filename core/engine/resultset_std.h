@@ -62,6 +62,8 @@ public:
     void add_res_dbl(int cls, int patch, int metric, double value) override;
     void add_res_int(int cls, int patch, int metric, int value) override;
     int reg_String(std::wstring const& text) override;
+    // Rows that come after every row of their class go straight to the end of the pool.
+    void add_res_rows(CResultRows const& rows) override;
 
     int get_RunID() override { return m_RunID; }
     std::wstring get_SourceName() override { return m_SourceName; }
@@ -124,10 +126,17 @@ private:
     using ClassMap = std::map<int, ClassRows>;
 
     void store(int cls, int patch, int metric, int type, double value);
+    // A new row at the end of the pool, with room for `count` values; their place.
+    double* append_Row(ClassRows& rows, int patch, std::uint32_t layout, std::size_t count);
+    // The layout of `metrics` (ascending, distinct) with `types`.
+    std::uint32_t layout_Of(std::vector<int> const& metrics,
+                            std::vector<unsigned char> const& types);
     void open_Row(int cls, int patch);
     // Room for `count` values of the row at the end of the pool, its values moved there
     // when they are elsewhere.
     void make_Room(ClassRows& rows, std::uint32_t row, std::size_t count);
+    // A new last block when `count` values do not fit in the last one; whether it made one.
+    bool make_Block(std::size_t count);
     bool is_Spilled(std::uint64_t start) const { return (start >> 32) < m_SpilledBlocks; }
     // Every block but the last to the spill file; std::bad_alloc when that fails.
     void spill_Blocks();

@@ -368,6 +368,102 @@ TEST(ResultsetSTD, SpilledSetsAnswerAndExportAsSetsInMemory) {
     }
 }
 
+namespace {
+
+// Rows in blocks as the patch pass hands them over, metrics not in ascending order, kinds
+// that vary from row to row; blocks of rows after all others of their class, rows before
+// them, rows the set holds already, a class row and a metric given twice. `bulk` false
+// adds every block value by value.
+void fill_Blocks(CResultsetSTD& rs, bool bulk) {
+    std::uint64_t state = 4242;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+    };
+    auto add = [&](CResultRows const& rows) {
+        if (bulk)
+            rs.add_res_rows(rows);
+        else
+            rs.IResultSink::add_res_rows(rows);
+    };
+    int const source = rs.reg_String(L"/d/l\u00e4nd.tif");
+    int const name = rs.reg_String(L"forest");
+    std::vector<int> const metrics = {10001, 10002, 10003, 10084, 10079, 10004, 10010, 10005};
+    auto block = [&](int cls, std::vector<int> const& keys, std::vector<int> const& m) {
+        CResultRows rows;
+        rows.cls = cls;
+        rows.metrics = m;
+        for (int key : keys) {
+            rows.patches.push_back(key);
+            for (int metric : m) {
+                unsigned char kind = kindReal;
+                double v = next(20000000) / 640.0 - 100.0;
+                if (metric == 10001 || metric == 10003) {
+                    kind = kindText;
+                    v = metric == 10001 ? source : name;
+                } else if (metric == 10002) {
+                    kind = kindInteger;
+                    v = key;
+                } else if (next(6) == 0) {
+                    kind = kindNone;
+                    v = 0.0;
+                } else if (next(50) == 0) {
+                    v = -0.0;
+                }
+                rows.kinds.push_back(kind);
+                rows.values.push_back(v);
+            }
+        }
+        add(rows);
+    };
+    for (int cls : {7, 3, 9}) {
+        for (int from = 1; from < 3000; from += 500) {
+            std::vector<int> keys;
+            for (int k = from; k < from + 500; ++k)
+                keys.push_back(k * 2);
+            block(cls, keys, metrics);
+        }
+        block(cls, {6001, 5, 6003, 6002, 6004}, metrics);       // before others, then after
+        block(cls, {6004, 9000, -1, 9001}, metrics);            // held already, the class row
+        block(cls, {9500, 9501}, {10001, 10004, 10002, 10004}); // a metric twice
+        block(cls, {}, metrics);
+        block(cls, {9600}, {});
+    }
+    rs.add_res_dbl(3, 6004, 10030, 1.25);
+    rs.add_res_nop(7, 2, 10084);
+    block(3, {9700, 9702}, metrics);
+    rs.add_res_str(-1, -1, 10201, source);
+    rs.add_res_dbl(-1, -1, 10234, 0.125);
+}
+
+} // namespace
+
+TEST(ResultsetSTD, RowsInBlocksAreTheRowsAddedValueByValue) {
+    for (std::size_t spill : {std::size_t(0), std::size_t(8), std::size_t(32768)}) {
+        SCOPED_TRACE(spill);
+        CResultsetSTD one(1, L"s", spill), bulk(1, L"s", spill);
+        fill_Blocks(one, false);
+        fill_Blocks(bulk, true);
+        EXPECT_TRUE(export_Of(bulk) == export_Of(one));
+        for (int level : {2, 3, 4})
+            EXPECT_EQ(bulk.has_Level(level), one.has_Level(level)) << level;
+        ASSERT_EQ(bulk.get_Classes(), one.get_Classes());
+        for (int cls : {7, 3, 9, -1}) {
+            ASSERT_EQ(bulk.get_Patches(cls), one.get_Patches(cls)) << cls;
+            for (int patch : one.get_Patches(cls)) {
+                ASSERT_EQ(bulk.get_Metrics(cls, patch), one.get_Metrics(cls, patch));
+                for (int metric : one.get_Metrics(cls, patch))
+                    ASSERT_EQ(bulk.get_Result(cls, patch, metric),
+                              one.get_Result(cls, patch, metric))
+                        << cls << "/" << patch << "/" << metric;
+            }
+        }
+        // Values added after the blocks land in their rows.
+        EXPECT_EQ(bulk.get_Result(3, 6004, 10030), L"      1.2500");
+        EXPECT_EQ(bulk.get_Result(7, 2, 10084), L"N/A");
+    }
+}
+
 TEST(ResultsetSTD, ThousandsOfSmallSetsMakeNoFiles) {
     qtr_test::ScopedEnv const unset("QTR_RESULT_SPILL", nullptr);
     std::size_t const files = open_Files();
