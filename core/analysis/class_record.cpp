@@ -43,6 +43,8 @@ constexpr std::size_t kPatchesForThreads = 4096;
 constexpr std::size_t kAdjacencyChunk = 1024;
 
 constexpr unsigned kMediansAtOnce = 8;
+// Patches of a list whose values one worker draws at a time.
+constexpr std::size_t kMedianPiece = std::size_t(1) << 14;
 
 // Shorter lists sort faster by comparison than by digits.
 constexpr std::size_t kEntriesForRadix = 1024;
@@ -213,6 +215,7 @@ void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatch
 }
 
 void PrepareMedians(std::vector<CMedianTask> tasks) {
+    using Calculator = CQTR_MedianCalculator<CPatchList>;
     std::size_t patches = 0;
     for (CMedianTask const& t : tasks)
         patches += t.first->m_Items->size();
@@ -220,14 +223,50 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
     std::stable_sort(tasks.begin(), tasks.end(), [](CMedianTask const& a, CMedianTask const& b) {
         return a.first->m_Items->size() > b.first->m_Items->size();
     });
-    // Each running task holds a copy of its values: a few at a time keep that small.
-    unsigned const threads =
-        patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), kMediansAtOnce);
-    std::vector<CQTR_MedianCalculator<CPatchList>::Result> results(tasks.size());
-    parallel_for(tasks.size(), 1, threads, [&](std::size_t begin, std::size_t end, unsigned) {
-        for (std::size_t i = begin; i < end; ++i)
+    unsigned const threads = patches < kPatchesForThreads ? 1u : get_ThreadCount();
+    std::vector<Calculator::Result> results(tasks.size());
+    if (threads == 1) {
+        for (std::size_t i = 0; i < tasks.size(); ++i)
             results[i] = tasks[i].first->compute(tasks[i].second);
-    });
+    } else {
+        // Each task of a group holds a copy of its values: a few at a time keep that small.
+        // The values are drawn in pieces of the lists on every thread, then each group's
+        // medians formed side by side.
+        struct Piece {
+            std::size_t task, from, to;
+        };
+        std::vector<std::vector<double>> values(kMediansAtOnce);
+        std::vector<Piece> pieces;
+        for (std::size_t first = 0; first < tasks.size(); first += kMediansAtOnce) {
+            std::size_t const count = std::min<std::size_t>(kMediansAtOnce, tasks.size() - first);
+            pieces.clear();
+            for (std::size_t k = 0; k < count; ++k) {
+                CMedianTask const& t = tasks[first + k];
+                values[k].clear();
+                if (!Calculator::draws(t.second))
+                    continue;
+                std::size_t const n = t.first->m_Items->size();
+                values[k].resize(n);
+                for (std::size_t from = 0; from < n; from += kMedianPiece)
+                    pieces.push_back({k, from, std::min(n, from + kMedianPiece)});
+            }
+            parallel_for(pieces.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+                for (std::size_t i = b; i < e; ++i) {
+                    Piece const& p = pieces[i];
+                    CMedianTask const& t = tasks[first + p.task];
+                    t.first->draw(t.second, p.from, p.to, values[p.task].data() + p.from);
+                }
+            });
+            parallel_for(count, 1, std::min<unsigned>(threads, static_cast<unsigned>(count)),
+                         [&](std::size_t b, std::size_t e, unsigned) {
+                             for (std::size_t k = b; k < e; ++k) {
+                                 Calculator::keep_Valued(tasks[first + k].second, values[k]);
+                                 results[first + k] = Calculator::select(values[k]);
+                                 values[k] = std::vector<double>();
+                             }
+                         });
+        }
+    }
     for (std::size_t i = 0; i < tasks.size(); ++i)
         tasks[i].first->keep(tasks[i].second, results[i]);
 }

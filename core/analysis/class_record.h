@@ -123,20 +123,39 @@ public:
 
     // The result of `sort` over the list in its present order, as get would form it.
     Result compute(SortType sort) const {
+        std::vector<double> values;
+        if (draws(sort)) {
+            values.resize(m_Items->size());
+            draw(sort, 0, values.size(), values.data());
+            keep_Valued(sort, values);
+        }
+        return select(values);
+    }
+
+    // Whether `sort` has values to draw from the items.
+    static bool draws(SortType sort) {
+        return sort == stENN || (sort >= stAREA && sort <= stCONTIG);
+    }
+    // The values of `sort` of the items [from, to), in list order, into `out`.
+    void draw(SortType sort, std::size_t from, std::size_t to, double* out) const {
+        for (std::size_t i = from; i < to; ++i) {
+            CPatch const& p = *(*m_Items)[i];
+            out[i - from] = sort == stENN ? p.ENN : value_of(p, sort);
+        }
+    }
+    // Keeps the values drawn that a median is formed of, in their order: of ENN those above
+    // 0, which hold neither zeros nor NaN, so that their median and extremes do not depend
+    // on the order.
+    static void keep_Valued(SortType sort, std::vector<double>& values) {
+        if (sort == stENN)
+            values.erase(
+                std::remove_if(values.begin(), values.end(), [](double v) { return !(v > 0.0); }),
+                values.end());
+    }
+    // The median and extremes of the values in their order, which it changes.
+    static Result select(std::vector<double>& values) {
         Result r;
         r.known = true;
-        std::vector<double> values;
-        values.reserve(m_Items->size());
-        if (sort == stENN) {
-            // The values above 0 in any order: they hold neither zeros nor NaN, so their
-            // median and extremes do not depend on it.
-            for (CPatch const* p : *m_Items)
-                if (p->ENN > 0.0)
-                    values.push_back(p->ENN);
-        } else if (sort >= stAREA && sort <= stCONTIG) {
-            for (CPatch const* p : *m_Items)
-                values.push_back(value_of(*p, sort));
-        }
         if (values.empty())
             return r;
         // Selection instead of a sort: the same middle values, extremes and median.

@@ -141,9 +141,11 @@ TEST(Catalogue, EveryMetricOnSeveralThreadsGivesTheFilesOfOne) {
             auto set = std::make_shared<CResultsetSTD>(1, L"grid", spill);
             ASSERT_TRUE(
                 Mk_QTRAnalyst(L"grid", a.layer, set, a.model, a.land)->Proceed(true, true, true));
-            for (auto const& c : a.land->m_Classes)
-                if (c->m_IsLandscape)
+            for (auto const& c : a.land->m_Classes) {
+                if (c->m_IsLandscape) {
                     ASSERT_GT(c->m_Patches.size(), 4096u);
+                }
+            }
             std::wostringstream adj, cell, patch, cls, land;
             ASSERT_TRUE(set->export_ToTEXT(adj, cell, patch, cls, land));
             std::wstring const files = patch.str() + L"|" + cls.str() + L"|" + land.str();
