@@ -97,16 +97,21 @@ struct CPatchColumns {
     std::size_t class_size = 0;
     std::size_t offset = 0; // of the class's first patch among the landscape's positions
 
-    // Rankings hold 16 bytes a patch while they run: a few at a time keep that small.
+    // Rankings hold 16 bytes a patch while they run: as many at once as fit in a bound,
+    // and at least a few.
     static constexpr unsigned kColumnsAtOnce = 4;
+    static constexpr std::size_t kRankingBytes = std::size_t(256) << 20;
     static constexpr std::size_t kPatchesForThreads = 4096;
 
     // Runs `fill` for every column given, on several threads for many patches.
     template <class Fill>
     static void fill_columns(std::vector<Column*> const& todo, std::size_t patches,
                              Fill const& fill) {
+        std::size_t const fit = kRankingBytes / (16 * std::max<std::size_t>(1, patches));
+        unsigned const at_once = static_cast<unsigned>(
+            std::max<std::size_t>(kColumnsAtOnce, std::min<std::size_t>(fit, todo.size())));
         unsigned const threads =
-            patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), kColumnsAtOnce);
+            patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), at_once);
         parallel_for(todo.size(), 1, threads, [&](std::size_t begin, std::size_t end, unsigned) {
             for (std::size_t i = begin; i < end; ++i)
                 fill(*todo[i]);
