@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <new>
 #include <string>
 #include <system_error>
@@ -100,6 +101,7 @@ CResultsetSTD::CResultsetSTD(int run_id, std::wstring source_name, std::size_t s
 }
 
 CResultsetSTD::~CResultsetSTD() {
+    finish_Spill();
     if (m_SpillFd >= 0)
         ::close(m_SpillFd);
 }
@@ -109,35 +111,82 @@ void CResultsetSTD::spill_Blocks() {
     std::size_t const last = m_Blocks.size() - 1;
     if (m_SpilledBlocks >= last)
         return;
+    if (!finish_Spill())
+        throw std::bad_alloc();
     if (m_SpillFd < 0) {
         m_SpillFd = open_SpillFile();
         if (m_SpillFd < 0)
             throw std::bad_alloc();
     }
     m_SpillOffsets.resize(m_Blocks.size(), 0);
-    // A write past the file-size limit fails instead of killing the process.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &old);
-    struct Restore {
-        struct sigaction const& old;
-        ~Restore() { ::sigaction(SIGXFSZ, &old, nullptr); }
-    } const restore{old};
+    // The blocks go to the file on a thread of their own while rows fill the last block;
+    // they stay in memory until they are written.
+    struct Write {
+        double const* values;
+        std::size_t bytes;
+        std::uint64_t offset;
+    };
+    std::vector<Write> writes;
     for (std::size_t b = m_SpilledBlocks; b < last; ++b) {
         std::size_t const bytes = m_BlockFill[b] * sizeof(double);
-        if (!transfer_All(m_SpillFd, reinterpret_cast<char*>(m_Blocks[b].get()), bytes, m_SpillEnd,
-                          true))
-            throw std::bad_alloc();
+        writes.push_back({m_Blocks[b].get(), bytes, m_SpillEnd});
         m_SpillOffsets[b] = m_SpillEnd;
         m_SpillEnd += bytes;
-        m_Blocks[b].reset();
-        m_SpilledBlocks = b + 1;
+        m_Writing.push_back(std::move(m_Blocks[b]));
     }
+    m_SpilledBlocks = last;
+    int const fd = m_SpillFd;
+    std::atomic<bool>* const failed = &m_SpillFailed;
+    auto write = [fd, writes, failed] {
+        // A write past the file-size limit fails instead of killing the process.
+        struct sigaction ignore {
+        }, old{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &old);
+        struct Restore {
+            struct sigaction const& old;
+            ~Restore() { ::sigaction(SIGXFSZ, &old, nullptr); }
+        } const restore{old};
+        for (Write const& w : writes)
+            if (!transfer_All(fd, reinterpret_cast<char*>(const_cast<double*>(w.values)), w.bytes,
+                              w.offset, true)) {
+                failed->store(true);
+                return false;
+            }
+        return true;
+    };
+    try {
+        m_SpillWrite = std::async(std::launch::async, write);
+    } catch (std::system_error const&) {
+        // No thread to spare: written here.
+        if (!write())
+            m_SpillBroken = true;
+        m_Writing.clear();
+    }
+    if (!finish_Spill(false))
+        throw std::bad_alloc();
+}
+
+bool CResultsetSTD::finish_Spill(bool wait) const {
+    if (m_SpillWrite.valid() && wait) {
+        bool ok = false;
+        try {
+            ok = m_SpillWrite.get();
+        } catch (...) {
+        }
+        if (!ok)
+            m_SpillBroken = true;
+        m_Writing.clear();
+    }
+    if (m_SpillFailed.load(std::memory_order_relaxed))
+        m_SpillBroken = true;
+    return !m_SpillBroken;
 }
 
 bool CResultsetSTD::read_Spilled(std::uint64_t start, std::size_t count, double* to) const {
+    if (m_SpillBroken)
+        return false;
     std::uint64_t const offset =
         m_SpillOffsets[start >> 32] + (start & 0xFFFFFFFFu) * sizeof(double);
     return transfer_All(m_SpillFd, reinterpret_cast<char*>(to), count * sizeof(double), offset,
@@ -305,7 +354,7 @@ void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t co
     if (have > 0) {
         if (!is_Spilled(start))
             std::copy_n(values_At(start), have, values_At(moved));
-        else if (!read_Spilled(start, have, values_At(moved)))
+        else if (!finish_Spill() || !read_Spilled(start, have, values_At(moved)))
             throw std::bad_alloc();
     }
     rows.start(row) = moved;
@@ -315,6 +364,9 @@ void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t co
 }
 
 void CResultsetSTD::store(int cls, int patch, int metric, int type, double value) {
+    // Rows lost on their way to the spill file fail like an allocation, as soon as seen.
+    if (m_SpillFailed.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     // A row's values mostly come one after the other: the open row needs no lookup.
     if (!m_OpenRows || cls != m_OpenClass || patch != m_OpenPatch)
         open_Row(cls, patch);
@@ -388,6 +440,8 @@ void CResultsetSTD::add_res_rows(CResultRows const& block) {
         IResultSink::add_res_rows(block);
         return;
     }
+    if (m_SpillFailed.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     int const cls = block.cls;
     ClassRows& rows = m_Results[cls];
     std::vector<unsigned char> types(n), last;
@@ -494,6 +548,7 @@ std::vector<int> CResultsetSTD::get_Metrics(int cls, int patch) {
 
 std::wstring CResultsetSTD::get_Result(int cls, int patch, int metric) {
     try {
+        finish_Spill();
         auto const c = m_Results.find(cls);
         if (c == m_Results.end())
             return L"R_ERR";
@@ -812,6 +867,8 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
     bool const adj_ok = usable(adj) && m_AdjMatrix;
     if (adj_ok)
         adj << m_AdjMatrix->get_OutStr();
+    // Rows still on their way to the spill file are there before any is read back.
+    finish_Spill();
     std::wostream* const streams[3] = {usable(patch) ? &patch : nullptr,
                                        usable(cls) ? &cls : nullptr,
                                        usable(land) ? &land : nullptr};

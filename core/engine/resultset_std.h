@@ -4,7 +4,9 @@
 #include "core/analysis/result_sink.h"
 #include "core/engine/result.h"
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -138,8 +140,11 @@ private:
     // A new last block when `count` values do not fit in the last one; whether it made one.
     bool make_Block(std::size_t count);
     bool is_Spilled(std::uint64_t start) const { return (start >> 32) < m_SpilledBlocks; }
-    // Every block but the last to the spill file; std::bad_alloc when that fails.
+    // Every block but the last to the spill file; std::bad_alloc when that or an earlier
+    // spill failed.
     void spill_Blocks();
+    // Waits for the spill under way (`wait`); false once a spill failed.
+    bool finish_Spill(bool wait = true) const;
     // `count` values of a spilled row, from `start` on; false when the file fails.
     bool read_Spilled(std::uint64_t start, std::size_t count, double* to) const;
     double value_At(ClassRows const& rows, std::uint32_t row, std::size_t pos) const;
@@ -195,6 +200,11 @@ private:
     std::vector<std::uint64_t> m_SpillOffsets;
     std::uint64_t m_SpillEnd = 0;
     int m_SpillFd = -1;
+    // The write to the spill file under way and the blocks it writes.
+    mutable std::future<bool> m_SpillWrite;
+    mutable std::vector<std::unique_ptr<double[]>> m_Writing;
+    mutable bool m_SpillBroken = false;
+    std::atomic<bool> m_SpillFailed{false};
     // The row written last.
     ClassRows* m_OpenRows = nullptr;
     std::uint32_t m_OpenRow = kNoRow;
