@@ -229,7 +229,7 @@ constexpr int kPlainMetrics[] = {pAREA, pPERIM, pGYRATE, pPARA, pSHAPE, pFRAC, p
 // Rows a worker forms into one block for the sink; a few blocks per thread are formed
 // before they are handed over in order, which bounds what waits in memory.
 constexpr std::size_t kRowsPerBlock = 1024;
-constexpr std::size_t kBlocksPerThread = 2;
+constexpr std::size_t kBlocksPerThread = 4;
 
 } // namespace
 

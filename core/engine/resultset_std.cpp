@@ -100,6 +100,18 @@ CResultsetSTD::CResultsetSTD(int run_id, std::wstring source_name, std::size_t s
     m_LayoutIds.emplace(std::make_pair(std::vector<int>(), std::vector<unsigned char>()), 0u);
 }
 
+namespace {
+
+// Values the pool's blocks hold: the first is small, as runs on tiles and points keep
+// thousands of small sets; each next one twice the last up to the largest. A row longer
+// than a block gets a block of its own size.
+constexpr std::size_t kFirstBlockValues = 64;
+constexpr std::size_t kBlockValues = std::size_t(1) << 16;
+// Blocks of the largest size that go to the spill file at once.
+constexpr std::size_t kSpillBatch = 8;
+
+} // namespace
+
 CResultsetSTD::~CResultsetSTD() {
     finish_Spill();
     if (m_SpillFd >= 0)
@@ -110,6 +122,10 @@ void CResultsetSTD::spill_Blocks() {
     // The last block stays: rows are written there.
     std::size_t const last = m_Blocks.size() - 1;
     if (m_SpilledBlocks >= last)
+        return;
+    // Blocks of the largest size go a few at a time, so that a thread is not started for
+    // each; a write under way is not waited for before that.
+    if (m_BlockSize == kBlockValues && last - m_SpilledBlocks < kSpillBatch)
         return;
     if (!finish_Spill())
         throw std::bad_alloc();
@@ -248,16 +264,6 @@ std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int typ
     l.next = to;
     return to;
 }
-
-namespace {
-
-// Values the pool's blocks hold: the first is small, as runs on tiles and points keep
-// thousands of small sets; each next one twice the last up to the largest. A row longer
-// than a block gets a block of its own size.
-constexpr std::size_t kFirstBlockValues = 64;
-constexpr std::size_t kBlockValues = std::size_t(1) << 16;
-
-} // namespace
 
 std::uint32_t CResultsetSTD::ClassRows::find(int patch) const {
     if (patch == -1)
