@@ -112,10 +112,11 @@ struct CPatchColumns {
             std::max<std::size_t>(kColumnsAtOnce, std::min<std::size_t>(fit, todo.size())));
         unsigned const threads =
             patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), at_once);
-        parallel_for(todo.size(), 1, threads, [&](std::size_t begin, std::size_t end, unsigned) {
-            for (std::size_t i = begin; i < end; ++i)
-                fill(*todo[i]);
-        });
+        parallel_for(todo.size(), 1, threads,
+                     [&](std::size_t begin, std::size_t end, unsigned worker) {
+                         for (std::size_t i = begin; i < end; ++i)
+                             fill(*todo[i], worker);
+                     });
     }
 
     double value(Column const& k, CPatch const& p, std::size_t at) const {
@@ -282,13 +283,15 @@ void CQTR_Analyst::process_PatchData(int source) {
                 (land ? land_columns : class_columns).push_back(&k);
         }
     CPatchColumns::fill_columns(land_columns, m_Land->m_PatchRecords.size(),
-                                [&](CPatchColumns::Column& k) {
+                                [&](CPatchColumns::Column& k, unsigned) {
                                     if (k.block == CPatchDATA::blockLSD)
                                         k.scale = m_Land->LandDeviateScale(k.slot);
                                     else
                                         k.K = m_Land->LandPercentileRanks(k.slot, k.ranks);
                                 });
 
+    // Each worker's ranking buffers, used again from class to class.
+    std::vector<CRankScratch> scratch(std::max(1u, get_ThreadCount()));
     std::vector<uint32_t> order;
     // Rows of one class key, at most a block's worth: [begin, end) of `order`.
     struct Piece {
@@ -305,14 +308,15 @@ void CQTR_Analyst::process_PatchData(int source) {
             cols.offset += patches.size();
             continue;
         }
-        CPatchColumns::fill_columns(class_columns, patches.size(), [&](CPatchColumns::Column& k) {
-            if (k.block == CPatchDATA::blockCSD) {
-                k.scale = DeviateScale(patches, k.slot);
-            } else if (patches.size() > 1) {
-                k.ranks.resize(patches.size());
-                PercentileRanks(patches, k.slot, k.ranks.data());
-            }
-        });
+        CPatchColumns::fill_columns(
+            class_columns, patches.size(), [&](CPatchColumns::Column& k, unsigned worker) {
+                if (k.block == CPatchDATA::blockCSD) {
+                    k.scale = DeviateScale(patches, k.slot);
+                } else if (patches.size() > 1) {
+                    k.ranks.resize(patches.size());
+                    PercentileRanks(patches, k.slot, k.ranks.data(), &scratch[worker]);
+                }
+            });
         int const class_name = m_Sink->reg_String((*table)[c->m_ClassIDX]->get_Name());
         // By ascending id, the order of the result files: the sink then keeps its rows
         // without an index. Medians may have reordered the class's own list.

@@ -59,18 +59,20 @@ uint64_t order_key(double v) {
 
 // Sorts entries whose values are all numbers by value, equal values in list order, in
 // passes over 11-bit digits of the key; a digit that every entry shares needs no pass.
-void radix_sort(std::vector<CPercentileRanking::Entry>& entries) {
+void radix_sort(std::vector<CPercentileRanking::Entry>& entries, CRankScratch& scratch) {
     constexpr int kBits = 11;
     constexpr int kPasses = (64 + kBits - 1) / kBits;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    std::vector<std::size_t> counts(kPasses * kBuckets, 0);
+    std::vector<std::size_t>& counts = scratch.counts;
+    counts.assign(kPasses * kBuckets, 0);
     for (CPercentileRanking::Entry const& e : entries) {
         uint64_t const key = order_key(e.first);
         for (int d = 0; d < kPasses; ++d)
             ++counts[static_cast<std::size_t>(d) * kBuckets +
                      ((key >> (d * kBits)) & (kBuckets - 1))];
     }
-    std::vector<CPercentileRanking::Entry> other(entries.size());
+    std::vector<CPercentileRanking::Entry>& other = scratch.other;
+    other.resize(entries.size());
     for (int d = 0; d < kPasses; ++d) {
         std::size_t* count = counts.data() + static_cast<std::size_t>(d) * kBuckets;
         uint64_t const first = (order_key(entries.front().first) >> (d * kBits)) & (kBuckets - 1);
@@ -126,7 +128,7 @@ CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot) {
     return scale;
 }
 
-void CPercentileRanking::Rank(std::vector<Entry>& entries, int32_t* ranks) {
+void CPercentileRanking::Rank(std::vector<Entry>& entries, int32_t* ranks, CRankScratch* scratch) {
     m_Entries = &entries;
     m_Ranks = ranks;
     m_Values.clear();
@@ -151,9 +153,10 @@ void CPercentileRanking::Rank(std::vector<Entry>& entries, int32_t* ranks) {
         return;
     }
     // Ranks depend only on the sorted values: equal values share one, whatever their order.
-    if (entries.size() >= kEntriesForRadix)
-        radix_sort(entries);
-    else
+    if (entries.size() >= kEntriesForRadix) {
+        CRankScratch own;
+        radix_sort(entries, scratch ? *scratch : own);
+    } else
         std::sort(entries.begin(), entries.end(),
                   [](Entry const& a, Entry const& b) { return a.first < b.first; });
     // `chain` follows the neighbour rule; equal values all take the rank of the first of
@@ -184,13 +187,17 @@ int32_t CPercentileRanking::RankOf(double v) const {
     return static_cast<int32_t>(m_ValueRanks[static_cast<std::size_t>(it - m_Values.begin())]);
 }
 
-void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks) {
+void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks,
+                     CRankScratch* scratch) {
     to_int32(static_cast<double>(patches.size()), "patch count out of range");
-    std::vector<CPercentileRanking::Entry> entries;
+    CRankScratch own;
+    CRankScratch& s = scratch ? *scratch : own;
+    std::vector<CPercentileRanking::Entry>& entries = s.entries;
+    entries.clear();
     entries.reserve(patches.size());
     for (std::size_t i = 0; i < patches.size(); ++i)
         entries.emplace_back(CompanionValue(*patches[i], slot, true), static_cast<uint32_t>(i));
-    CPercentileRanking().Rank(entries, ranks);
+    CPercentileRanking().Rank(entries, ranks, &s);
 }
 
 void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot) {

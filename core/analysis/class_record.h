@@ -328,13 +328,15 @@ CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot);
 // Percentile ranks of a list of values. A value's rank is that of its first equal in the
 // sorted list, where each entry has its position in that list unless it lies within 0.0001
 // of the entry before: then it has that entry's rank.
+struct CRankScratch;
+
 class CPercentileRanking {
 public:
     using Entry = std::pair<double, uint32_t>; // value, position in the rank array
 
     // Ranks the entries, in list order, into ranks[position]; the entries are reordered.
-    // The ranking keeps the entries and `ranks` for RankOf.
-    void Rank(std::vector<Entry>& entries, int32_t* ranks);
+    // The ranking keeps the entries and `ranks` for RankOf. `scratch`: buffers to use.
+    void Rank(std::vector<Entry>& entries, int32_t* ranks, CRankScratch* scratch = nullptr);
     // The rank of a value that may not be in the list: that of its equal, or -1.
     int32_t RankOf(double v) const;
 
@@ -351,9 +353,18 @@ inline double PercentileScore(int32_t rank, double last) {
     return rank < 0 ? -1.0 : static_cast<double>(rank) / last * 100.0;
 }
 
+// Buffers of rankings that one list after another can use again: fresh ones for every
+// list cost the memory's first touch each time.
+struct CRankScratch {
+    std::vector<CPercentileRanking::Entry> entries;
+    std::vector<CPercentileRanking::Entry> other;
+    std::vector<std::size_t> counts;
+};
+
 // Percentile ranks of one measure over a patch list, by position in the list; the score
 // of a list of one patch does not depend on it (ENN: -1, else 0).
-void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks);
+void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks,
+                     CRankScratch* scratch = nullptr);
 
 // Deviates and percentile scores of one measure over a patch list, written to a block.
 void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot);
