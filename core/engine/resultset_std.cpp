@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -78,6 +80,42 @@ bool transfer_All(int fd, char* data, std::size_t bytes, std::uint64_t offset, b
     return true;
 }
 
+// While any spill write runs a write past the file-size limit fails instead of killing
+// the process; the signal's disposition is the process's, shared by the writes under way.
+class CIgnoreFileSize {
+public:
+    CIgnoreFileSize() {
+        std::lock_guard<std::mutex> const lock(mutex());
+        if (users()++ == 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, &old());
+        }
+    }
+    ~CIgnoreFileSize() {
+        std::lock_guard<std::mutex> const lock(mutex());
+        if (--users() == 0)
+            ::sigaction(SIGXFSZ, &old(), nullptr);
+    }
+    CIgnoreFileSize(CIgnoreFileSize const&) = delete;
+    CIgnoreFileSize& operator=(CIgnoreFileSize const&) = delete;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& users() {
+        static int n = 0;
+        return n;
+    }
+    static struct sigaction& old() {
+        static struct sigaction o {};
+        return o;
+    }
+};
+
 } // namespace
 
 std::size_t default_SpillBytes() {
@@ -107,8 +145,10 @@ namespace {
 // than a block gets a block of its own size.
 constexpr std::size_t kFirstBlockValues = 64;
 constexpr std::size_t kBlockValues = std::size_t(1) << 16;
-// Blocks of the largest size that go to the spill file at once.
+// Blocks of the largest size that go to the spill file at once, and the writes of them
+// that may be under way before rows wait for the oldest.
 constexpr std::size_t kSpillBatch = 8;
+constexpr std::size_t kSpillWrites = 8;
 
 } // namespace
 
@@ -127,7 +167,8 @@ void CResultsetSTD::spill_Blocks() {
     // each; a write under way is not waited for before that.
     if (m_BlockSize == kBlockValues && last - m_SpilledBlocks < kSpillBatch)
         return;
-    if (!finish_Spill())
+    // Small sets wait for each write before the next, so that a failed one shows at once.
+    if (!finish_Spill(m_BlockSize == kBlockValues ? kSpillWrites - 1 : 0))
         throw std::bad_alloc();
     if (m_SpillFd < 0) {
         m_SpillFd = open_SpillFile();
@@ -143,27 +184,25 @@ void CResultsetSTD::spill_Blocks() {
         std::uint64_t offset;
     };
     std::vector<Write> writes;
+    std::vector<std::unique_ptr<double[]>> blocks;
     for (std::size_t b = m_SpilledBlocks; b < last; ++b) {
         std::size_t const bytes = m_BlockFill[b] * sizeof(double);
         writes.push_back({m_Blocks[b].get(), bytes, m_SpillEnd});
         m_SpillOffsets[b] = m_SpillEnd;
         m_SpillEnd += bytes;
-        m_Writing.push_back(std::move(m_Blocks[b]));
+        blocks.push_back(std::move(m_Blocks[b]));
     }
     m_SpilledBlocks = last;
     int const fd = m_SpillFd;
     std::atomic<bool>* const failed = &m_SpillFailed;
-    auto write = [fd, writes, failed] {
-        // A write past the file-size limit fails instead of killing the process.
-        struct sigaction ignore {
-        }, old{};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, &old);
-        struct Restore {
-            struct sigaction const& old;
-            ~Restore() { ::sigaction(SIGXFSZ, &old, nullptr); }
-        } const restore{old};
+    // One write after the other: writes side by side only contend for the file.
+    std::shared_future<bool> before;
+    if (!m_SpillWrites.empty())
+        before = m_SpillWrites.back().first;
+    auto write = [fd, writes, failed, before] {
+        if (before.valid() && !before.get())
+            return false;
+        CIgnoreFileSize const ignore;
         for (Write const& w : writes)
             if (!transfer_All(fd, reinterpret_cast<char*>(const_cast<double*>(w.values)), w.bytes,
                               w.offset, true)) {
@@ -173,27 +212,31 @@ void CResultsetSTD::spill_Blocks() {
         return true;
     };
     try {
-        m_SpillWrite = std::async(std::launch::async, write);
+        m_SpillWrites.emplace_back(std::async(std::launch::async, write).share(),
+                                   std::move(blocks));
     } catch (std::system_error const&) {
-        // No thread to spare: written here.
-        if (!write())
+        // No thread to spare: written here, after those under way.
+        if (!finish_Spill() || !write())
             m_SpillBroken = true;
-        m_Writing.clear();
     }
-    if (!finish_Spill(false))
+    if (m_SpillBroken)
         throw std::bad_alloc();
 }
 
-bool CResultsetSTD::finish_Spill(bool wait) const {
-    if (m_SpillWrite.valid() && wait) {
+bool CResultsetSTD::finish_Spill(std::size_t left) const {
+    while (!m_SpillWrites.empty()) {
+        auto& oldest = m_SpillWrites.front().first;
+        if (m_SpillWrites.size() <= left &&
+            oldest.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            break;
         bool ok = false;
         try {
-            ok = m_SpillWrite.get();
+            ok = oldest.get();
         } catch (...) {
         }
         if (!ok)
             m_SpillBroken = true;
-        m_Writing.clear();
+        m_SpillWrites.pop_front();
     }
     if (m_SpillFailed.load(std::memory_order_relaxed))
         m_SpillBroken = true;
@@ -304,6 +347,10 @@ void CResultsetSTD::open_Row(int cls, int patch) {
     std::uint32_t row = rows.find(patch);
     if (row == kNoRow) {
         if (patch == -1) {
+            // Class and landscape rows follow the patch rows: those lost on their way to the
+            // spill file fail the run here at the latest.
+            if (!finish_Spill())
+                throw std::bad_alloc();
             rows.has_class_row = true;
             row = kClassRow;
         } else {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -143,8 +144,9 @@ private:
     // Every block but the last to the spill file; std::bad_alloc when that or an earlier
     // spill failed.
     void spill_Blocks();
-    // Waits for the spill under way (`wait`); false once a spill failed.
-    bool finish_Spill(bool wait = true) const;
+    // Waits for the spill writes under way until at most `left` are, the finished ones
+    // taken off as well; false once a spill failed.
+    bool finish_Spill(std::size_t left = 0) const;
     // `count` values of a spilled row, from `start` on; false when the file fails.
     bool read_Spilled(std::uint64_t start, std::size_t count, double* to) const;
     double value_At(ClassRows const& rows, std::uint32_t row, std::size_t pos) const;
@@ -200,9 +202,9 @@ private:
     std::vector<std::uint64_t> m_SpillOffsets;
     std::uint64_t m_SpillEnd = 0;
     int m_SpillFd = -1;
-    // The write to the spill file under way and the blocks it writes.
-    mutable std::future<bool> m_SpillWrite;
-    mutable std::vector<std::unique_ptr<double[]>> m_Writing;
+    // The writes to the spill file under way, oldest first, with the blocks they write.
+    mutable std::deque<std::pair<std::shared_future<bool>, std::vector<std::unique_ptr<double[]>>>>
+        m_SpillWrites;
     mutable bool m_SpillBroken = false;
     std::atomic<bool> m_SpillFailed{false};
     // The row written last.

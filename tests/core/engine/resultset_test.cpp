@@ -504,12 +504,15 @@ TEST(ResultsetSTD, SpillThresholdFromTheEnvironment) {
 
 TEST(ResultsetSTD, ASpillFileThatCannotBeWrittenFailsAsAnAllocation) {
     qtr_test::TempDir tmp("spill");
+    // A large set writes its blocks while rows go on: the failure shows by its class rows.
     struct Case {
         char const* name;
         std::string tmpdir;
         rlim_t file_limit; // 0: none
-    } const cases[] = {{"no such folder", (tmp.path() / "missing").string(), 0},
-                       {"file full", tmp.path().string(), 1024}};
+        int patches;
+    } const cases[] = {{"no such folder", (tmp.path() / "missing").string(), 0, 200},
+                       {"file full", tmp.path().string(), 1024, 200},
+                       {"file full, large set", tmp.path().string(), 1 << 20, 40000}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         qtr_test::ScopedEnv const env("TMPDIR", c.tmpdir.c_str());
@@ -522,10 +525,11 @@ TEST(ResultsetSTD, ASpillFileThatCannotBeWrittenFailsAsAnAllocation) {
             ::setrlimit(RLIMIT_FSIZE, &capped);
         }
         CResultsetSTD rs(1, L"s", 4096);
-        auto fill = [&rs] {
-            for (int patch = 1; patch <= 200; ++patch)
+        auto fill = [&rs, &c] {
+            for (int patch = 1; patch <= c.patches; ++patch)
                 for (int m = 10004; m < 10030; ++m)
                     rs.add_res_dbl(1, patch, m, patch * 0.5);
+            rs.add_res_dbl(1, -1, 10101, 1.0);
         };
         EXPECT_THROW(fill(), std::bad_alloc);
         ::setrlimit(RLIMIT_FSIZE, &old);
