@@ -97,17 +97,17 @@ struct CPatchColumns {
     std::size_t class_size = 0;
     std::size_t offset = 0; // of the class's first patch among the landscape's positions
 
-    // Rankings hold 16 bytes a patch while they run: as many at once as fit in a bound,
-    // and at least a few.
+    // Rankings hold their buffers while they run: a few over the whole landscape at a
+    // time, and as many over shorter lists as take no more room than those.
     static constexpr unsigned kColumnsAtOnce = 4;
-    static constexpr std::size_t kRankingBytes = std::size_t(256) << 20;
     static constexpr std::size_t kPatchesForThreads = 4096;
 
-    // Runs `fill` for every column given, on several threads for many patches.
+    // Runs `fill` for every column given over lists of `patches`, on several threads for
+    // many patches; `landscape`: the patches of the whole landscape.
     template <class Fill>
     static void fill_columns(std::vector<Column*> const& todo, std::size_t patches,
-                             Fill const& fill) {
-        std::size_t const fit = kRankingBytes / (16 * std::max<std::size_t>(1, patches));
+                             std::size_t landscape, Fill const& fill) {
+        std::size_t const fit = kColumnsAtOnce * landscape / std::max<std::size_t>(1, patches);
         unsigned const at_once = static_cast<unsigned>(
             std::max<std::size_t>(kColumnsAtOnce, std::min<std::size_t>(fit, todo.size())));
         unsigned const threads =
@@ -229,8 +229,8 @@ constexpr int kPlainMetrics[] = {pAREA, pPERIM, pGYRATE, pPARA, pSHAPE, pFRAC, p
 
 // Rows a worker forms into one block for the sink; a few blocks per thread are formed
 // before they are handed over in order, which bounds what waits in memory.
-constexpr std::size_t kRowsPerBlock = 1024;
-constexpr std::size_t kBlocksPerThread = 4;
+constexpr std::size_t kRowsPerBlock = 512;
+constexpr std::size_t kBlocksPerThread = 2;
 
 } // namespace
 
@@ -283,6 +283,7 @@ void CQTR_Analyst::process_PatchData(int source) {
                 (land ? land_columns : class_columns).push_back(&k);
         }
     CPatchColumns::fill_columns(land_columns, m_Land->m_PatchRecords.size(),
+                                m_Land->m_PatchRecords.size(),
                                 [&](CPatchColumns::Column& k, unsigned) {
                                     if (k.block == CPatchDATA::blockLSD)
                                         k.scale = m_Land->LandDeviateScale(k.slot);
@@ -308,15 +309,16 @@ void CQTR_Analyst::process_PatchData(int source) {
             cols.offset += patches.size();
             continue;
         }
-        CPatchColumns::fill_columns(
-            class_columns, patches.size(), [&](CPatchColumns::Column& k, unsigned worker) {
-                if (k.block == CPatchDATA::blockCSD) {
-                    k.scale = DeviateScale(patches, k.slot);
-                } else if (patches.size() > 1) {
-                    k.ranks.resize(patches.size());
-                    PercentileRanks(patches, k.slot, k.ranks.data(), &scratch[worker]);
-                }
-            });
+        CPatchColumns::fill_columns(class_columns, patches.size(), m_Land->m_PatchRecords.size(),
+                                    [&](CPatchColumns::Column& k, unsigned worker) {
+                                        if (k.block == CPatchDATA::blockCSD) {
+                                            k.scale = DeviateScale(patches, k.slot);
+                                        } else if (patches.size() > 1) {
+                                            k.ranks.resize(patches.size());
+                                            PercentileRanks(patches, k.slot, k.ranks.data(),
+                                                            &scratch[worker]);
+                                        }
+                                    });
         int const class_name = m_Sink->reg_String((*table)[c->m_ClassIDX]->get_Name());
         // By ascending id, the order of the result files: the sink then keeps its rows
         // without an index. Medians may have reordered the class's own list.

@@ -147,8 +147,8 @@ constexpr std::size_t kFirstBlockValues = 64;
 constexpr std::size_t kBlockValues = std::size_t(1) << 16;
 // Blocks of the largest size that go to the spill file at once, and the writes of them
 // that may be under way before rows wait for the oldest.
-constexpr std::size_t kSpillBatch = 8;
-constexpr std::size_t kSpillWrites = 8;
+constexpr std::size_t kSpillBatch = 4;
+constexpr std::size_t kSpillWrites = 4;
 
 } // namespace
 
