@@ -422,12 +422,12 @@ int64_t CEdgeIndex::nearest_to(std::vector<Query> const& queries, int32_t label,
     return best;
 }
 
-int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells) {
+int64_t CircumscribingDiameter2(CEdgeCellList const& cells) {
     CHullScratch scratch;
     return CircumscribingDiameter2(cells, scratch);
 }
 
-int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells, CHullScratch& s) {
+int64_t CircumscribingDiameter2(CEdgeCellList const& cells, CHullScratch& s) {
     if (cells.size() < 2)
         return 0;
     // The farthest pair of outer corners of two cells a, b is (|dr| + 1)^2 + (|dc| + 1)^2,

@@ -151,8 +151,8 @@ private:
 
 // Largest (|dr| + 1)^2 + (|dc| + 1)^2 over the pairs of the given cells, from the convex
 // hull of their outer corners; 0 for fewer than two cells.
-int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells);
+int64_t CircumscribingDiameter2(CEdgeCellList const& cells);
 // The same with the caller's buffers.
-int64_t CircumscribingDiameter2(std::vector<Coordinates> const& cells, CHullScratch& scratch);
+int64_t CircumscribingDiameter2(CEdgeCellList const& cells, CHullScratch& scratch);
 
 } // namespace qtr

@@ -62,6 +62,7 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
     m_PatchIDs = patch_ids;
     m_Landscape = std::make_shared<CLandscape>(distro, m_Progress);
     CLandscape& land = *m_Landscape;
+    land.m_PatchStore = std::make_shared<CPatchStore>();
 
     try {
         land.reg_Class(2, false);
@@ -88,13 +89,13 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
                 if (MeetOtherCell(r, c, layer.cells[i]))
                     continue;
                 CountBorderPatch(r, c);
-                auto patch = BuildPatch(r, c, queued);
-                if (patch)
-                    land.reg_Patch(std::move(patch));
+                if (CPatch* patch = BuildPatch(r, c, queued))
+                    land.reg_Patch(std::shared_ptr<CPatch>(land.m_PatchStore, patch));
             }
             if (m_MemoryCheck)
                 m_MemoryCheck(land.m_PatchRecords.size(), m_EdgeCells);
         }
+        land.shrink_PatchLists();
         land.SortPatches();
     } catch (std::bad_alloc const&) {
         m_Landscape.reset();
@@ -130,20 +131,21 @@ void CGridScanner::CountBorderPatch(int32_t r, int32_t c) {
     }
 }
 
-std::shared_ptr<CPatch> CGridScanner::BuildPatch(int32_t row, int32_t col, Bits& queued) {
+CPatch* CGridScanner::BuildPatch(int32_t row, int32_t col, Bits& queued) {
     if (queued.IsSet(row, col))
         return nullptr;
     m_Landscape->reg_Class(m_Layer.get_Cell(row, col), true);
     BitMarks<Bits> marks{queued};
-    auto patch = FillPatch(row, col, m_NextPatchID, marks, m_Scratch);
+    CPatch* patch =
+        FillPatch(row, col, m_NextPatchID, marks, m_Scratch, *m_Landscape->m_PatchStore);
     ++m_NextPatchID;
     m_EdgeCells += patch->EdgeCells.size();
     return patch;
 }
 
 template <class Marks>
-std::shared_ptr<CPatch> CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& marks,
-                                                FillScratch& scratch) const {
+CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& marks,
+                                FillScratch& scratch, CPatchStore& store) const {
     CGridView const& layer = m_Layer;
     CClassInfo const& info = *m_ClassInfo;
     int32_t const neighbours = m_Neighbours;
@@ -158,9 +160,9 @@ std::shared_ptr<CPatch> CGridScanner::FillPatch(int32_t row, int32_t col, int32_
         return static_cast<std::size_t>(r) * cols + static_cast<std::size_t>(c);
     };
     int32_t const d = cells[at(row, col)];
-    std::shared_ptr<CPatch> patch;
+    CPatch* patch = nullptr;
     try {
-        patch = std::make_shared<CPatch>(d, id, row, col);
+        patch = store.make_Patch(d, id, row, col);
     } catch (std::bad_alloc const&) {
         throw std::runtime_error("Cannot allocate memory for new patches.");
     }
@@ -230,6 +232,10 @@ std::shared_ptr<CPatch> CGridScanner::FillPatch(int32_t row, int32_t col, int32_
     p.MaxX = max_x;
     p.MinY = min_y;
     p.MaxY = max_y;
+    // Each count is at most four a cell: 32 bits hold them for any patch but one of a
+    // billion cells.
+    if (std::max(int_like, perimeter) > int64_t{std::numeric_limits<uint32_t>::max()})
+        throw std::range_error("patch side count out of range");
     p.CellCount = static_cast<double>(cell_count);
     p.CONTIG = static_cast<double>(contig);
     p.intLikeAdj = static_cast<double>(int_like);
@@ -238,8 +244,12 @@ std::shared_ptr<CPatch> CGridScanner::FillPatch(int32_t row, int32_t col, int32_
     p.extLikeAdj = static_cast<double>(ext_like);
     p.extTrueAdj = static_cast<double>(ext_true);
     p.extBackAdj = static_cast<double>(ext_back);
-    // Sized exactly: a country-wide landscape holds tens of millions of these lists.
-    p.EdgeCells.assign(edges.begin(), edges.end());
+    // Pooled: a country-wide landscape holds tens of millions of these lists.
+    try {
+        store.keep_EdgeCells(p.EdgeCells, edges.data(), edges.size());
+    } catch (std::bad_alloc const&) {
+        throw std::runtime_error("Cannot allocate memory for new patches.");
+    }
     p.PerimeterSurfaceCount = perimeter;
     p.FinishMeasures(layer.cell_size);
     return patch;
@@ -364,8 +374,9 @@ void CGridScanner::ScanInBands(unsigned threads) {
 
     // The fills, from the seeds in parallel; each patch gets its rank as its id.
     std::vector<uint8_t> marks(static_cast<std::size_t>(layer.rows) * cols, 0);
-    std::vector<std::shared_ptr<CPatch>> patches(seeds.size());
+    std::vector<CPatch*> patches(seeds.size());
     std::vector<FillScratch> scratch(threads);
+    std::vector<CPatchStore> stores(threads);
     std::size_t const chunks = (seeds.size() + kFillChunk - 1) / kFillChunk;
     // Fills finished in each chunk of seeds.
     std::unique_ptr<std::atomic<std::size_t>[]> chunk_done(new std::atomic<std::size_t>[chunks]);
@@ -394,7 +405,8 @@ void CGridScanner::ScanInBands(unsigned threads) {
             for (std::size_t k = b; k < e; ++k) {
                 int32_t const r = static_cast<int32_t>(seeds[k] / cols);
                 int32_t const c = static_cast<int32_t>(seeds[k] % cols);
-                patches[k] = FillPatch(r, c, static_cast<int32_t>(k + 1), m, scratch[worker]);
+                patches[k] = FillPatch(r, c, static_cast<int32_t>(k + 1), m, scratch[worker],
+                                       stores[worker]);
             }
             chunk_done[b / kFillChunk].fetch_add(e - b, std::memory_order_release);
         },
@@ -411,6 +423,9 @@ void CGridScanner::ScanInBands(unsigned threads) {
         m_MemoryCheck(checked, edge_cells);
     marks = std::vector<uint8_t>();
     scratch.clear();
+    for (CPatchStore& s : stores)
+        land.m_PatchStore->join(std::move(s));
+    stores.clear();
     m_EdgeCells = edge_cells;
     m_NextPatchID = static_cast<int32_t>(seeds.size()) + 1;
 
@@ -480,8 +495,9 @@ void CGridScanner::ScanInBands(unsigned threads) {
     // Sums of ones: the same whether added one by one or at once.
     land.m_Sums.m_BackBorderLength += static_cast<double>(back_border);
     land.m_Sums.m_BorderPatchCount += static_cast<double>(border_patches);
-    for (auto& patch : patches)
-        land.reg_Patch(std::move(patch));
+    land.reserve_Patches(patches);
+    for (CPatch* patch : patches)
+        land.reg_Patch(std::shared_ptr<CPatch>(land.m_PatchStore, patch));
 }
 
 } // namespace qtr

@@ -62,12 +62,13 @@ private:
     bool MeetOtherCell(int32_t r, int32_t c, int32_t v);
     // Counts a patch whose seed touches the outside of the landscape.
     void CountBorderPatch(int32_t r, int32_t c);
-    std::shared_ptr<CPatch> BuildPatch(int32_t row, int32_t col, Bits& queued);
+    CPatch* BuildPatch(int32_t row, int32_t col, Bits& queued);
     // The fill of one patch from its seed; `Marks` keeps the cells queued so far, which
-    // are the patch's cells once the fill is done.
+    // are the patch's cells once the fill is done. The record and its edge cells go to
+    // `store`.
     template <class Marks>
-    std::shared_ptr<CPatch> FillPatch(int32_t row, int32_t col, int32_t id, Marks& marks,
-                                      FillScratch& scratch) const;
+    CPatch* FillPatch(int32_t row, int32_t col, int32_t id, Marks& marks, FillScratch& scratch,
+                      CPatchStore& store) const;
     // Finds the patches of a large grid on several threads: labels by row bands give each
     // patch's seed, the fills run from the seeds in parallel, and the registration then
     // walks the grid in the one-thread scan's order.

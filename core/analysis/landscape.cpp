@@ -99,6 +99,46 @@ int32_t CLandscape::reg_Patch(std::shared_ptr<CPatch> patch) {
     return static_cast<int32_t>(m_PatchRecords.size());
 }
 
+void CLandscape::reserve_Patches(std::vector<CPatch*> const& patches) {
+    std::size_t const n = m_PatchRecords.size() + patches.size();
+    m_PatchRecords.reserve(n);
+    m_PatchList.reserve(n);
+    std::vector<std::size_t> per_class;
+    for (CPatch const* p : patches) {
+        std::size_t const idx = static_cast<std::size_t>(std::max(p->get_ClassID(), 0));
+        if (idx >= per_class.size())
+            per_class.resize(idx + 1, 0);
+        ++per_class[idx];
+    }
+    for (std::size_t idx = 0; idx < per_class.size(); ++idx)
+        if (CClass* c = per_class[idx] ? find_Class(static_cast<int32_t>(idx)) : nullptr)
+            c->m_Patches.reserve(c->m_Patches.size() + per_class[idx]);
+}
+
+namespace {
+// Cuts a list whose unused room is worth a copy; the many small scans of a moving window
+// keep theirs.
+template <class List> void shrink_Large(List& list) {
+    constexpr std::size_t kWorthBytes = std::size_t(1) << 16;
+    if ((list.capacity() - list.size()) * sizeof(typename List::value_type) > kWorthBytes)
+        list.shrink_to_fit();
+}
+} // namespace
+
+void CLandscape::shrink_PatchLists() {
+    shrink_Large(m_PatchRecords);
+    shrink_Large(m_PatchList);
+    for (auto const& c : m_Classes)
+        shrink_Large(c->m_Patches);
+}
+
+void CLandscape::release_EdgeCells() {
+    for (auto const& p : m_PatchRecords)
+        p->EdgeCells.clear();
+    if (m_PatchStore)
+        m_PatchStore->release_EdgeCells();
+}
+
 void CLandscape::SortPatches() {
     std::stable_sort(m_PatchRecords.begin(), m_PatchRecords.end(),
                      [](std::shared_ptr<CPatch> const& a, std::shared_ptr<CPatch> const& b) {

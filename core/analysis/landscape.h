@@ -108,6 +108,8 @@ public:
     double m_TotalContrastBorder = 0.0;
     // Every patch's CIRCUM is set (by phase I), and the consolidation need not make it.
     bool m_CircumKnown = false;
+    // The scanner's records and edge cells; the records below share its ownership.
+    std::shared_ptr<CPatchStore> m_PatchStore;
     std::vector<std::shared_ptr<CPatch>> m_PatchRecords; // owns the patches; sorted by class
     CPatchList m_PatchList;                              // registration order
     CQTR_MedianCalculator<CPatchList> m_Median;
@@ -123,6 +125,13 @@ public:
 
     void reg_Class(int32_t idx, bool in_landscape);
     int32_t reg_Patch(std::shared_ptr<CPatch> patch);
+    // Room in every list for the given patches, about to be registered in this order.
+    void reserve_Patches(std::vector<CPatch*> const& patches);
+    // Lists grown while the patches were registered one by one cut to their size.
+    void shrink_PatchLists();
+    // Empties every patch's edge-cell list and frees the cells, which nothing after the
+    // consolidation reads: the output's rows and medians then have their room.
+    void release_EdgeCells();
     // Stable sort of the patch records by class, so that results are reproducible.
     void SortPatches();
     // Links the class descriptors: `table[idx]` gives the descriptor of a census index.

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -243,6 +246,297 @@ void CBoxScratch::ReleaseLargeBox() {
     masks = std::vector<Mask>();
     spans = std::vector<int64_t>();
     hull = CHullScratch();
+}
+
+CEdgeCellList::CEdgeCellList(CEdgeCellList const& other) {
+    *this = other;
+}
+
+CEdgeCellList& CEdgeCellList::operator=(CEdgeCellList const& other) {
+    if (this == &other)
+        return *this;
+    if (!other.owns()) {
+        release();
+        m_Words = other.m_Words;
+        m_Size = other.m_Size;
+        m_Capacity = other.m_Capacity;
+        return *this;
+    }
+    CEdgeCellList copy;
+    copy.reserve_Own(other.m_Size);
+    std::memcpy(copy.m_Words, other.m_Words, 2 * sizeof(uint32_t) * other.m_Size);
+    copy.m_Size = other.m_Size;
+    *this = std::move(copy);
+    return *this;
+}
+
+CEdgeCellList::CEdgeCellList(CEdgeCellList&& other) noexcept
+    : m_Words(other.m_Words), m_Size(other.m_Size), m_Capacity(other.m_Capacity) {
+    other.m_Words = nullptr;
+    other.m_Size = other.m_Capacity = 0;
+}
+
+CEdgeCellList& CEdgeCellList::operator=(CEdgeCellList&& other) noexcept {
+    if (this != &other) {
+        release();
+        std::swap(m_Words, other.m_Words);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Capacity, other.m_Capacity);
+    }
+    return *this;
+}
+
+void CEdgeCellList::release() {
+    if (owns())
+        std::free(m_Words);
+    m_Words = nullptr;
+    m_Size = m_Capacity = 0;
+}
+
+void CEdgeCellList::set_View(Coordinates const* cells, std::size_t n) {
+    if (n >= kWholeView)
+        throw std::range_error("edge cell count out of range");
+    release();
+    // Never written through: a view's cells are only read.
+    m_Words = reinterpret_cast<uint32_t*>(const_cast<Coordinates*>(cells));
+    m_Size = static_cast<uint32_t>(n);
+    m_Capacity = n != 0 ? kWholeView : 0;
+}
+
+void CEdgeCellList::set_PackedView(uint32_t const* words, std::size_t n) {
+    if (n >= kWholeView)
+        throw std::range_error("edge cell count out of range");
+    release();
+    m_Words = const_cast<uint32_t*>(words);
+    m_Size = static_cast<uint32_t>(n);
+}
+
+Coordinates CEdgeCellList::operator[](std::size_t i) const {
+    if (m_Capacity == 0 && i != 0)
+        return unpack(static_cast<int32_t>(m_Words[0]), static_cast<int32_t>(m_Words[1]),
+                      m_Words[i + 1]);
+    return Coordinates{static_cast<int32_t>(m_Words[2 * i]),
+                       static_cast<int32_t>(m_Words[2 * i + 1])};
+}
+
+void CEdgeCellList::reserve_Own(std::size_t n) {
+    if (n >= kWholeView)
+        throw std::range_error("edge cell count out of range");
+    if (owns() && n <= m_Capacity)
+        return;
+    std::size_t const cap = std::max<std::size_t>(
+        {n, std::size_t(4),
+         std::min<std::size_t>(2 * std::size_t(owns() ? m_Capacity : 0), kWholeView - 1)});
+    auto* words = static_cast<uint32_t*>(std::malloc(cap * 2 * sizeof(uint32_t)));
+    if (!words)
+        throw std::bad_alloc();
+    std::size_t k = 0;
+    for (Coordinates const& c : *this) {
+        words[k++] = static_cast<uint32_t>(c.row);
+        words[k++] = static_cast<uint32_t>(c.col);
+    }
+    uint32_t const size = m_Size;
+    release();
+    m_Words = words;
+    m_Size = size;
+    m_Capacity = static_cast<uint32_t>(cap);
+}
+
+void CEdgeCellList::push_back(Coordinates cell) {
+    if (!owns() || m_Size == m_Capacity)
+        reserve_Own(std::size_t(m_Size) + 1);
+    m_Words[2 * std::size_t(m_Size)] = static_cast<uint32_t>(cell.row);
+    m_Words[2 * std::size_t(m_Size) + 1] = static_cast<uint32_t>(cell.col);
+    ++m_Size;
+}
+
+void CEdgeCellList::assign(Coordinates const* first, Coordinates const* last) {
+    CEdgeCellList own;
+    own.reserve_Own(static_cast<std::size_t>(last - first));
+    for (; first != last; ++first)
+        own.push_back(*first);
+    *this = std::move(own);
+}
+
+void CEdgeCellList::clear() {
+    if (owns())
+        m_Size = 0;
+    else
+        release();
+}
+
+CCoreAreaList::CCoreAreaList(CCoreAreaList const& other) {
+    for (double a : other)
+        push_back(a);
+}
+
+CCoreAreaList& CCoreAreaList::operator=(CCoreAreaList const& other) {
+    if (this != &other) {
+        CCoreAreaList copy(other);
+        std::swap(m_Slot, copy.m_Slot);
+    }
+    return *this;
+}
+
+void CCoreAreaList::push_back(double area) {
+    std::size_t const n = size();
+    if (n == 0) {
+        uint64_t bits;
+        std::memcpy(&bits, &area, sizeof bits);
+        if ((bits >> 48) != 0 && area > 0.0) {
+            m_Slot.single = area;
+            return;
+        }
+    }
+    Block* const old = is_Single() || n == 0 ? nullptr : m_Slot.block;
+    if (!old || n == old->capacity) {
+        std::size_t const cap = n < 2 ? 2 : 2 * n;
+        auto* block =
+            static_cast<Block*>(std::malloc(offsetof(Block, areas) + cap * sizeof(double)));
+        if (!block)
+            throw std::bad_alloc();
+        if ((reinterpret_cast<uintptr_t>(block) >> 48) != 0) {
+            std::free(block);
+            throw std::runtime_error("core area list out of the address range");
+        }
+        block->size = n;
+        block->capacity = cap;
+        std::copy(begin(), end(), block->areas);
+        clear();
+        m_Slot.block = block;
+    }
+    m_Slot.block->areas[m_Slot.block->size++] = area;
+}
+
+void CCoreAreaList::clear() {
+    if (!is_Single())
+        std::free(m_Slot.block);
+    m_Slot.block = nullptr;
+}
+
+namespace {
+// Records a block of the store holds; edge cells a block of cells holds.
+// The first blocks are small, for the many small scans of a moving window.
+constexpr std::size_t kPatchesPerBlock = 1024;
+constexpr std::size_t kWordsPerBlock = std::size_t(1) << 17;
+constexpr std::size_t kFirstPatches = 16;
+constexpr std::size_t kFirstWords = 256;
+} // namespace
+
+CPatchStore::~CPatchStore() {
+    clear();
+}
+
+CPatchStore::CPatchStore(CPatchStore&& other) noexcept
+    : m_PatchBlocks(std::move(other.m_PatchBlocks)), m_CellBlocks(std::move(other.m_CellBlocks)),
+      m_WordsFree(other.m_WordsFree), m_WordsLeft(other.m_WordsLeft),
+      m_BlockWords(other.m_BlockWords), m_PatchCount(other.m_PatchCount) {
+    other.forget();
+}
+
+void CPatchStore::forget() noexcept {
+    m_PatchBlocks.clear();
+    m_CellBlocks.clear();
+    m_WordsFree = nullptr;
+    m_WordsLeft = 0;
+    m_BlockWords = 0;
+    m_PatchCount = 0;
+}
+
+void CPatchStore::clear() {
+    for (PatchBlock& b : m_PatchBlocks) {
+        for (std::size_t i = 0; i < b.used; ++i)
+            b.patches[i].~CPatch();
+        ::operator delete(b.patches);
+    }
+    m_PatchBlocks.clear();
+    release_EdgeCells();
+    m_PatchCount = 0;
+}
+
+CPatch* CPatchStore::make_Patch(int32_t cls, int32_t id, int32_t row, int32_t col) {
+    if (m_PatchBlocks.empty() || m_PatchBlocks.back().used == m_PatchBlocks.back().capacity) {
+        std::size_t const n = m_PatchBlocks.empty()
+                                  ? kFirstPatches
+                                  : std::min(kPatchesPerBlock, 2 * m_PatchBlocks.back().capacity);
+        if (m_PatchBlocks.size() == m_PatchBlocks.capacity())
+            m_PatchBlocks.reserve(2 * m_PatchBlocks.size() + 8);
+        auto* block = static_cast<CPatch*>(::operator new(n * sizeof(CPatch)));
+        m_PatchBlocks.push_back(PatchBlock{block, 0, n});
+    }
+    PatchBlock& b = m_PatchBlocks.back();
+    CPatch* p = new (b.patches + b.used) CPatch(cls, id, row, col);
+    ++b.used;
+    ++m_PatchCount;
+    return p;
+}
+
+uint32_t* CPatchStore::take_Words(std::size_t n) {
+    if (n <= m_WordsLeft) {
+        uint32_t* at = m_WordsFree;
+        m_WordsFree += n;
+        m_WordsLeft -= n;
+        return at;
+    }
+    // A list longer than a quarter block gets a block of its own, and the current block
+    // keeps its room for the lists after it.
+    std::size_t const block =
+        m_BlockWords == 0 ? kFirstWords : std::min(kWordsPerBlock, 2 * m_BlockWords);
+    bool const own = n > block / 4;
+    std::size_t const size = own ? n : block;
+    if (m_CellBlocks.size() == m_CellBlocks.capacity())
+        m_CellBlocks.reserve(2 * m_CellBlocks.size() + 8);
+    auto* at = static_cast<uint32_t*>(std::malloc(size * sizeof(uint32_t)));
+    if (!at)
+        throw std::bad_alloc();
+    m_CellBlocks.push_back(at);
+    if (!own) {
+        m_WordsFree = at + n;
+        m_WordsLeft = size - n;
+        m_BlockWords = size;
+    }
+    return at;
+}
+
+void CPatchStore::keep_EdgeCells(CEdgeCellList& list, Coordinates const* cells, std::size_t n) {
+    if (n == 0) {
+        list.clear();
+        return;
+    }
+    bool packed = true;
+    for (std::size_t i = 1; i < n && packed; ++i)
+        packed = CEdgeCellList::packs(cells[0], cells[i]);
+    if (!packed) {
+        uint32_t* at = take_Words(2 * n);
+        std::memcpy(at, cells, n * sizeof(Coordinates));
+        list.set_View(reinterpret_cast<Coordinates const*>(at), n);
+        return;
+    }
+    uint32_t* at = take_Words(n + 1);
+    at[0] = static_cast<uint32_t>(cells[0].row);
+    at[1] = static_cast<uint32_t>(cells[0].col);
+    for (std::size_t i = 1; i < n; ++i)
+        at[i + 1] = CEdgeCellList::pack(cells[0], cells[i]);
+    list.set_PackedView(at, n);
+}
+
+void CPatchStore::release_EdgeCells() {
+    for (uint32_t* words : m_CellBlocks)
+        std::free(words);
+    m_CellBlocks = std::vector<uint32_t*>();
+    m_WordsFree = nullptr;
+    m_WordsLeft = 0;
+    m_BlockWords = 0;
+}
+
+void CPatchStore::join(CPatchStore&& other) {
+    if (&other == this)
+        return;
+    m_PatchBlocks.insert(m_PatchBlocks.end(), other.m_PatchBlocks.begin(),
+                         other.m_PatchBlocks.end());
+    m_CellBlocks.insert(m_CellBlocks.end(), other.m_CellBlocks.begin(), other.m_CellBlocks.end());
+    m_PatchCount += other.m_PatchCount;
+    other.forget();
 }
 
 CPatch::CPatch(int32_t cls, int32_t id, int32_t row, int32_t col)

@@ -3,7 +3,11 @@
 #include "core/analysis/analysis_inputs.h"
 #include "core/analysis/point_stack.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -112,6 +116,187 @@ private:
     float m_Val;
 };
 
+// A patch's edge cells: a view on cells kept for the whole scan (the scanner's pooled
+// array), or cells of the list's own once something is added to it (records made by hand).
+// The pool holds most lists packed: the first cell whole, then each cell in one 32-bit
+// word as its offset from the first (a row below it, a column within 32,767 of it).
+class CEdgeCellList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Coordinates;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Coordinates const*;
+        using reference = Coordinates const&;
+
+        reference operator*() const { return m_Cell; }
+        pointer operator->() const { return &m_Cell; }
+        const_iterator& operator++() {
+            if (--m_Left != 0) {
+                if (m_Packed) {
+                    m_Cell = unpack(m_Row0, m_Col0, *m_At);
+                    ++m_At;
+                } else {
+                    m_Cell =
+                        Coordinates{static_cast<int32_t>(m_At[0]), static_cast<int32_t>(m_At[1])};
+                    m_At += 2;
+                }
+            }
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const_iterator const& other) const { return m_Left == other.m_Left; }
+        bool operator!=(const_iterator const& other) const { return m_Left != other.m_Left; }
+
+    private:
+        friend class CEdgeCellList;
+        uint32_t const* m_At = nullptr; // the word of the next cell
+        std::size_t m_Left = 0;         // cells from the current one to the end
+        int32_t m_Row0 = 0, m_Col0 = 0;
+        bool m_Packed = false;
+        Coordinates m_Cell{0, 0};
+    };
+    using iterator = const_iterator;
+    using value_type = Coordinates;
+
+    CEdgeCellList() = default;
+    ~CEdgeCellList() { release(); }
+    CEdgeCellList(CEdgeCellList const& other);
+    CEdgeCellList& operator=(CEdgeCellList const& other);
+    CEdgeCellList(CEdgeCellList&& other) noexcept;
+    CEdgeCellList& operator=(CEdgeCellList&& other) noexcept;
+
+    // Views `n` whole cells that outlive the list.
+    void set_View(Coordinates const* cells, std::size_t n);
+    // Views `n` cells packed in `words` (the first cell whole, then one word a cell).
+    void set_PackedView(uint32_t const* words, std::size_t n);
+    void push_back(Coordinates cell);
+    // Cells of its own, copied from the range.
+    void assign(Coordinates const* first, Coordinates const* last);
+    void clear();
+
+    const_iterator begin() const {
+        const_iterator it;
+        if (m_Size == 0)
+            return it;
+        it.m_Left = m_Size;
+        it.m_Packed = m_Capacity == 0;
+        it.m_Row0 = static_cast<int32_t>(m_Words[0]);
+        it.m_Col0 = static_cast<int32_t>(m_Words[1]);
+        it.m_Cell = Coordinates{it.m_Row0, it.m_Col0};
+        it.m_At = m_Words + 2;
+        return it;
+    }
+    const_iterator end() const { return const_iterator(); }
+    std::size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    Coordinates operator[](std::size_t i) const;
+    Coordinates front() const { return (*this)[0]; }
+    Coordinates back() const { return (*this)[m_Size - 1]; }
+
+    // Whether `cell` can follow `first` in the packed form, and its word there.
+    static bool packs(Coordinates first, Coordinates cell) {
+        int64_t const dr = static_cast<int64_t>(cell.row) - first.row;
+        int64_t const dc = static_cast<int64_t>(cell.col) - first.col;
+        return dr >= 0 && dr <= 0xFFFF && dc >= -0x8000 && dc <= 0x7FFF;
+    }
+    static uint32_t pack(Coordinates first, Coordinates cell) {
+        return static_cast<uint32_t>(cell.row - first.row) |
+               (static_cast<uint32_t>(cell.col - first.col + 0x8000) << 16);
+    }
+    static Coordinates unpack(int32_t row0, int32_t col0, uint32_t word) {
+        return Coordinates{row0 + static_cast<int32_t>(word & 0xFFFFu),
+                           col0 + static_cast<int32_t>(word >> 16) - 0x8000};
+    }
+
+private:
+    // Capacity of a view of whole cells; a packed view has 0.
+    static constexpr uint32_t kWholeView = 0xFFFFFFFFu;
+    bool owns() const { return m_Capacity != 0 && m_Capacity != kWholeView; }
+    void release();
+    void reserve_Own(std::size_t n);
+
+    uint32_t* m_Words = nullptr; // whole cells (row, column), or packed
+    uint32_t m_Size = 0;
+    uint32_t m_Capacity = 0; // cells of the list's own; 0 or kWholeView for a view
+};
+
+// A count of a patch's cell sides, kept in 32 bits (a patch has at most four sides a cell)
+// and read as the double the sums take.
+class CSideCount {
+public:
+    CSideCount() = default;
+    CSideCount(double v) : m_Count(static_cast<uint32_t>(v)) {}
+    CSideCount& operator=(double v) {
+        m_Count = static_cast<uint32_t>(v);
+        return *this;
+    }
+    operator double() const { return static_cast<double>(m_Count); }
+
+private:
+    uint32_t m_Count = 0;
+};
+
+// The sizes of a patch's core areas in eight bytes: nothing while there is none, as for
+// most patches; a single positive area in place; more behind a pointer. A positive normal
+// double has some of its top 16 bits set and a user-space pointer none, which tells the two
+// apart.
+class CCoreAreaList {
+public:
+    CCoreAreaList() = default;
+    ~CCoreAreaList() { clear(); }
+    CCoreAreaList(CCoreAreaList const& other);
+    CCoreAreaList& operator=(CCoreAreaList const& other);
+    CCoreAreaList(CCoreAreaList&& other) noexcept : m_Slot(other.m_Slot) {
+        other.m_Slot.block = nullptr;
+    }
+    CCoreAreaList& operator=(CCoreAreaList&& other) noexcept {
+        std::swap(m_Slot, other.m_Slot);
+        return *this;
+    }
+
+    void push_back(double area);
+    void clear();
+    std::size_t size() const { return is_Single() ? 1 : m_Slot.block ? m_Slot.block->size : 0; }
+    bool empty() const { return size() == 0; }
+    double const* begin() const {
+        return is_Single() ? &m_Slot.single : m_Slot.block ? m_Slot.block->areas : nullptr;
+    }
+    double const* end() const { return begin() + size(); }
+    double operator[](std::size_t i) const { return begin()[i]; }
+    using value_type = double;
+    using const_iterator = double const*;
+    using iterator = const_iterator;
+    friend bool operator==(CCoreAreaList const& a, std::vector<double> const& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(CCoreAreaList const& a, CCoreAreaList const& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    struct Block {
+        std::size_t size;
+        std::size_t capacity;
+        double areas[1];
+    };
+    union Slot {
+        Block* block;
+        double single;
+    };
+    bool is_Single() const {
+        uint64_t bits;
+        std::memcpy(&bits, &m_Slot, sizeof bits);
+        return (bits >> 48) != 0;
+    }
+    Slot m_Slot{nullptr};
+};
+
 class CPatch;
 
 // Buffers of the circumscribing circle: the outer extremes of every row of edge cells and
@@ -147,9 +332,10 @@ struct CBoxScratch {
     void ReleaseLargeBox();
 };
 
+// Patches are never deleted through this base: no virtual table in every record.
 class IPatch {
-public:
-    virtual ~IPatch() = default;
+protected:
+    ~IPatch() = default;
 };
 
 // One patch: identity, bounding box, the counters of the fill and the patch measures.
@@ -167,8 +353,8 @@ public:
     int32_t MaxY;
     double CellCount = 0.0;
     double CORE = 0.0;
-    std::vector<double> CoreAreas;      // cells of each core area, in the order found
-    std::vector<Coordinates> EdgeCells; // fill order; the seed first
+    CCoreAreaList CoreAreas; // cells of each core area, in the order found
+    CEdgeCellList EdgeCells; // fill order; the seed first
     CPatchDeviates Deviates;
     int64_t PerimeterSurfaceCount = 0;
     double SHAPE = 0.0;
@@ -181,12 +367,12 @@ public:
     double SIMI = 0.0;
     double CONTIG = 0.0; // the running contiguity sum during the fill
     double CIRCUM = 0.0;
-    double intLikeAdj = 0.0;
-    double intTrueAdj = 0.0;
-    double intBackAdj = 0.0;
-    double extLikeAdj = 0.0;
-    double extTrueAdj = 0.0;
-    double extBackAdj = 0.0;
+    CSideCount intLikeAdj;
+    CSideCount intTrueAdj;
+    CSideCount intBackAdj;
+    CSideCount extLikeAdj;
+    CSideCount extTrueAdj;
+    CSideCount extBackAdj;
 
     void register_Cell(int32_t row, int32_t col, bool edge);
     int32_t get_ClassID() const { return m_Class; }
@@ -212,6 +398,49 @@ public:
                      CBoxScratch* scratch = nullptr);
     // Sets CIRCUM from the circle around the edge cells.
     void ComputeCIRCUM(CHullScratch* scratch = nullptr);
+};
+
+// Storage of the patch records and edge cells of one scan, in large blocks: no allocation
+// per patch, and everything freed at once with the landscape. Not thread-safe: each
+// worker of a scan fills a store of its own, joined afterwards.
+class CPatchStore {
+public:
+    CPatchStore() = default;
+    ~CPatchStore();
+    CPatchStore(CPatchStore const&) = delete;
+    CPatchStore& operator=(CPatchStore const&) = delete;
+    CPatchStore(CPatchStore&& other) noexcept;
+    CPatchStore& operator=(CPatchStore&& other) = delete;
+
+    // A new record, kept until the store goes.
+    CPatch* make_Patch(int32_t cls, int32_t id, int32_t row, int32_t col);
+    // Keeps a copy of the cells until the store goes, packed where they allow it, and
+    // sets `list` to view it.
+    void keep_EdgeCells(CEdgeCellList& list, Coordinates const* cells, std::size_t n);
+    // Frees every edge cell kept; the views on them must be cleared first.
+    void release_EdgeCells();
+    // Takes over the blocks of `other`, which is left empty; nothing is copied.
+    void join(CPatchStore&& other);
+    std::size_t get_PatchCount() const { return m_PatchCount; }
+
+private:
+    struct PatchBlock {
+        CPatch* patches;
+        std::size_t used;
+        std::size_t capacity;
+    };
+    void clear();
+    // Drops every block without freeing it: another store has taken them.
+    void forget() noexcept;
+
+    std::vector<PatchBlock> m_PatchBlocks;
+    uint32_t* take_Words(std::size_t n);
+
+    std::vector<uint32_t*> m_CellBlocks;
+    uint32_t* m_WordsFree = nullptr; // room left in the last block of cells
+    std::size_t m_WordsLeft = 0;
+    std::size_t m_BlockWords = 0; // words of the last block of lists
+    std::size_t m_PatchCount = 0;
 };
 
 // The smallest box holding the boxes of the given patches (at least one).

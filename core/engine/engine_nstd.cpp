@@ -95,6 +95,7 @@ int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     landscape->Prepare(layer);
     landscape->Consolidate(layer, get_RunID());
     result_set->reg_AdjMatrix(landscape->gen_AdjMatrix(source, get_RunID()));
+    landscape->release_EdgeCells();
     bool const patch = Patch_ON();
     bool const cls = Class_ON();
     bool const land = Lands_ON();

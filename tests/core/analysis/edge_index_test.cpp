@@ -41,7 +41,7 @@ std::vector<std::unique_ptr<CPatch>> random_patches(std::size_t count, std::size
         for (std::size_t k = 0; k < cells; ++k)
             if (!drop[i][k])
                 kept.push_back(out[i]->EdgeCells[k]);
-        out[i]->EdgeCells.swap(kept);
+        out[i]->EdgeCells.assign(kept.data(), kept.data() + kept.size());
     }
     return out;
 }

@@ -36,9 +36,10 @@ inline void expect_same_patch(CPatch const& a, CPatch const& b) {
     EXPECT_EQ(b.MaxY, a.MaxY);
     EXPECT_EQ(b.PerimeterSurfaceCount, a.PerimeterSurfaceCount);
     for (auto field :
-         {&CPatch::CellCount, &CPatch::SHAPE, &CPatch::FRAC, &CPatch::PARA, &CPatch::CONTIG,
-          &CPatch::intLikeAdj, &CPatch::intTrueAdj, &CPatch::intBackAdj, &CPatch::extLikeAdj,
-          &CPatch::extTrueAdj, &CPatch::extBackAdj})
+         {&CPatch::CellCount, &CPatch::SHAPE, &CPatch::FRAC, &CPatch::PARA, &CPatch::CONTIG})
+        EXPECT_EQ(bits_of(b.*field), bits_of(a.*field));
+    for (auto field : {&CPatch::intLikeAdj, &CPatch::intTrueAdj, &CPatch::intBackAdj,
+                       &CPatch::extLikeAdj, &CPatch::extTrueAdj, &CPatch::extBackAdj})
         EXPECT_EQ(bits_of(b.*field), bits_of(a.*field));
     ASSERT_EQ(b.EdgeCells.size(), a.EdgeCells.size());
     for (std::size_t k = 0; k < a.EdgeCells.size(); ++k) {
