@@ -328,6 +328,21 @@ std::wstring export_Of(IResultsetSTD& rs) {
     return patch.str() + L"|" + cls.str() + L"|" + land.str();
 }
 
+// Classes, patches, metrics and every value of `got` as `want` answers them, for the
+// classes that fill_Mixed and fill_Blocks write.
+void expect_SameLookups(IResultsetSTD& got, IResultsetSTD& want) {
+    ASSERT_EQ(got.get_Classes(), want.get_Classes());
+    for (int cls : {7, 3, 9, -1}) {
+        ASSERT_EQ(got.get_Patches(cls), want.get_Patches(cls)) << cls;
+        for (int patch : want.get_Patches(cls)) {
+            ASSERT_EQ(got.get_Metrics(cls, patch), want.get_Metrics(cls, patch));
+            for (int metric : want.get_Metrics(cls, patch))
+                ASSERT_EQ(got.get_Result(cls, patch, metric), want.get_Result(cls, patch, metric))
+                    << cls << "/" << patch << "/" << metric;
+        }
+    }
+}
+
 // Descriptors open in this process.
 std::size_t open_Files() {
     std::size_t n = 0;
@@ -352,17 +367,7 @@ TEST(ResultsetSTD, SpilledSetsAnswerAndExportAsSetsInMemory) {
         fill_Mixed(rs);
         EXPECT_EQ(open_Files(), files + 1) << "the set did not spill";
         EXPECT_TRUE(export_Of(rs) == want);
-        ASSERT_EQ(rs.get_Classes(), memory.get_Classes());
-        for (int cls : {7, 3, 9, -1}) {
-            ASSERT_EQ(rs.get_Patches(cls), memory.get_Patches(cls)) << cls;
-            for (int patch : memory.get_Patches(cls)) {
-                ASSERT_EQ(rs.get_Metrics(cls, patch), memory.get_Metrics(cls, patch));
-                for (int metric : memory.get_Metrics(cls, patch))
-                    ASSERT_EQ(rs.get_Result(cls, patch, metric),
-                              memory.get_Result(cls, patch, metric))
-                        << cls << "/" << patch << "/" << metric;
-            }
-        }
+        expect_SameLookups(rs, memory);
         // Exporting reads the file and changes nothing.
         EXPECT_TRUE(export_Of(rs) == want);
     }
@@ -447,17 +452,7 @@ TEST(ResultsetSTD, RowsInBlocksAreTheRowsAddedValueByValue) {
         EXPECT_TRUE(export_Of(bulk) == export_Of(one));
         for (int level : {2, 3, 4})
             EXPECT_EQ(bulk.has_Level(level), one.has_Level(level)) << level;
-        ASSERT_EQ(bulk.get_Classes(), one.get_Classes());
-        for (int cls : {7, 3, 9, -1}) {
-            ASSERT_EQ(bulk.get_Patches(cls), one.get_Patches(cls)) << cls;
-            for (int patch : one.get_Patches(cls)) {
-                ASSERT_EQ(bulk.get_Metrics(cls, patch), one.get_Metrics(cls, patch));
-                for (int metric : one.get_Metrics(cls, patch))
-                    ASSERT_EQ(bulk.get_Result(cls, patch, metric),
-                              one.get_Result(cls, patch, metric))
-                        << cls << "/" << patch << "/" << metric;
-            }
-        }
+        expect_SameLookups(bulk, one);
         // Values added after the blocks land in their rows.
         EXPECT_EQ(bulk.get_Result(3, 6004, 10030), L"      1.2500");
         EXPECT_EQ(bulk.get_Result(7, 2, 10084), L"N/A");
