@@ -4,6 +4,7 @@
 #include "core/analysis/point_stack.h"
 #include "core/services/parallel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -345,50 +346,72 @@ void CClass::Consolidate(CGridView const& layer) {
 }
 
 void CClass::CountAdjacency(CGridView const& layer) {
-    auto count = [&](std::size_t begin, std::size_t end, std::vector<CAdj>& adjacency) {
+    // Sides that count nothing (the class itself, background) flagged once by census index;
+    // an index past the table is no background.
+    std::size_t const known = m_ClassInfo ? m_ClassInfo->background.size() : 0;
+    std::size_t const own = m_ClassIDX >= 0 ? static_cast<std::size_t>(m_ClassIDX) + 1 : 0;
+    std::size_t const width = std::max(known, own);
+    std::vector<unsigned char> skip(width, 0);
+    for (std::size_t k = 0; k < known; ++k)
+        skip[k] = m_ClassInfo->background[k] != 0;
+    if (m_ClassIDX >= 0)
+        skip[static_cast<std::size_t>(m_ClassIDX)] = 1;
+    std::ptrdiff_t const cols = layer.cols;
+    // Inside and outside counts of every census index, side by side.
+    auto count = [&](std::size_t begin, std::size_t end, std::vector<int64_t>& counts) {
+        if (counts.size() < 2 * width)
+            counts.resize(2 * width, 0);
+        auto side = [&](int32_t v) {
+            std::size_t const k = static_cast<std::size_t>(v < 0 ? -static_cast<int64_t>(v) : v);
+            if (k < width) {
+                if (skip[k])
+                    return;
+            } else if (2 * k + 1 >= counts.size()) {
+                counts.resize(2 * k + 2, 0);
+            }
+            ++counts[2 * k + (v < 0 ? 1 : 0)];
+        };
         for (std::size_t j = begin; j < end; ++j) {
             for (Coordinates const& e : m_Patches[j]->EdgeCells) {
+                if (e.row > 0 && e.row < layer.rows - 1 && e.col > 0 && e.col < cols - 1) {
+                    int32_t const* at = layer.cells + e.row * cols + e.col;
+                    side(at[-cols]);
+                    side(at[1]);
+                    side(at[cols]);
+                    side(at[-1]);
+                    continue;
+                }
                 for (int i = 0; i < 4; ++i) {
-                    int32_t r = e.row + neighborRow[i];
-                    int32_t c = e.col + neighborCol[i];
-                    if (!layer.is_WithinBorders(r, c))
-                        continue;
-                    int32_t v = layer.get_Cell(r, c);
-                    int64_t k = std::llabs(static_cast<long long>(v));
-                    if (k == m_ClassIDX || (m_ClassInfo && m_ClassInfo->is_Background(v)))
-                        continue;
-                    if (k >= static_cast<int64_t>(adjacency.size()))
-                        adjacency.resize(static_cast<std::size_t>(k) + 1);
-                    CAdj& a = adjacency[static_cast<std::size_t>(k)];
-                    if (v >= 0)
-                        ++a.m_IntAdj;
-                    else
-                        ++a.m_ExtAdj;
+                    int32_t const r = e.row + neighborRow[i];
+                    int32_t const c = e.col + neighborCol[i];
+                    if (layer.is_WithinBorders(r, c))
+                        side(layer.get_Cell(r, c));
                 }
             }
         }
     };
-    std::vector<CAdj>& total = m_Sums.m_Adjacency;
     std::size_t const n = m_Patches.size();
     unsigned const threads = n < kPatchesForThreads ? 1u : get_ThreadCount();
-    if (threads <= 1) {
-        count(0, n, total);
-        return;
-    }
-    // Whole counts: their sums do not depend on the order the chunks finish in.
-    std::vector<std::vector<CAdj>> counts(threads);
-    parallel_for(n, kAdjacencyChunk, threads,
-                 [&](std::size_t begin, std::size_t end, unsigned worker) {
-                     count(begin, end, counts[worker]);
-                 });
-    for (std::vector<CAdj> const& part : counts) {
-        if (part.size() > total.size())
-            total.resize(part.size());
-        for (std::size_t k = 0; k < part.size(); ++k) {
-            total[k].m_IntAdj += part[k].m_IntAdj;
-            total[k].m_ExtAdj += part[k].m_ExtAdj;
+    std::vector<std::vector<int64_t>> counts(threads);
+    if (threads <= 1)
+        count(0, n, counts[0]);
+    else
+        // Whole counts: their sums do not depend on the order the chunks finish in.
+        parallel_for(n, kAdjacencyChunk, threads,
+                     [&](std::size_t begin, std::size_t end, unsigned worker) {
+                         count(begin, end, counts[worker]);
+                     });
+    std::vector<CAdj>& total = m_Sums.m_Adjacency;
+    for (std::vector<int64_t> const& part : counts)
+        for (std::size_t k = 0; 2 * k < part.size(); ++k) {
+            if (part[2 * k] == 0 && part[2 * k + 1] == 0)
+                continue;
+            // The list reaches the last index counted.
+            if (k >= total.size())
+                total.resize(k + 1);
+            total[k].m_IntAdj += part[2 * k];
+            total[k].m_ExtAdj += part[2 * k + 1];
         }
-    }
 }
 
 void CClass::ComputeCIRCUM() {

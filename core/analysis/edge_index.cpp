@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace qtr {
@@ -17,6 +18,8 @@ constexpr int kMaxDepth = 60;
 constexpr std::size_t kParallelBuild = std::size_t(1) << 16;
 // Leaves gathered for one patch, beyond which its cells search the whole tree each.
 constexpr std::size_t kPatchLeaves = 24;
+// Widest digit of the curve sort.
+constexpr int kMaxDigitBits = 14;
 } // namespace
 
 CEdgeIndex::CEdgeIndex(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
@@ -47,12 +50,9 @@ void CEdgeIndex::assign(std::vector<CPatch*> const& patches, std::size_t first, 
                      }
                  });
     m_Nodes.reserve(2 * (m_Points.size() / (kLeafSize / 2) + 1));
-    if (parallel) {
-        build_parallel(threads);
-    } else {
-        sort_along_curve();
-        build_sorted(0, static_cast<int32_t>(m_Points.size()), 0);
-    }
+    unsigned const used = parallel ? threads : 1;
+    sort_along_curve(used);
+    build_tree(used);
 }
 
 namespace {
@@ -71,76 +71,220 @@ int bit_width(uint64_t v) {
 // Orders the points along a Z curve by a radix sort, so that the halves of every range
 // are near each other and the tree needs no partial sorts. The keys are formed again in
 // every pass rather than held, which keeps the sort's memory to one copy of the points.
-void CEdgeIndex::sort_along_curve() {
-    int32_t rmin = m_Points.front().row, cmin = m_Points.front().col;
-    int32_t rmax = rmin, cmax = cmin;
-    for (Point const& p : m_Points) {
-        rmin = std::min(rmin, p.row);
-        rmax = std::max(rmax, p.row);
-        cmin = std::min(cmin, p.col);
-        cmax = std::max(cmax, p.col);
-    }
-    m_KeyRow0 = rmin;
-    m_KeyCol0 = cmin;
-    int const key_bits =
-        2 * bit_width(static_cast<uint64_t>(
-                std::max(static_cast<int64_t>(rmax) - rmin, static_cast<int64_t>(cmax) - cmin)));
-    constexpr int kBits = 11;
-    constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
-    std::vector<std::size_t> count(std::size_t(1) << kBits);
-    std::vector<Point> other;
-    for (int shift = 0; shift < key_bits; shift += kBits) {
-        other.resize(m_Points.size());
-        std::fill(count.begin(), count.end(), 0);
-        for (Point const& p : m_Points)
-            ++count[(key_of(p) >> shift) & kMask];
-        std::size_t sum = 0;
-        for (std::size_t& c : count) {
-            std::size_t const here = c;
-            c = sum;
-            sum += here;
+// Each thread counts and moves its own block, so the sort is stable on any number.
+void CEdgeIndex::sort_along_curve(unsigned threads) {
+    std::size_t const n = m_Points.size();
+    std::size_t const block = (n + threads - 1) / threads;
+    // The points' extent, each thread over its block.
+    struct Extent {
+        int32_t rmin, rmax, cmin, cmax;
+    };
+    std::vector<Extent> extents(threads, Extent{m_Points.front().row, m_Points.front().row,
+                                                m_Points.front().col, m_Points.front().col});
+    parallel_for(threads, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t t = b; t < e; ++t) {
+            Extent x = extents[t];
+            for (std::size_t i = t * block, end = std::min(n, i + block); i < end; ++i) {
+                Point const& p = m_Points[i];
+                x.rmin = std::min(x.rmin, p.row);
+                x.rmax = std::max(x.rmax, p.row);
+                x.cmin = std::min(x.cmin, p.col);
+                x.cmax = std::max(x.cmax, p.col);
+            }
+            extents[t] = x;
         }
-        for (Point const& p : m_Points)
-            other[count[(key_of(p) >> shift) & kMask]++] = p;
-        m_Points.swap(other);
+    });
+    Extent box = extents.front();
+    for (Extent const& x : extents) {
+        box.rmin = std::min(box.rmin, x.rmin);
+        box.rmax = std::max(box.rmax, x.rmax);
+        box.cmin = std::min(box.cmin, x.cmin);
+        box.cmax = std::max(box.cmax, x.cmax);
     }
+    m_KeyRow0 = box.rmin;
+    m_KeyCol0 = box.cmin;
+    int const key_bits =
+        2 * bit_width(static_cast<uint64_t>(std::max(static_cast<int64_t>(box.rmax) - box.rmin,
+                                                     static_cast<int64_t>(box.cmax) - box.cmin)));
+    if (key_bits == 0)
+        return;
+    // As few passes as the widest digit allows, the digits evened out: each pass reads and
+    // writes every point.
+    int const passes = (key_bits + kMaxDigitBits - 1) / kMaxDigitBits;
+    int const bits = (key_bits + passes - 1) / passes;
+    std::size_t const buckets = std::size_t(1) << bits;
+    uint64_t const mask = buckets - 1;
+    std::vector<std::size_t> count(buckets * threads);
+    // Left uninitialised: the threads that scatter into it touch its pages first.
+    std::unique_ptr<Point[]> buffer(new Point[n]);
+    Point* from = m_Points.data();
+    Point* to = buffer.get();
+    // The block of one thread, with what it reads in locals: its counts' stores could
+    // otherwise be any of them.
+    auto pass = [&](int shift, bool scatter) {
+        parallel_for(threads, 1, threads,
+                     [&, shift, scatter](std::size_t b, std::size_t e, unsigned) {
+                         Point const* const src = from;
+                         Point* const dst = to;
+                         uint64_t const m = mask;
+                         std::size_t const len = block, total = n, width = buckets;
+                         for (std::size_t t = b; t < e; ++t) {
+                             std::size_t* const c = count.data() + t * width;
+                             std::size_t const end = std::min(total, (t + 1) * len);
+                             if (scatter)
+                                 for (std::size_t i = t * len; i < end; ++i)
+                                     dst[c[(key_of(src[i]) >> shift) & m]++] = src[i];
+                             else
+                                 for (std::size_t i = t * len; i < end; ++i)
+                                     ++c[(key_of(src[i]) >> shift) & m];
+                         }
+                     });
+    };
+    for (int shift = 0; shift < key_bits; shift += bits) {
+        std::fill(count.begin(), count.end(), 0);
+        pass(shift, false);
+        // Bucket by bucket, the blocks in order.
+        std::size_t sum = 0;
+        for (std::size_t d = 0; d < buckets; ++d)
+            for (unsigned t = 0; t < threads; ++t) {
+                std::size_t& c = count[t * buckets + d];
+                std::size_t const here = c;
+                c = sum;
+                sum += here;
+            }
+        pass(shift, true);
+        std::swap(from, to);
+    }
+    if (from != m_Points.data())
+        parallel_for(threads, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+            for (std::size_t t = b; t < e; ++t)
+                std::copy(from + std::min(n, t * block), from + std::min(n, (t + 1) * block),
+                          m_Points.data() + std::min(n, t * block));
+        });
+}
+
+inline int32_t CEdgeIndex::split_point(int32_t begin, int32_t end, int depth) const {
+    uint64_t const lo = key_of(m_Points[static_cast<std::size_t>(begin)]);
+    uint64_t const hi = key_of(m_Points[static_cast<std::size_t>(end - 1)]);
+    // Equal keys (one cell listed twice) cannot be split.
+    if (end - begin <= kLeafSize || depth >= kMaxDepth || lo == hi)
+        return -1;
+    int bit = 63;
+    while (((lo ^ hi) >> bit) == 0)
+        --bit;
+    auto const first = m_Points.begin() + begin;
+    return begin +
+           static_cast<int32_t>(
+               std::partition_point(first, m_Points.begin() + end,
+                                    [&](Point const& p) { return ((key_of(p) >> bit) & 1) == 0; }) -
+               first);
 }
 
 // The tree over points in curve order (distinct keys), each range split where the highest
 // bit in which its keys differ turns to 1, so that the halves are quadrants or halves of
 // one; boxes come from the children.
-int32_t CEdgeIndex::build_sorted(int32_t begin, int32_t end, int depth) {
-    int32_t const idx = static_cast<int32_t>(m_Nodes.size());
-    uint64_t const lo = key_of(m_Points[static_cast<std::size_t>(begin)]);
-    uint64_t const hi = key_of(m_Points[static_cast<std::size_t>(end - 1)]);
-    // Equal keys (one cell listed twice) cannot be split.
-    if (end - begin <= kLeafSize || depth >= kMaxDepth || lo == hi) {
-        m_Nodes.push_back(make_node(begin, end));
+int32_t CEdgeIndex::build_sorted(std::vector<Node>& nodes, int32_t begin, int32_t end,
+                                 int depth) const {
+    int32_t const idx = static_cast<int32_t>(nodes.size());
+    int32_t const mid = split_point(begin, end, depth);
+    if (mid < 0) {
+        nodes.push_back(make_node(begin, end));
         return idx;
     }
-    m_Nodes.emplace_back();
-    int bit = 63;
-    while (((lo ^ hi) >> bit) == 0)
-        --bit;
-    auto const first = m_Points.begin() + begin;
-    int32_t const mid =
-        begin + static_cast<int32_t>(std::partition_point(first, m_Points.begin() + end,
-                                                          [&](Point const& p) {
-                                                              return ((key_of(p) >> bit) & 1) == 0;
-                                                          }) -
-                                     first);
-    int32_t const left = build_sorted(begin, mid, depth + 1);
-    int32_t const right = build_sorted(mid, end, depth + 1);
-    Node const& l = m_Nodes[static_cast<std::size_t>(left)];
-    Node const& r = m_Nodes[static_cast<std::size_t>(right)];
-    Node& node = m_Nodes[static_cast<std::size_t>(idx)];
-    node = l;
+    nodes.emplace_back();
+    int32_t const left = build_sorted(nodes, begin, mid, depth + 1);
+    int32_t const right = build_sorted(nodes, mid, end, depth + 1);
+    Node const& l = nodes[static_cast<std::size_t>(left)];
+    Node const& r = nodes[static_cast<std::size_t>(right)];
+    Node node = l;
     widen(node, r.rmin, r.rmax, r.cmin, r.cmax, r.label_min, r.label_max);
     node.begin = begin;
     node.end = end;
     node.left = left;
     node.right = right;
+    nodes[static_cast<std::size_t>(idx)] = node;
     return idx;
+}
+
+void CEdgeIndex::build_tree(unsigned threads) {
+    // The top levels on this thread down to ranges of about an eighth of a thread's share,
+    // then the subtrees below them on the pool, each into its own nodes.
+    int32_t const n = static_cast<int32_t>(m_Points.size());
+    int32_t const grain = std::max<int32_t>(kLeafSize, n / (8 * static_cast<int32_t>(threads)));
+    struct Task {
+        int32_t node, begin, end, depth;
+    };
+    std::vector<Task> tasks;
+    std::vector<int32_t> inner; // nodes of the top levels that have children
+    struct Range {
+        int32_t node, begin, end, depth;
+    };
+    if (threads <= 1) {
+        build_sorted(m_Nodes, 0, n, 0);
+        return;
+    }
+    m_Nodes.emplace_back();
+    std::vector<Range> pending{Range{0, 0, n, 0}};
+    while (!pending.empty()) {
+        Range const r = pending.back();
+        pending.pop_back();
+        int32_t const mid = r.end - r.begin > grain ? split_point(r.begin, r.end, r.depth) : -1;
+        if (mid < 0) {
+            tasks.push_back(Task{r.node, r.begin, r.end, r.depth});
+            continue;
+        }
+        int32_t const left = static_cast<int32_t>(m_Nodes.size());
+        m_Nodes.emplace_back();
+        m_Nodes.emplace_back();
+        Node& node = m_Nodes[static_cast<std::size_t>(r.node)];
+        node.begin = r.begin;
+        node.end = r.end;
+        node.left = left;
+        node.right = left + 1;
+        inner.push_back(r.node);
+        pending.push_back(Range{left, r.begin, mid, r.depth + 1});
+        pending.push_back(Range{left + 1, mid, r.end, r.depth + 1});
+    }
+    std::vector<std::vector<Node>> below(tasks.size());
+    parallel_for(tasks.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t k = b; k < e; ++k) {
+            Task const& t = tasks[k];
+            below[k].reserve(2 * (static_cast<std::size_t>(t.end - t.begin) / (kLeafSize / 2) + 1));
+            build_sorted(below[k], t.begin, t.end, t.depth);
+        }
+    });
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        // The subtree's root takes the place made for it; its other nodes move up by base.
+        int32_t const base = static_cast<int32_t>(m_Nodes.size()) - 1;
+        for (std::size_t c = 1; c < below[k].size(); ++c) {
+            Node node = below[k][c];
+            if (node.left >= 0) {
+                node.left += base;
+                node.right += base;
+            }
+            m_Nodes.push_back(node);
+        }
+        Node root = below[k][0];
+        if (root.left >= 0) {
+            root.left += base;
+            root.right += base;
+        }
+        m_Nodes[static_cast<std::size_t>(tasks[k].node)] = root;
+        std::vector<Node>().swap(below[k]);
+    }
+    // Children of the top levels come after their parents: boxes from the last up.
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
+        Node& node = m_Nodes[static_cast<std::size_t>(*it)];
+        Node const l = m_Nodes[static_cast<std::size_t>(node.left)];
+        Node const& r = m_Nodes[static_cast<std::size_t>(node.right)];
+        Node joined = l;
+        widen(joined, r.rmin, r.rmax, r.cmin, r.cmax, r.label_min, r.label_max);
+        joined.begin = node.begin;
+        joined.end = node.end;
+        joined.left = node.left;
+        joined.right = node.right;
+        node = joined;
+    }
 }
 
 void CEdgeIndex::widen(Node& node, int32_t rmin, int32_t rmax, int32_t cmin, int32_t cmax,
@@ -168,104 +312,6 @@ CEdgeIndex::Node CEdgeIndex::make_node(int32_t begin, int32_t end) const {
     return node;
 }
 
-bool CEdgeIndex::is_leaf(Node const& node, int depth) const {
-    return node.end - node.begin <= kLeafSize || depth >= kMaxDepth;
-}
-
-// Splits the node's cells at their middle along its longer side.
-void CEdgeIndex::split(Node const& node) {
-    auto const first = m_Points.begin() + node.begin;
-    auto const mid = first + (node.end - node.begin) / 2;
-    auto const last = m_Points.begin() + node.end;
-    if (static_cast<int64_t>(node.rmax) - node.rmin >= static_cast<int64_t>(node.cmax) - node.cmin)
-        std::nth_element(first, mid, last, [](Point const& a, Point const& b) {
-            return a.row != b.row ? a.row < b.row : a.col < b.col;
-        });
-    else
-        std::nth_element(first, mid, last, [](Point const& a, Point const& b) {
-            return a.col != b.col ? a.col < b.col : a.row < b.row;
-        });
-}
-
-int32_t CEdgeIndex::build(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth) {
-    int32_t const idx = static_cast<int32_t>(nodes.size());
-    nodes.push_back(make_node(begin, end));
-    if (is_leaf(nodes.back(), depth))
-        return idx;
-    split(nodes.back());
-    int32_t const mid = begin + (end - begin) / 2;
-    int32_t const left = build(nodes, begin, mid, depth + 1);
-    int32_t const right = build(nodes, mid, end, depth + 1);
-    nodes[static_cast<std::size_t>(idx)].left = left;
-    nodes[static_cast<std::size_t>(idx)].right = right;
-    return idx;
-}
-
-void CEdgeIndex::build_parallel(unsigned threads) {
-    // The top levels breadth first, the nodes of a level split on several threads, until
-    // there are a few subtrees a thread; then each subtree on its own into its own nodes.
-    m_Nodes.push_back(make_node(0, static_cast<int32_t>(m_Points.size())));
-    std::vector<int32_t> level{0};
-    int depth = 0;
-    while (!level.empty() && level.size() < 4 * static_cast<std::size_t>(threads)) {
-        std::vector<int32_t> splitting;
-        for (int32_t idx : level)
-            if (!is_leaf(m_Nodes[static_cast<std::size_t>(idx)], depth))
-                splitting.push_back(idx);
-        std::vector<Node> children(2 * splitting.size());
-        parallel_for(splitting.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
-            for (std::size_t k = b; k < e; ++k) {
-                Node const& node = m_Nodes[static_cast<std::size_t>(splitting[k])];
-                split(node);
-                int32_t const mid = node.begin + (node.end - node.begin) / 2;
-                children[2 * k] = make_node(node.begin, mid);
-                children[2 * k + 1] = make_node(mid, node.end);
-            }
-        });
-        level.clear();
-        for (std::size_t k = 0; k < splitting.size(); ++k) {
-            int32_t const left = static_cast<int32_t>(m_Nodes.size());
-            m_Nodes.push_back(children[2 * k]);
-            m_Nodes.push_back(children[2 * k + 1]);
-            Node& parent = m_Nodes[static_cast<std::size_t>(splitting[k])];
-            parent.left = left;
-            parent.right = left + 1;
-            level.push_back(left);
-            level.push_back(left + 1);
-        }
-        ++depth;
-    }
-    std::vector<std::vector<Node>> below(level.size());
-    parallel_for(level.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
-        for (std::size_t k = b; k < e; ++k) {
-            Node const& top = m_Nodes[static_cast<std::size_t>(level[k])];
-            if (is_leaf(top, depth))
-                continue;
-            below[k].reserve(2 *
-                             (static_cast<std::size_t>(top.end - top.begin) / (kLeafSize / 2) + 1));
-            build(below[k], top.begin, top.end, depth);
-        }
-    });
-    for (std::size_t k = 0; k < level.size(); ++k) {
-        if (below[k].empty())
-            continue;
-        // The subtree's root is the node already in place; its other nodes move up by base.
-        int32_t const base = static_cast<int32_t>(m_Nodes.size()) - 1;
-        for (std::size_t c = 1; c < below[k].size(); ++c) {
-            Node node = below[k][c];
-            if (node.left >= 0) {
-                node.left += base;
-                node.right += base;
-            }
-            m_Nodes.push_back(node);
-        }
-        Node& top = m_Nodes[static_cast<std::size_t>(level[k])];
-        top.left = below[k][0].left + base;
-        top.right = below[k][0].right + base;
-        std::vector<Node>().swap(below[k]);
-    }
-}
-
 namespace {
 
 // Squared distance from (row, col) to the part of the box [rmin, rmax] x [cmin, cmax] that
@@ -291,7 +337,7 @@ inline int64_t clipped_dist2(int32_t rmin, int32_t rmax, int32_t cmin, int32_t c
 } // namespace
 
 void CEdgeIndex::scan_leaf(Node const& node, int32_t row, int32_t col, int32_t label, int32_t lo,
-                           int32_t hi, Window const& w, int64_t& best) const {
+                           int32_t hi, Window const& w, int64_t& best, int32_t* where) const {
     for (int32_t i = node.begin; i < node.end; ++i) {
         Point const& p = m_Points[static_cast<std::size_t>(i)];
         if (p.label == label || p.label < lo || p.label > hi)
@@ -301,13 +347,16 @@ void CEdgeIndex::scan_leaf(Node const& node, int32_t row, int32_t col, int32_t l
         int64_t dr = static_cast<int64_t>(p.row) - row;
         int64_t dc = static_cast<int64_t>(p.col) - col;
         int64_t d2 = dr * dr + dc * dc;
-        if (d2 < best)
+        if (d2 < best) {
             best = d2;
+            if (where)
+                *where = i;
+        }
     }
 }
 
 void CEdgeIndex::nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
-                               Window const& w, int64_t& best) const {
+                               Window const& w, int64_t& best, int32_t* where) const {
     if (m_Nodes.empty())
         return;
     // Each entry holds a node and its distance, so that a node is dropped without reading
@@ -335,7 +384,7 @@ void CEdgeIndex::nearest_other(int32_t row, int32_t col, int32_t label, int32_t 
         if (node.label_min == label && node.label_max == label)
             continue;
         if (node.left < 0) {
-            scan_leaf(node, row, col, label, lo, hi, w, best);
+            scan_leaf(node, row, col, label, lo, hi, w, best, where);
             continue;
         }
         Node const& l = m_Nodes[static_cast<std::size_t>(node.left)];
@@ -360,9 +409,20 @@ int64_t CEdgeIndex::nearest_to(std::vector<Query> const& queries, int32_t label,
     int64_t best = std::numeric_limits<int64_t>::max();
     if (queries.empty() || m_Nodes.empty())
         return best;
-    nearest_other(queries.front().row, queries.front().col, label, lo, hi, Window(), best);
+    int32_t found = -1;
+    nearest_other(queries.front().row, queries.front().col, label, lo, hi, Window(), best, &found);
     if (best == std::numeric_limits<int64_t>::max() || queries.size() == 1)
         return best;
+    // The point the first cell found bounds the search from every cell: the windows leave
+    // out only points that another cell of the patch is nearer to.
+    {
+        Point const& p = m_Points[static_cast<std::size_t>(found)];
+        for (Query const& q : queries) {
+            int64_t const dr = static_cast<int64_t>(p.row) - q.row;
+            int64_t const dc = static_cast<int64_t>(p.col) - q.col;
+            best = std::min(best, dr * dr + dc * dc);
+        }
+    }
     // The leaves that lie within the bound of the cells' box.
     int32_t rmin = queries.front().row, rmax = rmin, cmin = queries.front().col, cmax = cmin;
     for (Query const& q : queries) {
@@ -416,10 +476,29 @@ int64_t CEdgeIndex::nearest_to(std::vector<Query> const& queries, int32_t label,
                 clipped_dist2(node.rmin, node.rmax, node.cmin, node.cmax, w, q.row, q.col);
             if (d2 < 0 || d2 >= best)
                 continue;
-            scan_leaf(node, q.row, q.col, label, lo, hi, w, best);
+            scan_leaf(node, q.row, q.col, label, lo, hi, w, best, nullptr);
         }
     }
     return best;
+}
+
+void AppendOpenSideQueries(CGridView const& layer, CPatch const& patch,
+                           std::vector<CEdgeIndex::Query>& queries) {
+    // An orthogonal neighbour of the same class is always of the same patch.
+    int32_t const d = patch.get_ClassID();
+    for (Coordinates const& c : patch.EdgeCells) {
+        CEdgeIndex::Query q{c.row, c.col, CEdgeIndex::Window()};
+        if (layer.get_Cell(c.row - 1, c.col) == d)
+            q.window.rlo = c.row;
+        if (layer.get_Cell(c.row + 1, c.col) == d)
+            q.window.rhi = c.row;
+        if (layer.get_Cell(c.row, c.col - 1) == d)
+            q.window.clo = c.col;
+        if (layer.get_Cell(c.row, c.col + 1) == d)
+            q.window.chi = c.col;
+        if (q.window.rlo != q.window.rhi || q.window.clo != q.window.chi)
+            queries.push_back(q);
+    }
 }
 
 int64_t CircumscribingDiameter2(CEdgeCellList const& cells) {

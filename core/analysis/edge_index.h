@@ -42,7 +42,9 @@ public:
     // not `label` and lies in [lo, hi]; `best` is the current smallest value and is lowered
     // in place.
     void nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
-                       Window const& window, int64_t& best) const;
+                       Window const& window, int64_t& best) const {
+        nearest_other(row, col, label, lo, hi, window, best, nullptr);
+    }
 
     // One cell of a patch and the window it searches.
     struct Query {
@@ -51,8 +53,9 @@ public:
     };
 
     // Smallest squared distance from the queries' cells to an edge cell whose label is not
-    // `label` and lies in [lo, hi], each cell searching its own window but the first
-    // searching everywhere; max() when there is none. The leaves near a small patch are
+    // `label` and lies in [lo, hi]; max() when there is none. Each cell searches its own
+    // window but the first searches everywhere; a window may leave out only cells that
+    // another of the queries' cells is nearer to. The leaves near a small patch are
     // gathered once into `leaves` and searched from every cell instead of the whole tree.
     int64_t nearest_to(std::vector<Query> const& queries, int32_t label, int32_t lo, int32_t hi,
                        std::vector<int32_t>& leaves) const;
@@ -116,16 +119,20 @@ private:
         return dr * dr + dc * dc;
     }
 
+    // `where`, when given, receives the point that lowered `best` last.
     void scan_leaf(Node const& node, int32_t row, int32_t col, int32_t label, int32_t lo,
-                   int32_t hi, Window const& w, int64_t& best) const;
+                   int32_t hi, Window const& w, int64_t& best, int32_t* where) const;
+    void nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
+                       Window const& window, int64_t& best, int32_t* where) const;
     // Widens the node's box and label range to hold the given ones.
     static void widen(Node& node, int32_t rmin, int32_t rmax, int32_t cmin, int32_t cmax,
                       int32_t label_min, int32_t label_max);
     Node make_node(int32_t begin, int32_t end) const;
-    void split(Node const& node);
-    bool is_leaf(Node const& node, int depth) const;
-    int32_t build(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth);
-    void build_parallel(unsigned threads);
+    // Where the range's halves meet on the curve; -1 for a leaf.
+    int32_t split_point(int32_t begin, int32_t end, int depth) const;
+    int32_t build_sorted(std::vector<Node>& nodes, int32_t begin, int32_t end, int depth) const;
+    // The tree over the sorted points, its subtrees built on up to `threads` threads.
+    void build_tree(unsigned threads);
     // The bits of v spread to the even bits of the result.
     static uint64_t spread_bits(uint32_t v) {
         uint64_t x = v;
@@ -141,13 +148,18 @@ private:
         return (spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.row) - m_KeyRow0)) << 1) |
                spread_bits(static_cast<uint32_t>(static_cast<int64_t>(p.col) - m_KeyCol0));
     }
-    void sort_along_curve();
-    int32_t build_sorted(int32_t begin, int32_t end, int depth);
+    void sort_along_curve(unsigned threads);
 
     std::vector<Point> m_Points;
     std::vector<Node> m_Nodes;
     int32_t m_KeyRow0 = 0, m_KeyCol0 = 0; // origin of the curve keys
 };
+
+// Appends the queries of the patch's edge cells in `layer`. As in the pair search, a cell
+// looks only past its open sides: a neighbour of the patch there would be nearer to what
+// lies beyond. A cell with no open side is left out.
+void AppendOpenSideQueries(CGridView const& layer, CPatch const& patch,
+                           std::vector<CEdgeIndex::Query>& queries);
 
 // Largest (|dr| + 1)^2 + (|dc| + 1)^2 over the pairs of the given cells, from the convex
 // hull of their outer corners; 0 for fewer than two cells.

@@ -188,12 +188,13 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // with its scratch; the border total is summed afterwards in patch order.
     bool const own = st.gyration || st.core || st.contrast || st.circle;
     m_CircumKnown = false;
+    // Patches whose boxes share the layer's rows follow each other in this order.
+    std::vector<uint32_t> const order = scan_order(patches);
     if (own) {
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
         // A patch's measures do not depend on the order the patches are taken in.
-        std::vector<uint32_t> const order = scan_order(patches);
         parallel_for(
             n, kOwnMeasuresChunk, threads,
             [&](std::size_t b, std::size_t e, unsigned worker) {
@@ -226,7 +227,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
 
     std::unique_ptr<CPairGrid> grid;
     if (n > 1 && (st.nearest || in_radius_possible || st.joined_pairs))
-        grid.reset(new CPairGrid(layer, patches));
+        grid.reset(new CPairGrid(layer, patches, get_ThreadCount(), &order));
     bool const across = in_radius_possible && st.similarity;
 
     // What each class's patches search for.
@@ -262,8 +263,9 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // Each patch searches its pairs on both sides and adds its terms in ascending position
     // of the other patch, as the straightforward loop over all pairs from their earlier
     // patch does; the similarity weight is that of (earlier class, later class). Patches
-    // write only themselves, so they are spread over threads; the joined pairs, counted
-    // from their earlier patch, are whole numbers summed in any order.
+    // write only themselves, so they are spread over threads, and taken in scan order, so
+    // that the grid's rows around one patch are still in the cache for the next; the
+    // joined pairs, counted from their earlier patch, are whole numbers summed in any order.
     unsigned const threads = get_ThreadCount();
     std::vector<CPairGrid::Scratch> scratch(threads);
     std::vector<CPairFindings> findings(threads);
@@ -273,14 +275,13 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                                return r.q.nearest || r.q.pairs;
                            });
     auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
-        std::size_t run = static_cast<std::size_t>(
-            std::upper_bound(runs.begin(), runs.end(), b,
-                             [](std::size_t i, ClassRun const& r) { return i < r.lo; }) -
-            runs.begin() - 1);
         CPairFindings& found = findings[worker];
-        for (std::size_t i = b; i < e; ++i) {
-            while (i >= runs[run].hi)
-                ++run;
+        for (std::size_t q = b; q < e; ++q) {
+            std::size_t const i = order[q];
+            std::size_t const run = static_cast<std::size_t>(
+                std::upper_bound(runs.begin(), runs.end(), i,
+                                 [](std::size_t x, ClassRun const& r) { return x < r.lo; }) -
+                runs.begin() - 1);
             ClassRun const& r = runs[run];
             if (!r.q.nearest && !r.q.pairs)
                 continue;
@@ -321,6 +322,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     else
         for (std::size_t i = 0; i < n; ++i)
             pair_progress(i + 1);
+    // Its cells are memory the class indexes can use.
+    grid.reset();
 
     // Nearest neighbours beyond the disc, from their class's own index, one class at a time.
     CEdgeIndex index;
@@ -344,24 +347,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                 for (std::size_t k = b; k < e; ++k) {
                     int32_t const self = wanted[k];
                     CPatch& p = *patches[static_cast<std::size_t>(self)];
-                    int32_t const d = p.get_ClassID();
-                    // As in the pair search, a cell looks only past its open sides: a
-                    // neighbour of the patch there would be nearer to what lies beyond. A
-                    // cell with no open side is left out.
                     s.queries.clear();
-                    for (Coordinates const& c : p.EdgeCells) {
-                        CEdgeIndex::Query q{c.row, c.col, CEdgeIndex::Window()};
-                        if (layer.get_Cell(c.row - 1, c.col) == d)
-                            q.window.rlo = c.row;
-                        if (layer.get_Cell(c.row + 1, c.col) == d)
-                            q.window.rhi = c.row;
-                        if (layer.get_Cell(c.row, c.col - 1) == d)
-                            q.window.clo = c.col;
-                        if (layer.get_Cell(c.row, c.col + 1) == d)
-                            q.window.chi = c.col;
-                        if (q.window.rlo != q.window.rhi || q.window.clo != q.window.chi)
-                            s.queries.push_back(q);
-                    }
+                    AppendOpenSideQueries(layer, p, s.queries);
                     int64_t const nearest =
                         index.nearest_to(s.queries, self, r.q.cls_lo, r.q.cls_hi, s.leaves);
                     if (nearest != std::numeric_limits<int64_t>::max())

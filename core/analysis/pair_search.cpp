@@ -1,5 +1,7 @@
 #include "core/analysis/pair_search.h"
 
+#include "core/services/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,6 +19,11 @@ int64_t isqrt(int64_t v) {
         ++r;
     return r;
 }
+
+// Grids from which the marking is spread over threads, and the shares a thread takes.
+constexpr std::size_t kCellsForThreads = std::size_t(1) << 16;
+constexpr std::size_t kClearRows = 64;
+constexpr std::size_t kMarkChunk = 4096;
 
 uint32_t slot_of(int32_t key, uint32_t mask) {
     return (static_cast<uint32_t>(key) * 2654435761u) & mask;
@@ -82,7 +89,9 @@ void CPairGrid::Scratch::drain(std::vector<CPairHit>& out) {
               [](CPairHit const& a, CPairHit const& b) { return a.other < b.other; });
 }
 
-CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches) : m_Layer(layer) {
+CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches, unsigned threads,
+                     std::vector<uint32_t> const* order)
+    : m_Layer(layer) {
     if (patches.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         throw std::length_error("too many patches for the pair grid");
     if (patches.empty())
@@ -93,11 +102,25 @@ CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches
     m_Col0 = box.MinX;
     m_Rows = box.MaxY - box.MinY + 1;
     m_Cols = box.MaxX - box.MinX + 1;
-    m_Pos.assign(static_cast<std::size_t>(m_Rows) * static_cast<std::size_t>(m_Cols), -1);
-    for (std::size_t i = 0; i < patches.size(); ++i)
-        for (Coordinates const& e : patches[i]->EdgeCells)
-            m_Pos[static_cast<std::size_t>(e.row - m_Row0) * static_cast<std::size_t>(m_Cols) +
-                  static_cast<std::size_t>(e.col - m_Col0)] = static_cast<int32_t>(i);
+    std::size_t const cols = static_cast<std::size_t>(m_Cols);
+    std::size_t const cells = static_cast<std::size_t>(m_Rows) * cols;
+    // Uninitialised until the threads clear their rows, so that each touches its own pages.
+    m_Pos.reset(new int32_t[cells]);
+    if (cells < kCellsForThreads)
+        threads = 1;
+    parallel_for(static_cast<std::size_t>(m_Rows), kClearRows, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     std::fill(m_Pos.get() + b * cols, m_Pos.get() + e * cols, -1);
+                 });
+    // No two patches share an edge cell: the patches are marked in any order, at once.
+    parallel_for(patches.size(), kMarkChunk, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t q = b; q < e; ++q) {
+            std::size_t const i = order ? (*order)[q] : q;
+            for (Coordinates const& c : patches[i]->EdgeCells)
+                m_Pos[static_cast<std::size_t>(c.row - m_Row0) * cols +
+                      static_cast<std::size_t>(c.col - m_Col0)] = static_cast<int32_t>(i);
+        }
+    });
 }
 
 void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64_t bound,
@@ -133,7 +156,7 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
             int32_t const m = scratch.m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)];
             int32_t const dc_lo = west ? std::max(-m, -gc) : 0;
             int32_t const dc_hi = east ? std::min(m, m_Cols - 1 - gc) : 0;
-            int32_t const* row = m_Pos.data() + static_cast<std::size_t>(gr + dr) * cols +
+            int32_t const* row = m_Pos.get() + static_cast<std::size_t>(gr + dr) * cols +
                                  static_cast<std::size_t>(gc);
             int64_t const dr2 = static_cast<int64_t>(dr) * dr;
             for (int32_t dc = dc_lo; dc <= dc_hi; ++dc) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace qtr {
@@ -46,8 +47,10 @@ public:
         std::vector<int32_t> m_Ext; // largest |dc| of the disc for each |dr|
     };
 
-    // Marks the edge cells of every patch with its position in `patches`.
-    CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches);
+    // Marks the edge cells of every patch with its position in `patches`, on up to
+    // `threads` threads, taking the patches in `order` (positions) when one is given.
+    CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches, unsigned threads = 1,
+              std::vector<uint32_t> const* order = nullptr);
 
     // Appends to `out`, in ascending position, every patch j in [lo, hi] other than `self`
     // whose smallest squared distance to patches[self] is at most `bound`, with that
@@ -58,7 +61,7 @@ public:
 private:
     CGridView m_Layer;
     int32_t m_Row0 = 0, m_Col0 = 0, m_Rows = 0, m_Cols = 0;
-    std::vector<int32_t> m_Pos; // -1 where no edge cell lies
+    std::unique_ptr<int32_t[]> m_Pos; // -1 where no edge cell lies
 };
 
 // What the search of one class's patches asks for.

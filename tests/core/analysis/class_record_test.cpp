@@ -228,6 +228,58 @@ TEST(ClassRecord, ConsolidateSumsAndAdjacency) {
     EXPECT_EQ(four.m_Sums.m_Adjacency[3].m_IntAdj, 0);
 }
 
+// The sides a class's cells turn to every other census index, counted cell by cell over
+// the grid: inside and outside cells, a background class, classes past the background
+// table, on one thread and on several.
+TEST(ClassRecord, AdjacencyMatchesACountOverEveryCell) {
+    for (int rule : {4, 8}) {
+        SCOPED_TRACE(testing::Message() << "rule " << rule);
+        // Classes 3 to 14; the table knows indices below 12 only, and 5 is background.
+        TestGrid g(1.0, random_landscape(400, 380, 12, 0.2, 41 + rule), 12);
+        g.info->background[5] = 1;
+        g.recount();
+        auto land = g.scan(rule);
+        std::vector<std::vector<CAdj>> expected(16, std::vector<CAdj>(16));
+        for (int32_t r = g.view.row_bgn; r < g.view.row_end; ++r)
+            for (int32_t c = g.view.col_bgn; c < g.view.col_end; ++c) {
+                int32_t const v = g.view.get_Cell(r, c);
+                if (v < 0 || g.info->is_Background(v))
+                    continue;
+                for (int i = 0; i < 4; ++i) {
+                    int32_t const w = g.view.get_Cell(r + neighborRow[i], c + neighborCol[i]);
+                    int32_t const k = std::abs(w);
+                    if (k == v || g.info->is_Background(w))
+                        continue;
+                    ++(w < 0 ? expected[v][k].m_ExtAdj : expected[v][k].m_IntAdj);
+                }
+            }
+        std::size_t largest = 0;
+        for (auto const& cls : land->m_Classes)
+            largest = std::max(largest, cls->m_Patches.size());
+        ASSERT_GT(largest, 4096u) << "a class large enough for threads";
+        for (unsigned threads : {1u, 4u}) {
+            Threads th(threads);
+            for (auto const& cls : land->m_Classes) {
+                int32_t const v = cls->m_ClassIDX;
+                if (v < 3 || cls->m_Patches.empty())
+                    continue;
+                SCOPED_TRACE(testing::Message() << threads << " threads, class " << v);
+                cls->m_Sums.m_Adjacency.clear();
+                cls->CountAdjacency(g.view);
+                std::vector<CAdj> const& got = cls->m_Sums.m_Adjacency;
+                for (int32_t k = 0; k < 16; ++k) {
+                    CAdj const a = k < static_cast<int32_t>(got.size()) ? got[k] : CAdj();
+                    EXPECT_EQ(a.m_IntAdj, expected[v][k].m_IntAdj) << "index " << k;
+                    EXPECT_EQ(a.m_ExtAdj, expected[v][k].m_ExtAdj) << "index " << k;
+                }
+                // The list ends at the last index the class turns a side to.
+                ASSERT_FALSE(got.empty());
+                EXPECT_NE(got.back().m_IntAdj + got.back().m_ExtAdj, 0);
+            }
+        }
+    }
+}
+
 // Indexed circle and connectance against the straightforward methods.
 TEST(ClassRecordEquivalence, RandomLandscapes) {
     std::mt19937 gen(7);

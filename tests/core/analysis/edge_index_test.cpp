@@ -59,7 +59,8 @@ TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
     } const cases[] = {
         {"small grid, one thread", 300, 6, 0, 200, 1},
         {"coordinates across most of the integer range", 300, 6, -(1 << 30), 1 << 30, 1},
-        {"built on several threads", 3000, 25, 5, 2000, 4},
+        {"built on several threads", 4000, 25, 5, 2000, 4},
+        {"wide coordinates, several threads", 4000, 25, -(1 << 30), 1 << 30, 7},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,45 +69,51 @@ TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
         for (auto const& p : owned)
             patches.push_back(p.get());
         CEdgeIndex const index(patches, 0, patches.size(), c.threads);
+        if (c.threads > 1) {
+            ASSERT_GT(index.size(), 1u << 16) << "too few cells for the threads";
+        }
         std::mt19937 gen(67);
         std::uniform_int_distribution<int> pick(0, static_cast<int>(patches.size()) - 1);
-        std::uniform_int_distribution<int> side(0, 4);
         std::vector<int32_t> leaves;
         for (int trial = 0; trial < 200; ++trial) {
             int32_t const self = pick(gen);
             int32_t lo = pick(gen), hi = pick(gen);
             if (lo > hi)
                 std::swap(lo, hi);
+            // A side is closed where the patch holds the neighbour, as in phase I: a cell of
+            // the patch is then nearer to whatever lies beyond, so the smallest distance from
+            // any cell to any other stays the answer.
+            auto const& cells = patches[static_cast<std::size_t>(self)]->EdgeCells;
+            auto holds = [&](int32_t r, int32_t c) {
+                for (Coordinates const& x : cells)
+                    if (x.row == r && x.col == c)
+                        return true;
+                return false;
+            };
             std::vector<CEdgeIndex::Query> queries;
-            for (Coordinates const& e : patches[static_cast<std::size_t>(self)]->EdgeCells) {
+            for (Coordinates const& e : cells) {
                 CEdgeIndex::Query q{e.row, e.col, CEdgeIndex::Window()};
-                // Closed sides drawn at random; the first query searches everywhere.
-                int const closed = side(gen);
-                if (closed == 1)
+                if (holds(e.row - 1, e.col))
                     q.window.rlo = e.row;
-                if (closed == 2)
-                    q.window.chi = e.col;
-                if (closed >= 3) {
+                if (holds(e.row + 1, e.col))
                     q.window.rhi = e.row;
+                if (holds(e.row, e.col - 1))
                     q.window.clo = e.col;
-                }
+                if (holds(e.row, e.col + 1))
+                    q.window.chi = e.col;
                 queries.push_back(q);
             }
             int64_t expected = std::numeric_limits<int64_t>::max();
-            for (std::size_t k = 0; k < queries.size(); ++k) {
-                CEdgeIndex::Window const w = k == 0 ? CEdgeIndex::Window() : queries[k].window;
+            for (Coordinates const& a : cells)
                 for (int32_t j = lo; j <= hi; ++j) {
                     if (j == self)
                         continue;
                     for (Coordinates const& b : patches[static_cast<std::size_t>(j)]->EdgeCells) {
-                        if (b.row < w.rlo || b.row > w.rhi || b.col < w.clo || b.col > w.chi)
-                            continue;
-                        int64_t const dr = static_cast<int64_t>(b.row) - queries[k].row;
-                        int64_t const dc = static_cast<int64_t>(b.col) - queries[k].col;
+                        int64_t const dr = static_cast<int64_t>(b.row) - a.row;
+                        int64_t const dc = static_cast<int64_t>(b.col) - a.col;
                         expected = std::min(expected, dr * dr + dc * dc);
                     }
                 }
-            }
             ASSERT_EQ(index.nearest_to(queries, self, lo, hi, leaves), expected)
                 << "patch " << self << ", labels " << lo << ".." << hi;
         }

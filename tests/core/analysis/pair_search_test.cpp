@@ -45,11 +45,16 @@ TEST_F(PairGrid, SmallestDistancesWithinTheBoundInAscendingPosition) {
         {2, 26, 0, 3, Found{{0, 25}, {1, 9}, {3, 26}}},
         {3, 0, 0, 3, Found{}},
     };
+    // Marked in another order, the grid holds the same positions.
+    std::vector<uint32_t> const reversed{3, 2, 1, 0};
+    CPairGrid const marked(g.view, patches, 2, &reversed);
     CPairGrid::Scratch scratch;
     for (auto const& c : cases) {
-        std::vector<CPairHit> out;
-        grid.collect(patches, c.self, c.bound, c.lo, c.hi, scratch, out);
-        EXPECT_EQ(as_pairs(out), c.expected) << "patch " << c.self << " bound " << c.bound;
+        for (CPairGrid const* searched : {static_cast<CPairGrid const*>(&grid), &marked}) {
+            std::vector<CPairHit> out;
+            searched->collect(patches, c.self, c.bound, c.lo, c.hi, scratch, out);
+            EXPECT_EQ(as_pairs(out), c.expected) << "patch " << c.self << " bound " << c.bound;
+        }
     }
 }
 

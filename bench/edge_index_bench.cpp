@@ -1,0 +1,87 @@
+// Builds of the far nearest neighbours' class indexes on a generated clustered landscape:
+// the index over every class's edge cells, one class after the other, on one thread and on
+// all, best of a few rounds; then every patch's nearest neighbour in its class from its
+// cells' open sides, on one thread.
+//
+//   edge_index_bench [side]    (default 5,000²)
+
+#include "bench_grid.h"
+
+#include "core/analysis/edge_index.h"
+#include "core/analysis/grid_scanner.h"
+#include "core/services/parallel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int32_t const side = argc > 1 ? static_cast<int32_t>(std::atoi(argv[1])) : 5000;
+    if (side < 1) {
+        std::fprintf(stderr, "side must be a positive number of cells\n");
+        return 2;
+    }
+    qtr_bench::ClusteredGrid const grid(side);
+    qtr::CGridScanner scanner;
+    auto land = scanner.Scan(grid.view, grid.info, 8);
+    std::vector<qtr::CPatch*> patches;
+    for (auto const& p : land->m_PatchRecords)
+        patches.push_back(p.get());
+    std::size_t edge = 0;
+    for (qtr::CPatch const* p : patches)
+        edge += p->EdgeCells.size();
+    for (unsigned threads : {1u, qtr::get_ThreadCount()}) {
+        double best = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            qtr::CEdgeIndex index;
+            auto const t0 = Clock::now();
+            for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
+                while (hi < patches.size() &&
+                       patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
+                    ++hi;
+                index.assign(patches, lo, hi, threads);
+            }
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        std::printf("%6d² cells  %10zu edge cells  %2u threads  builds %6.3f s\n", side, edge,
+                    threads, best);
+    }
+    std::vector<qtr::CEdgeIndex::Query> queries;
+    std::vector<int32_t> leaves;
+    qtr::CGridView const& layer = grid.view;
+    double best = 1e300;
+    int64_t check = 0;
+    for (int round = 0; round < 3; ++round) {
+        qtr::CEdgeIndex index;
+        double spent = 0.0;
+        check = 0;
+        for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
+            while (hi < patches.size() && patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
+                ++hi;
+            index.assign(patches, lo, hi, 1);
+            auto const t0 = Clock::now();
+            for (std::size_t i = lo; i < hi; ++i) {
+                queries.clear();
+                qtr::AppendOpenSideQueries(layer, *patches[i], queries);
+                int64_t const near =
+                    index.nearest_to(queries, static_cast<int32_t>(i), static_cast<int32_t>(lo),
+                                     static_cast<int32_t>(hi - 1), leaves);
+                if (near != std::numeric_limits<int64_t>::max())
+                    check += near;
+            }
+            spent += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        best = std::min(best, spent);
+    }
+    std::printf("%6d² cells  %10zu patches   1 thread   nearest %6.3f s  (sum %lld)\n", side,
+                patches.size(), best, static_cast<long long>(check));
+    return 0;
+}
