@@ -28,7 +28,7 @@ public:
     virtual ~IQTR_Analyst() = default;
 };
 
-struct CCompanionScores;
+struct CPatchColumns;
 
 // The caller keeps the layer, sink, model and landscape alive while it calls Proceed.
 class CQTR_Analyst : public IQTR_Analyst {
@@ -44,9 +44,10 @@ public:
     virtual void process_PatchData(int source);
     virtual void process_ClassData(int source);
     virtual void process_LandsData(int source);
-    // `at`: the patch's position in its class's list, where `scores` finds its companions.
+    // `at`: the patch's position in its class's list, where `columns` finds its companions.
+    // The patch pass forms its rows itself, many at once.
     virtual void gen_PatchOutput(CPatch* patch, int source, int class_name,
-                                 CCompanionScores const& scores, std::size_t at);
+                                 CPatchColumns const& columns, std::size_t at);
     virtual void gen_ClassOutput(std::shared_ptr<CClass> record, int source, int class_name);
     virtual void gen_LandOutput(int source);
 

@@ -8,10 +8,12 @@
 #include "core/services/class_descriptor.h"
 #include "core/services/class_distro.h"
 #include "core/services/layer_int32.h"
+#include "core/services/parallel.h"
 #include "core/tables/table_class_descriptors.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -85,6 +87,31 @@ public:
     int m_Key;
 };
 
+// Sums over a class's patch list, each in the list's order; the sums of one batch run side
+// by side on the pool when the list is long. Each writes its own result.
+class ListSums {
+public:
+    explicit ListSums(std::size_t patches) : m_Patches(patches) {}
+    void add(std::function<void()> sum) { m_Sums.push_back(std::move(sum)); }
+    void run() {
+        static constexpr std::size_t kPatchesForThreads = 4096;
+        unsigned const threads =
+            m_Patches < kPatchesForThreads
+                ? 1u
+                : static_cast<unsigned>(std::max<std::size_t>(
+                      1, std::min<std::size_t>(get_ThreadCount(), m_Sums.size())));
+        parallel_for(m_Sums.size(), 1, threads, [this](std::size_t b, std::size_t e, unsigned) {
+            for (std::size_t i = b; i < e; ++i)
+                m_Sums[i]();
+        });
+        m_Sums.clear();
+    }
+
+private:
+    std::size_t m_Patches;
+    std::vector<std::function<void()>> m_Sums;
+};
+
 } // namespace
 
 void CQTR_Analyst::process_ClassData(int source) {
@@ -140,25 +167,113 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     double const e = iBack + iTrue + xTrue + xLike + xBack;
     double const e_min = s.m_MinPERIM;
     auto cs = [this] { return m_Layer->get_CellSize(); };
+    double const cell = cs();
     CPatchList const& patches = c.m_Patches;
     // Sums over the patch records, formed only when a metric of the family needs them:
-    // the squares of x for the SD and CV, the area-weighted x for the AM.
-    auto squares = [&patches, &w](int base, auto f) {
-        double ssq = 0.0;
+    // the squares of x for the SD and CV, the area-weighted x for the AM. They are formed
+    // ahead of the values, side by side: first those over the list as it stands, then
+    // those over the order the nearest-neighbour median leaves.
+    ListSums sums(patches.size());
+    auto squares = [&patches, &w, &sums](int base, double& to, auto f) {
+        to = 0.0;
         if (w.selected(base + 4) || w.selected(base + 5))
-            for (CPatch const* p : patches) {
-                double const x = f(*p);
-                ssq += x * x;
-            }
-        return ssq;
+            sums.add([&patches, &to, f] {
+                double ssq = 0.0;
+                for (CPatch const* p : patches) {
+                    double const x = f(*p);
+                    ssq += x * x;
+                }
+                to = ssq;
+            });
     };
-    auto weighted = [&patches, &w, A](int base, auto f) {
-        double am = 0.0;
+    auto weighted = [&patches, &w, &sums, A](int base, double& to, auto f) {
+        to = 0.0;
         if (w.selected(base + 1))
-            for (CPatch const* p : patches)
-                am += f(*p) * (p->CellCount / A);
-        return am;
+            sums.add([&patches, &to, f, A] {
+                double am = 0.0;
+                for (CPatch const* p : patches)
+                    am += f(*p) * (p->CellCount / A);
+                to = am;
+            });
     };
+    auto circum = [](CPatch const& p) { return p.CIRCUM; };
+    auto contig = [](CPatch const& p) { return p.CONTIG; };
+    auto core = [cA](CPatch const& p) { return p.CORE * cA; };
+    auto cai = [](CPatch const& p) { return p.CORE / p.CellCount * 100.0; };
+    auto prox = [](CPatch const& p) { return p.PROX; };
+    auto simi = [](CPatch const& p) { return p.SIMI; };
+    auto eci = [](CPatch const& p) {
+        return p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0;
+    };
+    double am_circle, am_contig, am_core, ssq_core, ssq_cai, am_prox, ssq_prox, am_simi, ssq_simi;
+    weighted(cCIRCLE_MN, am_circle, circum);
+    weighted(cCONTIG_MN, am_contig, contig);
+    weighted(cCORE_MN, am_core, core);
+    squares(cCORE_MN, ssq_core, core);
+    squares(cCAI_MN, ssq_cai, cai);
+    weighted(cPROX_MN, am_prox, prox);
+    squares(cPROX_MN, ssq_prox, prox);
+    weighted(cSIMI_MN, am_simi, simi);
+    squares(cSIMI_MN, ssq_simi, simi);
+    double am_enn = 0.0;
+    if (n > 1.0 && w.selected(cENN_AM))
+        sums.add([&patches, &am_enn, A] {
+            double am = 0.0;
+            for (CPatch const* p : patches)
+                if (p->ENN > 0.0)
+                    am += p->CellCount / A * p->ENN;
+            am_enn = am;
+        });
+    // The perimeter-area regression, into the class's sums.
+    bool const pafrac = w.selected(cPAFRAC) && to_int32(static_cast<double>(patches.size())) >= 10;
+    if (pafrac)
+        sums.add([&patches, &s, cell] {
+            s.Reset();
+            for (CPatch const* p : patches) {
+                double const lp = std::log(static_cast<double>(p->PerimeterSurfaceCount) * cell);
+                double const la = std::log(p->CellCount * cell * cell);
+                s.m_sumLnPERIM += lp;
+                s.m_sumLnAREA += la;
+                s.m_sumLnPxLnA += lp * la;
+                s.m_ssqLnPERIM += lp * lp;
+            }
+        });
+    // Disjunct core areas: their list in the patches' order.
+    struct {
+        double am = 0.0, md = 0.0, ra = 0.0, sd = 0.0;
+    } dcore;
+    bool const dcore_any = w.selected(cDCORE_AM) || w.selected(cDCORE_MD) ||
+                           w.selected(cDCORE_RA) || w.selected(cDCORE_SD) || w.selected(cDCORE_CV);
+    bool const dcore_median = w.selected(cDCORE_MD) || w.selected(cDCORE_RA);
+    if (dcore_any)
+        sums.add([&patches, &s, &dcore, cA, dcore_median] {
+            double const k = s.m_sumNCORE;
+            double const S = cA * s.m_sumCORE;
+            std::vector<double> list;
+            for (CPatch const* p : patches)
+                list.insert(list.end(), p->CoreAreas.begin(), p->CoreAreas.end());
+            std::size_t const first_k =
+                k > 0.0 ? std::min(list.size(), static_cast<std::size_t>(k)) : 0;
+            if (!list.empty() && k > 0.0)
+                for (std::size_t i = 0; i < first_k; ++i)
+                    dcore.am += list[i] * (list[i] / s.m_sumCORE);
+            if (dcore_median && !list.empty()) {
+                std::sort(list.begin(), list.end());
+                int32_t const kk = to_int32(k);
+                std::size_t const half = static_cast<std::size_t>(kk / 2);
+                dcore.md = kk % 2 == 1 ? list.at(half) : (list.at(half - 1) + list.at(half)) / 2.0;
+                std::size_t const last = static_cast<std::size_t>(to_int32(k - 1.0));
+                dcore.ra = list.at(last) - list.front();
+            }
+            if (k > 0.0 && !list.empty()) {
+                double sq = 0.0;
+                for (std::size_t i = 0; i < first_k; ++i)
+                    sq += (list[i] * cA) * (list[i] * cA);
+                double const v = (sq - S * S / k) / k;
+                dcore.sd = v > 0.0 ? std::sqrt(v) : 0.0;
+            }
+        });
+    sums.run();
 
     w.put(cCA, cA * A);
     w.put(cPLAND, A / X * 100.0);
@@ -194,18 +309,9 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
              s.m_ssqGYRATE, true);
 
     if (w.selected(cPAFRAC)) {
-        if (to_int32(static_cast<double>(patches.size())) < 10) {
+        if (!pafrac) {
             w.empty(cPAFRAC);
         } else {
-            s.Reset();
-            for (CPatch const* p : patches) {
-                double const lp = std::log(static_cast<double>(p->PerimeterSurfaceCount) * cs());
-                double const la = std::log(p->CellCount * cs() * cs());
-                s.m_sumLnPERIM += lp;
-                s.m_sumLnAREA += la;
-                s.m_sumLnPxLnA += lp * la;
-                s.m_ssqLnPERIM += lp * lp;
-            }
             double const num = n * s.m_sumLnPxLnA - s.m_sumLnPERIM * s.m_sumLnAREA;
             double const den = n * s.m_ssqLnPERIM - s.m_sumLnPERIM * s.m_sumLnPERIM;
             double const v = (num == 0.0 || den == 0.0) ? 0.0 : 2.0 / (num / den);
@@ -222,122 +328,82 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
              s.m_ssqSHAPE, false);
     w.family(cFRAC_MN, s.m_sumFRAC / n, s.m_amnFRAC / A, stFRAC, 1.0, s.m_sumFRAC, s.m_ssqFRAC,
              false);
-    w.family(cCIRCLE_MN, s.m_sumCIRCUM / n,
-             weighted(cCIRCLE_MN, [](CPatch const& p) { return p.CIRCUM; }), stCIRCLE, 1.0,
-             s.m_sumCIRCUM, s.m_ssqCIRCUM, true);
-    w.family(cCONTIG_MN, s.m_sumCONTIG / n,
-             weighted(cCONTIG_MN, [](CPatch const& p) { return p.CONTIG; }), stCONTIG, 1.0,
-             s.m_sumCONTIG, s.m_ssqCONTIG, true);
+    w.family(cCIRCLE_MN, s.m_sumCIRCUM / n, am_circle, stCIRCLE, 1.0, s.m_sumCIRCUM, s.m_ssqCIRCUM,
+             true);
+    w.family(cCONTIG_MN, s.m_sumCONTIG / n, am_contig, stCONTIG, 1.0, s.m_sumCONTIG, s.m_ssqCONTIG,
+             true);
 
     w.put(cTCA, cA * s.m_sumCORE);
     w.put(cCPLAND, s.m_sumCORE / X * 100.0);
     w.put(cNDCA, s.m_sumNCORE);
     w.put(cDCAD, (100.0 / cs()) * (100.0 / cs()) * (100.0 * s.m_sumNCORE / X));
 
-    {
-        // The sum is formed from the class total; the squares patch by patch.
-        auto core = [cA](CPatch const& p) { return p.CORE * cA; };
-        w.family(cCORE_MN, s.m_sumCORE / n * cA, weighted(cCORE_MN, core), stCORE, cA,
-                 cA * s.m_sumCORE, squares(cCORE_MN, core), true);
-    }
+    // The sum is formed from the class total; the squares patch by patch.
+    w.family(cCORE_MN, s.m_sumCORE / n * cA, am_core, stCORE, cA, cA * s.m_sumCORE, ssq_core, true);
 
     // Disjunct core areas.
     {
         double const k = s.m_sumNCORE;
         double const S = cA * s.m_sumCORE;
         w.put(cDCORE_MN, k == 0.0 ? 0.0 : s.m_sumCORE / k * cA);
-        bool const any = w.selected(cDCORE_AM) || w.selected(cDCORE_MD) || w.selected(cDCORE_RA) ||
-                         w.selected(cDCORE_SD) || w.selected(cDCORE_CV);
-        if (any) {
-            std::vector<double> list;
-            for (CPatch const* p : patches)
-                list.insert(list.end(), p->CoreAreas.begin(), p->CoreAreas.end());
-            std::size_t const first_k =
-                k > 0.0 ? std::min(list.size(), static_cast<std::size_t>(k)) : 0;
-            double am = 0.0;
-            if (!list.empty() && k > 0.0)
-                for (std::size_t i = 0; i < first_k; ++i)
-                    am += list[i] * (list[i] / s.m_sumCORE);
-            w.put(cDCORE_AM, am * cA);
-            if (w.selected(cDCORE_MD) || w.selected(cDCORE_RA)) {
-                double md = 0.0, ra = 0.0;
-                if (!list.empty()) {
-                    std::sort(list.begin(), list.end());
-                    int32_t const kk = to_int32(k);
-                    std::size_t const half = static_cast<std::size_t>(kk / 2);
-                    md = kk % 2 == 1 ? list.at(half) : (list.at(half - 1) + list.at(half)) / 2.0;
-                    std::size_t const last = static_cast<std::size_t>(to_int32(k - 1.0));
-                    ra = list.at(last) - list.front();
-                }
-                w.put(cDCORE_MD, md * cA);
-                w.put(cDCORE_RA, ra * cA);
+        if (dcore_any) {
+            w.put(cDCORE_AM, dcore.am * cA);
+            if (dcore_median) {
+                w.put(cDCORE_MD, dcore.md * cA);
+                w.put(cDCORE_RA, dcore.ra * cA);
             }
-            double sd = 0.0;
-            if (k > 0.0 && !list.empty()) {
-                double sq = 0.0;
-                for (std::size_t i = 0; i < first_k; ++i)
-                    sq += (list[i] * cA) * (list[i] * cA);
-                double const v = (sq - S * S / k) / k;
-                sd = v > 0.0 ? std::sqrt(v) : 0.0;
-            }
-            w.put(cDCORE_SD, sd);
-            w.put(cDCORE_CV, k == 0.0 ? 0.0 : sd / (S / k) * 100.0);
+            w.put(cDCORE_SD, dcore.sd);
+            w.put(cDCORE_CV, k == 0.0 ? 0.0 : dcore.sd / (S / k) * 100.0);
         }
     }
 
-    {
-        auto cai = [](CPatch const& p) { return p.CORE / p.CellCount * 100.0; };
-        auto prox = [](CPatch const& p) { return p.PROX; };
-        auto simi = [](CPatch const& p) { return p.SIMI; };
-        w.family(cCAI_MN, s.m_sumCAI / n, s.m_sumCORE / A * 100.0, stCAI, 100.0, s.m_sumCAI,
-                 squares(cCAI_MN, cai), true);
-        w.family(cPROX_MN, s.m_sumPROX / n, weighted(cPROX_MN, prox), stPROX, 1.0, s.m_sumPROX,
-                 squares(cPROX_MN, prox), true);
-        w.family(cSIMI_MN, s.m_sumSIMI / n, weighted(cSIMI_MN, simi), stSIMI, 1.0, s.m_sumSIMI,
-                 squares(cSIMI_MN, simi), true);
-    }
+    w.family(cCAI_MN, s.m_sumCAI / n, s.m_sumCORE / A * 100.0, stCAI, 100.0, s.m_sumCAI, ssq_cai,
+             true);
+    w.family(cPROX_MN, s.m_sumPROX / n, am_prox, stPROX, 1.0, s.m_sumPROX, ssq_prox, true);
+    w.family(cSIMI_MN, s.m_sumSIMI / n, am_simi, stSIMI, 1.0, s.m_sumSIMI, ssq_simi, true);
 
     // Nearest-neighbour distances: no value for a class of one patch.
+    bool const enn_sd = n > 1.0 && (w.selected(cENN_SD) || w.selected(cENN_CV));
     if (n <= 1.0) {
         for (int id = cENN_MN; id <= cENN_CV; ++id)
             w.empty(id);
     } else {
         w.put(cENN_MN, std::max(0.0, s.m_sumENN) / n * cs());
-        if (w.selected(cENN_AM)) {
-            double am = 0.0;
-            for (CPatch const* p : patches)
-                if (p->ENN > 0.0)
-                    am += p->CellCount / A * p->ENN;
-            w.put(cENN_AM, am * cs());
-        }
+        if (w.selected(cENN_AM))
+            w.put(cENN_AM, am_enn * cs());
         w.median_range(cENN_MN, stENN, cs());
-        if (w.selected(cENN_SD) || w.selected(cENN_CV)) {
-            double s2 = 0.0;
+    }
+    // The sums over the order the median left.
+    double s2 = 0.0, ssq_econ, am_econ;
+    if (enn_sd)
+        sums.add([&patches, &s2, cell] {
+            double sum = 0.0;
             for (CPatch const* p : patches)
                 if (p->ENN > 0.0)
-                    s2 += (p->ENN * cs()) * (p->ENN * cs());
-            double sd = 0.0;
-            if (s2 != 0.0) {
-                double const t = s.m_sumENN * cs();
-                double const v = (s2 - t * t / n) / n;
-                sd = v > 0.0 ? std::sqrt(v) : 0.0;
-            }
-            w.put(cENN_SD, sd);
-            w.put(cENN_CV, s.m_sumENN == 0.0 ? 0.0 : sd / (s.m_sumENN * cs() / n) * 100.0);
+                    sum += (p->ENN * cell) * (p->ENN * cell);
+            s2 = sum;
+        });
+    squares(cECON_MN, ssq_econ, eci);
+    weighted(cECON_MN, am_econ, eci);
+    sums.run();
+    if (enn_sd) {
+        double sd = 0.0;
+        if (s2 != 0.0) {
+            double const t = s.m_sumENN * cs();
+            double const v = (s2 - t * t / n) / n;
+            sd = v > 0.0 ? std::sqrt(v) : 0.0;
         }
+        w.put(cENN_SD, sd);
+        w.put(cENN_CV, s.m_sumENN == 0.0 ? 0.0 : sd / (s.m_sumENN * cs() / n) * 100.0);
     }
 
     w.put(cCWED, s.m_sumECON * cs() / (X * cA));
     w.put(cTECI, s.m_sumECON / s.m_sumPerimeterSurfaceCount * 100.0);
     {
-        auto eci = [](CPatch const& p) {
-            return p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0;
-        };
-        double const ssq = squares(cECON_MN, eci);
         w.put(cECON_MN, s.m_sumECI / n);
-        w.put(cECON_AM, weighted(cECON_MN, eci));
+        w.put(cECON_AM, am_econ);
         w.median_range(cECON_MN, stECON, 100.0);
-        double const v = (n * ssq - s.m_sumECI * s.m_sumECI) / (n * n);
+        double const v = (n * ssq_econ - s.m_sumECI * s.m_sumECI) / (n * n);
         double const sd = v > 0.0 ? std::sqrt(v) : 0.0;
         w.put(cECON_SD, sd);
         w.put(cECON_CV, s.m_sumECI == 0.0 ? 0.0 : sd / (s.m_sumECI / n) * 100.0);

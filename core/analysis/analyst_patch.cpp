@@ -77,9 +77,10 @@ bool CQTR_Analyst::Proceed(bool patch_level, bool class_level, bool land_level) 
     return true;
 }
 
-// The companion scores of the selected companion metrics, in output order: those within
-// the landscape for the whole pass, those within a class for the class being written.
-struct CCompanionScores {
+// The columns of the patch rows: the selected metrics in output order, with the companion
+// scores of the selected companion metrics (those within the landscape for the whole
+// pass, those within a class for the class being written).
+struct CPatchColumns {
     struct Column {
         int metric;
         CPatchDATA::Block block;
@@ -88,24 +89,34 @@ struct CCompanionScores {
         std::vector<int32_t> ranks; // percentiles, by position in the class or the landscape
         double K = 0.0;             // landscape percentiles: the count the scores divide by
     };
+    std::vector<int> metrics; // of a row, in the order they are written
+    std::vector<int> plain;   // the selected patch metrics without the identity values
     std::vector<Column> columns;
+    double cell_size = 0.0;
+    double cell_ha = 0.0;
     std::size_t class_size = 0;
     std::size_t offset = 0; // of the class's first patch among the landscape's positions
 
-    // Rankings hold 16 bytes a patch while they run: a few at a time keep that small.
+    // Rankings hold their buffers while they run: a few over the whole landscape at a
+    // time, and as many over shorter lists as take no more room than those.
     static constexpr unsigned kColumnsAtOnce = 4;
     static constexpr std::size_t kPatchesForThreads = 4096;
 
-    // Runs `fill` for every column given, on several threads for many patches.
+    // Runs `fill` for every column given over lists of `patches`, on several threads for
+    // many patches; `landscape`: the patches of the whole landscape.
     template <class Fill>
     static void fill_columns(std::vector<Column*> const& todo, std::size_t patches,
-                             Fill const& fill) {
+                             std::size_t landscape, Fill const& fill) {
+        std::size_t const fit = kColumnsAtOnce * landscape / std::max<std::size_t>(1, patches);
+        unsigned const at_once = static_cast<unsigned>(
+            std::max<std::size_t>(kColumnsAtOnce, std::min<std::size_t>(fit, todo.size())));
         unsigned const threads =
-            patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), kColumnsAtOnce);
-        parallel_for(todo.size(), 1, threads, [&](std::size_t begin, std::size_t end, unsigned) {
-            for (std::size_t i = begin; i < end; ++i)
-                fill(*todo[i]);
-        });
+            patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), at_once);
+        parallel_for(todo.size(), 1, threads,
+                     [&](std::size_t begin, std::size_t end, unsigned worker) {
+                         for (std::size_t i = begin; i < end; ++i)
+                             fill(*todo[i], worker);
+                     });
     }
 
     double value(Column const& k, CPatch const& p, std::size_t at) const {
@@ -126,7 +137,102 @@ struct CCompanionScores {
         }
         return 0.0;
     }
+
+    // The values of one patch's row, one per metric, into `v` and their kinds into `kind`.
+    void form_Row(CPatch const& p, int source, int class_name, std::size_t at, double* v,
+                  unsigned char* kind) const {
+        std::size_t n = 0;
+        auto put = [&](double value, ResultKind what) {
+            v[n] = value;
+            kind[n] = what;
+            ++n;
+        };
+        put(static_cast<double>(source), kindText);
+        put(static_cast<double>(p.PatchID), kindInteger);
+        put(static_cast<double>(class_name), kindText);
+        double const ha = cell_ha;
+        double const psc = static_cast<double>(p.PerimeterSurfaceCount);
+        for (int metric : plain) {
+            switch (metric) {
+            case pAREA:
+                put(p.CellCount * ha, kindReal);
+                break;
+            case pPERIM:
+                put((p.intTrueAdj + p.intBackAdj + p.extTrueAdj + p.extBackAdj + p.extLikeAdj) *
+                        cell_size,
+                    kindReal);
+                break;
+            case pGYRATE:
+                put(p.RofG * cell_size, kindReal);
+                break;
+            case pPARA:
+                put(p.PARA, kindReal);
+                break;
+            case pSHAPE:
+                put(p.SHAPE, kindReal);
+                break;
+            case pFRAC:
+                put(p.FRAC, kindReal);
+                break;
+            case pCIRCLE:
+                put(p.CIRCUM, kindReal);
+                break;
+            case pCONTIG:
+                put(p.CONTIG, kindReal);
+                break;
+            case pCORE:
+                put(p.CORE * ha, kindReal);
+                break;
+            case pNCORE:
+                put(static_cast<double>(p.CoreAreas.size()), kindReal);
+                break;
+            case pCAI:
+                put(p.CORE / p.CellCount * 100.0, kindReal);
+                break;
+            case pPROX:
+                put(p.PROX, kindReal);
+                break;
+            case pENN:
+                if (p.ENN >= 0.0)
+                    put(p.ENN * cell_size, kindReal);
+                else
+                    put(0.0, kindNone);
+                break;
+            case pSIMI:
+                put(p.SIMI, kindReal);
+                break;
+            case pECON:
+                put(p.ECON / psc * 100.0, kindReal);
+                break;
+            }
+        }
+        // A deviate of -1000000 or a percentile below 0 marks a score without a value; a
+        // value that is not a number fails the test as well.
+        for (Column const& k : columns) {
+            double const x = value(k, p, at);
+            bool const percentile =
+                k.block == CPatchDATA::blockCPS || k.block == CPatchDATA::blockLPS;
+            bool const valued = percentile ? x >= 0.0 : x > -1000000.0;
+            if (valued)
+                put(x, kindReal);
+            else
+                put(0.0, kindNone);
+        }
+    }
 };
+
+namespace {
+
+// The patch metrics in the order a row holds them, after the three identity values.
+constexpr int kPlainMetrics[] = {pAREA, pPERIM, pGYRATE, pPARA, pSHAPE, pFRAC, pCIRCLE, pCONTIG,
+                                 pCORE, pNCORE, pCAI,    pPROX, pENN,   pSIMI, pECON};
+
+// Rows a worker forms into one block for the sink; a few blocks per thread are formed
+// before they are handed over in order, which bounds what waits in memory.
+constexpr std::size_t kRowsPerBlock = 512;
+constexpr std::size_t kBlocksPerThread = 2;
+
+} // namespace
 
 void CQTR_Analyst::process_PatchData(int source) {
     auto taking_part = [](CClass const& c) {
@@ -141,7 +247,15 @@ void CQTR_Analyst::process_PatchData(int source) {
     for (int id = pLID; id <= pECON_LPS; ++id)
         m_PatchSelected.push_back(m_Model->get_MetricStatus(id, kPatchLevel) ? 1 : 0);
 
-    CCompanionScores scores;
+    CPatchColumns cols;
+    cols.cell_size = m_Layer->get_CellSize();
+    cols.cell_ha = m_Land->m_Sums.m_CellAreaHA;
+    cols.metrics = {pLID, pPID, pTYPE};
+    for (int metric : kPlainMetrics)
+        if (patch_selected(metric)) {
+            cols.plain.push_back(metric);
+            cols.metrics.push_back(metric);
+        }
     struct Kind {
         int32_t const (*metrics)[2];
         CPatchDATA::Block block;
@@ -151,46 +265,60 @@ void CQTR_Analyst::process_PatchData(int source) {
                        {metrics_lps, CPatchDATA::blockLPS}};
     for (Kind const& k : kinds) {
         for (int row = 0; row < 15; ++row) {
-            CCompanionScores::Column column{
+            CPatchColumns::Column column{
                 k.metrics[row][0], k.block, CPatchDATA::slotAREA, {}, {}, 0.0};
             if (patch_selected(column.metric) &&
-                CompanionSlot(k.metrics[row][1], k.block, column.slot))
-                scores.columns.push_back(std::move(column));
+                CompanionSlot(k.metrics[row][1], k.block, column.slot)) {
+                cols.metrics.push_back(column.metric);
+                cols.columns.push_back(std::move(column));
+            }
         }
     }
     // Percentile columns first: they take longest.
-    std::vector<CCompanionScores::Column*> class_columns, land_columns;
+    std::vector<CPatchColumns::Column*> class_columns, land_columns;
     for (bool percentile : {true, false})
-        for (CCompanionScores::Column& k : scores.columns) {
+        for (CPatchColumns::Column& k : cols.columns) {
             bool const land = k.block == CPatchDATA::blockLSD || k.block == CPatchDATA::blockLPS;
             if (percentile == (k.block == CPatchDATA::blockCPS || k.block == CPatchDATA::blockLPS))
                 (land ? land_columns : class_columns).push_back(&k);
         }
-    CCompanionScores::fill_columns(land_columns, m_Land->m_PatchRecords.size(),
-                                   [&](CCompanionScores::Column& k) {
-                                       if (k.block == CPatchDATA::blockLSD)
-                                           k.scale = m_Land->LandDeviateScale(k.slot);
-                                       else
-                                           k.K = m_Land->LandPercentileRanks(k.slot, k.ranks);
-                                   });
+    CPatchColumns::fill_columns(land_columns, m_Land->m_PatchRecords.size(),
+                                m_Land->m_PatchRecords.size(),
+                                [&](CPatchColumns::Column& k, unsigned) {
+                                    if (k.block == CPatchDATA::blockLSD)
+                                        k.scale = m_Land->LandDeviateScale(k.slot);
+                                    else
+                                        k.K = m_Land->LandPercentileRanks(k.slot, k.ranks);
+                                });
 
+    // Each worker's ranking buffers, used again from class to class.
+    std::vector<CRankScratch> scratch(std::max(1u, get_ThreadCount()));
     std::vector<uint32_t> order;
+    // Rows of one class key, at most a block's worth: [begin, end) of `order`.
+    struct Piece {
+        std::size_t begin, end;
+        int cls;
+    };
+    std::vector<Piece> pieces;
+    std::vector<CResultRows> blocks;
+    std::size_t const width = cols.metrics.size();
     for (auto const& c : m_Land->m_Classes) {
         CPatchList const& patches = c->m_Patches;
-        scores.class_size = patches.size();
+        cols.class_size = patches.size();
         if (!taking_part(*c)) {
-            scores.offset += patches.size();
+            cols.offset += patches.size();
             continue;
         }
-        CCompanionScores::fill_columns(class_columns, patches.size(),
-                                       [&](CCompanionScores::Column& k) {
-                                           if (k.block == CPatchDATA::blockCSD) {
-                                               k.scale = DeviateScale(patches, k.slot);
-                                           } else if (patches.size() > 1) {
-                                               k.ranks.resize(patches.size());
-                                               PercentileRanks(patches, k.slot, k.ranks.data());
-                                           }
-                                       });
+        CPatchColumns::fill_columns(class_columns, patches.size(), m_Land->m_PatchRecords.size(),
+                                    [&](CPatchColumns::Column& k, unsigned worker) {
+                                        if (k.block == CPatchDATA::blockCSD) {
+                                            k.scale = DeviateScale(patches, k.slot);
+                                        } else if (patches.size() > 1) {
+                                            k.ranks.resize(patches.size());
+                                            PercentileRanks(patches, k.slot, k.ranks.data(),
+                                                            &scratch[worker]);
+                                        }
+                                    });
         int const class_name = m_Sink->reg_String((*table)[c->m_ClassIDX]->get_Name());
         // By ascending id, the order of the result files: the sink then keeps its rows
         // without an index. Medians may have reordered the class's own list.
@@ -202,12 +330,58 @@ void CQTR_Analyst::process_PatchData(int source) {
         };
         if (!std::is_sorted(order.begin(), order.end(), by_id))
             std::sort(order.begin(), order.end(), by_id);
-        for (uint32_t i : order) {
-            CPatch* p = patches[i];
-            if ((*table)[p->get_ClassID()]->is_Enabled())
-                gen_PatchOutput(p, source, class_name, scores, i);
+        // The rows of the enabled patches, cut where the class key changes.
+        pieces.clear();
+        {
+            std::size_t kept = 0;
+            int known = 0;
+            bool known_enabled = false, any = false;
+            for (uint32_t i : order) {
+                int const id = patches[i]->get_ClassID();
+                if (!any || id != known) {
+                    known = id;
+                    known_enabled = (*table)[id]->is_Enabled();
+                    any = true;
+                }
+                if (!known_enabled)
+                    continue;
+                if (pieces.empty() || pieces.back().cls != id ||
+                    pieces.back().end - pieces.back().begin == kRowsPerBlock)
+                    pieces.push_back({kept, kept, id});
+                order[kept++] = i;
+                ++pieces.back().end;
+            }
+            order.resize(kept);
         }
-        scores.offset += patches.size();
+        unsigned const threads =
+            order.size() < CPatchColumns::kPatchesForThreads ? 1u : get_ThreadCount();
+        std::size_t const window = threads == 1 ? 1 : std::size_t(threads) * kBlocksPerThread;
+        blocks.resize(std::min(window, pieces.size()));
+        for (std::size_t from = 0; from < pieces.size(); from += window) {
+            std::size_t const count = std::min(window, pieces.size() - from);
+            parallel_for(count, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+                for (std::size_t k = b; k < e; ++k) {
+                    Piece const& piece = pieces[from + k];
+                    CResultRows& rows = blocks[k];
+                    rows.cls = piece.cls;
+                    rows.metrics = cols.metrics;
+                    std::size_t const n = piece.end - piece.begin;
+                    rows.patches.resize(n);
+                    rows.values.resize(n * width);
+                    rows.kinds.resize(n * width);
+                    for (std::size_t r = 0; r < n; ++r) {
+                        uint32_t const at = order[piece.begin + r];
+                        CPatch const& p = *patches[at];
+                        rows.patches[r] = p.PatchID;
+                        cols.form_Row(p, source, class_name, at, rows.values.data() + r * width,
+                                      rows.kinds.data() + r * width);
+                    }
+                }
+            });
+            for (std::size_t k = 0; k < count; ++k)
+                m_Sink->add_res_rows(blocks[k]);
+        }
+        cols.offset += patches.size();
     }
 }
 
@@ -219,53 +393,15 @@ bool CQTR_Analyst::patch_selected(int metric) const {
 }
 
 void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name,
-                                   CCompanionScores const& scores, std::size_t at) {
-    CPatch const& p = *patch;
-    int const cls = p.get_ClassID();
-    int const id = p.PatchID;
-    double const ha = m_Land->m_Sums.m_CellAreaHA;
-    m_Sink->add_res_str(cls, id, pLID, source);
-    m_Sink->add_res_int(cls, id, pPID, id);
-    m_Sink->add_res_str(cls, id, pTYPE, class_name);
-
-    auto put = [&](int metric, double value) {
-        if (patch_selected(metric))
-            m_Sink->add_res_dbl(cls, id, metric, value);
-    };
-    double const psc = static_cast<double>(p.PerimeterSurfaceCount);
-    put(pAREA, p.CellCount * ha);
-    put(pPERIM, (p.intTrueAdj + p.intBackAdj + p.extTrueAdj + p.extBackAdj + p.extLikeAdj) *
-                    m_Layer->get_CellSize());
-    put(pGYRATE, p.RofG * m_Layer->get_CellSize());
-    put(pPARA, p.PARA);
-    put(pSHAPE, p.SHAPE);
-    put(pFRAC, p.FRAC);
-    put(pCIRCLE, p.CIRCUM);
-    put(pCONTIG, p.CONTIG);
-    put(pCORE, p.CORE * ha);
-    put(pNCORE, static_cast<double>(p.CoreAreas.size()));
-    put(pCAI, p.CORE / p.CellCount * 100.0);
-    put(pPROX, p.PROX);
-    if (patch_selected(pENN)) {
-        if (p.ENN >= 0.0)
-            m_Sink->add_res_dbl(cls, id, pENN, p.ENN * m_Layer->get_CellSize());
-        else
-            m_Sink->add_res_nop(cls, id, pENN);
-    }
-    put(pSIMI, p.SIMI);
-    put(pECON, p.ECON / psc * 100.0);
-
-    // A deviate of -1000000 or a percentile below 0 marks a score without a value; a
-    // value that is not a number fails the test as well.
-    for (CCompanionScores::Column const& k : scores.columns) {
-        double const v = scores.value(k, p, at);
-        bool const percentile = k.block == CPatchDATA::blockCPS || k.block == CPatchDATA::blockLPS;
-        bool const valued = percentile ? v >= 0.0 : v > -1000000.0;
-        if (valued)
-            m_Sink->add_res_dbl(cls, id, k.metric, v);
-        else
-            m_Sink->add_res_nop(cls, id, k.metric);
-    }
+                                   CPatchColumns const& cols, std::size_t at) {
+    CResultRows rows;
+    rows.cls = patch->get_ClassID();
+    rows.metrics = cols.metrics;
+    rows.patches.push_back(patch->PatchID);
+    rows.values.resize(cols.metrics.size());
+    rows.kinds.resize(cols.metrics.size());
+    cols.form_Row(*patch, source, class_name, at, rows.values.data(), rows.kinds.data());
+    m_Sink->add_res_rows(rows);
 }
 
 std::shared_ptr<IQTR_Analyst> Mk_QTRAnalyst(std::wstring const& source,

@@ -44,6 +44,8 @@ constexpr std::size_t kPatchesForThreads = 4096;
 constexpr std::size_t kAdjacencyChunk = 1024;
 
 constexpr unsigned kMediansAtOnce = 8;
+// Patches of a list whose values one worker draws at a time.
+constexpr std::size_t kMedianPiece = std::size_t(1) << 14;
 
 // Shorter lists sort faster by comparison than by digits.
 constexpr std::size_t kEntriesForRadix = 1024;
@@ -58,18 +60,20 @@ uint64_t order_key(double v) {
 
 // Sorts entries whose values are all numbers by value, equal values in list order, in
 // passes over 11-bit digits of the key; a digit that every entry shares needs no pass.
-void radix_sort(std::vector<CPercentileRanking::Entry>& entries) {
+void radix_sort(std::vector<CPercentileRanking::Entry>& entries, CRankScratch& scratch) {
     constexpr int kBits = 11;
     constexpr int kPasses = (64 + kBits - 1) / kBits;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    std::vector<std::size_t> counts(kPasses * kBuckets, 0);
+    std::vector<std::size_t>& counts = scratch.counts;
+    counts.assign(kPasses * kBuckets, 0);
     for (CPercentileRanking::Entry const& e : entries) {
         uint64_t const key = order_key(e.first);
         for (int d = 0; d < kPasses; ++d)
             ++counts[static_cast<std::size_t>(d) * kBuckets +
                      ((key >> (d * kBits)) & (kBuckets - 1))];
     }
-    std::vector<CPercentileRanking::Entry> other(entries.size());
+    std::vector<CPercentileRanking::Entry>& other = scratch.other;
+    other.resize(entries.size());
     for (int d = 0; d < kPasses; ++d) {
         std::size_t* count = counts.data() + static_cast<std::size_t>(d) * kBuckets;
         uint64_t const first = (order_key(entries.front().first) >> (d * kBits)) & (kBuckets - 1);
@@ -125,7 +129,7 @@ CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot) {
     return scale;
 }
 
-void CPercentileRanking::Rank(std::vector<Entry>& entries, int32_t* ranks) {
+void CPercentileRanking::Rank(std::vector<Entry>& entries, int32_t* ranks, CRankScratch* scratch) {
     m_Entries = &entries;
     m_Ranks = ranks;
     m_Values.clear();
@@ -150,9 +154,10 @@ void CPercentileRanking::Rank(std::vector<Entry>& entries, int32_t* ranks) {
         return;
     }
     // Ranks depend only on the sorted values: equal values share one, whatever their order.
-    if (entries.size() >= kEntriesForRadix)
-        radix_sort(entries);
-    else
+    if (entries.size() >= kEntriesForRadix) {
+        CRankScratch own;
+        radix_sort(entries, scratch ? *scratch : own);
+    } else
         std::sort(entries.begin(), entries.end(),
                   [](Entry const& a, Entry const& b) { return a.first < b.first; });
     // `chain` follows the neighbour rule; equal values all take the rank of the first of
@@ -183,13 +188,17 @@ int32_t CPercentileRanking::RankOf(double v) const {
     return static_cast<int32_t>(m_ValueRanks[static_cast<std::size_t>(it - m_Values.begin())]);
 }
 
-void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks) {
+void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks,
+                     CRankScratch* scratch) {
     to_int32(static_cast<double>(patches.size()), "patch count out of range");
-    std::vector<CPercentileRanking::Entry> entries;
+    CRankScratch own;
+    CRankScratch& s = scratch ? *scratch : own;
+    std::vector<CPercentileRanking::Entry>& entries = s.entries;
+    entries.clear();
     entries.reserve(patches.size());
     for (std::size_t i = 0; i < patches.size(); ++i)
         entries.emplace_back(CompanionValue(*patches[i], slot, true), static_cast<uint32_t>(i));
-    CPercentileRanking().Rank(entries, ranks);
+    CPercentileRanking().Rank(entries, ranks, &s);
 }
 
 void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot) {
@@ -214,6 +223,7 @@ void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatch
 }
 
 void PrepareMedians(std::vector<CMedianTask> tasks) {
+    using Calculator = CQTR_MedianCalculator<CPatchList>;
     std::size_t patches = 0;
     for (CMedianTask const& t : tasks)
         patches += t.first->m_Items->size();
@@ -221,14 +231,50 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
     std::stable_sort(tasks.begin(), tasks.end(), [](CMedianTask const& a, CMedianTask const& b) {
         return a.first->m_Items->size() > b.first->m_Items->size();
     });
-    // Each running task holds a copy of its values: a few at a time keep that small.
-    unsigned const threads =
-        patches < kPatchesForThreads ? 1u : std::min(get_ThreadCount(), kMediansAtOnce);
-    std::vector<CQTR_MedianCalculator<CPatchList>::Result> results(tasks.size());
-    parallel_for(tasks.size(), 1, threads, [&](std::size_t begin, std::size_t end, unsigned) {
-        for (std::size_t i = begin; i < end; ++i)
+    unsigned const threads = patches < kPatchesForThreads ? 1u : get_ThreadCount();
+    std::vector<Calculator::Result> results(tasks.size());
+    if (threads == 1) {
+        for (std::size_t i = 0; i < tasks.size(); ++i)
             results[i] = tasks[i].first->compute(tasks[i].second);
-    });
+    } else {
+        // Each task of a group holds a copy of its values: a few at a time keep that small.
+        // The values are drawn in pieces of the lists on every thread, then each group's
+        // medians formed side by side.
+        struct Piece {
+            std::size_t task, from, to;
+        };
+        std::vector<std::vector<double>> values(kMediansAtOnce);
+        std::vector<Piece> pieces;
+        for (std::size_t first = 0; first < tasks.size(); first += kMediansAtOnce) {
+            std::size_t const count = std::min<std::size_t>(kMediansAtOnce, tasks.size() - first);
+            pieces.clear();
+            for (std::size_t k = 0; k < count; ++k) {
+                CMedianTask const& t = tasks[first + k];
+                values[k].clear();
+                if (!Calculator::draws(t.second))
+                    continue;
+                std::size_t const n = t.first->m_Items->size();
+                values[k].resize(n);
+                for (std::size_t from = 0; from < n; from += kMedianPiece)
+                    pieces.push_back({k, from, std::min(n, from + kMedianPiece)});
+            }
+            parallel_for(pieces.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+                for (std::size_t i = b; i < e; ++i) {
+                    Piece const& p = pieces[i];
+                    CMedianTask const& t = tasks[first + p.task];
+                    t.first->draw(t.second, p.from, p.to, values[p.task].data() + p.from);
+                }
+            });
+            parallel_for(count, 1, std::min<unsigned>(threads, static_cast<unsigned>(count)),
+                         [&](std::size_t b, std::size_t e, unsigned) {
+                             for (std::size_t k = b; k < e; ++k) {
+                                 Calculator::keep_Valued(tasks[first + k].second, values[k]);
+                                 results[first + k] = Calculator::select(values[k]);
+                                 values[k] = std::vector<double>();
+                             }
+                         });
+        }
+    }
     for (std::size_t i = 0; i < tasks.size(); ++i)
         tasks[i].first->keep(tasks[i].second, results[i]);
 }

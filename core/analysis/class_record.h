@@ -123,20 +123,39 @@ public:
 
     // The result of `sort` over the list in its present order, as get would form it.
     Result compute(SortType sort) const {
+        std::vector<double> values;
+        if (draws(sort)) {
+            values.resize(m_Items->size());
+            draw(sort, 0, values.size(), values.data());
+            keep_Valued(sort, values);
+        }
+        return select(values);
+    }
+
+    // Whether `sort` has values to draw from the items.
+    static bool draws(SortType sort) {
+        return sort == stENN || (sort >= stAREA && sort <= stCONTIG);
+    }
+    // The values of `sort` of the items [from, to), in list order, into `out`.
+    void draw(SortType sort, std::size_t from, std::size_t to, double* out) const {
+        for (std::size_t i = from; i < to; ++i) {
+            CPatch const& p = *(*m_Items)[i];
+            out[i - from] = sort == stENN ? p.ENN : value_of(p, sort);
+        }
+    }
+    // Keeps the values drawn that a median is formed of, in their order: of ENN those above
+    // 0, which hold neither zeros nor NaN, so that their median and extremes do not depend
+    // on the order.
+    static void keep_Valued(SortType sort, std::vector<double>& values) {
+        if (sort == stENN)
+            values.erase(
+                std::remove_if(values.begin(), values.end(), [](double v) { return !(v > 0.0); }),
+                values.end());
+    }
+    // The median and extremes of the values in their order, which it changes.
+    static Result select(std::vector<double>& values) {
         Result r;
         r.known = true;
-        std::vector<double> values;
-        values.reserve(m_Items->size());
-        if (sort == stENN) {
-            // The values above 0 in any order: they hold neither zeros nor NaN, so their
-            // median and extremes do not depend on it.
-            for (CPatch const* p : *m_Items)
-                if (p->ENN > 0.0)
-                    values.push_back(p->ENN);
-        } else if (sort >= stAREA && sort <= stCONTIG) {
-            for (CPatch const* p : *m_Items)
-                values.push_back(value_of(*p, sort));
-        }
         if (values.empty())
             return r;
         // Selection instead of a sort: the same middle values, extremes and median.
@@ -309,13 +328,15 @@ CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot);
 // Percentile ranks of a list of values. A value's rank is that of its first equal in the
 // sorted list, where each entry has its position in that list unless it lies within 0.0001
 // of the entry before: then it has that entry's rank.
+struct CRankScratch;
+
 class CPercentileRanking {
 public:
     using Entry = std::pair<double, uint32_t>; // value, position in the rank array
 
     // Ranks the entries, in list order, into ranks[position]; the entries are reordered.
-    // The ranking keeps the entries and `ranks` for RankOf.
-    void Rank(std::vector<Entry>& entries, int32_t* ranks);
+    // The ranking keeps the entries and `ranks` for RankOf. `scratch`: buffers to use.
+    void Rank(std::vector<Entry>& entries, int32_t* ranks, CRankScratch* scratch = nullptr);
     // The rank of a value that may not be in the list: that of its equal, or -1.
     int32_t RankOf(double v) const;
 
@@ -332,9 +353,18 @@ inline double PercentileScore(int32_t rank, double last) {
     return rank < 0 ? -1.0 : static_cast<double>(rank) / last * 100.0;
 }
 
+// Buffers of rankings that one list after another can use again: fresh ones for every
+// list cost the memory's first touch each time.
+struct CRankScratch {
+    std::vector<CPercentileRanking::Entry> entries;
+    std::vector<CPercentileRanking::Entry> other;
+    std::vector<std::size_t> counts;
+};
+
 // Percentile ranks of one measure over a patch list, by position in the list; the score
 // of a list of one patch does not depend on it (ENN: -1, else 0).
-void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks);
+void PercentileRanks(CPatchList const& patches, CPatchDATA::Slot slot, int32_t* ranks,
+                     CRankScratch* scratch = nullptr);
 
 // Deviates and percentile scores of one measure over a patch list, written to a block.
 void StandardDeviates(CPatchList const& patches, CPatchDATA::Block block, CPatchDATA::Slot slot);

@@ -5,12 +5,16 @@
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
+#include "core/services/parallel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <initializer_list>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 namespace qtr {
 
@@ -42,6 +46,21 @@ double whole_root(double a) {
     while ((n + 1.0) * (n + 1.0) <= a)
         n += 1.0;
     return n;
+}
+
+// Landscapes of fewer patches form their sums on the calling thread.
+constexpr std::size_t kPatchesForThreads = 4096;
+
+// Runs the sums side by side on the pool, each over the patches in the order of the
+// classes; true when it is worth it, false to run them here.
+void run_Sums(std::vector<std::function<void()>> const& sums, bool threads) {
+    parallel_for(sums.size(), 1,
+                 threads ? std::min<unsigned>(get_ThreadCount(), static_cast<unsigned>(sums.size()))
+                         : 1u,
+                 [&sums](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t i = b; i < e; ++i)
+                         sums[i]();
+                 });
 }
 
 } // namespace
@@ -132,6 +151,39 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
     int64_t const records = static_cast<int64_t>(m_Classes.size());
     m_Progress.range(0, records);
     m_Progress.message(L"Processing landscape: phase II (class level analysis).");
+    bool const threads = m_PatchRecords.size() >= kPatchesForThreads && get_ThreadCount() > 1;
+    // The landscape's sums over the patches, over the classes in their order, are formed
+    // beside the classes' own: they read only what the classes' pass leaves as it is
+    // and write nothing it reads.
+    auto land_sums = [this, &L, hf] {
+        for (auto const& rec : m_Classes)
+            for (CPatch const* p : rec->m_Patches) {
+                double const A = p->CellCount;
+                if (A > L.m_LargestPatch)
+                    L.m_LargestPatch = A;
+                double const d = A * hf - L.m_mnAREA;
+                L.m_dsqAREA += d * d;
+                L.m_amnCORE += p->CORE * A;
+                L.m_amnPROX += p->PROX * A;
+                L.m_amnSIMI += p->SIMI * A;
+                if (p->ENN > 0.0) {
+                    L.m_cntENN += 1.0;
+                    L.m_mnENN += p->ENN;
+                    L.m_amnENN += p->ENN * A;
+                }
+                L.m_amnECON +=
+                    A * (p->ECON / static_cast<double>(p->PerimeterSurfaceCount) * 100.0);
+            }
+    };
+    std::future<void> beside;
+    if (threads) {
+        try {
+            beside = std::async(std::launch::async, land_sums);
+        } catch (std::system_error const&) {
+        }
+    }
+    if (!beside.valid())
+        land_sums();
     int64_t done = 0;
     for (auto const& rec : m_Classes) {
         CClass& c = *rec;
@@ -139,27 +191,14 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
             c.ComputeCIRCUM();
         c.Consolidate(layer);
         c.m_Sums.m_CellAreaHA = hf;
-        for (CPatch const* p : c.m_Patches) {
-            double const A = p->CellCount;
-            if (A > L.m_LargestPatch)
-                L.m_LargestPatch = A;
-            double const d = A * hf - L.m_mnAREA;
-            L.m_dsqAREA += d * d;
-            L.m_amnCORE += p->CORE * A;
-            L.m_amnPROX += p->PROX * A;
-            L.m_amnSIMI += p->SIMI * A;
-            if (p->ENN > 0.0) {
-                L.m_cntENN += 1.0;
-                L.m_mnENN += p->ENN;
-                L.m_amnENN += p->ENN * A;
-            }
-            L.m_amnECON += A * (p->ECON / static_cast<double>(p->PerimeterSurfaceCount) * 100.0);
-        }
         do_SimpleSUMS(c);
         if (st.joined_pairs && !c.m_Patches.empty())
             c.ComputeCONNECT(st.threshold / cs);
         m_Progress.position(++done);
     }
+
+    if (beside.valid())
+        beside.get();
 
     L.m_mnGYRATE /= N;
     L.m_mnSHAPE /= N;
@@ -181,34 +220,60 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
     // Edges between two distinct classes, each side counted once; the internal sum still
     // holds both sides here.
     double const E = 0.5 * L.m_sumIntTrueAdj + L.m_sumExtTrueAdj;
+    {
+        // The sums over the patches of the landscape's classes, each in their order.
+        auto over_patches = [this](auto f) {
+            for (auto const& rec : m_Classes)
+                if (rec->m_IsLandscape)
+                    for (CPatch const* p : rec->m_Patches)
+                        f(*p);
+        };
+        auto sq = [](double x) { return x * x; };
+        std::vector<std::function<void()>> const sums = {
+            [&] {
+                over_patches([&](CPatch const& p) {
+                    double const A = p.CellCount;
+                    double const lp = std::log(static_cast<double>(p.PerimeterSurfaceCount) * cs);
+                    double const la = std::log(A * cs * cs);
+                    L.m_sumLnPERIM += lp;
+                    L.m_sumLnAREA += la;
+                    L.m_sumLnPxLnA += lp * la;
+                    L.m_ssqLnPERIM += lp * lp;
+                });
+            },
+            [&] {
+                over_patches([&](CPatch const& p) {
+                    L.m_dsqGYRATE += sq(cs * p.RofG - L.m_mnGYRATE);
+                    L.m_dsqSHAPE += sq(p.SHAPE - L.m_mnSHAPE);
+                    L.m_dsqFRAC += sq(p.FRAC - L.m_mnFRAC);
+                    L.m_dsqPARA += sq(p.PARA - L.m_mnPARA);
+                });
+            },
+            [&] {
+                over_patches([&](CPatch const& p) {
+                    double const A = p.CellCount;
+                    L.m_dsqCORE += sq(hf * p.CORE - L.m_mnCORE);
+                    L.m_dsqCAI += sq(p.CORE / A * 100.0 - L.m_mnCAI);
+                    L.m_dsqPROX += sq(p.PROX - L.m_mnPROX);
+                });
+            },
+            [&] {
+                over_patches([&](CPatch const& p) {
+                    if (p.ENN >= 0.0)
+                        L.m_dsqENN += sq(cs * p.ENN - L.m_mnENN);
+                    L.m_dsqSIMI += sq(p.SIMI - L.m_mnSIMI);
+                    L.m_dsqECON += sq(
+                        p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0 - L.m_mnECON);
+                });
+            }};
+        run_Sums(sums, threads);
+    }
     done = 0;
     for (std::size_t i = 0; i < m_Classes.size(); ++i) {
         CClass& c = *m_Classes[i];
         if (!c.m_IsLandscape)
             continue;
         CClassDATA& s = c.m_Sums;
-        for (CPatch const* p : c.m_Patches) {
-            double const A = p->CellCount;
-            double const lp = std::log(static_cast<double>(p->PerimeterSurfaceCount) * cs);
-            double const la = std::log(A * cs * cs);
-            L.m_sumLnPERIM += lp;
-            L.m_sumLnAREA += la;
-            L.m_sumLnPxLnA += lp * la;
-            L.m_ssqLnPERIM += lp * lp;
-            auto sq = [](double x) { return x * x; };
-            L.m_dsqGYRATE += sq(cs * p->RofG - L.m_mnGYRATE);
-            L.m_dsqSHAPE += sq(p->SHAPE - L.m_mnSHAPE);
-            L.m_dsqFRAC += sq(p->FRAC - L.m_mnFRAC);
-            L.m_dsqPARA += sq(p->PARA - L.m_mnPARA);
-            L.m_dsqCORE += sq(hf * p->CORE - L.m_mnCORE);
-            L.m_dsqCAI += sq(p->CORE / A * 100.0 - L.m_mnCAI);
-            L.m_dsqPROX += sq(p->PROX - L.m_mnPROX);
-            if (p->ENN >= 0.0)
-                L.m_dsqENN += sq(cs * p->ENN - L.m_mnENN);
-            L.m_dsqSIMI += sq(p->SIMI - L.m_mnSIMI);
-            L.m_dsqECON +=
-                sq(p->ECON / static_cast<double>(p->PerimeterSurfaceCount) * 100.0 - L.m_mnECON);
-        }
         double const P = s.m_sumAREA / C;
         if (st.contagion && !s.m_Adjacency.empty()) {
             double const sum =

@@ -18,6 +18,25 @@ namespace qtr {
 CEngine_NSTD::CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int& run_id)
     : CEngine_BASE(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
+CEngine_NSTD::~CEngine_NSTD() {
+    wait_Released();
+}
+
+void CEngine_NSTD::release_Later(std::shared_ptr<void> records) {
+    wait_Released();
+    try {
+        m_Release =
+            std::async(std::launch::async, [r = std::move(records)]() mutable { r.reset(); });
+    } catch (std::system_error const&) {
+        // No thread to spare: the records go here, when the caller drops them.
+    }
+}
+
+void CEngine_NSTD::wait_Released() {
+    if (m_Release.valid())
+        m_Release.get();
+}
+
 std::wstring CEngine_NSTD::Mk_PathPID(std::wstring name, int rule) {
     std::wstring const suffix = L"_id" + std::to_wstring(rule);
     // The extension by the file-system rule: from the last "." of the last component,
@@ -56,6 +75,8 @@ void CEngine_NSTD::save_LayerPID(std::shared_ptr<ILayer_INT32> pid_layer) {
 }
 
 int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
+    // The memory of the grid before is free again.
+    wait_Released();
     auto const info = layer->get_LayerINFO();
     auto pid_layer = prep_LayerPID(info.get());
     auto scanner = Mk_Scanner(m_Model, m_Reporter);
@@ -81,6 +102,8 @@ int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     auto analyst = Mk_QTRAnalyst(source, layer, result_set, m_Model, landscape);
     analyst->Proceed(patch, cls, land);
     m_Results.push_back(result_set);
+    analyst.reset();
+    release_Later(std::move(landscape));
     return STATUS_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "core/engine/engine_builders.h"
 #include "core/model/model_ids.h"
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace qtr {
 class CEngine_NSTD : public CEngine_BASE {
 public:
     CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int& run_id);
+    ~CEngine_NSTD() override;
 
     int get_CellsLevelID() const override { return DO_NSTD_CELL_LEVEL_STATS; }
     int get_PatchLevelID() const override { return DO_NSTD_PATCH_LEVEL_STATS; }
@@ -27,6 +29,13 @@ public:
     void save_LayerPID(std::shared_ptr<ILayer_INT32> pid_layer);
     // "lake.tif" under rule 8 gives "lake_id8.tif"; "lake" under rule 4 "lake_id4".
     static std::wstring Mk_PathPID(std::wstring name, int rule);
+
+private:
+    // Frees a grid's patch records on a thread of its own while the run goes on: the
+    // result files can be written meanwhile. The next grid waits for it.
+    void release_Later(std::shared_ptr<void> records);
+    void wait_Released();
+    std::future<void> m_Release;
 };
 
 } // namespace qtr

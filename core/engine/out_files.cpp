@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qtr {
@@ -17,9 +18,17 @@ CUtf8FileBuf::~CUtf8FileBuf() {
 bool CUtf8FileBuf::open(std::string const& native) {
     if (is_open())
         return false;
-    m_Fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // An empty file is not truncated: a truncated file is flushed to the disk as a whole
+    // when it is closed, which holds up the end of a save for nothing.
+    m_Fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (m_Fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(m_Fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(m_Fd, 0) != 0)) {
+        ::close(m_Fd);
+        m_Fd = -1;
+        return false;
+    }
     if (!m_Bytes)
         m_Bytes = std::make_unique<char[]>(kRoom);
     m_Used = 0;

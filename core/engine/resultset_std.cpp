@@ -10,11 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -77,6 +80,42 @@ bool transfer_All(int fd, char* data, std::size_t bytes, std::uint64_t offset, b
     return true;
 }
 
+// While any spill write runs a write past the file-size limit fails instead of killing
+// the process; the signal's disposition is the process's, shared by the writes under way.
+class CIgnoreFileSize {
+public:
+    CIgnoreFileSize() {
+        std::lock_guard<std::mutex> const lock(mutex());
+        if (users()++ == 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, &old());
+        }
+    }
+    ~CIgnoreFileSize() {
+        std::lock_guard<std::mutex> const lock(mutex());
+        if (--users() == 0)
+            ::sigaction(SIGXFSZ, &old(), nullptr);
+    }
+    CIgnoreFileSize(CIgnoreFileSize const&) = delete;
+    CIgnoreFileSize& operator=(CIgnoreFileSize const&) = delete;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& users() {
+        static int n = 0;
+        return n;
+    }
+    static struct sigaction& old() {
+        static struct sigaction o {};
+        return o;
+    }
+};
+
 } // namespace
 
 std::size_t default_SpillBytes() {
@@ -99,7 +138,22 @@ CResultsetSTD::CResultsetSTD(int run_id, std::wstring source_name, std::size_t s
     m_LayoutIds.emplace(std::make_pair(std::vector<int>(), std::vector<unsigned char>()), 0u);
 }
 
+namespace {
+
+// Values the pool's blocks hold: the first is small, as runs on tiles and points keep
+// thousands of small sets; each next one twice the last up to the largest. A row longer
+// than a block gets a block of its own size.
+constexpr std::size_t kFirstBlockValues = 64;
+constexpr std::size_t kBlockValues = std::size_t(1) << 16;
+// Blocks of the largest size that go to the spill file at once, and the writes of them
+// that may be under way before rows wait for the oldest.
+constexpr std::size_t kSpillBatch = 4;
+constexpr std::size_t kSpillWrites = 4;
+
+} // namespace
+
 CResultsetSTD::~CResultsetSTD() {
+    finish_Spill();
     if (m_SpillFd >= 0)
         ::close(m_SpillFd);
 }
@@ -109,35 +163,89 @@ void CResultsetSTD::spill_Blocks() {
     std::size_t const last = m_Blocks.size() - 1;
     if (m_SpilledBlocks >= last)
         return;
+    // Blocks of the largest size go a few at a time, so that a thread is not started for
+    // each; a write under way is not waited for before that.
+    if (m_BlockSize == kBlockValues && last - m_SpilledBlocks < kSpillBatch)
+        return;
+    // Small sets wait for each write before the next, so that a failed one shows at once.
+    if (!finish_Spill(m_BlockSize == kBlockValues ? kSpillWrites - 1 : 0))
+        throw std::bad_alloc();
     if (m_SpillFd < 0) {
         m_SpillFd = open_SpillFile();
         if (m_SpillFd < 0)
             throw std::bad_alloc();
     }
     m_SpillOffsets.resize(m_Blocks.size(), 0);
-    // A write past the file-size limit fails instead of killing the process.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &old);
-    struct Restore {
-        struct sigaction const& old;
-        ~Restore() { ::sigaction(SIGXFSZ, &old, nullptr); }
-    } const restore{old};
+    // The blocks go to the file on a thread of their own while rows fill the last block;
+    // they stay in memory until they are written.
+    struct Write {
+        double const* values;
+        std::size_t bytes;
+        std::uint64_t offset;
+    };
+    std::vector<Write> writes;
+    std::vector<std::unique_ptr<double[]>> blocks;
     for (std::size_t b = m_SpilledBlocks; b < last; ++b) {
         std::size_t const bytes = m_BlockFill[b] * sizeof(double);
-        if (!transfer_All(m_SpillFd, reinterpret_cast<char*>(m_Blocks[b].get()), bytes, m_SpillEnd,
-                          true))
-            throw std::bad_alloc();
+        writes.push_back({m_Blocks[b].get(), bytes, m_SpillEnd});
         m_SpillOffsets[b] = m_SpillEnd;
         m_SpillEnd += bytes;
-        m_Blocks[b].reset();
-        m_SpilledBlocks = b + 1;
+        blocks.push_back(std::move(m_Blocks[b]));
     }
+    m_SpilledBlocks = last;
+    int const fd = m_SpillFd;
+    std::atomic<bool>* const failed = &m_SpillFailed;
+    // One write after the other: writes side by side only contend for the file.
+    std::shared_future<bool> before;
+    if (!m_SpillWrites.empty())
+        before = m_SpillWrites.back().first;
+    auto write = [fd, writes, failed, before] {
+        if (before.valid() && !before.get())
+            return false;
+        CIgnoreFileSize const ignore;
+        for (Write const& w : writes)
+            if (!transfer_All(fd, reinterpret_cast<char*>(const_cast<double*>(w.values)), w.bytes,
+                              w.offset, true)) {
+                failed->store(true);
+                return false;
+            }
+        return true;
+    };
+    try {
+        m_SpillWrites.emplace_back(std::async(std::launch::async, write).share(),
+                                   std::move(blocks));
+    } catch (std::system_error const&) {
+        // No thread to spare: written here, after those under way.
+        if (!finish_Spill() || !write())
+            m_SpillBroken = true;
+    }
+    if (m_SpillBroken)
+        throw std::bad_alloc();
+}
+
+bool CResultsetSTD::finish_Spill(std::size_t left) const {
+    while (!m_SpillWrites.empty()) {
+        auto& oldest = m_SpillWrites.front().first;
+        if (m_SpillWrites.size() <= left &&
+            oldest.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            break;
+        bool ok = false;
+        try {
+            ok = oldest.get();
+        } catch (...) {
+        }
+        if (!ok)
+            m_SpillBroken = true;
+        m_SpillWrites.pop_front();
+    }
+    if (m_SpillFailed.load(std::memory_order_relaxed))
+        m_SpillBroken = true;
+    return !m_SpillBroken;
 }
 
 bool CResultsetSTD::read_Spilled(std::uint64_t start, std::size_t count, double* to) const {
+    if (m_SpillBroken)
+        return false;
     std::uint64_t const offset =
         m_SpillOffsets[start >> 32] + (start & 0xFFFFFFFFu) * sizeof(double);
     return transfer_All(m_SpillFd, reinterpret_cast<char*>(to), count * sizeof(double), offset,
@@ -152,6 +260,19 @@ double CResultsetSTD::value_At(ClassRows const& rows, std::uint32_t row, std::si
     if (!read_Spilled(start + pos, 1, &value))
         throw std::bad_alloc();
     return value;
+}
+
+std::uint32_t CResultsetSTD::layout_Of(std::vector<int> const& metrics,
+                                       std::vector<unsigned char> const& types) {
+    auto const id = static_cast<std::uint32_t>(m_Layouts.size());
+    auto const ins = m_LayoutIds.emplace(std::make_pair(metrics, types), id);
+    if (ins.second) {
+        Layout n;
+        n.metrics = metrics;
+        n.types = types;
+        m_Layouts.push_back(std::move(n));
+    }
+    return ins.first->second;
 }
 
 std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int type) {
@@ -177,15 +298,7 @@ std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int typ
             metrics.insert(it, metric);
             types.insert(types.begin() + pos, static_cast<unsigned char>(type));
         }
-        auto const id = static_cast<std::uint32_t>(m_Layouts.size());
-        auto const ins = m_LayoutIds.emplace(std::make_pair(metrics, types), id);
-        if (ins.second) {
-            Layout n;
-            n.metrics = std::move(metrics);
-            n.types = std::move(types);
-            m_Layouts.push_back(std::move(n));
-        }
-        to = ins.first->second;
+        to = layout_Of(metrics, types);
         m_Next.emplace(key, to);
     }
     Layout& l = m_Layouts[from];
@@ -194,16 +307,6 @@ std::uint32_t CResultsetSTD::next_Layout(std::uint32_t from, int metric, int typ
     l.next = to;
     return to;
 }
-
-namespace {
-
-// Values the pool's blocks hold: the first is small, as runs on tiles and points keep
-// thousands of small sets; each next one twice the last up to the largest. A row longer
-// than a block gets a block of its own size.
-constexpr std::size_t kFirstBlockValues = 64;
-constexpr std::size_t kBlockValues = std::size_t(1) << 16;
-
-} // namespace
 
 std::uint32_t CResultsetSTD::ClassRows::find(int patch) const {
     if (patch == -1)
@@ -244,6 +347,10 @@ void CResultsetSTD::open_Row(int cls, int patch) {
     std::uint32_t row = rows.find(patch);
     if (row == kNoRow) {
         if (patch == -1) {
+            // Class and landscape rows follow the patch rows: those lost on their way to the
+            // spill file fail the run here at the latest.
+            if (!finish_Spill())
+                throw std::bad_alloc();
             rows.has_class_row = true;
             row = kClassRow;
         } else {
@@ -271,6 +378,20 @@ void CResultsetSTD::open_Row(int cls, int patch) {
     m_OpenPatch = patch;
 }
 
+bool CResultsetSTD::make_Block(std::size_t count) {
+    if (!m_Blocks.empty() && m_BlockUsed + count <= m_BlockSize)
+        return false;
+    m_BlockSize = std::max(
+        m_Blocks.empty() ? kFirstBlockValues : std::min(kBlockValues, m_BlockSize * 2), count);
+    if (!m_Blocks.empty())
+        m_BlockFill.back() = static_cast<std::uint32_t>(m_BlockUsed);
+    m_Blocks.push_back(std::make_unique<double[]>(m_BlockSize));
+    m_BlockFill.push_back(0);
+    m_PoolValues += m_BlockSize;
+    m_BlockUsed = 0;
+    return true;
+}
+
 void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t count) {
     std::size_t const have = size_Of(rows, row);
     std::uint64_t const start = rows.start(row);
@@ -280,24 +401,13 @@ void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t co
         m_BlockUsed = (start & 0xFFFFFFFFu) + count;
         return;
     }
-    bool pushed = false;
-    if (m_Blocks.empty() || m_BlockUsed + count > m_BlockSize) {
-        m_BlockSize = std::max(
-            m_Blocks.empty() ? kFirstBlockValues : std::min(kBlockValues, m_BlockSize * 2), count);
-        if (!m_Blocks.empty())
-            m_BlockFill.back() = static_cast<std::uint32_t>(m_BlockUsed);
-        m_Blocks.push_back(std::make_unique<double[]>(m_BlockSize));
-        m_BlockFill.push_back(0);
-        m_PoolValues += m_BlockSize;
-        m_BlockUsed = 0;
-        pushed = true;
-    }
+    bool const pushed = make_Block(count);
     std::uint64_t const moved = (static_cast<std::uint64_t>(m_Blocks.size() - 1) << 32) |
                                 static_cast<std::uint64_t>(m_BlockUsed);
     if (have > 0) {
         if (!is_Spilled(start))
             std::copy_n(values_At(start), have, values_At(moved));
-        else if (!read_Spilled(start, have, values_At(moved)))
+        else if (!finish_Spill() || !read_Spilled(start, have, values_At(moved)))
             throw std::bad_alloc();
     }
     rows.start(row) = moved;
@@ -307,6 +417,9 @@ void CResultsetSTD::make_Room(ClassRows& rows, std::uint32_t row, std::size_t co
 }
 
 void CResultsetSTD::store(int cls, int patch, int metric, int type, double value) {
+    // Rows lost on their way to the spill file fail like an allocation, as soon as seen.
+    if (m_SpillFailed.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     // A row's values mostly come one after the other: the open row needs no lookup.
     if (!m_OpenRows || cls != m_OpenClass || patch != m_OpenPatch)
         open_Row(cls, patch);
@@ -342,6 +455,75 @@ void CResultsetSTD::store(int cls, int patch, int metric, int type, double value
         std::copy_backward(values + pos, values + n, values + n + 1);
     values[pos] = value;
     reg_MetricLevel(cls, patch);
+}
+
+double* CResultsetSTD::append_Row(ClassRows& rows, int patch, std::uint32_t layout,
+                                  std::size_t count) {
+    bool const pushed = make_Block(count);
+    std::uint64_t const start = (static_cast<std::uint64_t>(m_Blocks.size() - 1) << 32) |
+                                static_cast<std::uint64_t>(m_BlockUsed);
+    m_BlockUsed += count;
+    rows.keys.push_back(patch);
+    rows.layouts.push_back(layout);
+    rows.starts.push_back(start);
+    if (pushed && m_SpillValues > 0 && m_PoolValues > m_SpillValues)
+        spill_Blocks();
+    return values_At(start);
+}
+
+void CResultsetSTD::add_res_rows(CResultRows const& block) {
+    static_assert(int(kindReal) == int(RESULT_REAL) && int(kindText) == int(RESULT_TEXT) &&
+                      int(kindInteger) == int(RESULT_INTEGER) && int(kindNone) == int(RESULT_NONE),
+                  "row kinds are result types");
+    std::size_t const n = block.metrics.size();
+    if (n == 0 || block.size() == 0)
+        return;
+    // A row keeps its values by ascending metric.
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return block.metrics[a] < block.metrics[b];
+    });
+    std::vector<int> metrics(n);
+    for (std::size_t k = 0; k < n; ++k)
+        metrics[k] = block.metrics[order[k]];
+    if (std::adjacent_find(metrics.begin(), metrics.end()) != metrics.end()) {
+        // A metric written twice in a row: the later value replaces the earlier one.
+        IResultSink::add_res_rows(block);
+        return;
+    }
+    if (m_SpillFailed.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
+    int const cls = block.cls;
+    ClassRows& rows = m_Results[cls];
+    std::vector<unsigned char> types(n), last;
+    std::uint32_t layout = 0;
+    for (std::size_t r = 0; r < block.size(); ++r) {
+        int const patch = block.patches[r];
+        unsigned char const* kinds = block.kinds.data() + r * n;
+        double const* values = block.values.data() + r * n;
+        bool const after_all =
+            patch != -1 && !rows.index && (rows.keys.empty() || patch > rows.keys.back());
+        if (!after_all) {
+            // A row the set holds already, or one before others of its class.
+            for (std::size_t k = 0; k < n; ++k)
+                store(cls, patch, block.metrics[k], kinds[k], values[k]);
+            continue;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            types[k] = kinds[order[k]];
+        if (last.empty() || types != last) {
+            layout = layout_Of(metrics, types);
+            last = types;
+        }
+        double* to = append_Row(rows, patch, layout, n);
+        for (std::size_t k = 0; k < n; ++k)
+            to[k] = values[order[k]];
+        reg_MetricLevel(cls, patch);
+    }
+    // Later single values look their row up afresh.
+    m_OpenRows = nullptr;
 }
 
 void CResultsetSTD::reg_MetricLevel(int cls, int patch) {
@@ -419,6 +601,7 @@ std::vector<int> CResultsetSTD::get_Metrics(int cls, int patch) {
 
 std::wstring CResultsetSTD::get_Result(int cls, int patch, int metric) {
     try {
+        finish_Spill();
         auto const c = m_Results.find(cls);
         if (c == m_Results.end())
             return L"R_ERR";
@@ -737,6 +920,8 @@ bool CResultsetSTD::export_ToTEXT(std::wostream& adj, std::wostream& /*cell*/, s
     bool const adj_ok = usable(adj) && m_AdjMatrix;
     if (adj_ok)
         adj << m_AdjMatrix->get_OutStr();
+    // Rows still on their way to the spill file are there before any is read back.
+    finish_Spill();
     std::wostream* const streams[3] = {usable(patch) ? &patch : nullptr,
                                        usable(cls) ? &cls : nullptr,
                                        usable(land) ? &land : nullptr};

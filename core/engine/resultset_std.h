@@ -4,7 +4,10 @@
 #include "core/analysis/result_sink.h"
 #include "core/engine/result.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -62,6 +65,8 @@ public:
     void add_res_dbl(int cls, int patch, int metric, double value) override;
     void add_res_int(int cls, int patch, int metric, int value) override;
     int reg_String(std::wstring const& text) override;
+    // Rows that come after every row of their class go straight to the end of the pool.
+    void add_res_rows(CResultRows const& rows) override;
 
     int get_RunID() override { return m_RunID; }
     std::wstring get_SourceName() override { return m_SourceName; }
@@ -124,13 +129,24 @@ private:
     using ClassMap = std::map<int, ClassRows>;
 
     void store(int cls, int patch, int metric, int type, double value);
+    // A new row at the end of the pool, with room for `count` values; their place.
+    double* append_Row(ClassRows& rows, int patch, std::uint32_t layout, std::size_t count);
+    // The layout of `metrics` (ascending, distinct) with `types`.
+    std::uint32_t layout_Of(std::vector<int> const& metrics,
+                            std::vector<unsigned char> const& types);
     void open_Row(int cls, int patch);
     // Room for `count` values of the row at the end of the pool, its values moved there
     // when they are elsewhere.
     void make_Room(ClassRows& rows, std::uint32_t row, std::size_t count);
+    // A new last block when `count` values do not fit in the last one; whether it made one.
+    bool make_Block(std::size_t count);
     bool is_Spilled(std::uint64_t start) const { return (start >> 32) < m_SpilledBlocks; }
-    // Every block but the last to the spill file; std::bad_alloc when that fails.
+    // Every block but the last to the spill file; std::bad_alloc when that or an earlier
+    // spill failed.
     void spill_Blocks();
+    // Waits for the spill writes under way until at most `left` are, the finished ones
+    // taken off as well; false once a spill failed.
+    bool finish_Spill(std::size_t left = 0) const;
     // `count` values of a spilled row, from `start` on; false when the file fails.
     bool read_Spilled(std::uint64_t start, std::size_t count, double* to) const;
     double value_At(ClassRows const& rows, std::uint32_t row, std::size_t pos) const;
@@ -186,6 +202,11 @@ private:
     std::vector<std::uint64_t> m_SpillOffsets;
     std::uint64_t m_SpillEnd = 0;
     int m_SpillFd = -1;
+    // The writes to the spill file under way, oldest first, with the blocks they write.
+    mutable std::deque<std::pair<std::shared_future<bool>, std::vector<std::unique_ptr<double[]>>>>
+        m_SpillWrites;
+    mutable bool m_SpillBroken = false;
+    std::atomic<bool> m_SpillFailed{false};
     // The row written last.
     ClassRows* m_OpenRows = nullptr;
     std::uint32_t m_OpenRow = kNoRow;

@@ -1,9 +1,12 @@
 #include "analyst_fixture.h"
+#include "grid_fixture.h"
 
 #include "core/engine/resultset_std.h"
 
 #include <algorithm>
+#include <random>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -110,6 +113,48 @@ TEST(Catalogue, EveryMetricSelectedIsWrittenIntoTheStandardResultSet) {
     EXPECT_GT(empties, 0u) << "lone patches have no nearest neighbour";
     EXPECT_EQ(a.sink->values.size(),
               land_ids.size() + classes.size() * levels[3].size() + patches * levels[2].size());
+}
+
+// Classes drawn per cell give thousands of patches a class, so that rows, class sums and
+// medians are formed on several threads; the files hold the bytes of one thread, whether
+// the rows stay in memory or go to the spill file.
+TEST(Catalogue, EveryMetricOnSeveralThreadsGivesTheFilesOfOne) {
+    std::mt19937 rng(23);
+    std::vector<std::vector<int>> grid(240, std::vector<int>(240));
+    for (auto& row : grid)
+        for (int& v : row)
+            v = rng() % 5 == 0 ? B : 1 + int(rng() % 3);
+    auto levels = catalogue_by_level();
+    for (std::size_t spill : {std::size_t(0), std::size_t(1) << 16}) {
+        SCOPED_TRACE(spill);
+        std::wstring first;
+        for (unsigned threads : {1u, 6u}) {
+            SCOPED_TRACE(threads);
+            Threads const count(threads);
+            TempFolder dir;
+            ModelAnalysis a(grid, 10.0, 4);
+            configure(a, dir);
+            for (int level : {2, 3, 4})
+                for (int id : levels[level])
+                    a.model->set_MetricStatus(id, true);
+            ASSERT_TRUE(a.prepare(true, true, true));
+            auto set = std::make_shared<CResultsetSTD>(1, L"grid", spill);
+            ASSERT_TRUE(
+                Mk_QTRAnalyst(L"grid", a.layer, set, a.model, a.land)->Proceed(true, true, true));
+            for (auto const& c : a.land->m_Classes) {
+                if (c->m_IsLandscape) {
+                    ASSERT_GT(c->m_Patches.size(), 4096u);
+                }
+            }
+            std::wostringstream adj, cell, patch, cls, land;
+            ASSERT_TRUE(set->export_ToTEXT(adj, cell, patch, cls, land));
+            std::wstring const files = patch.str() + L"|" + cls.str() + L"|" + land.str();
+            if (first.empty())
+                first = files;
+            else
+                EXPECT_TRUE(files == first);
+        }
+    }
 }
 
 // Small and degenerate grids with every metric selected: means of 0, single cells, one

@@ -328,6 +328,21 @@ std::wstring export_Of(IResultsetSTD& rs) {
     return patch.str() + L"|" + cls.str() + L"|" + land.str();
 }
 
+// Classes, patches, metrics and every value of `got` as `want` answers them, for the
+// classes that fill_Mixed and fill_Blocks write.
+void expect_SameLookups(IResultsetSTD& got, IResultsetSTD& want) {
+    ASSERT_EQ(got.get_Classes(), want.get_Classes());
+    for (int cls : {7, 3, 9, -1}) {
+        ASSERT_EQ(got.get_Patches(cls), want.get_Patches(cls)) << cls;
+        for (int patch : want.get_Patches(cls)) {
+            ASSERT_EQ(got.get_Metrics(cls, patch), want.get_Metrics(cls, patch));
+            for (int metric : want.get_Metrics(cls, patch))
+                ASSERT_EQ(got.get_Result(cls, patch, metric), want.get_Result(cls, patch, metric))
+                    << cls << "/" << patch << "/" << metric;
+        }
+    }
+}
+
 // Descriptors open in this process.
 std::size_t open_Files() {
     std::size_t n = 0;
@@ -352,19 +367,95 @@ TEST(ResultsetSTD, SpilledSetsAnswerAndExportAsSetsInMemory) {
         fill_Mixed(rs);
         EXPECT_EQ(open_Files(), files + 1) << "the set did not spill";
         EXPECT_TRUE(export_Of(rs) == want);
-        ASSERT_EQ(rs.get_Classes(), memory.get_Classes());
-        for (int cls : {7, 3, 9, -1}) {
-            ASSERT_EQ(rs.get_Patches(cls), memory.get_Patches(cls)) << cls;
-            for (int patch : memory.get_Patches(cls)) {
-                ASSERT_EQ(rs.get_Metrics(cls, patch), memory.get_Metrics(cls, patch));
-                for (int metric : memory.get_Metrics(cls, patch))
-                    ASSERT_EQ(rs.get_Result(cls, patch, metric),
-                              memory.get_Result(cls, patch, metric))
-                        << cls << "/" << patch << "/" << metric;
-            }
-        }
+        expect_SameLookups(rs, memory);
         // Exporting reads the file and changes nothing.
         EXPECT_TRUE(export_Of(rs) == want);
+    }
+}
+
+namespace {
+
+// Rows in blocks as the patch pass hands them over, metrics not in ascending order, kinds
+// that vary from row to row; blocks of rows after all others of their class, rows before
+// them, rows the set holds already, a class row and a metric given twice. `bulk` false
+// adds every block value by value.
+void fill_Blocks(CResultsetSTD& rs, bool bulk) {
+    std::uint64_t state = 4242;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+    };
+    auto add = [&](CResultRows const& rows) {
+        if (bulk)
+            rs.add_res_rows(rows);
+        else
+            rs.IResultSink::add_res_rows(rows);
+    };
+    int const source = rs.reg_String(L"/d/l\u00e4nd.tif");
+    int const name = rs.reg_String(L"forest");
+    std::vector<int> const metrics = {10001, 10002, 10003, 10084, 10079, 10004, 10010, 10005};
+    auto block = [&](int cls, std::vector<int> const& keys, std::vector<int> const& m) {
+        CResultRows rows;
+        rows.cls = cls;
+        rows.metrics = m;
+        for (int key : keys) {
+            rows.patches.push_back(key);
+            for (int metric : m) {
+                unsigned char kind = kindReal;
+                double v = next(20000000) / 640.0 - 100.0;
+                if (metric == 10001 || metric == 10003) {
+                    kind = kindText;
+                    v = metric == 10001 ? source : name;
+                } else if (metric == 10002) {
+                    kind = kindInteger;
+                    v = key;
+                } else if (next(6) == 0) {
+                    kind = kindNone;
+                    v = 0.0;
+                } else if (next(50) == 0) {
+                    v = -0.0;
+                }
+                rows.kinds.push_back(kind);
+                rows.values.push_back(v);
+            }
+        }
+        add(rows);
+    };
+    for (int cls : {7, 3, 9}) {
+        for (int from = 1; from < 3000; from += 500) {
+            std::vector<int> keys;
+            for (int k = from; k < from + 500; ++k)
+                keys.push_back(k * 2);
+            block(cls, keys, metrics);
+        }
+        block(cls, {6001, 5, 6003, 6002, 6004}, metrics);       // before others, then after
+        block(cls, {6004, 9000, -1, 9001}, metrics);            // held already, the class row
+        block(cls, {9500, 9501}, {10001, 10004, 10002, 10004}); // a metric twice
+        block(cls, {}, metrics);
+        block(cls, {9600}, {});
+    }
+    rs.add_res_dbl(3, 6004, 10030, 1.25);
+    rs.add_res_nop(7, 2, 10084);
+    block(3, {9700, 9702}, metrics);
+    rs.add_res_str(-1, -1, 10201, source);
+    rs.add_res_dbl(-1, -1, 10234, 0.125);
+}
+
+} // namespace
+
+TEST(ResultsetSTD, RowsInBlocksAreTheRowsAddedValueByValue) {
+    for (std::size_t spill : {std::size_t(0), std::size_t(8), std::size_t(32768)}) {
+        SCOPED_TRACE(spill);
+        CResultsetSTD one(1, L"s", spill), bulk(1, L"s", spill);
+        fill_Blocks(one, false);
+        fill_Blocks(bulk, true);
+        EXPECT_TRUE(export_Of(bulk) == export_Of(one));
+        for (int level : {2, 3, 4})
+            EXPECT_EQ(bulk.has_Level(level), one.has_Level(level)) << level;
+        expect_SameLookups(bulk, one);
+        // Values added after the blocks land in their rows.
+        EXPECT_EQ(bulk.get_Result(3, 6004, 10030), L"      1.2500");
+        EXPECT_EQ(bulk.get_Result(7, 2, 10084), L"N/A");
     }
 }
 
@@ -408,12 +499,15 @@ TEST(ResultsetSTD, SpillThresholdFromTheEnvironment) {
 
 TEST(ResultsetSTD, ASpillFileThatCannotBeWrittenFailsAsAnAllocation) {
     qtr_test::TempDir tmp("spill");
+    // A large set writes its blocks while rows go on: the failure shows by its class rows.
     struct Case {
         char const* name;
         std::string tmpdir;
         rlim_t file_limit; // 0: none
-    } const cases[] = {{"no such folder", (tmp.path() / "missing").string(), 0},
-                       {"file full", tmp.path().string(), 1024}};
+        int patches;
+    } const cases[] = {{"no such folder", (tmp.path() / "missing").string(), 0, 200},
+                       {"file full", tmp.path().string(), 1024, 200},
+                       {"file full, large set", tmp.path().string(), 1 << 20, 40000}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         qtr_test::ScopedEnv const env("TMPDIR", c.tmpdir.c_str());
@@ -426,10 +520,11 @@ TEST(ResultsetSTD, ASpillFileThatCannotBeWrittenFailsAsAnAllocation) {
             ::setrlimit(RLIMIT_FSIZE, &capped);
         }
         CResultsetSTD rs(1, L"s", 4096);
-        auto fill = [&rs] {
-            for (int patch = 1; patch <= 200; ++patch)
+        auto fill = [&rs, &c] {
+            for (int patch = 1; patch <= c.patches; ++patch)
                 for (int m = 10004; m < 10030; ++m)
                     rs.add_res_dbl(1, patch, m, patch * 0.5);
+            rs.add_res_dbl(1, -1, 10101, 1.0);
         };
         EXPECT_THROW(fill(), std::bad_alloc);
         ::setrlimit(RLIMIT_FSIZE, &old);
