@@ -486,6 +486,9 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
         const int count = std::min(band_rows, rows - r0);
         if (!read(r0, count, 0)) {
             // Row by row, so that the failure names its row and the rows before it load.
+            // Blocks the failed read left in the cache may be only partly decoded: drop
+            // them, so that every row is read from the file again.
+            band->FlushCache(false);
             for (int i = 0; i < count; ++i) {
                 if (read(r0 + i, 1, i))
                     continue;
