@@ -9,6 +9,9 @@
 #include <memory>
 
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 namespace qtr {
@@ -17,17 +20,40 @@ namespace {
 
 // Marks of the one-thread scan: a bit map over the grid.
 template <class B> struct BitMarks {
+    static constexpr bool kOneThread = true;
     B& queued;
     bool IsQueued(std::size_t i) const { return queued.IsSet(i); }
     void SetQueued(std::size_t i) { queued.Set(i); }
+    // The queued neighbours of cell i, a bit each in the order of the neighbour offsets;
+    // `step` holds their offsets. Reads every neighbour.
+    uint32_t QueuedAround(std::size_t i, std::ptrdiff_t const* step, uint32_t) const {
+        std::size_t const cols = static_cast<std::size_t>(step[2]);
+        uint32_t const up = queued.Three(i - cols - 1);
+        uint32_t const mid = queued.Three(i - 1);
+        uint32_t const down = queued.Three(i + cols - 1);
+        // N, E, S, W, NE, SE, SW, NW.
+        return ((up >> 1) & 1u) | (((mid >> 2) & 1u) << 1) | (((down >> 1) & 1u) << 2) |
+               ((mid & 1u) << 3) | (((up >> 2) & 1u) << 4) | (((down >> 2) & 1u) << 5) |
+               ((down & 1u) << 6) | ((up & 1u) << 7);
+    }
 };
 
 // Marks of the fills on several threads: a byte a cell, so that two fills never write
 // one word; a fill marks only the cells of its own patch.
 struct ByteMarks {
+    static constexpr bool kOneThread = false;
     uint8_t* marks;
     bool IsQueued(std::size_t i) const { return marks[i] != 0; }
     void SetQueued(std::size_t i) { marks[i] = 1; }
+    // Reads only the cells asked for: the others may belong to fills on other threads.
+    uint32_t QueuedAround(std::size_t i, std::ptrdiff_t const* step, uint32_t asked) const {
+        uint32_t queued = 0;
+        for (uint32_t left = asked; left != 0; left &= left - 1) {
+            int const k = __builtin_ctz(left);
+            queued |= uint32_t{marks[static_cast<std::ptrdiff_t>(i) + step[k]] != 0} << k;
+        }
+        return queued;
+    }
 };
 
 // Rows of a band at least: the labels of a band's rows meet those of the next band once.
@@ -40,11 +66,12 @@ constexpr std::size_t kFillChunk = 256;
 
 CGridScanner::Bits::Bits(int32_t rows, int32_t cols)
     : m_Cols(static_cast<std::size_t>(cols)),
-      m_Words((static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 63) / 64, 0) {}
+      m_Words((static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 63) / 64 + 1, 0) {}
 
 void CGridScanner::Bits::Reset(int32_t rows, int32_t cols) {
     m_Cols = static_cast<std::size_t>(cols);
-    m_Words.assign((static_cast<std::size_t>(rows) * m_Cols + 63) / 64, 0);
+    // One word more: Three reads the word after a bit's own.
+    m_Words.assign((static_cast<std::size_t>(rows) * m_Cols + 63) / 64 + 1, 0);
 }
 
 CGridScanner::CGridScanner(CProgressHooks progress) : m_Progress(std::move(progress)) {}
@@ -63,6 +90,7 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
     m_Landscape = std::make_shared<CLandscape>(distro, m_Progress);
     CLandscape& land = *m_Landscape;
     land.m_PatchStore = std::make_shared<CPatchStore>();
+    set_SideKinds();
 
     try {
         land.reg_Class(2, false);
@@ -78,14 +106,20 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         // A fill queues exactly the cells of its patch: the queued cells are those met.
         m_Queued.Reset(layer.rows, layer.cols);
         Bits& queued = m_Queued;
+        // The codes cover the scanned part only.
+        if (fills_StayInside())
+            set_CellCodes();
+        else
+            m_Codes.clear();
         std::size_t const cols = static_cast<std::size_t>(layer.cols);
         for (int32_t r = layer.row_bgn; r < layer.row_end; ++r) {
             m_Progress.position(r);
             std::size_t const row_at = static_cast<std::size_t>(r) * cols;
-            for (int32_t c = layer.col_bgn; c < layer.col_end; ++c) {
-                std::size_t const i = row_at + static_cast<std::size_t>(c);
-                if (queued.IsSet(i))
-                    continue;
+            std::size_t const row_end = row_at + static_cast<std::size_t>(layer.col_end);
+            for (std::size_t i =
+                     queued.NextClear(row_at + static_cast<std::size_t>(layer.col_bgn), row_end);
+                 i < row_end; i = queued.NextClear(i + 1, row_end)) {
+                int32_t const c = static_cast<int32_t>(i - row_at);
                 if (MeetOtherCell(r, c, layer.cells[i]))
                     continue;
                 CountBorderPatch(r, c);
@@ -95,14 +129,25 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
             if (m_MemoryCheck)
                 m_MemoryCheck(land.m_PatchRecords.size(), m_EdgeCells);
         }
+        release_Codes();
         land.shrink_PatchLists();
         land.SortPatches();
     } catch (std::bad_alloc const&) {
+        release_Codes();
         m_Landscape.reset();
         log_Add(SEV_ERROR, L"Cannot allocate memory for landscape components.");
         throw;
     }
     return std::move(m_Landscape);
+}
+
+void CGridScanner::release_Codes() {
+    // A moving window's grids are small and many: theirs are kept for the next scan.
+    constexpr std::size_t kKeptCodes = std::size_t(1) << 22;
+    if (m_Codes.capacity() > kKeptCodes)
+        m_Codes = std::vector<uint16_t>();
+    else
+        m_Codes.clear();
 }
 
 bool CGridScanner::MeetOtherCell(int32_t r, int32_t c, int32_t v) {
@@ -143,12 +188,163 @@ CPatch* CGridScanner::BuildPatch(int32_t row, int32_t col, Bits& queued) {
     return patch;
 }
 
+void CGridScanner::set_SideKinds() {
+    CClassInfo const& info = *m_ClassInfo;
+    // Magnitudes from the table's size on are no background: they share its last slots.
+    int32_t const span = std::max<int32_t>(2, info.idx_end());
+    m_SideSpan = span;
+    m_SideKind.assign(2 * static_cast<std::size_t>(span) + 1, 0);
+    for (int32_t w = -span; w <= span; ++w) {
+        int kind;
+        bool const back = info.is_Background(w);
+        if (CClassInfo::is_Outside(w) && back)
+            kind = kExtBack;
+        else if (w >= 0)
+            kind = back ? kIntBack : kIntTrue;
+        else
+            kind = kExtTrue; // the patch's own class outside is one more: kExtLike
+        m_SideKind[static_cast<std::size_t>(w + span)] = static_cast<uint8_t>(kind);
+    }
+}
+
+namespace {
+
+// The counts of one fill. Sides go to fields of kFieldBits bits in one word, a field for
+// each kind of cell across and one for the sides within the patch, and are emptied into
+// the totals before a field can overflow.
+struct FillCounts {
+    static constexpr unsigned kFieldBits = 10;
+    // Four sides a cell at most in any field.
+    static constexpr int32_t kCellsPerFlush = 255;
+    static constexpr int kLikeField = 5;
+
+    uint64_t fields = 0;
+    int32_t left = kCellsPerFlush;
+    int64_t sides[6] = {};
+    int64_t cells = 0, like_corners = 0;
+
+    void add_Side(unsigned field) { fields += uint64_t(1) << (field * kFieldBits); }
+    void end_Cell() {
+        ++cells;
+        if (--left == 0)
+            flush();
+    }
+    void flush() {
+        for (int k = 0; k < 6; ++k)
+            sides[k] += static_cast<int64_t>((fields >> (k * kFieldBits)) &
+                                             ((uint64_t(1) << kFieldBits) - 1));
+        fields = 0;
+        left = kCellsPerFlush;
+    }
+};
+
+} // namespace
+
+// Codes of a patch cell: sides N, E, S, W three bits each, 0 when the cell across is of
+// the same class, else one more than its side kind; then NE, SE, SW, NW a bit each, set
+// when of the same class.
+namespace {
+
+// The code of one cell from the rows above, of and below it and their side kinds.
+inline uint16_t code_of(int32_t const* up, int32_t const* mid, int32_t const* down,
+                        uint32_t const* k_up, uint32_t const* k_mid, uint32_t const* k_down,
+                        std::size_t c) {
+    int32_t const v = mid[c];
+    auto across = [v](int32_t w, uint32_t k) {
+        return w == v ? 0u : 1u + k + uint32_t{static_cast<int64_t>(w) == -int64_t{v}};
+    };
+    return static_cast<uint16_t>(across(up[c], k_up[c]) | across(mid[c + 1], k_mid[c + 1]) << 3 |
+                                 across(down[c], k_down[c]) << 6 |
+                                 across(mid[c - 1], k_mid[c - 1]) << 9 |
+                                 uint32_t{up[c + 1] == v} << 12 | uint32_t{down[c + 1] == v} << 13 |
+                                 uint32_t{down[c - 1] == v} << 14 | uint32_t{up[c - 1] == v} << 15);
+}
+
+#if defined(__SSE2__)
+// Four codes at once, each in a 32-bit lane.
+inline __m128i codes_of(int32_t const* up, int32_t const* mid, int32_t const* down,
+                        uint32_t const* k_up, uint32_t const* k_mid, uint32_t const* k_down,
+                        std::size_t c) {
+    auto load = [](void const* p) { return _mm_loadu_si128(static_cast<__m128i const*>(p)); };
+    __m128i const one = _mm_set1_epi32(1);
+    __m128i const v = load(mid + c);
+    // The patch classes are never INT_MIN: wrapping here changes no code that is read.
+    __m128i const neg = _mm_sub_epi32(_mm_setzero_si128(), v);
+    auto across = [&](int32_t const* w_at, uint32_t const* k_at) {
+        __m128i const w = load(w_at);
+        __m128i const like_out = _mm_and_si128(_mm_cmpeq_epi32(w, neg), one);
+        __m128i const other = _mm_add_epi32(_mm_add_epi32(load(k_at), one), like_out);
+        return _mm_andnot_si128(_mm_cmpeq_epi32(w, v), other);
+    };
+    auto same = [&](int32_t const* w_at) {
+        return _mm_and_si128(_mm_cmpeq_epi32(load(w_at), v), one);
+    };
+    __m128i code = across(up + c, k_up + c);
+    code = _mm_or_si128(code, _mm_slli_epi32(across(mid + c + 1, k_mid + c + 1), 3));
+    code = _mm_or_si128(code, _mm_slli_epi32(across(down + c, k_down + c), 6));
+    code = _mm_or_si128(code, _mm_slli_epi32(across(mid + c - 1, k_mid + c - 1), 9));
+    code = _mm_or_si128(code, _mm_slli_epi32(same(up + c + 1), 12));
+    code = _mm_or_si128(code, _mm_slli_epi32(same(down + c + 1), 13));
+    code = _mm_or_si128(code, _mm_slli_epi32(same(down + c - 1), 14));
+    return _mm_or_si128(code, _mm_slli_epi32(same(up + c - 1), 15));
+}
+#endif
+
+} // namespace
+
+void CGridScanner::set_CellCodes() {
+    CGridView const& layer = m_Layer;
+    std::size_t const cols = static_cast<std::size_t>(layer.cols);
+    m_Codes.resize(static_cast<std::size_t>(layer.rows) * cols);
+    uint8_t const* const kind = m_SideKind.data() + m_SideSpan;
+    int32_t const span = m_SideSpan;
+    // The side kinds of three rows, the row above first, taken in turn.
+    std::vector<uint32_t> kinds(3 * cols);
+    auto kinds_of_row = [&](int32_t r, uint32_t* out) {
+        int32_t const* const row = layer.cells + static_cast<std::size_t>(r) * cols;
+        for (std::size_t c = 0; c < cols; ++c)
+            out[c] = kind[std::min(span, std::max(-span, row[c]))];
+    };
+    uint32_t* k_up = kinds.data();
+    uint32_t* k_mid = k_up + cols;
+    uint32_t* k_down = k_mid + cols;
+    kinds_of_row(layer.row_bgn - 1, k_up);
+    kinds_of_row(layer.row_bgn, k_mid);
+    std::size_t const c0 = static_cast<std::size_t>(layer.col_bgn);
+    std::size_t const c1 = static_cast<std::size_t>(layer.col_end);
+    for (int32_t r = layer.row_bgn; r < layer.row_end; ++r) {
+        kinds_of_row(r + 1, k_down);
+        int32_t const* const up = layer.cells + (static_cast<std::size_t>(r) - 1) * cols;
+        int32_t const* const mid = up + cols;
+        int32_t const* const down = mid + cols;
+        uint16_t* const out = m_Codes.data() + static_cast<std::size_t>(r) * cols;
+        // Every cell gets a code; only those of patches are read.
+        std::size_t c = c0;
+#if defined(__SSE2__)
+        // Codes up to 0xFFFF: shifted into the signed range to pack, and back.
+        __m128i const half = _mm_set1_epi32(0x8000);
+        for (; c + 8 <= c1; c += 8) {
+            __m128i const lo = _mm_sub_epi32(codes_of(up, mid, down, k_up, k_mid, k_down, c), half);
+            __m128i const hi =
+                _mm_sub_epi32(codes_of(up, mid, down, k_up, k_mid, k_down, c + 4), half);
+            __m128i const packed =
+                _mm_xor_si128(_mm_packs_epi32(lo, hi), _mm_set1_epi16(static_cast<short>(0x8000)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), packed);
+        }
+#endif
+        for (; c < c1; ++c)
+            out[c] = code_of(up, mid, down, k_up, k_mid, k_down, c);
+        uint32_t* const t = k_up;
+        k_up = k_mid;
+        k_mid = k_down;
+        k_down = t;
+    }
+}
+
 template <class Marks>
 CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& marks,
                                 FillScratch& scratch, CPatchStore& store) const {
     CGridView const& layer = m_Layer;
-    CClassInfo const& info = *m_ClassInfo;
-    int32_t const neighbours = m_Neighbours;
     std::size_t const cols = static_cast<std::size_t>(layer.cols);
     int32_t const* const cells = layer.cells;
     // Neighbour offsets in the row-major grid; the frame keeps every neighbour inside.
@@ -171,10 +367,40 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     std::vector<Coordinates>& edges = scratch.edges;
     stack.Clear();
     edges.clear();
-    // Counts of small integers: summed exactly, then stored once.
-    int64_t perimeter = 0, cell_count = 0, contig = 0;
-    int64_t int_like = 0, int_true = 0, int_back = 0, ext_like = 0, ext_true = 0, ext_back = 0;
+    FillCounts n;
     int32_t min_x = p.MinX, max_x = p.MaxX, min_y = p.MinY, max_y = p.MaxY;
+    uint32_t const push_rule = m_Neighbours == 8 ? 0xFFu : 0x0Fu;
+    // Reads the cell's 8 neighbours; returns those of its class, a bit each in the order
+    // of the neighbour offsets, after counting its sides.
+    uint8_t const* const kind = m_SideKind.data() + m_SideSpan;
+    int32_t const span = m_SideSpan;
+    int32_t const like_outside = -d;
+    auto read_cells = [&](std::size_t i) {
+        int32_t v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = cells[static_cast<std::ptrdiff_t>(i) + step[k]];
+        uint32_t same = 0;
+        for (int k = 0; k < 8; ++k)
+            same |= uint32_t{v[k] == d} << k;
+        for (int k = 0; k < 4; ++k)
+            n.add_Side(v[k] == d ? FillCounts::kLikeField
+                                 : kind[std::min(span, std::max(-span, v[k]))] +
+                                       (v[k] == like_outside ? 1u : 0u));
+        return same;
+    };
+    // The same from the cell's code.
+    uint16_t const* const codes = m_Codes.data();
+    auto read_code = [&](std::size_t i) {
+        uint32_t const code = codes[i];
+        uint32_t same = code >> 8 & 0xF0u;
+        for (int k = 0; k < 4; ++k) {
+            uint32_t const across = code >> (3 * k) & 7u;
+            same |= uint32_t{across == 0} << k;
+            n.add_Side(across == 0 ? FillCounts::kLikeField : across - 1);
+        }
+        return same;
+    };
+    bool const by_code = !m_Codes.empty() && Marks::kOneThread;
     marks.SetQueued(at(row, col));
     int32_t c = col, r = row;
     // Every cell popped was queued once, holds d and is not yet filled.
@@ -182,68 +408,57 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
         std::size_t const i = at(r, c);
         if (m_PatchIDs)
             m_PatchIDs[i] = p.PatchID;
-        int32_t v[8];
-        for (int k = 0; k < 8; ++k)
-            v[k] = cells[static_cast<std::ptrdiff_t>(i) + step[k]];
-        contig += 1 + 2 * ((v[0] == d) + (v[1] == d) + (v[2] == d) + (v[3] == d)) + (v[4] == d) +
-                  (v[5] == d) + (v[6] == d) + (v[7] == d);
-        bool edge = false;
-        for (int32_t k = 0; k < neighbours; ++k) {
-            int32_t const w = v[k];
-            if (w == d) {
-                if (k < 4)
-                    ++int_like;
+        uint32_t const same = by_code ? read_code(i) : read_cells(i);
+        n.like_corners += (same >> 4 & 1u) + (same >> 5 & 1u) + (same >> 6 & 1u) + (same >> 7);
+        if ((same & 0x0Fu) != 0x0Fu)
+            edges.push_back(Coordinates{r, c});
+        n.end_Cell();
+        uint32_t todo = same & push_rule;
+        if (todo != 0) {
+            todo &= ~marks.QueuedAround(i, step, todo);
+            // In the order of the neighbour offsets: the fill's order of cells.
+            while (todo != 0) {
+                int const k = __builtin_ctz(todo);
+                todo &= todo - 1;
                 std::size_t const j =
                     static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + step[k]);
-                if (!marks.IsQueued(j)) {
-                    marks.SetQueued(j);
-                    // Its rows above and below are read when it is popped, often next.
+                marks.SetQueued(j);
+                // What its pop reads, often next.
+                if (by_code) {
+                    __builtin_prefetch(codes + j);
+                } else {
                     __builtin_prefetch(cells + j - cols);
                     __builtin_prefetch(cells + j + cols);
-                    if (!stack.Push(c + neighborCol[k], r + neighborRow[k]))
-                        throw std::runtime_error("Cannot allocate memory for new patches.");
                 }
-                continue;
+                if (!stack.Push(c + neighborCol[k], r + neighborRow[k]))
+                    throw std::runtime_error("Cannot allocate memory for new patches.");
             }
-            if (k >= 4)
-                continue;
-            ++perimeter;
-            edge = true;
-            if (CClassInfo::is_Outside(w) && info.is_Background(w))
-                ++ext_back;
-            else if (w >= 0 && info.is_Background(w))
-                ++int_back;
-            else if (w >= 0)
-                ++int_true;
-            else if (w == -d)
-                ++ext_like;
-            else
-                ++ext_true;
         }
-        ++cell_count;
         min_y = std::min(min_y, r);
         max_y = std::max(max_y, r);
         min_x = std::min(min_x, c);
         max_x = std::max(max_x, c);
-        if (edge)
-            edges.push_back(Coordinates{r, c});
     } while (stack.Pop(c, r));
+    n.flush();
     p.MinX = min_x;
     p.MaxX = max_x;
     p.MinY = min_y;
     p.MaxY = max_y;
+    int64_t const like_sides = n.sides[FillCounts::kLikeField];
+    int64_t const perimeter = n.sides[kIntTrue] + n.sides[kIntBack] + n.sides[kExtBack] +
+                              n.sides[kExtTrue] + n.sides[kExtLike];
     // Each count is at most four a cell: 32 bits hold them for any patch but one of a
     // billion cells.
-    if (std::max(int_like, perimeter) > int64_t{std::numeric_limits<uint32_t>::max()})
+    if (std::max(like_sides, perimeter) > int64_t{std::numeric_limits<uint32_t>::max()})
         throw std::range_error("patch side count out of range");
-    p.CellCount = static_cast<double>(cell_count);
-    p.CONTIG = static_cast<double>(contig);
-    p.intLikeAdj = static_cast<double>(int_like);
-    p.intTrueAdj = static_cast<double>(int_true);
-    p.intBackAdj = static_cast<double>(int_back);
-    p.extLikeAdj = static_cast<double>(ext_like);
-    p.extTrueAdj = static_cast<double>(ext_true);
-    p.extBackAdj = static_cast<double>(ext_back);
+    p.CellCount = static_cast<double>(n.cells);
+    p.CONTIG = static_cast<double>(n.cells + 2 * like_sides + n.like_corners);
+    p.intLikeAdj = static_cast<double>(like_sides);
+    p.intTrueAdj = static_cast<double>(n.sides[kIntTrue]);
+    p.intBackAdj = static_cast<double>(n.sides[kIntBack]);
+    p.extLikeAdj = static_cast<double>(n.sides[kExtLike]);
+    p.extTrueAdj = static_cast<double>(n.sides[kExtTrue]);
+    p.extBackAdj = static_cast<double>(n.sides[kExtBack]);
     // Pooled: a country-wide landscape holds tens of millions of these lists.
     try {
         store.keep_EdgeCells(p.EdgeCells, edges.data(), edges.size());

@@ -4,6 +4,7 @@
 #include "core/analysis/landscape.h"
 #include "core/analysis/point_stack.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -42,6 +43,25 @@ private:
         // By row-major index over the grid.
         bool IsSet(std::size_t i) const { return (m_Words[i >> 6] >> (i & 63)) & 1u; }
         void Set(std::size_t i) { m_Words[i >> 6] |= uint64_t(1) << (i & 63); }
+        // Bits i, i + 1 and i + 2 as the low three bits.
+        uint32_t Three(std::size_t i) const {
+            std::size_t const w = i >> 6, o = i & 63;
+            uint64_t x = m_Words[w] >> o;
+            if (o > 61)
+                x |= m_Words[w + 1] << (64 - o);
+            return static_cast<uint32_t>(x & 7u);
+        }
+        // The first clear bit from i on, or `end` when there is none before it.
+        std::size_t NextClear(std::size_t i, std::size_t end) const {
+            std::size_t w = i >> 6;
+            uint64_t x = ~m_Words[w] & (~uint64_t(0) << (i & 63));
+            while (x == 0) {
+                if (++w << 6 >= end)
+                    return end;
+                x = ~m_Words[w];
+            }
+            return std::min(end, (w << 6) + static_cast<std::size_t>(__builtin_ctzll(x)));
+        }
 
     private:
         std::size_t index(int32_t r, int32_t c) const {
@@ -56,6 +76,15 @@ private:
         CPointStack stack{1024};
         std::vector<Coordinates> edges;
     };
+
+    // Sides a patch cell shares with cells of other classes, by the kind of that cell.
+    enum SideKind { kIntTrue, kIntBack, kExtBack, kExtTrue, kExtLike };
+    // The side kind of each cell value.
+    void set_SideKinds();
+    // What the one-thread fill reads of each patch cell of the scanned part, in a 16-bit
+    // code: a quarter of the cells' bytes, and only the cell's own.
+    void set_CellCodes();
+    void release_Codes();
 
     // For a background cell, counts its sides facing the outside; for a cell outside the
     // landscape, registers its class. False for a cell of a patch.
@@ -91,6 +120,11 @@ private:
     // Kept between scans: a moving window scans many grids of one size.
     Bits m_Queued{0, 0};
     std::shared_ptr<CClassInfo const> m_ClassInfo;
+    // By cell value from -m_SideSpan to m_SideSpan, values beyond taking the ends.
+    std::vector<uint8_t> m_SideKind;
+    // The cells' codes in the grid's layout while the one-thread scan runs.
+    std::vector<uint16_t> m_Codes;
+    int32_t m_SideSpan = 0;
 };
 
 } // namespace qtr
