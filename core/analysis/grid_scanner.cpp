@@ -224,6 +224,13 @@ struct FillCounts {
     int64_t cells = 0, like_corners = 0;
 
     void add_Side(unsigned field) { fields += uint64_t(1) << (field * kFieldBits); }
+    // A side by its three bits of a cell code.
+    void add_CodedSide(uint32_t across) {
+        static constexpr uint8_t kShift[8] = {
+            kLikeField * kFieldBits, 0, kFieldBits, 2 * kFieldBits, 3 * kFieldBits,
+            4 * kFieldBits,          0, 0};
+        fields += uint64_t(1) << kShift[across];
+    }
     void end_Cell() {
         ++cells;
         if (--left == 0)
@@ -366,7 +373,10 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     CPointStack& stack = scratch.stack;
     std::vector<Coordinates>& edges = scratch.edges;
     stack.Clear();
-    edges.clear();
+    // Written at every cell, kept at edge cells: no branch on the edge.
+    std::size_t edge_count = 0;
+    if (edges.size() < 64)
+        edges.resize(64);
     FillCounts n;
     int32_t min_x = p.MinX, max_x = p.MaxX, min_y = p.MinY, max_y = p.MaxY;
     uint32_t const push_rule = m_Neighbours == 8 ? 0xFFu : 0x0Fu;
@@ -396,7 +406,7 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
         for (int k = 0; k < 4; ++k) {
             uint32_t const across = code >> (3 * k) & 7u;
             same |= uint32_t{across == 0} << k;
-            n.add_Side(across == 0 ? FillCounts::kLikeField : across - 1);
+            n.add_CodedSide(across);
         }
         return same;
     };
@@ -410,8 +420,10 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
             m_PatchIDs[i] = p.PatchID;
         uint32_t const same = by_code ? read_code(i) : read_cells(i);
         n.like_corners += (same >> 4 & 1u) + (same >> 5 & 1u) + (same >> 6 & 1u) + (same >> 7);
-        if ((same & 0x0Fu) != 0x0Fu)
-            edges.push_back(Coordinates{r, c});
+        if (edge_count == edges.size())
+            edges.resize(2 * edge_count);
+        edges[edge_count] = Coordinates{r, c};
+        edge_count += (same & 0x0Fu) != 0x0Fu;
         n.end_Cell();
         uint32_t todo = same & push_rule;
         if (todo != 0) {
@@ -425,7 +437,9 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
                 marks.SetQueued(j);
                 // What its pop reads, often next.
                 if (by_code) {
+                    // And the row below, where its own pushes mostly go.
                     __builtin_prefetch(codes + j);
+                    __builtin_prefetch(codes + j + cols);
                 } else {
                     __builtin_prefetch(cells + j - cols);
                     __builtin_prefetch(cells + j + cols);
@@ -461,7 +475,7 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     p.extBackAdj = static_cast<double>(n.sides[kExtBack]);
     // Pooled: a country-wide landscape holds tens of millions of these lists.
     try {
-        store.keep_EdgeCells(p.EdgeCells, edges.data(), edges.size());
+        store.keep_EdgeCells(p.EdgeCells, edges.data(), edge_count);
     } catch (std::bad_alloc const&) {
         throw std::runtime_error("Cannot allocate memory for new patches.");
     }

@@ -110,6 +110,16 @@ public:
     CCensus(unsigned long class_limit, int no_data, int background);
 
     int register_cell(int value, bool raw) override;
+    // Counts `n` more cells that store `stored`, which register_cell returned for them:
+    // the same as registering each, without a lookup.
+    void count_more(int stored, std::uint32_t n) {
+        Item& item = m_Entries[static_cast<std::size_t>(magnitude(stored))];
+        m_CellCount += n;
+        if (stored < 0)
+            item.cells_out += static_cast<std::int32_t>(n);
+        else
+            item.cells_in += static_cast<std::int32_t>(n);
+    }
     int revert_cell(int cell) const override;
     std::uint64_t class_count() const override { return m_ClassCount; }
     std::uint64_t cell_count() const override { return m_CellCount; }

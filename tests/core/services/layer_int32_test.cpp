@@ -309,3 +309,77 @@ TEST(LayerINT32, TransformOnSeveralThreadsReachesEveryCell) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows with runs of one value at the start, the end and across no-data values of either
+// sign, a class met in a run, and new classes late.
+Rows const kRunRows = {{5, 5, 5, 5, 7, 7, -7, -7, 9999, -9999, 9999, 999, 999, -999},
+                       {-999, -999, 6, 6, 6, 6, 6, 6, 6, 6, 8, 8, 8, 8},
+                       {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8},
+                       {3, 4, 3, 4, 3, 3, 10, 10, 10, 11, 11, 12, 12, 12},
+                       {-9999, -9999, -9999, 13, 13, 13, 13, -13, -13, 5, 5, 5, 14, 14}};
+
+} // namespace
+
+// Rows imported by runs against each cell registered on its own: the same stored cells and
+// census, and, with a class limit, the refusal at the same cell with the same counts.
+TEST(LayerINT32, RowImportCodesAndCountsAsCellByCell) {
+    int const no_data = 9999, background = 999;
+    int const rows = static_cast<int>(kRunRows.size());
+    int const cols = static_cast<int>(kRunRows[0].size());
+    for (int limit : {0, 4, 7, 9}) {
+        SCOPED_TRACE(testing::Message() << "class limit " << limit);
+        qtr::CLayer_INT32MEM layer(int_info(rows, cols, no_data, background), 1, limit);
+        qtr::CCensus reference(static_cast<unsigned long>(limit), no_data, background);
+        std::vector<std::vector<int>> want(static_cast<std::size_t>(rows),
+                                           std::vector<int>(static_cast<std::size_t>(cols)));
+        int refused_at = -1;
+        for (int r = 0; r < rows && refused_at < 0; ++r)
+            for (int c = 0; c < cols; ++c) {
+                int v = kRunRows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                if (v == no_data || v == -no_data)
+                    v = -background;
+                try {
+                    want[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                        reference.register_cell(v, false);
+                } catch (too_many_classes_in_layer const&) {
+                    refused_at = r * cols + c;
+                    break;
+                }
+            }
+        int got_refused_at = -1;
+        for (int r = 0; r < rows && got_refused_at < 0; ++r) {
+            try {
+                layer.import_Row(layer.usr_row_bgn() + r,
+                                 kRunRows[static_cast<std::size_t>(r)].data());
+            } catch (too_many_classes_in_layer const&) {
+                got_refused_at = r * cols;
+                // The cell refused is the first not stored: the row's later cells keep
+                // what the layer started with.
+                for (int c = 0; c < cols; ++c)
+                    if (layer.get_Cell(layer.usr_row_bgn() + r, layer.usr_col_bgn() + c) !=
+                        want[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) {
+                        got_refused_at += c;
+                        break;
+                    }
+            }
+        }
+        EXPECT_EQ(got_refused_at, refused_at);
+        auto const census = layer.get_Census();
+        EXPECT_EQ(census->cell_count(), reference.cell_count());
+        EXPECT_EQ(census->class_count(), reference.class_count());
+        ASSERT_EQ(census->idx_end(), reference.idx_end());
+        for (int i = 0; i < reference.idx_end(); ++i) {
+            EXPECT_EQ((*census)[i].class_value, reference[i].class_value) << "entry " << i;
+            EXPECT_EQ((*census)[i].cells_in, reference[i].cells_in) << "entry " << i;
+            EXPECT_EQ((*census)[i].cells_out, reference[i].cells_out) << "entry " << i;
+        }
+        int const last_row = refused_at < 0 ? rows : refused_at / cols;
+        for (int r = 0; r < last_row; ++r)
+            for (int c = 0; c < cols; ++c)
+                EXPECT_EQ(layer.get_Cell(layer.usr_row_bgn() + r, layer.usr_col_bgn() + c),
+                          want[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+                    << "cell " << r << ", " << c;
+    }
+}
