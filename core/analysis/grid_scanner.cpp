@@ -20,7 +20,6 @@ namespace {
 
 // Marks of the one-thread scan: a bit map over the grid.
 template <class B> struct BitMarks {
-    static constexpr bool kOneThread = true;
     B& queued;
     bool IsQueued(std::size_t i) const { return queued.IsSet(i); }
     void SetQueued(std::size_t i) { queued.Set(i); }
@@ -41,7 +40,6 @@ template <class B> struct BitMarks {
 // Marks of the fills on several threads: a byte a cell, so that two fills never write
 // one word; a fill marks only the cells of its own patch.
 struct ByteMarks {
-    static constexpr bool kOneThread = false;
     uint8_t* marks;
     bool IsQueued(std::size_t i) const { return marks[i] != 0; }
     void SetQueued(std::size_t i) { marks[i] = 1; }
@@ -84,6 +82,8 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         return nullptr;
     m_NextPatchID = 1;
     m_EdgeCells = 0;
+    // A scan stopped by an exception may have left its codes.
+    m_CodesUsed = false;
     m_Neighbours = neighbours;
     m_Layer = layer;
     m_PatchIDs = patch_ids;
@@ -107,10 +107,10 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         m_Queued.Reset(layer.rows, layer.cols);
         Bits& queued = m_Queued;
         // The codes cover the scanned part only.
-        if (fills_StayInside())
-            set_CellCodes();
-        else
-            m_Codes.clear();
+        if (fills_StayInside()) {
+            make_Codes();
+            set_CellCodes(layer.row_bgn, layer.row_end);
+        }
         std::size_t const cols = static_cast<std::size_t>(layer.cols);
         for (int32_t r = layer.row_bgn; r < layer.row_end; ++r) {
             m_Progress.position(r);
@@ -141,13 +141,27 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
     return std::move(m_Landscape);
 }
 
+void CGridScanner::make_Codes() {
+    std::size_t const n =
+        static_cast<std::size_t>(m_Layer.rows) * static_cast<std::size_t>(m_Layer.cols);
+    // Not cleared: every code read is written first, and the bands touch their own pages.
+    if (n > m_CodesRoom) {
+        m_Codes.reset();
+        m_CodesRoom = 0;
+        m_Codes.reset(new uint16_t[n]);
+        m_CodesRoom = n;
+    }
+    m_CodesUsed = true;
+}
+
 void CGridScanner::release_Codes() {
     // A moving window's grids are small and many: theirs are kept for the next scan.
     constexpr std::size_t kKeptCodes = std::size_t(1) << 22;
-    if (m_Codes.capacity() > kKeptCodes)
-        m_Codes = std::vector<uint16_t>();
-    else
-        m_Codes.clear();
+    if (m_CodesRoom > kKeptCodes) {
+        m_Codes.reset();
+        m_CodesRoom = 0;
+    }
+    m_CodesUsed = false;
 }
 
 bool CGridScanner::MeetOtherCell(int32_t r, int32_t c, int32_t v) {
@@ -299,10 +313,9 @@ inline __m128i codes_of(int32_t const* up, int32_t const* mid, int32_t const* do
 
 } // namespace
 
-void CGridScanner::set_CellCodes() {
+void CGridScanner::set_CellCodes(int32_t row_bgn, int32_t row_end) {
     CGridView const& layer = m_Layer;
     std::size_t const cols = static_cast<std::size_t>(layer.cols);
-    m_Codes.resize(static_cast<std::size_t>(layer.rows) * cols);
     uint8_t const* const kind = m_SideKind.data() + m_SideSpan;
     int32_t const span = m_SideSpan;
     // The side kinds of three rows, the row above first, taken in turn.
@@ -315,16 +328,16 @@ void CGridScanner::set_CellCodes() {
     uint32_t* k_up = kinds.data();
     uint32_t* k_mid = k_up + cols;
     uint32_t* k_down = k_mid + cols;
-    kinds_of_row(layer.row_bgn - 1, k_up);
-    kinds_of_row(layer.row_bgn, k_mid);
+    kinds_of_row(row_bgn - 1, k_up);
+    kinds_of_row(row_bgn, k_mid);
     std::size_t const c0 = static_cast<std::size_t>(layer.col_bgn);
     std::size_t const c1 = static_cast<std::size_t>(layer.col_end);
-    for (int32_t r = layer.row_bgn; r < layer.row_end; ++r) {
+    for (int32_t r = row_bgn; r < row_end; ++r) {
         kinds_of_row(r + 1, k_down);
         int32_t const* const up = layer.cells + (static_cast<std::size_t>(r) - 1) * cols;
         int32_t const* const mid = up + cols;
         int32_t const* const down = mid + cols;
-        uint16_t* const out = m_Codes.data() + static_cast<std::size_t>(r) * cols;
+        uint16_t* const out = m_Codes.get() + static_cast<std::size_t>(r) * cols;
         // Every cell gets a code; only those of patches are read.
         std::size_t c = c0;
 #if defined(__SSE2__)
@@ -399,7 +412,7 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
         return same;
     };
     // The same from the cell's code.
-    uint16_t const* const codes = m_Codes.data();
+    uint16_t const* const codes = m_Codes.get();
     auto read_code = [&](std::size_t i) {
         uint32_t const code = codes[i];
         uint32_t same = code >> 8 & 0xF0u;
@@ -410,7 +423,7 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
         }
         return same;
     };
-    bool const by_code = !m_Codes.empty() && Marks::kOneThread;
+    bool const by_code = m_CodesUsed;
     marks.SetQueued(at(row, col));
     int32_t c = col, r = row;
     // Every cell popped was queued once, holds d and is not yet filled.
@@ -600,6 +613,10 @@ void CGridScanner::ScanInBands(unsigned threads) {
         }
     }
     parent.reset();
+    make_Codes();
+    parallel_for(bands, 1, threads, [&](std::size_t b, std::size_t, unsigned) {
+        set_CellCodes(band_begin(b), band_end(b));
+    });
 
     // The fills, from the seeds in parallel; each patch gets its rank as its id.
     std::vector<uint8_t> marks(static_cast<std::size_t>(layer.rows) * cols, 0);
@@ -651,6 +668,7 @@ void CGridScanner::ScanInBands(unsigned threads) {
     if (m_MemoryCheck)
         m_MemoryCheck(checked, edge_cells);
     marks = std::vector<uint8_t>();
+    release_Codes();
     scratch.clear();
     for (CPatchStore& s : stores)
         land.m_PatchStore->join(std::move(s));

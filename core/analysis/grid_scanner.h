@@ -81,9 +81,11 @@ private:
     enum SideKind { kIntTrue, kIntBack, kExtBack, kExtTrue, kExtLike };
     // The side kind of each cell value.
     void set_SideKinds();
-    // What the one-thread fill reads of each patch cell of the scanned part, in a 16-bit
-    // code: a quarter of the cells' bytes, and only the cell's own.
-    void set_CellCodes();
+    // What a fill reads of each patch cell of the given rows, in a 16-bit code: half the
+    // bytes of the cell alone, where the cells read are the cell's and its 8 neighbours'.
+    void set_CellCodes(int32_t row_bgn, int32_t row_end);
+    // Room for a code at every cell of the grid; the fills read codes until released.
+    void make_Codes();
     void release_Codes();
 
     // For a background cell, counts its sides facing the outside; for a cell outside the
@@ -122,8 +124,10 @@ private:
     std::shared_ptr<CClassInfo const> m_ClassInfo;
     // By cell value from -m_SideSpan to m_SideSpan, values beyond taking the ends.
     std::vector<uint8_t> m_SideKind;
-    // The cells' codes in the grid's layout while the one-thread scan runs.
-    std::vector<uint16_t> m_Codes;
+    // The cells' codes in the grid's layout while a scan runs.
+    std::unique_ptr<uint16_t[]> m_Codes;
+    std::size_t m_CodesRoom = 0;
+    bool m_CodesUsed = false;
     int32_t m_SideSpan = 0;
 };
 
