@@ -42,6 +42,8 @@ int CCensus::add_class(std::int64_t mag) {
     int const idx = static_cast<int>(m_Entries.size());
     m_Entries.push_back(Item{class_value_of(mag), 0, 0, idx});
     m_ValueMap.emplace(mag, idx);
+    if (mag < kDirect)
+        m_Direct[static_cast<std::size_t>(mag)] = idx;
     return idx;
 }
 

@@ -110,6 +110,23 @@ public:
     CCensus(unsigned long class_limit, int no_data, int background);
 
     int register_cell(int value, bool raw) override;
+    // register_cell(value, false), inline for a small class already holding cells.
+    int register_value(int value) {
+        std::int64_t const m = magnitude(value);
+        int const idx = m < kDirect ? m_Direct[static_cast<std::size_t>(m)] : 0;
+        if (idx == 0 || (m_ClassLimit != 0 && m_ClassCount > m_ClassLimit))
+            return register_cell(value, false);
+        Item& item = m_Entries[static_cast<std::size_t>(idx)];
+        if (item.cells_in == 0 && item.cells_out == 0)
+            return register_cell(value, false);
+        ++m_CellCount;
+        if (value < 0) {
+            ++item.cells_out;
+            return -idx;
+        }
+        ++item.cells_in;
+        return idx;
+    }
     // Counts `n` more cells that store `stored`, which register_cell returned for them:
     // the same as registering each, without a lookup.
     void count_more(int stored, std::uint32_t n) {
@@ -143,6 +160,9 @@ private:
 
     std::vector<Item> m_Entries;
     ClassMap m_ValueMap;
+    // Index by magnitude below kDirect, 0 for none yet: class values are mostly small.
+    static constexpr std::int64_t kDirect = 1024;
+    std::vector<int> m_Direct = std::vector<int>(kDirect, 0);
     std::uint64_t m_CellCount = 0;
     std::uint64_t m_ClassLimit = 0;
     // Entries from index 2 on with any cell, kept as cells are counted.

@@ -101,7 +101,7 @@ bool CLayer_INT32MEM::import_Row(int row, int const* values) {
                 census->count_more(stored, more);
             more = 0;
             run_value = v;
-            stored = census->register_cell(magnitude(v) == no_data ? background : v, false);
+            stored = census->register_value(magnitude(v) == no_data ? background : v);
         } else {
             ++more;
         }
