@@ -313,10 +313,12 @@ TEST(LayerINT32, TransformOnSeveralThreadsReachesEveryCell) {
 namespace {
 
 // Rows with runs of one value at the start, the end and across no-data values of either
-// sign, a class met in a run, and new classes late.
+// sign, a class met in a run, values about the census's table of small values, and new
+// classes late.
 Rows const kRunRows = {{5, 5, 5, 5, 7, 7, -7, -7, 9999, -9999, 9999, 999, 999, -999},
                        {-999, -999, 6, 6, 6, 6, 6, 6, 6, 6, 8, 8, 8, 8},
                        {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8},
+                       {8, 1023, 1023, 1024, 1024, -1024, 70000, 70000, -70000, 8, 8, 1023, 8, 8},
                        {3, 4, 3, 4, 3, 3, 10, 10, 10, 11, 11, 12, 12, 12},
                        {-9999, -9999, -9999, 13, 13, 13, 13, -13, -13, 5, 5, 5, 14, 14}};
 
