@@ -18,6 +18,23 @@ namespace qtr {
 
 namespace {
 
+// The 3 x 3 block around a cell, a bit each row by row from the north-west corner, to its
+// neighbours in the order of the neighbour offsets.
+struct BlockOrder {
+    uint8_t of[512];
+    constexpr BlockOrder() : of() {
+        // Block bits of N, E, S, W, NE, SE, SW, NW.
+        constexpr int kBit[8] = {1, 5, 7, 3, 2, 8, 6, 0};
+        for (int m = 0; m < 512; ++m) {
+            int k_order = 0;
+            for (int k = 0; k < 8; ++k)
+                k_order |= ((m >> kBit[k]) & 1) << k;
+            of[m] = static_cast<uint8_t>(k_order);
+        }
+    }
+};
+constexpr BlockOrder kBlockOrder;
+
 // Marks of the one-thread scan: a bit map over the grid.
 template <class B> struct BitMarks {
     B& queued;
@@ -27,13 +44,8 @@ template <class B> struct BitMarks {
     // `step` holds their offsets. Reads every neighbour.
     uint32_t QueuedAround(std::size_t i, std::ptrdiff_t const* step, uint32_t) const {
         std::size_t const cols = static_cast<std::size_t>(step[2]);
-        uint32_t const up = queued.Three(i - cols - 1);
-        uint32_t const mid = queued.Three(i - 1);
-        uint32_t const down = queued.Three(i + cols - 1);
-        // N, E, S, W, NE, SE, SW, NW.
-        return ((up >> 1) & 1u) | (((mid >> 2) & 1u) << 1) | (((down >> 1) & 1u) << 2) |
-               ((mid & 1u) << 3) | (((up >> 2) & 1u) << 4) | (((down >> 2) & 1u) << 5) |
-               ((down & 1u) << 6) | ((up & 1u) << 7);
+        return kBlockOrder.of[queued.Three(i - cols - 1) | queued.Three(i - 1) << 3 |
+                              queued.Three(i + cols - 1) << 6];
     }
 };
 
@@ -232,32 +244,37 @@ struct FillCounts {
     static constexpr int32_t kCellsPerFlush = 255;
     static constexpr int kLikeField = 5;
 
-    uint64_t fields = 0;
-    int32_t left = kCellsPerFlush;
     int64_t sides[6] = {};
-    int64_t cells = 0, like_corners = 0;
 
-    void add_Side(unsigned field) { fields += uint64_t(1) << (field * kFieldBits); }
-    // A side by its three bits of a cell code.
-    void add_CodedSide(uint32_t across) {
-        static constexpr uint8_t kShift[8] = {
-            kLikeField * kFieldBits, 0, kFieldBits, 2 * kFieldBits, 3 * kFieldBits,
-            4 * kFieldBits,          0, 0};
-        fields += uint64_t(1) << kShift[across];
-    }
-    void end_Cell() {
-        ++cells;
-        if (--left == 0)
-            flush();
-    }
-    void flush() {
+    static uint64_t side(unsigned field) { return uint64_t(1) << (field * kFieldBits); }
+    void add(uint64_t fields) {
         for (int k = 0; k < 6; ++k)
             sides[k] += static_cast<int64_t>((fields >> (k * kFieldBits)) &
                                              ((uint64_t(1) << kFieldBits) - 1));
-        fields = 0;
-        left = kCellsPerFlush;
     }
 };
+
+// What the four sides of a cell code add to the fields, and in the top four bits, which
+// no field's carry reaches, the sides within the patch as N, E, S, W bits.
+struct SideTable {
+    uint64_t of[4096];
+    constexpr SideTable() : of() {
+        constexpr unsigned kField[8] = {FillCounts::kLikeField, 0, 1, 2, 3, 4, 0, 0};
+        for (uint32_t code = 0; code < 4096; ++code) {
+            uint64_t e = 0;
+            for (unsigned k = 0; k < 4; ++k) {
+                uint32_t const across = code >> (3 * k) & 7u;
+                e += uint64_t(1) << (kField[across] * FillCounts::kFieldBits);
+                e |= uint64_t{across == 0} << (60 + k);
+            }
+            of[code] = e;
+        }
+    }
+};
+constexpr SideTable kSideTable;
+
+// Set bits of four.
+constexpr uint8_t kBitsOf4[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 } // namespace
 
@@ -369,9 +386,13 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     int32_t const* const cells = layer.cells;
     // Neighbour offsets in the row-major grid; the frame keeps every neighbour inside.
     std::ptrdiff_t step[8];
-    for (int k = 0; k < 8; ++k)
+    int32_t dr[8], dc[8];
+    for (int k = 0; k < 8; ++k) {
         step[k] =
             std::ptrdiff_t{neighborRow[k]} * static_cast<std::ptrdiff_t>(cols) + neighborCol[k];
+        dr[k] = neighborRow[k];
+        dc[k] = neighborCol[k];
+    }
     auto at = [cols](int32_t r, int32_t c) {
         return static_cast<std::size_t>(r) * cols + static_cast<std::size_t>(c);
     };
@@ -391,6 +412,11 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     if (edges.size() < 64)
         edges.resize(64);
     FillCounts n;
+    // Kept apart from `n` so that they stay in registers.
+    uint64_t fields = 0;
+    int32_t left = FillCounts::kCellsPerFlush;
+    int64_t cell_count = 0, like_corners = 0;
+    int32_t* const patch_ids = m_PatchIDs;
     int32_t min_x = p.MinX, max_x = p.MaxX, min_y = p.MinY, max_y = p.MaxY;
     uint32_t const push_rule = m_Neighbours == 8 ? 0xFFu : 0x0Fu;
     // Reads the cell's 8 neighbours; returns those of its class, a bit each in the order
@@ -406,22 +432,18 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
         for (int k = 0; k < 8; ++k)
             same |= uint32_t{v[k] == d} << k;
         for (int k = 0; k < 4; ++k)
-            n.add_Side(v[k] == d ? FillCounts::kLikeField
-                                 : kind[std::min(span, std::max(-span, v[k]))] +
-                                       (v[k] == like_outside ? 1u : 0u));
+            fields += FillCounts::side(v[k] == d ? FillCounts::kLikeField
+                                                 : kind[std::min(span, std::max(-span, v[k]))] +
+                                                       (v[k] == like_outside ? 1u : 0u));
         return same;
     };
     // The same from the cell's code.
     uint16_t const* const codes = m_Codes.get();
     auto read_code = [&](std::size_t i) {
         uint32_t const code = codes[i];
-        uint32_t same = code >> 8 & 0xF0u;
-        for (int k = 0; k < 4; ++k) {
-            uint32_t const across = code >> (3 * k) & 7u;
-            same |= uint32_t{across == 0} << k;
-            n.add_CodedSide(across);
-        }
-        return same;
+        uint64_t const sides = kSideTable.of[code & 0xFFFu];
+        fields += sides;
+        return static_cast<uint32_t>(sides >> 60) | (code >> 8 & 0xF0u);
     };
     bool const by_code = m_CodesUsed;
     marks.SetQueued(at(row, col));
@@ -429,15 +451,20 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     // Every cell popped was queued once, holds d and is not yet filled.
     do {
         std::size_t const i = at(r, c);
-        if (m_PatchIDs)
-            m_PatchIDs[i] = p.PatchID;
+        if (patch_ids)
+            patch_ids[i] = id;
         uint32_t const same = by_code ? read_code(i) : read_cells(i);
-        n.like_corners += (same >> 4 & 1u) + (same >> 5 & 1u) + (same >> 6 & 1u) + (same >> 7);
+        like_corners += kBitsOf4[same >> 4];
         if (edge_count == edges.size())
             edges.resize(2 * edge_count);
         edges[edge_count] = Coordinates{r, c};
         edge_count += (same & 0x0Fu) != 0x0Fu;
-        n.end_Cell();
+        ++cell_count;
+        if (--left == 0) {
+            n.add(fields);
+            fields = 0;
+            left = FillCounts::kCellsPerFlush;
+        }
         uint32_t todo = same & push_rule;
         if (todo != 0) {
             todo &= ~marks.QueuedAround(i, step, todo);
@@ -457,7 +484,7 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
                     __builtin_prefetch(cells + j - cols);
                     __builtin_prefetch(cells + j + cols);
                 }
-                if (!stack.Push(c + neighborCol[k], r + neighborRow[k]))
+                if (!stack.Push(c + dc[k], r + dr[k]))
                     throw std::runtime_error("Cannot allocate memory for new patches.");
             }
         }
@@ -466,7 +493,7 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
         min_x = std::min(min_x, c);
         max_x = std::max(max_x, c);
     } while (stack.Pop(c, r));
-    n.flush();
+    n.add(fields);
     p.MinX = min_x;
     p.MaxX = max_x;
     p.MinY = min_y;
@@ -478,8 +505,8 @@ CPatch* CGridScanner::FillPatch(int32_t row, int32_t col, int32_t id, Marks& mar
     // billion cells.
     if (std::max(like_sides, perimeter) > int64_t{std::numeric_limits<uint32_t>::max()})
         throw std::range_error("patch side count out of range");
-    p.CellCount = static_cast<double>(n.cells);
-    p.CONTIG = static_cast<double>(n.cells + 2 * like_sides + n.like_corners);
+    p.CellCount = static_cast<double>(cell_count);
+    p.CONTIG = static_cast<double>(cell_count + 2 * like_sides + like_corners);
     p.intLikeAdj = static_cast<double>(like_sides);
     p.intTrueAdj = static_cast<double>(n.sides[kIntTrue]);
     p.intBackAdj = static_cast<double>(n.sides[kIntBack]);
