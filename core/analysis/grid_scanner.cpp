@@ -278,10 +278,11 @@ constexpr uint8_t kBitsOf4[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4
 
 } // namespace
 
+namespace {
+
 // Codes of a patch cell: sides N, E, S, W three bits each, 0 when the cell across is of
 // the same class, else one more than its side kind; then NE, SE, SW, NW a bit each, set
 // when of the same class.
-namespace {
 
 // The code of one cell from the rows above, of and below it and their side kinds.
 inline uint16_t code_of(int32_t const* up, int32_t const* mid, int32_t const* down,
