@@ -50,6 +50,37 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned t
     return order;
 }
 
+// Columns of a strip of the pair search. Searched strip by strip, each strip in scan order,
+// the rows of the pair grid and the layer that a row of patches reads stay in the cache
+// for the next rows; in scan order across the whole layer they would not.
+constexpr int32_t kStripCols = 512;
+
+// `order` (positions in scan order) arranged by strips of the patches' first column; empty
+// when they all lie in one strip.
+std::vector<uint32_t> strip_order(std::vector<CPatch*> const& patches,
+                                  std::vector<uint32_t> const& order) {
+    int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+    for (CPatch const* p : patches) {
+        lo = std::min(lo, p->MinX);
+        hi = std::max(hi, p->MinX);
+    }
+    if (patches.empty() || int64_t(hi) - lo < kStripCols)
+        return {};
+    std::size_t const strips = static_cast<std::size_t>((int64_t(hi) - lo) / kStripCols) + 1;
+    auto strip_of = [&](uint32_t i) {
+        return static_cast<std::size_t>((int64_t(patches[i]->MinX) - lo) / kStripCols);
+    };
+    std::vector<std::size_t> at(strips + 1, 0);
+    for (uint32_t i : order)
+        ++at[strip_of(i) + 1];
+    for (std::size_t k = 1; k <= strips; ++k)
+        at[k] += at[k - 1];
+    std::vector<uint32_t> out(order.size());
+    for (uint32_t i : order)
+        out[at[strip_of(i)]++] = i;
+    return out;
+}
+
 // The first position of every run of one class in the list.
 std::vector<std::size_t> run_starts(std::vector<CPatch*> const& patches, unsigned threads) {
     std::size_t const n = patches.size();
@@ -360,9 +391,10 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // Each patch searches its pairs on both sides and adds its terms in ascending position
     // of the other patch, as the straightforward loop over all pairs from their earlier
     // patch does; the similarity weight is that of (earlier class, later class). Patches
-    // write only themselves, so they are spread over threads, and taken in scan order, so
-    // that the grid's rows around one patch are still in the cache for the next; the
-    // joined pairs, counted from their earlier patch, are whole numbers summed in any order.
+    // write only themselves, so they are spread over threads, and taken strip by strip in
+    // scan order, so that the grid's rows around one patch are still in the cache for the
+    // next; the joined pairs, counted from their earlier patch, are whole numbers summed in
+    // any order.
     unsigned const threads = get_ThreadCount();
     std::vector<CPairGrid::Scratch> scratch(threads);
     std::vector<CPairFindings> findings(threads);
@@ -371,10 +403,14 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     bool const searching = grid && std::any_of(runs.begin(), runs.end(), [](ClassRun const& r) {
                                return r.q.nearest || r.q.pairs;
                            });
+    // Each patch's terms do not depend on the order the patches are searched in.
+    std::vector<uint32_t> const strips =
+        searching ? strip_order(patches, order) : std::vector<uint32_t>();
+    std::vector<uint32_t> const& searched = strips.empty() ? order : strips;
     auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
         CPairFindings& found = findings[worker];
         for (std::size_t q = b; q < e; ++q) {
-            std::size_t const i = order[q];
+            std::size_t const i = searched[q];
             std::size_t const run = static_cast<std::size_t>(
                 std::upper_bound(runs.begin(), runs.end(), i,
                                  [](std::size_t x, ClassRun const& r) { return x < r.lo; }) -
