@@ -41,8 +41,9 @@ struct BoxMap {
     int64_t w, h;   // with the ring
     std::vector<uint8_t>& bits;
 
-    // Clears `storage` to the box unless it already holds the patch's fill.
-    BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled = false);
+    // Sizes `storage` to the box; its bytes are left as they are (the marking writes them
+    // all, and a map that holds the patch's marks is taken up as it stands).
+    BoxMap(CPatch const& p, std::vector<uint8_t>& storage);
 
     std::size_t index(int32_t r, int32_t c) const {
         return static_cast<std::size_t>((static_cast<int64_t>(r) - y0) * w +
@@ -54,19 +55,14 @@ constexpr uint8_t kPatch = 1;  // a cell of the patch (not yet eroded or counted
 constexpr uint8_t kRing = 2;   // outside the box
 constexpr uint8_t kListed = 4; // a bordering cell whose mask was applied
 constexpr uint8_t kCell = 8;   // a cell of the patch, eroded or not
+constexpr uint8_t kSame = 16;  // a cell of the patch's class the fill has not reached
 
-BoxMap::BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled)
+BoxMap::BoxMap(CPatch const& p, std::vector<uint8_t>& storage)
     : x0(p.MinX - 1), y0(p.MinY - 1), w(static_cast<int64_t>(p.MaxX) - p.MinX + 3),
       h(static_cast<int64_t>(p.MaxY) - p.MinY + 3), bits(storage) {
-    if (filled)
-        return;
-    bits.assign(static_cast<std::size_t>(w * h), 0);
-    std::fill(bits.begin(), bits.begin() + w, kRing);
-    std::fill(bits.end() - w, bits.end(), kRing);
-    for (int64_t j = 1; j + 1 < h; ++j) {
-        bits[static_cast<std::size_t>(j * w)] = kRing;
-        bits[static_cast<std::size_t>(j * w + w - 1)] = kRing;
-    }
+    std::size_t const n = static_cast<std::size_t>(w * h);
+    if (bits.size() < n)
+        bits.resize(n);
 }
 
 // Span fill from the map cell (`row`, `col`) over the cells `member(row, col)` accepts,
@@ -108,27 +104,82 @@ bool fill_runs(BoxMap const& map, int32_t row, int32_t col, int32_t k, CPointSta
     return true;
 }
 
-// Marks the patch's cells with a fill from the seed under the neighbour rule, keeps the
-// first and last column of the patch on every row of the map, and counts the cells by
-// column and row when asked. Returns false when the stack cannot grow.
+// Marks the patch's cells in the map, keeps the first and last column of the patch on
+// every row of the map, and counts the cells by column and row when asked. The box is read
+// row by row for the cells of the patch's class; when they are as many as the patch's, they
+// are all its own and no fill is needed. Otherwise a fill from the seed under the
+// neighbour rule takes the patch's among them. Returns false when the stack cannot grow.
 bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CBoxScratch& sc,
                 bool count) {
     int32_t const d = p.m_Class;
     uint8_t* const bits = map.bits.data();
-    int64_t const w = map.w;
+    int64_t const w = map.w, h = map.h, bw = w - 2;
     int32_t const x0 = map.x0, y0 = map.y0;
-    Coordinates const seed = p.EdgeCells.front();
-    auto member = [&](int32_t r, int64_t x) {
-        if (bits[static_cast<int64_t>(r) * w + x] & (kPatch | kRing))
-            return false;
-        return layer.get_Cell(r + y0, static_cast<int32_t>(x + x0)) == d;
-    };
-    sc.first.assign(static_cast<std::size_t>(map.h), w);
-    sc.last.assign(static_cast<std::size_t>(map.h), -1);
+    sc.first.assign(static_cast<std::size_t>(h), w);
+    sc.last.assign(static_cast<std::size_t>(h), -1);
     if (count) {
-        sc.cols.assign(static_cast<std::size_t>(w - 2), 0);
-        sc.rows.assign(static_cast<std::size_t>(map.h - 2), 0);
+        sc.cols.assign(static_cast<std::size_t>(bw), 0);
+        sc.rows.assign(static_cast<std::size_t>(h - 2), 0);
     }
+    std::memset(bits, kRing, static_cast<std::size_t>(w));
+    std::memset(bits + (h - 1) * w, kRing, static_cast<std::size_t>(w));
+    int64_t same = 0;
+    int64_t* const cols = count ? sc.cols.data() : nullptr;
+    for (int64_t j = 1; j + 1 < h; ++j) {
+        uint8_t* const row = bits + j * w;
+        row[0] = kRing;
+        row[w - 1] = kRing;
+        int32_t const* const src =
+            layer.cells + (static_cast<std::size_t>(y0 + j) * static_cast<std::size_t>(layer.cols) +
+                           static_cast<std::size_t>(x0 + 1));
+        uint8_t* const out = row + 1;
+        int64_t n = 0;
+        if (count) {
+            for (int64_t x = 0; x < bw; ++x) {
+                uint8_t const m = src[x] == d;
+                out[x] = static_cast<uint8_t>(m * (kPatch | kCell));
+                cols[x] += m;
+                n += m;
+            }
+        } else {
+            for (int64_t x = 0; x < bw; ++x) {
+                uint8_t const m = src[x] == d;
+                out[x] = static_cast<uint8_t>(m * (kPatch | kCell));
+                n += m;
+            }
+        }
+        if (n == 0)
+            continue;
+        same += n;
+        int64_t lo = 1, hi = w - 2;
+        while (!row[lo])
+            ++lo;
+        while (!row[hi])
+            --hi;
+        sc.first[static_cast<std::size_t>(j)] = lo;
+        sc.last[static_cast<std::size_t>(j)] = hi;
+        if (count)
+            sc.rows[static_cast<std::size_t>(j - 1)] = n;
+    }
+    if (static_cast<double>(same) == p.CellCount)
+        return true;
+
+    // Other patches of the class share the box: the fill takes the patch's cells among
+    // those of its class, and the others keep only their own mark.
+    for (int64_t j = 1; j + 1 < h; ++j) {
+        uint8_t* const out = bits + j * w + 1;
+        for (int64_t x = 0; x < bw; ++x)
+            out[x] = static_cast<uint8_t>(out[x] ? kSame : 0);
+    }
+    sc.first.assign(static_cast<std::size_t>(h), w);
+    sc.last.assign(static_cast<std::size_t>(h), -1);
+    if (count) {
+        sc.cols.assign(static_cast<std::size_t>(bw), 0);
+        sc.rows.assign(static_cast<std::size_t>(h - 2), 0);
+    }
+    auto member = [&](int32_t r, int64_t x) {
+        return (bits[static_cast<int64_t>(r) * w + x] & kSame) != 0;
+    };
     auto take = [&](int32_t r, int64_t lo, int64_t hi) {
         uint8_t* row = bits + static_cast<int64_t>(r) * w;
         for (int64_t x = lo; x <= hi; ++x)
@@ -138,11 +189,11 @@ bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map,
         sc.last[j] = std::max(sc.last[j], hi);
         if (count) {
             sc.rows[static_cast<std::size_t>(r - 1)] += hi - lo + 1;
-            int64_t* cols = sc.cols.data();
             for (int64_t x = lo - 1; x < hi; ++x)
                 ++cols[x];
         }
     };
+    Coordinates const seed = p.EdgeCells.front();
     return fill_runs(map, seed.row - y0, seed.col - x0, k, sc.stack, member, take);
 }
 
@@ -199,27 +250,35 @@ struct DepthRow {
     double first;
     bool uniform;
     bool at_least_one;
+    bool plus; // every mask is a cell and its four sides
 };
 
 DepthRow depth_row(int32_t cls, CPairTable const& depth, double cell_size) {
     // The row is read for every patch: a table of many classes takes the general way.
     constexpr int32_t kLongRow = 64;
     if (depth.idx_end() > kLongRow)
-        return DepthRow{0.0, false, false};
+        return DepthRow{0.0, false, false, false};
     int32_t const end = std::max(depth.idx_end(), 1);
-    DepthRow row{depth.GetValue(cls, 0) / cell_size, true, true};
+    DepthRow row{depth.GetValue(cls, 0) / cell_size, true, true, true};
+    // The mask's test for the diagonal neighbours, as the masks make it.
+    double const diagonal = std::sqrt(2.0);
     for (int32_t b = 0; b < end; ++b) {
         double const r = depth.GetValue(cls, b) / cell_size;
         row.uniform = row.uniform && r == row.first;
         row.at_least_one = row.at_least_one && r >= 1.0;
+        row.plus = row.plus && r >= 1.0 && !(diagonal <= r);
     }
     return row;
 }
 
+// Whether every side of every cell of the patch lies inside the layer.
+bool sides_inside(CPatch const& p, CGridView const& layer) {
+    return p.MinY >= 1 && p.MinX >= 1 && p.MaxY + 1 < layer.rows && p.MaxX + 1 < layer.cols;
+}
+
 // Whether every cell of the patch lies beside a cell of another class inside the layer.
 bool edge_cells_alone(CPatch const& p, CGridView const& layer) {
-    return static_cast<double>(p.EdgeCells.size()) == p.CellCount && p.MinY >= 1 && p.MinX >= 1 &&
-           p.MaxY + 1 < layer.rows && p.MaxX + 1 < layer.cols;
+    return static_cast<double>(p.EdgeCells.size()) == p.CellCount && sides_inside(p, layer);
 }
 
 } // namespace
@@ -703,7 +762,7 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
     // Each cell then loses itself to the cell of another class beside it.
     if (depths.at_least_one && edge_cells_alone(*this, layer))
         return true;
-    BoxMap map(*this, sc.bits, filled);
+    BoxMap map(*this, sc.bits);
     CPointStack& stack = sc.stack;
     if (!filled && !mark_patch(*this, layer, k, map, sc, false))
         throw std::runtime_error(
@@ -722,58 +781,68 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
     bool eroded_all = false;
     int32_t last = 0;
     CBoxScratch::Mask const* mask = nullptr;
-    try {
+    if (depths.plus && sides_inside(*this, layer)) {
+        // A cell and its four sides: the cells of the patch beside another cell are its
+        // edge cells, and no others are eroded.
         for (Coordinates const& e : EdgeCells) {
-            for (int32_t i = 0; i < 4 && !eroded_all; ++i) {
-                int32_t const r = e.row + neighborRow[i];
-                int32_t const c = e.col + neighborCol[i];
-                uint8_t& seen = bits[map.index(r, c)];
-                if ((seen & (kCell | kListed)) || !layer.is_WithinBorders(r, c))
-                    continue;
-                // A cell beside the patch and not in it is of another class; its class
-                // matters only when the depth does.
-                int32_t v = last;
-                if (!depths.uniform) {
-                    v = layer.get_Cell(r, c);
-                    if (v == m_Class)
-                        continue;
-                }
-                seen = static_cast<uint8_t>(seen | kListed);
-                if (!any || v != last) {
-                    double const radius =
-                        depths.uniform ? depths.first : edge_depth.GetValue(m_Class, v) / s;
-                    if (radius >= reach) {
-                        eroded_all = true;
-                        break;
-                    }
-                    mask = &mask_of(sc, radius);
-                    last = v;
-                }
-                any = true;
-                int64_t const f = mask->half;
-                if (f < 0)
-                    continue;
-                int64_t const* spans = sc.spans.data() + mask->first + f;
-                int64_t const y = static_cast<int64_t>(r) - map.y0;
-                int64_t const x = static_cast<int64_t>(c) - map.x0;
-                int64_t const dy_lo = std::max<int64_t>(-f, -y);
-                int64_t const dy_hi = std::min<int64_t>(f, map.h - 1 - y);
-                for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
-                    int64_t const half = spans[dy];
-                    if (half < 0)
-                        continue;
-                    int64_t const x_lo = std::max<int64_t>(x - half, 0);
-                    int64_t const x_hi = std::min<int64_t>(x + half, w - 1);
-                    uint8_t* row = bits + (y + dy) * w;
-                    for (int64_t xx = x_lo; xx <= x_hi; ++xx)
-                        row[xx] = static_cast<uint8_t>(row[xx] & ~kPatch);
-                }
-            }
-            if (eroded_all)
-                break;
+            uint8_t& b = bits[map.index(e.row, e.col)];
+            b = static_cast<uint8_t>(b & ~kPatch);
         }
-    } catch (std::bad_alloc const&) {
-        throw std::runtime_error("Memory allocation error in CORE routine (D)");
+        any = !EdgeCells.empty();
+    } else {
+        try {
+            for (Coordinates const& e : EdgeCells) {
+                for (int32_t i = 0; i < 4 && !eroded_all; ++i) {
+                    int32_t const r = e.row + neighborRow[i];
+                    int32_t const c = e.col + neighborCol[i];
+                    uint8_t& seen = bits[map.index(r, c)];
+                    if ((seen & (kCell | kListed)) || !layer.is_WithinBorders(r, c))
+                        continue;
+                    // A cell beside the patch and not in it is of another class; its class
+                    // matters only when the depth does.
+                    int32_t v = last;
+                    if (!depths.uniform) {
+                        v = layer.get_Cell(r, c);
+                        if (v == m_Class)
+                            continue;
+                    }
+                    seen = static_cast<uint8_t>(seen | kListed);
+                    if (!any || v != last) {
+                        double const radius =
+                            depths.uniform ? depths.first : edge_depth.GetValue(m_Class, v) / s;
+                        if (radius >= reach) {
+                            eroded_all = true;
+                            break;
+                        }
+                        mask = &mask_of(sc, radius);
+                        last = v;
+                    }
+                    any = true;
+                    int64_t const f = mask->half;
+                    if (f < 0)
+                        continue;
+                    int64_t const* spans = sc.spans.data() + mask->first + f;
+                    int64_t const y = static_cast<int64_t>(r) - map.y0;
+                    int64_t const x = static_cast<int64_t>(c) - map.x0;
+                    int64_t const dy_lo = std::max<int64_t>(-f, -y);
+                    int64_t const dy_hi = std::min<int64_t>(f, map.h - 1 - y);
+                    for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
+                        int64_t const half = spans[dy];
+                        if (half < 0)
+                            continue;
+                        int64_t const x_lo = std::max<int64_t>(x - half, 0);
+                        int64_t const x_hi = std::min<int64_t>(x + half, w - 1);
+                        uint8_t* row = bits + (y + dy) * w;
+                        for (int64_t xx = x_lo; xx <= x_hi; ++xx)
+                            row[xx] = static_cast<uint8_t>(row[xx] & ~kPatch);
+                    }
+                }
+                if (eroded_all)
+                    break;
+            }
+        } catch (std::bad_alloc const&) {
+            throw std::runtime_error("Memory allocation error in CORE routine (D)");
+        }
     }
     if (!any && !eroded_all)
         throw std::runtime_error("Memory allocation error in CORE routine (B)");

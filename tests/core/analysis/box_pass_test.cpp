@@ -214,6 +214,21 @@ CPairTable random_depths(unsigned seed, double cell, bool from_one_cell = false)
     return t;
 }
 
+// Depths that differ by class but all erode a cell and its four sides only, the last just
+// below the diagonal; one pair reaches the diagonal when `diagonal` is set.
+CPairTable one_cell_depths(unsigned seed, double cell, bool diagonal = false) {
+    std::mt19937 gen(seed);
+    double const choices[] = {1.0, 1.2, std::nextafter(std::sqrt(2.0), 0.0)};
+    std::uniform_int_distribution<int> pick(0, 2);
+    CPairTable t(16, 0.0);
+    for (int32_t a = 0; a < 16; ++a)
+        for (int32_t b = 0; b < 16; ++b)
+            t.SetValue(a, b, choices[pick(gen)] * cell);
+    if (diagonal)
+        t.SetValue(3, 4, std::sqrt(2.0) * cell);
+    return t;
+}
+
 TEST(BoxPass, RandomLandscapesAsFirstWritten) {
     for (unsigned round = 0; round < 6; ++round) {
         double const cell = round % 3 == 0 ? 30.0 : 1.0;
@@ -225,6 +240,9 @@ TEST(BoxPass, RandomLandscapesAsFirstWritten) {
             expect_first_values(g, rule, CPairTable(100, cell * (0.5 + round)), "many classes");
             expect_first_values(g, rule, random_depths(7 + round, cell), "by class");
             expect_first_values(g, rule, random_depths(17 + round, cell, true), "a cell or more");
+            // A cell and its four sides, whatever the class: the erosion takes the edge cells.
+            expect_first_values(g, rule, CPairTable::Fixed(cell), "one cell");
+            expect_first_values(g, rule, one_cell_depths(27 + round, cell), "one cell by class");
         }
     }
 }
@@ -241,6 +259,7 @@ TEST(BoxPass, DiagonalLinksAndHolesAsFirstWritten) {
     for (int32_t rule : {4, 8}) {
         expect_first_values(g, rule, depth, "ring");
         expect_first_values(g, rule, CPairTable::Fixed(10.0), "ring fixed");
+        expect_first_values(g, rule, one_cell_depths(4, 10.0, true), "ring, one to the diagonal");
     }
 }
 
