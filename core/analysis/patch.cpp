@@ -41,8 +41,8 @@ struct BoxMap {
     int64_t w, h;   // with the ring
     std::vector<uint8_t>& bits;
 
-    // Sizes `storage` to the box; its bytes are left as they are (the marking writes them
-    // all, and a map that holds the patch's marks is taken up as it stands).
+    // Sizes `storage` to the box; its bytes are left as they are (the marking clears them,
+    // and a map that holds the patch's marks is taken up as it stands).
     BoxMap(CPatch const& p, std::vector<uint8_t>& storage);
 
     std::size_t index(int32_t r, int32_t c) const {
@@ -55,7 +55,6 @@ constexpr uint8_t kPatch = 1;  // a cell of the patch (not yet eroded or counted
 constexpr uint8_t kRing = 2;   // outside the box
 constexpr uint8_t kListed = 4; // a bordering cell whose mask was applied
 constexpr uint8_t kCell = 8;   // a cell of the patch, eroded or not
-constexpr uint8_t kSame = 16;  // a cell of the patch's class the fill has not reached
 
 BoxMap::BoxMap(CPatch const& p, std::vector<uint8_t>& storage)
     : x0(p.MinX - 1), y0(p.MinY - 1), w(static_cast<int64_t>(p.MaxX) - p.MinX + 3),
@@ -105,81 +104,31 @@ bool fill_runs(BoxMap const& map, int32_t row, int32_t col, int32_t k, CPointSta
 }
 
 // Marks the patch's cells in the map, keeps the first and last column of the patch on
-// every row of the map, and counts the cells by column and row when asked. The box is read
-// row by row for the cells of the patch's class; when they are as many as the patch's, they
-// are all its own and no fill is needed. Otherwise a fill from the seed under the
-// neighbour rule takes the patch's among them. Returns false when the stack cannot grow.
+// every row of the map, and counts the cells by column and row when asked. Every run of
+// the patch's cells on a row begins at an edge cell (the cell to its west is not the
+// patch's), and the run of its class through an edge cell is the patch's: the runs through
+// the edge cells are the patch, whatever the neighbour rule. Returns false when the stack
+// of the fill that a patch without edge cells takes cannot grow.
 bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CBoxScratch& sc,
                 bool count) {
     int32_t const d = p.m_Class;
     uint8_t* const bits = map.bits.data();
-    int64_t const w = map.w, h = map.h, bw = w - 2;
+    int64_t const w = map.w, h = map.h;
     int32_t const x0 = map.x0, y0 = map.y0;
-    sc.first.assign(static_cast<std::size_t>(h), w);
-    sc.last.assign(static_cast<std::size_t>(h), -1);
-    if (count) {
-        sc.cols.assign(static_cast<std::size_t>(bw), 0);
-        sc.rows.assign(static_cast<std::size_t>(h - 2), 0);
-    }
+    std::memset(bits, 0, static_cast<std::size_t>(w * h));
     std::memset(bits, kRing, static_cast<std::size_t>(w));
     std::memset(bits + (h - 1) * w, kRing, static_cast<std::size_t>(w));
-    int64_t same = 0;
-    int64_t* const cols = count ? sc.cols.data() : nullptr;
     for (int64_t j = 1; j + 1 < h; ++j) {
-        uint8_t* const row = bits + j * w;
-        row[0] = kRing;
-        row[w - 1] = kRing;
-        int32_t const* const src =
-            layer.cells + (static_cast<std::size_t>(y0 + j) * static_cast<std::size_t>(layer.cols) +
-                           static_cast<std::size_t>(x0 + 1));
-        uint8_t* const out = row + 1;
-        int64_t n = 0;
-        if (count) {
-            for (int64_t x = 0; x < bw; ++x) {
-                uint8_t const m = src[x] == d;
-                out[x] = static_cast<uint8_t>(m * (kPatch | kCell));
-                cols[x] += m;
-                n += m;
-            }
-        } else {
-            for (int64_t x = 0; x < bw; ++x) {
-                uint8_t const m = src[x] == d;
-                out[x] = static_cast<uint8_t>(m * (kPatch | kCell));
-                n += m;
-            }
-        }
-        if (n == 0)
-            continue;
-        same += n;
-        int64_t lo = 1, hi = w - 2;
-        while (!row[lo])
-            ++lo;
-        while (!row[hi])
-            --hi;
-        sc.first[static_cast<std::size_t>(j)] = lo;
-        sc.last[static_cast<std::size_t>(j)] = hi;
-        if (count)
-            sc.rows[static_cast<std::size_t>(j - 1)] = n;
-    }
-    if (static_cast<double>(same) == p.CellCount)
-        return true;
-
-    // Other patches of the class share the box: the fill takes the patch's cells among
-    // those of its class, and the others keep only their own mark.
-    for (int64_t j = 1; j + 1 < h; ++j) {
-        uint8_t* const out = bits + j * w + 1;
-        for (int64_t x = 0; x < bw; ++x)
-            out[x] = static_cast<uint8_t>(out[x] ? kSame : 0);
+        bits[j * w] = kRing;
+        bits[j * w + w - 1] = kRing;
     }
     sc.first.assign(static_cast<std::size_t>(h), w);
     sc.last.assign(static_cast<std::size_t>(h), -1);
     if (count) {
-        sc.cols.assign(static_cast<std::size_t>(bw), 0);
+        sc.cols.assign(static_cast<std::size_t>(w - 2), 0);
         sc.rows.assign(static_cast<std::size_t>(h - 2), 0);
     }
-    auto member = [&](int32_t r, int64_t x) {
-        return (bits[static_cast<int64_t>(r) * w + x] & kSame) != 0;
-    };
+    int64_t* const cols = count ? sc.cols.data() : nullptr;
     auto take = [&](int32_t r, int64_t lo, int64_t hi) {
         uint8_t* row = bits + static_cast<int64_t>(r) * w;
         for (int64_t x = lo; x <= hi; ++x)
@@ -193,8 +142,31 @@ bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map,
                 ++cols[x];
         }
     };
-    Coordinates const seed = p.EdgeCells.front();
-    return fill_runs(map, seed.row - y0, seed.col - x0, k, sc.stack, member, take);
+    if (p.EdgeCells.empty()) {
+        auto member = [&](int32_t r, int64_t x) {
+            if (bits[static_cast<int64_t>(r) * w + x] & (kPatch | kRing))
+                return false;
+            return layer.get_Cell(r + y0, static_cast<int32_t>(x + x0)) == d;
+        };
+        return fill_runs(map, p.StartRow - y0, p.StartCol - x0, k, sc.stack, member, take);
+    }
+    std::size_t const stride = static_cast<std::size_t>(layer.cols);
+    for (Coordinates const& e : p.EdgeCells) {
+        int32_t const r = e.row - y0;
+        int64_t const x = static_cast<int64_t>(e.col) - x0;
+        if (bits[r * w + x] & kPatch)
+            continue;
+        // The box holds the run: its first and last columns are the patch's.
+        int32_t const* const src =
+            layer.cells + static_cast<std::size_t>(e.row) * stride + static_cast<std::size_t>(x0);
+        int64_t lo = x, hi = x;
+        while (lo > 1 && src[lo - 1] == d)
+            --lo;
+        while (hi < w - 2 && src[hi + 1] == d)
+            ++hi;
+        take(r, lo, hi);
+    }
+    return true;
 }
 
 double median_position(std::vector<int64_t> const& counts, double half) {
