@@ -662,11 +662,52 @@ double CPatch::ComputeRofG(CGridView const& layer, int32_t k, CBoxScratch* scrat
     return sum / n;
 }
 
+namespace {
+
+// Adds a side facing census index `v` to `sides`; the patch's own class counts nothing.
+inline void count_side(std::vector<int64_t>& sides, int32_t d, int32_t v) {
+    if (v == d)
+        return;
+    std::size_t const k = static_cast<std::size_t>(v < 0 ? -static_cast<int64_t>(v) : v);
+    std::size_t const at = 2 * k + (v < 0 ? 1 : 0);
+    if (at >= sides.size())
+        sides.resize(2 * k + 2, 0);
+    ++sides[at];
+}
+
+} // namespace
+
 double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
-                           double default_contrast, CClassInfo const& distro) {
+                           double default_contrast, CClassInfo const& distro,
+                           std::vector<int64_t>* sides) {
     ECON = 0.0;
     double border = 0.0;
     int32_t const d = m_Class;
+    if (sides_inside(*this, layer)) {
+        std::ptrdiff_t const cols = layer.cols;
+        std::ptrdiff_t const step[4] = {-cols, 1, cols, -1};
+        // Sides of a patch face few classes: the last weight is taken again.
+        int32_t last = d;
+        double weight = 0.0;
+        for (Coordinates const& e : EdgeCells) {
+            int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
+            for (std::ptrdiff_t o : step) {
+                int32_t const v = at[o];
+                if (v == d)
+                    continue;
+                if (v != last) {
+                    weight = contrast.GetValue(d, v);
+                    last = v;
+                }
+                ECON += weight;
+                if (v < 0 || distro.is_Background(v))
+                    border += weight;
+                if (sides)
+                    count_side(*sides, d, v);
+            }
+        }
+        return border;
+    }
     for (Coordinates const& e : EdgeCells) {
         for (int32_t i = 0; i < 4; ++i) {
             int32_t r = e.row + neighborRow[i];
@@ -683,9 +724,33 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
             ECON += w;
             if (v < 0 || distro.is_Background(v))
                 border += w;
+            if (sides)
+                count_side(*sides, d, v);
         }
     }
     return border;
+}
+
+void CPatch::CountSides(CGridView const& layer, std::vector<int64_t>& sides) const {
+    int32_t const d = m_Class;
+    if (sides_inside(*this, layer)) {
+        std::ptrdiff_t const cols = layer.cols;
+        for (Coordinates const& e : EdgeCells) {
+            int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
+            count_side(sides, d, at[-cols]);
+            count_side(sides, d, at[1]);
+            count_side(sides, d, at[cols]);
+            count_side(sides, d, at[-1]);
+        }
+        return;
+    }
+    for (Coordinates const& e : EdgeCells)
+        for (int32_t i = 0; i < 4; ++i) {
+            int32_t const r = e.row + neighborRow[i];
+            int32_t const c = e.col + neighborCol[i];
+            if (layer.is_WithinBorders(r, c))
+                count_side(sides, d, layer.get_Cell(r, c));
+        }
 }
 
 bool CPatch::BuildNeighborList(CGridView const& layer, std::vector<CCell>& cells) const {

@@ -389,8 +389,12 @@ public:
                        CBoxScratch* scratch = nullptr) const;
     // Sets ECON; returns the contrast-weighted length of the sides facing background or
     // the outside of the landscape.
+    // The sides counted as CountSides counts them go to `sides` when given.
     double ComputeECON(CGridView const& layer, CPairTable const& contrast, double default_contrast,
-                       CClassInfo const& distro);
+                       CClassInfo const& distro, std::vector<int64_t>* sides = nullptr);
+    // Adds the sides of the edge cells inside the layer that face another class to
+    // `sides`: [2 k] those facing census index k inside the landscape, [2 k + 1] outside.
+    void CountSides(CGridView const& layer, std::vector<int64_t>& sides) const;
     // Appends the cells bordering the patch to `cells` and sorts the list by value.
     bool BuildNeighborList(CGridView const& layer, std::vector<CCell>& cells) const;
     // Sets CORE and the core-area list.

@@ -280,4 +280,50 @@ TEST(BoxPass, HugeBoxAsFirstWritten) {
     expect_first_values(g, 4, CPairTable::Fixed(1.0), "band fixed");
 }
 
+// Contrast weights summed over the edge cells in their order, sides north, east, south and
+// west; the sides facing another class counted by census index, inside and outside.
+TEST(BoxPass, ContrastAndSidesAsFirstWritten) {
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    CPairTable contrast(16, 0.0);
+    for (int32_t a = 0; a < 16; ++a)
+        for (int32_t b = 0; b < 16; ++b)
+            contrast.SetValue(a, b, u(gen) / 3.0);
+    for (unsigned round = 0; round < 4; ++round) {
+        TestGrid g(1.0, random_landscape(60, 80, 5, 0.4 + 0.1 * round, 51 + round));
+        g.info->background[4] = 1;
+        for (int32_t rule : {4, 8}) {
+            auto land = g.scan(rule);
+            for (auto const& rec : land->m_PatchRecords) {
+                CPatch& p = *rec;
+                double econ = 0.0, border = 0.0;
+                std::vector<int64_t> want(40, 0);
+                for (Coordinates const& e : p.EdgeCells)
+                    for (int32_t i = 0; i < 4; ++i) {
+                        int32_t const v =
+                            g.view.get_Cell(e.row + neighborRow[i], e.col + neighborCol[i]);
+                        if (v == p.m_Class)
+                            continue;
+                        double const w = contrast.GetValue(p.m_Class, v);
+                        econ += w;
+                        if (v < 0 || g.info->is_Background(v))
+                            border += w;
+                        ++want[static_cast<std::size_t>(2 * std::abs(v) + (v < 0))];
+                    }
+                std::string const at =
+                    "rule " + std::to_string(rule) + " patch " + std::to_string(p.PatchID);
+                std::vector<int64_t> sides, counted;
+                ASSERT_EQ(bits_of(p.ComputeECON(g.view, contrast, 0.7, *g.info, &sides)),
+                          bits_of(border))
+                    << at;
+                ASSERT_EQ(bits_of(p.ECON), bits_of(econ)) << at;
+                p.CountSides(g.view, counted);
+                ASSERT_EQ(counted, sides) << at;
+                sides.resize(want.size(), 0);
+                ASSERT_EQ(sides, want) << at;
+            }
+        }
+    }
+}
+
 } // namespace
