@@ -527,6 +527,11 @@ int64_t CircumscribingDiameter2(CEdgeCellList const& cells, CHullScratch& s) {
         s.lo[r] = std::min(s.lo[r], c.col);
         s.hi[r] = std::max(s.hi[r], c.col);
     }
+    return CircumscribingDiameter2(top, s);
+}
+
+int64_t CircumscribingDiameter2(int32_t top, CHullScratch& s) {
+    std::size_t const n = s.lo.size();
     using P = CHullScratch::Point;
     std::vector<P>& pts = s.points;
     pts.clear();

@@ -313,7 +313,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                     else if (counts)
                         p.CountSides(layer, *counts);
                     if (st.circle)
-                        p.ComputeCIRCUM(&s.hull);
+                        p.ComputeCIRCUM(s);
                     s.ReleaseLargeBox();
                 }
             },

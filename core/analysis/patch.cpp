@@ -128,6 +128,7 @@ bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map,
         sc.cols.assign(static_cast<std::size_t>(w - 2), 0);
         sc.rows.assign(static_cast<std::size_t>(h - 2), 0);
     }
+    sc.rows_of = &p;
     int64_t* const cols = count ? sc.cols.data() : nullptr;
     auto take = [&](int32_t r, int64_t lo, int64_t hi) {
         uint8_t* row = bits + static_cast<int64_t>(r) * w;
@@ -268,6 +269,7 @@ void CBoxScratch::ReleaseLargeBox() {
         spans.capacity() <= kLargeBox && hull.lo.capacity() <= kLargeBox)
         return;
     marked = nullptr;
+    rows_of = nullptr;
     bits = std::vector<uint8_t>();
     cols = std::vector<int64_t>();
     rows = std::vector<int64_t>();
@@ -818,7 +820,10 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
     bool eroded_all = false;
     int32_t last = 0;
     CBoxScratch::Mask const* mask = nullptr;
+    // The cells the erosion leaves, when known before the areas are counted.
+    double left = -1.0;
     if (depths.plus && sides_inside(*this, layer)) {
+        left = CellCount - static_cast<double>(EdgeCells.size());
         // A cell and its four sides: the cells of the patch beside another cell are its
         // edge cells, and no others are eroded.
         for (Coordinates const& e : EdgeCells) {
@@ -908,18 +913,47 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
             CORE += count;
             if (CORE > CellCount)
                 throw std::runtime_error("Unexpected error in CORE routine");
+            if (CORE == left)
+                return true;
         }
     }
     return true;
 }
+
+namespace {
+double circle_measure(double cells, int64_t diameter2) {
+    return 1.0 - cells * 4.0 / (static_cast<double>(diameter2) * 3.1415);
+}
+} // namespace
 
 void CPatch::ComputeCIRCUM(CHullScratch* scratch) {
     CIRCUM = 0.0;
     if (EdgeCells.size() < 2)
         return;
     CHullScratch local;
-    double d2 = static_cast<double>(CircumscribingDiameter2(EdgeCells, scratch ? *scratch : local));
-    CIRCUM = 1.0 - CellCount * 4.0 / (d2 * 3.1415);
+    CIRCUM =
+        circle_measure(CellCount, CircumscribingDiameter2(EdgeCells, scratch ? *scratch : local));
+}
+
+void CPatch::ComputeCIRCUM(CBoxScratch& sc) {
+    if (sc.rows_of != this || EdgeCells.size() < 2) {
+        ComputeCIRCUM(&sc.hull);
+        return;
+    }
+    // The first and last cell of the patch on a row are edge cells (their outer side
+    // faces another cell), so the marking's columns are those of the edge cells.
+    CHullScratch& h = sc.hull;
+    std::size_t const n = static_cast<std::size_t>(static_cast<int64_t>(MaxY) - MinY + 1);
+    h.lo.resize(n);
+    h.hi.resize(n);
+    int64_t const x0 = static_cast<int64_t>(MinX) - 1;
+    for (std::size_t r = 0; r < n; ++r) {
+        int64_t const lo = sc.first[r + 1], hi = sc.last[r + 1];
+        bool const cells = lo <= hi;
+        h.lo[r] = cells ? static_cast<int32_t>(lo + x0) : std::numeric_limits<int32_t>::max();
+        h.hi[r] = cells ? static_cast<int32_t>(hi + x0) : std::numeric_limits<int32_t>::min();
+    }
+    CIRCUM = circle_measure(CellCount, CircumscribingDiameter2(MinY, h));
 }
 
 } // namespace qtr

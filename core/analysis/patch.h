@@ -317,6 +317,7 @@ struct CBoxScratch {
     std::vector<int64_t> first, last; // the fill's first and last column on each map row
     CPointStack stack{0};
     CPatch const* marked = nullptr;
+    CPatch const* rows_of = nullptr; // the patch whose columns `first` and `last` hold
     // Erosion masks met so far, by radius in cells: half-widths of their rows in `spans`.
     struct Mask {
         double radius;
@@ -402,6 +403,8 @@ public:
                      CBoxScratch* scratch = nullptr);
     // Sets CIRCUM from the circle around the edge cells.
     void ComputeCIRCUM(CHullScratch* scratch = nullptr);
+    // The same, taking up the rows of the box pass's marking when the scratch holds them.
+    void ComputeCIRCUM(CBoxScratch& scratch);
 };
 
 // Storage of the patch records and edge cells of one scan, in large blocks: no allocation

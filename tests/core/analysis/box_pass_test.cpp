@@ -196,8 +196,12 @@ void expect_first_values(TestGrid const& g, int32_t rule, CPairTable const& dept
         ASSERT_EQ(p.CoreAreas, want.areas) << at;
         ASSERT_TRUE(p.ComputeCORE(g.view, rule, depth));
         ASSERT_EQ(p.CoreAreas, want.areas) << at << " (own fill)";
+        double const circum = reference_circum(p);
+        // From the rows of the fill the scratch holds, then from the edge cells alone.
+        p.ComputeCIRCUM(shared);
+        ASSERT_EQ(bits_of(p.CIRCUM), bits_of(circum)) << at << " (rows of the fill)";
         p.ComputeCIRCUM(&hull);
-        ASSERT_EQ(bits_of(p.CIRCUM), bits_of(reference_circum(p))) << at;
+        ASSERT_EQ(bits_of(p.CIRCUM), bits_of(circum)) << at;
     }
 }
 
