@@ -152,7 +152,20 @@ bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map,
         return fill_runs(map, p.StartRow - y0, p.StartCol - x0, k, sc.stack, member, take);
     }
     std::size_t const stride = static_cast<std::size_t>(layer.cols);
+    // The rows of the cells a few places on are asked for ahead: the edge cells follow the
+    // scan's fill from row to row, and the layer's rows lie far apart.
+    constexpr int kAhead = 8;
+    CEdgeCellList::const_iterator ahead = p.EdgeCells.begin();
+    CEdgeCellList::const_iterator const end = p.EdgeCells.end();
+    for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead)
+        __builtin_prefetch(layer.cells + static_cast<std::size_t>(ahead->row) * stride +
+                           static_cast<std::size_t>(ahead->col));
     for (Coordinates const& e : p.EdgeCells) {
+        if (ahead != end) {
+            __builtin_prefetch(layer.cells + static_cast<std::size_t>(ahead->row) * stride +
+                               static_cast<std::size_t>(ahead->col));
+            ++ahead;
+        }
         int32_t const r = e.row - y0;
         int64_t const x = static_cast<int64_t>(e.col) - x0;
         if (bits[r * w + x] & kPatch)
