@@ -698,28 +698,29 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
     ECON = 0.0;
     double border = 0.0;
     int32_t const d = m_Class;
+    // Sides of a patch face few classes: the last weight is taken again.
+    int32_t last = d;
+    double weight = 0.0;
+    auto add = [&](int32_t v) {
+        if (v == d)
+            return;
+        if (v != last) {
+            weight = contrast.GetValue(d, v);
+            last = v;
+        }
+        ECON += weight;
+        if (v < 0 || distro.is_Background(v))
+            border += weight;
+        if (sides)
+            count_side(*sides, d, v);
+    };
     if (sides_inside(*this, layer)) {
         std::ptrdiff_t const cols = layer.cols;
         std::ptrdiff_t const step[4] = {-cols, 1, cols, -1};
-        // Sides of a patch face few classes: the last weight is taken again.
-        int32_t last = d;
-        double weight = 0.0;
         for (Coordinates const& e : EdgeCells) {
             int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
-            for (std::ptrdiff_t o : step) {
-                int32_t const v = at[o];
-                if (v == d)
-                    continue;
-                if (v != last) {
-                    weight = contrast.GetValue(d, v);
-                    last = v;
-                }
-                ECON += weight;
-                if (v < 0 || distro.is_Background(v))
-                    border += weight;
-                if (sides)
-                    count_side(*sides, d, v);
-            }
+            for (std::ptrdiff_t o : step)
+                add(at[o]);
         }
         return border;
     }
@@ -732,15 +733,7 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
                 border += default_contrast;
                 continue;
             }
-            int32_t v = layer.get_Cell(r, c);
-            if (v == d)
-                continue;
-            double w = contrast.GetValue(d, v);
-            ECON += w;
-            if (v < 0 || distro.is_Background(v))
-                border += w;
-            if (sides)
-                count_side(*sides, d, v);
+            add(layer.get_Cell(r, c));
         }
     }
     return border;
