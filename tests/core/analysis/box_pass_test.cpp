@@ -246,7 +246,8 @@ TEST(BoxPass, RandomLandscapesAsFirstWritten) {
             expect_first_values(g, rule, random_depths(17 + round, cell, true), "a cell or more");
             // A cell and its four sides, whatever the class: the erosion takes the edge cells.
             expect_first_values(g, rule, CPairTable::Fixed(cell), "one cell");
-            expect_first_values(g, rule, one_cell_depths(27 + round, cell), "one cell by class");
+            expect_first_values(g, rule, one_cell_depths(27 + round, cell, round % 2 == 1),
+                                "one cell by class");
         }
     }
 }
