@@ -331,4 +331,27 @@ TEST(BoxPass, ContrastAndSidesAsFirstWritten) {
     }
 }
 
+// A record made by hand without edge cells is marked by a fill from its first cell.
+TEST(BoxPass, RecordWithoutEdgeCellsIsFilledFromItsFirstCell) {
+    // One patch under either rule, with a hole and a notch.
+    TestGrid g({"..3.", ".333", "33.3", ".3.3"});
+    for (int32_t rule : {4, 8}) {
+        auto land = g.scan(rule);
+        std::vector<CPatch const*> threes;
+        for (auto const& rec : land->m_PatchRecords)
+            if (rec->m_Class == 3)
+                threes.push_back(rec.get());
+        ASSERT_EQ(threes.size(), 1u);
+        CPatch const& p = *threes.front();
+        CPatch bare(p.m_Class, p.PatchID, p.StartRow, p.StartCol);
+        for (int32_t r = p.MinY; r <= p.MaxY; ++r)
+            for (int32_t c = p.MinX; c <= p.MaxX; ++c)
+                if (g.view.get_Cell(r, c) == p.m_Class)
+                    bare.register_Cell(r, c, false);
+        ASSERT_TRUE(bare.EdgeCells.empty());
+        EXPECT_EQ(bits_of(bare.ComputeRofG(g.view, rule)), bits_of(first_gyrate(p, g.view, rule)))
+            << "rule " << rule;
+    }
+}
+
 } // namespace
