@@ -394,7 +394,7 @@ void CClass::CountAdjacency(CGridView const& layer) {
     unsigned const threads = n < kPatchesForThreads ? 1u : get_ThreadCount();
     std::vector<std::vector<int64_t>> counts(threads);
     if (m_SidesKnown && m_SidesLayer == layer.cells) {
-        // Counted by phase I, the class itself and background included.
+        // Counted by phase I over every side: those that count nothing are dropped here.
         counts.assign(1, m_Sides);
         std::vector<int64_t>& part = counts[0];
         for (std::size_t k = 0; k < width && 2 * k < part.size(); ++k)
