@@ -401,7 +401,14 @@ void CClass::CountAdjacency(CGridView const& layer) {
     std::size_t const n = m_Patches.size();
     unsigned const threads = n < kPatchesForThreads ? 1u : get_ThreadCount();
     std::vector<std::vector<int64_t>> counts(threads);
-    if (threads <= 1)
+    if (m_SidesKnown && m_SidesLayer == layer.cells) {
+        // Counted by phase I over every side: those that count nothing are dropped here.
+        counts.assign(1, m_Sides);
+        std::vector<int64_t>& part = counts[0];
+        for (std::size_t k = 0; k < width && 2 * k < part.size(); ++k)
+            if (skip[k])
+                part[2 * k] = part[2 * k + 1] = 0;
+    } else if (threads <= 1)
         count(0, n, counts[0]);
     else
         // Whole counts: their sums do not depend on the order the chunks finish in.

@@ -286,8 +286,10 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     m_Progress.range(0, 2 * static_cast<int64_t>(n));
     m_Progress.message(L"Processing landscape: phase I (patch level analysis).");
 
-    for (auto& c : m_Classes)
+    for (auto& c : m_Classes) {
         c->m_JoinedKnown = false;
+        c->m_SidesKnown = false;
+    }
     std::vector<CPatch*> patches(n);
     for (std::size_t i = 0; i < n; ++i)
         patches[i] = m_PatchRecords[i].get();
@@ -312,6 +314,16 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
+        // The sides the class records count are read here too, with the box's cells at
+        // hand: by worker, by the patch's class.
+        std::vector<std::vector<std::vector<int64_t>>> sides(threads);
+        auto sides_of = [&](unsigned worker, int32_t cls) -> std::vector<int64_t>& {
+            std::vector<std::vector<int64_t>>& mine = sides[worker];
+            std::size_t const k = static_cast<std::size_t>(cls);
+            if (k >= mine.size())
+                mine.resize(k + 1);
+            return mine[k];
+        };
         // A patch's measures do not depend on the order the patches are taken in.
         parallel_for(
             n, kOwnMeasuresChunk, threads,
@@ -324,17 +336,40 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                         p.RofG = p.ComputeRofG(layer, st.neighbours, &s);
                     if (st.core)
                         p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &s);
+                    std::vector<int64_t>* const counts =
+                        p.m_Class >= 0 ? &sides_of(worker, p.m_Class) : nullptr;
                     if (st.contrast)
                         border[i] = p.ComputeECON(layer, *tables.contrast, st.default_contrast,
-                                                  *m_ClassInfo);
+                                                  *m_ClassInfo, counts);
+                    else if (counts)
+                        p.CountSides(layer, *counts);
                     if (st.circle)
-                        p.ComputeCIRCUM(&s.hull);
+                        p.ComputeCIRCUM(s);
                     s.ReleaseLargeBox();
                 }
             },
             [&](std::size_t position) { m_Progress.position(static_cast<int64_t>(position)); });
         for (double b : border)
             m_TotalContrastBorder += b;
+        // Whole counts: their sums do not depend on the order of the workers.
+        for (auto& c : m_Classes) {
+            if (c->m_ClassIDX < 0)
+                continue;
+            std::size_t const k = static_cast<std::size_t>(c->m_ClassIDX);
+            std::vector<int64_t>& total = c->m_Sides;
+            total.clear();
+            for (auto const& mine : sides) {
+                if (k >= mine.size())
+                    continue;
+                std::vector<int64_t> const& part = mine[k];
+                if (part.size() > total.size())
+                    total.resize(part.size(), 0);
+                for (std::size_t j = 0; j < part.size(); ++j)
+                    total[j] += part[j];
+            }
+            c->m_SidesKnown = true;
+            c->m_SidesLayer = layer.cells;
+        }
         if (st.contrast && n > 0)
             m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
         m_CircumKnown = st.circle;
