@@ -109,8 +109,14 @@ int main(int argc, char** argv) {
                             std::size_t next = i + 1;
                             while (next < hi && !far[next])
                                 ++next;
-                            if (next < hi)
+                            if (next < hi) {
                                 qtr::PrefetchOpenSides(layer, *patches[next]);
+                                buckets.prefetch(*patches[next], true);
+                            }
+                            while (next + 1 < hi && !far[next + 1])
+                                ++next;
+                            if (next + 1 < hi)
+                                buckets.prefetch(*patches[next + 1], false);
                         }
                         queries.clear();
                         qtr::AppendOpenSideQueries(layer, *patches[i], queries);

@@ -487,6 +487,8 @@ namespace {
 // cells, so that a sparse class spread over a large map keeps its memory to its cells.
 constexpr int kBucketShift = 3;
 constexpr std::size_t kCellsPerBucket = 2;
+// Patches ahead whose edge cells are asked for while listing them.
+constexpr std::size_t kAhead = 8;
 // Patches a thread lists at a time while sorting into buckets.
 constexpr std::size_t kBucketChunk = 1024;
 } // namespace
@@ -519,6 +521,8 @@ void CEdgeBuckets::assign(std::vector<CPatch*> const& patches, std::size_t first
     int32_t rmin = std::numeric_limits<int32_t>::max(), rmax = std::numeric_limits<int32_t>::min();
     int32_t cmin = rmin, cmax = rmax;
     for (std::size_t k = 0; k < count; ++k) {
+        if (k + 2 * kAhead < count)
+            __builtin_prefetch(&patches[first + k + 2 * kAhead]->EdgeCells);
         CPatch const& p = *patches[first + k];
         offset[k + 1] = offset[k] + p.EdgeCells.size();
         if (p.EdgeCells.empty())
@@ -555,6 +559,11 @@ void CEdgeBuckets::assign(std::vector<CPatch*> const& patches, std::size_t first
     parallel_for(count, kBucketChunk, used, [&](std::size_t b, std::size_t e, unsigned worker) {
         char out_of_box = outside[worker];
         for (std::size_t k = b; k < e; ++k) {
+            // The records and the lists lie anywhere: asked for well ahead.
+            if (k + 2 * kAhead < e)
+                __builtin_prefetch(&patches[first + k + 2 * kAhead]->EdgeCells);
+            if (k + kAhead < e)
+                patches[first + k + kAhead]->EdgeCells.prefetch();
             Point* out = listed.get() + offset[k];
             int32_t const label = static_cast<int32_t>(first + k);
             for (Coordinates const& c : patches[first + k]->EdgeCells) {
@@ -607,6 +616,38 @@ void CEdgeBuckets::assign(std::vector<CPatch*> const& patches, std::size_t first
     });
 }
 
+void CEdgeBuckets::prefetch(CPatch const& patch, bool points) const {
+    if (m_Points.empty())
+        return;
+    auto clamp = [](int64_t v, int32_t n) {
+        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, 0), n - 1));
+    };
+    // The buckets the box covers and one around them.
+    int32_t const br0 = clamp(((static_cast<int64_t>(patch.MinY) - m_Row0) >> m_Shift) - 1, m_Rows);
+    int32_t const br1 = clamp(((static_cast<int64_t>(patch.MaxY) - m_Row0) >> m_Shift) + 1, m_Rows);
+    int32_t const bc0 = clamp(((static_cast<int64_t>(patch.MinX) - m_Col0) >> m_Shift) - 1, m_Cols);
+    int32_t const bc1 = clamp(((static_cast<int64_t>(patch.MaxX) - m_Col0) >> m_Shift) + 1, m_Cols);
+    constexpr std::size_t kLine = 64;
+    for (int32_t br = br0; br <= br1; ++br) {
+        std::size_t const d0 = static_cast<std::size_t>(br) * static_cast<std::size_t>(m_Cols) +
+                               static_cast<std::size_t>(bc0);
+        std::size_t const d1 = d0 + static_cast<std::size_t>(bc1 - bc0) + 1;
+        char const* lo;
+        char const* hi;
+        if (points) {
+            lo = reinterpret_cast<char const*>(m_Points.data() + m_Start[d0]);
+            hi = reinterpret_cast<char const*>(m_Points.data() + m_Start[d1]);
+        } else {
+            lo = reinterpret_cast<char const*>(m_Start.data() + d0);
+            hi = reinterpret_cast<char const*>(m_Start.data() + d1 + 1);
+        }
+        for (char const* at = lo; at < hi; at += kLine)
+            __builtin_prefetch(at);
+        if (lo < hi)
+            __builtin_prefetch(hi - 1);
+    }
+}
+
 int64_t CEdgeBuckets::nearest_to(std::vector<CEdgeIndex::Query> const& queries,
                                  int32_t label) const {
     int64_t best = std::numeric_limits<int64_t>::max();
@@ -649,19 +690,28 @@ int64_t CEdgeBuckets::nearest_to(std::vector<CEdgeIndex::Query> const& queries,
         }
         best = least;
     };
-    auto scan = [&](int32_t br, int32_t bc) {
+    // Gathers the points of buckets [bc0, bc1] of bucket row br, which lie one after the
+    // other; the batch is searched when full and at the end of every ring.
+    int n = 0;
+    int32_t pr0 = std::numeric_limits<int32_t>::max(), pr1 = std::numeric_limits<int32_t>::min();
+    int32_t pc0 = pr0, pc1 = pr1;
+    auto flush = [&]() {
+        if (n > 0)
+            search(n, pr0, pr1, pc0, pc1);
+        n = 0;
+        pr0 = pc0 = std::numeric_limits<int32_t>::max();
+        pr1 = pc1 = std::numeric_limits<int32_t>::min();
+    };
+    auto scan_run = [&](int32_t br, int32_t bc0, int32_t bc1) {
         int64_t const r0 = m_Row0 + (static_cast<int64_t>(br) << m_Shift);
-        int64_t const c0 = m_Col0 + (static_cast<int64_t>(bc) << m_Shift);
-        int64_t const side = int64_t(1) << m_Shift;
-        if (gap2(r0, r0 + side - 1, c0, c0 + side - 1) >= best)
+        int64_t const c0 = m_Col0 + (static_cast<int64_t>(bc0) << m_Shift);
+        int64_t const c1 = m_Col0 + (static_cast<int64_t>(bc1 + 1) << m_Shift) - 1;
+        if (gap2(r0, r0 + (int64_t(1) << m_Shift) - 1, c0, c1) >= best)
             return;
-        std::size_t const d = static_cast<std::size_t>(br) * static_cast<std::size_t>(m_Cols) +
-                              static_cast<std::size_t>(bc);
-        int n = 0;
-        int32_t pr0 = std::numeric_limits<int32_t>::max(),
-                pr1 = std::numeric_limits<int32_t>::min();
-        int32_t pc0 = pr0, pc1 = pr1;
-        for (uint32_t i = m_Start[d], end = m_Start[d + 1]; i < end; ++i) {
+        std::size_t const d = static_cast<std::size_t>(br) * static_cast<std::size_t>(m_Cols);
+        for (uint32_t i = m_Start[d + static_cast<std::size_t>(bc0)],
+                      end = m_Start[d + static_cast<std::size_t>(bc1) + 1];
+             i < end; ++i) {
             Point const& p = points[i];
             if (p.label == label || gap2(p.row, p.row, p.col, p.col) >= best)
                 continue;
@@ -670,24 +720,19 @@ int64_t CEdgeBuckets::nearest_to(std::vector<CEdgeIndex::Query> const& queries,
             pr1 = std::max(pr1, p.row);
             pc0 = std::min(pc0, p.col);
             pc1 = std::max(pc1, p.col);
-            if (n == kBatch) {
-                search(n, pr0, pr1, pc0, pc1);
-                n = 0;
-                pr0 = pc0 = std::numeric_limits<int32_t>::max();
-                pr1 = pc1 = std::numeric_limits<int32_t>::min();
-            }
+            if (n == kBatch)
+                flush();
         }
-        if (n > 0)
-            search(n, pr0, pr1, pc0, pc1);
     };
+    auto scan = [&](int32_t br, int32_t bc) { scan_run(br, bc, bc); };
     // The buckets the box covers, then rings of buckets around them.
     int32_t const br0 = static_cast<int32_t>((static_cast<int64_t>(rmin) - m_Row0) >> m_Shift);
     int32_t const br1 = static_cast<int32_t>((static_cast<int64_t>(rmax) - m_Row0) >> m_Shift);
     int32_t const bc0 = static_cast<int32_t>((static_cast<int64_t>(cmin) - m_Col0) >> m_Shift);
     int32_t const bc1 = static_cast<int32_t>((static_cast<int64_t>(cmax) - m_Col0) >> m_Shift);
     for (int32_t br = std::max(br0, 0); br <= std::min(br1, m_Rows - 1); ++br)
-        for (int32_t bc = std::max(bc0, 0); bc <= std::min(bc1, m_Cols - 1); ++bc)
-            scan(br, bc);
+        scan_run(br, std::max(bc0, 0), std::min(bc1, m_Cols - 1));
+    flush();
     for (int32_t k = 1;; ++k) {
         int32_t const top = br0 - k, bottom = br1 + k, left = bc0 - k, right = bc1 + k;
         // The nearest any bucket of the ring can lie, over the sides that are on the grid.
@@ -705,17 +750,16 @@ int64_t CEdgeBuckets::nearest_to(std::vector<CEdgeIndex::Query> const& queries,
             break;
         int32_t const c_lo = std::max(left, 0), c_hi = std::min(right, m_Cols - 1);
         if (top >= 0)
-            for (int32_t bc = c_lo; bc <= c_hi; ++bc)
-                scan(top, bc);
+            scan_run(top, c_lo, c_hi);
         if (bottom < m_Rows)
-            for (int32_t bc = c_lo; bc <= c_hi; ++bc)
-                scan(bottom, bc);
+            scan_run(bottom, c_lo, c_hi);
         for (int32_t br = std::max(top + 1, 0); br <= std::min(bottom - 1, m_Rows - 1); ++br) {
             if (left >= 0)
                 scan(br, left);
             if (right < m_Cols)
                 scan(br, right);
         }
+        flush();
     }
     return best;
 }

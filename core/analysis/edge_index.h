@@ -171,6 +171,10 @@ public:
     // only cells that another of the queries' cells is nearer to.
     int64_t nearest_to(std::vector<CEdgeIndex::Query> const& queries, int32_t label) const;
 
+    // Asks for the bucket bounds (`points` false) or the cells (true) around the patch's box
+    // that a search from it reads first; the cells' request reads the bounds.
+    void prefetch(CPatch const& patch, bool points) const;
+
     std::size_t size() const { return m_Points.size(); }
     int shift() const { return m_Shift; }
 

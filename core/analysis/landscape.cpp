@@ -452,6 +452,15 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                 for (std::size_t k = b; k < e; ++k) {
                     int32_t const self = wanted[k];
                     CPatch& p = *patches[static_cast<std::size_t>(self)];
+                    // The next patch's cells and the bounds of the buckets of the one after
+                    // are on their way while this one is searched.
+                    if (k + 1 < wanted.size()) {
+                        CPatch const& next = *patches[static_cast<std::size_t>(wanted[k + 1])];
+                        PrefetchOpenSides(layer, next);
+                        index.prefetch(next, true);
+                    }
+                    if (k + 2 < wanted.size())
+                        index.prefetch(*patches[static_cast<std::size_t>(wanted[k + 2])], false);
                     queries.clear();
                     AppendOpenSideQueries(layer, p, queries);
                     int64_t const nearest = index.nearest_to(queries, self);
