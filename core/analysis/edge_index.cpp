@@ -538,6 +538,8 @@ void CEdgeBuckets::assign(std::vector<CPatch*> const& patches, std::size_t first
     if (total > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         throw std::length_error("too many edge cells for the edge buckets");
     unsigned const used = total >= kParallelBuild ? std::max(threads, 1u) : 1u;
+    // The largest block first, for the heap's sake.
+    m_Points.resize(total);
     place(rmin, rmax, cmin, cmax, total);
     uint32_t* start = m_Start.data();
     auto bucket_of = [this](int32_t row, int32_t col) {
@@ -603,7 +605,6 @@ void CEdgeBuckets::assign(std::vector<CPatch*> const& patches, std::size_t first
         sum += start[d];
         start[d] = sum;
     }
-    m_Points.resize(total);
     Point* const to = m_Points.data();
     parallel_for(total, grain, used, [&](std::size_t b, std::size_t e, unsigned) {
         if (used > 1)
