@@ -1,7 +1,9 @@
 // Builds of the far nearest neighbours' class indexes on a generated clustered landscape:
-// the index over every class's edge cells, one class after the other, on one thread and on
-// all, best of a few rounds; then every patch's nearest neighbour in its class from its
-// cells' open sides, on one thread; then the same with the classes' edge buckets.
+// the k-d tree and the edge buckets over every class's edge cells, one class after the
+// other, on one thread and on all, best of a few rounds; then every patch's nearest
+// neighbour in its class from its cells' open sides, on one thread, from the tree, from the
+// buckets and from the buckets with the next patches asked for ahead, for every patch and
+// for those beyond 3 cells. Exits with 1 when they disagree.
 //
 //   edge_index_bench [side]    (default 5,000²)
 
@@ -38,38 +40,26 @@ int main(int argc, char** argv) {
     std::size_t edge = 0;
     for (qtr::CPatch const* p : patches)
         edge += p->EdgeCells.size();
-    for (unsigned threads : {1u, qtr::get_ThreadCount()}) {
-        double best = 1e300;
-        for (int round = 0; round < 3; ++round) {
-            qtr::CEdgeIndex index;
-            auto const t0 = Clock::now();
-            for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
-                while (hi < patches.size() &&
-                       patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
-                    ++hi;
-                index.assign(patches, lo, hi, threads);
+    // The builds of every class's index, one class after the other, best of a few rounds.
+    auto builds = [&](auto index, char const* what) {
+        for (unsigned threads : {1u, qtr::get_ThreadCount()}) {
+            double best = 1e300;
+            for (int round = 0; round < 3; ++round) {
+                auto const t0 = Clock::now();
+                for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
+                    while (hi < patches.size() &&
+                           patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
+                        ++hi;
+                    index.assign(patches, lo, hi, threads);
+                }
+                best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
             }
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+            std::printf("%6d² cells  %10zu edge cells  %2u threads  %s %6.3f s\n", side, edge,
+                        threads, what, best);
         }
-        std::printf("%6d² cells  %10zu edge cells  %2u threads  builds %6.3f s\n", side, edge,
-                    threads, best);
-    }
-    for (unsigned threads : {1u, qtr::get_ThreadCount()}) {
-        double built = 1e300;
-        for (int round = 0; round < 3; ++round) {
-            qtr::CEdgeBuckets buckets;
-            auto const t0 = Clock::now();
-            for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
-                while (hi < patches.size() &&
-                       patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
-                    ++hi;
-                buckets.assign(patches, lo, hi, threads);
-            }
-            built = std::min(built, std::chrono::duration<double>(Clock::now() - t0).count());
-        }
-        std::printf("%6d² cells  %10zu edge cells  %2u threads  bucket builds %6.3f s\n", side,
-                    edge, threads, built);
-    }
+    };
+    builds(qtr::CEdgeIndex(), "builds");
+    builds(qtr::CEdgeBuckets(), "bucket builds");
 
     // Every patch's nearest squared distance from the tree, then the same from the buckets,
     // first for every patch, then for those beyond 3 cells only (the ones phase I leaves to

@@ -487,6 +487,8 @@ namespace {
 // cells, so that a sparse class spread over a large map keeps its memory to its cells.
 constexpr int kBucketShift = 3;
 constexpr std::size_t kCellsPerBucket = 2;
+// Above this a square no longer fits in 64 bits.
+constexpr int64_t kLargestRoot = 3037000499;
 // Patches ahead whose edge cells are asked for while listing them.
 constexpr std::size_t kAhead = 8;
 // Patches a thread lists at a time while sorting into buckets.
@@ -726,28 +728,37 @@ int64_t CEdgeBuckets::nearest_to(std::vector<CEdgeIndex::Query> const& queries,
         }
     };
     auto scan = [&](int32_t br, int32_t bc) { scan_run(br, bc, bc); };
-    // The buckets the box covers, then rings of buckets around them.
-    int32_t const br0 = static_cast<int32_t>((static_cast<int64_t>(rmin) - m_Row0) >> m_Shift);
-    int32_t const br1 = static_cast<int32_t>((static_cast<int64_t>(rmax) - m_Row0) >> m_Shift);
-    int32_t const bc0 = static_cast<int32_t>((static_cast<int64_t>(cmin) - m_Col0) >> m_Shift);
-    int32_t const bc1 = static_cast<int32_t>((static_cast<int64_t>(cmax) - m_Col0) >> m_Shift);
-    for (int32_t br = std::max(br0, 0); br <= std::min(br1, m_Rows - 1); ++br)
-        scan_run(br, std::max(bc0, 0), std::min(bc1, m_Cols - 1));
+    // The buckets the box covers, then rings of buckets around them; a box off the grid
+    // starts from the buckets nearest to it.
+    auto bucket_row = [&](int32_t row) {
+        int64_t const b = (static_cast<int64_t>(row) - m_Row0) >> m_Shift;
+        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(b, 0), m_Rows - 1));
+    };
+    auto bucket_col = [&](int32_t col) {
+        int64_t const b = (static_cast<int64_t>(col) - m_Col0) >> m_Shift;
+        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(b, 0), m_Cols - 1));
+    };
+    int32_t const br0 = bucket_row(rmin), br1 = bucket_row(rmax);
+    int32_t const bc0 = bucket_col(cmin), bc1 = bucket_col(cmax);
+    for (int32_t br = br0; br <= br1; ++br)
+        scan_run(br, bc0, bc1);
     flush();
     for (int32_t k = 1;; ++k) {
         int32_t const top = br0 - k, bottom = br1 + k, left = bc0 - k, right = bc1 + k;
         // The nearest any bucket of the ring can lie, over the sides that are on the grid.
         int64_t near = std::numeric_limits<int64_t>::max();
+        auto side = [&](int64_t gap) { near = std::min(near, std::max<int64_t>(gap, 0)); };
         if (top >= 0)
-            near = std::min(near, rmin - (m_Row0 + (static_cast<int64_t>(top + 1) << m_Shift) - 1));
+            side(rmin - (m_Row0 + (static_cast<int64_t>(top + 1) << m_Shift) - 1));
         if (bottom < m_Rows)
-            near = std::min(near, m_Row0 + (static_cast<int64_t>(bottom) << m_Shift) - rmax);
+            side(m_Row0 + (static_cast<int64_t>(bottom) << m_Shift) - rmax);
         if (left >= 0)
-            near =
-                std::min(near, cmin - (m_Col0 + (static_cast<int64_t>(left + 1) << m_Shift) - 1));
+            side(cmin - (m_Col0 + (static_cast<int64_t>(left + 1) << m_Shift) - 1));
         if (right < m_Cols)
-            near = std::min(near, m_Col0 + (static_cast<int64_t>(right) << m_Shift) - cmax);
-        if (near == std::numeric_limits<int64_t>::max() || near * near >= best)
+            side(m_Col0 + (static_cast<int64_t>(right) << m_Shift) - cmax);
+        // A gap whose square would not fit cannot end the search: the grid's end does.
+        if (near == std::numeric_limits<int64_t>::max() ||
+            (near < kLargestRoot && near * near >= best))
             break;
         int32_t const c_lo = std::max(left, 0), c_hi = std::min(right, m_Cols - 1);
         if (top >= 0)
