@@ -1,6 +1,6 @@
-// The per-box pass of phase I (gyration and core areas, edge depth of one cell) and the
-// circumscribing circle of every patch, on a generated clustered landscape; the scan is
-// not timed. QTR_THREADS=1 for one thread.
+// The per-box pass of phase I (gyration and core areas, edge depth of one cell), the
+// circumscribing circle of every patch and the edge contrast with the class sides, on a
+// generated clustered landscape; the scan is not timed. QTR_THREADS=1 for one thread.
 //
 //   box_pass_bench [side]   (default 2,500 cells)
 
@@ -41,14 +41,26 @@ int main(int argc, char** argv) {
     for (auto const& cls : land->m_Classes)
         cls->ComputeCIRCUM();
     double const t_circle = std::chrono::duration<double>(Clock::now() - t0).count();
-    double core = 0.0, gyrate = 0.0, circle = 0.0;
+    // Contrast alone: the edge contrast and the class sides, without a marking.
+    qtr::CPairTable contrast(info->idx_end(), 0.3);
+    qtr::CPhaseOneSettings sc;
+    sc.neighbours = 8;
+    sc.contrast = true;
+    qtr::CPhaseOneTables tc;
+    tc.contrast = &contrast;
+    t0 = Clock::now();
+    land->Prepare(view, sc, tc);
+    double const t_contrast = std::chrono::duration<double>(Clock::now() - t0).count();
+    double core = 0.0, gyrate = 0.0, circle = 0.0, econ = 0.0;
     for (auto const& p : land->m_PatchRecords) {
         core += p->CORE;
         gyrate += p->RofG;
         circle += p->CIRCUM;
+        econ += p->ECON;
     }
     std::printf("%6d² cells  %9zu patches  gyration+core %6.3f s  circle %6.3f s  "
-                "(sums %.6f %.6f %.6f)\n",
-                side, land->m_PatchRecords.size(), t_box, t_circle, core, gyrate, circle);
+                "contrast %6.3f s  (sums %.6f %.6f %.6f %.6f)\n",
+                side, land->m_PatchRecords.size(), t_box, t_circle, t_contrast, core, gyrate,
+                circle, econ);
     return 0;
 }

@@ -282,17 +282,19 @@ void CQTR_Analyst::process_PatchData(int source) {
             if (percentile == (k.block == CPatchDATA::blockCPS || k.block == CPatchDATA::blockLPS))
                 (land ? land_columns : class_columns).push_back(&k);
         }
-    CPatchColumns::fill_columns(land_columns, m_Land->m_PatchRecords.size(),
-                                m_Land->m_PatchRecords.size(),
-                                [&](CPatchColumns::Column& k, unsigned) {
-                                    if (k.block == CPatchDATA::blockLSD)
-                                        k.scale = m_Land->LandDeviateScale(k.slot);
-                                    else
-                                        k.K = m_Land->LandPercentileRanks(k.slot, k.ranks);
-                                });
-
-    // Each worker's ranking buffers, used again from class to class.
+    // Each worker's ranking buffers, used again from column to column and class to class.
     std::vector<CRankScratch> scratch(std::max(1u, get_ThreadCount()));
+    CPatchColumns::fill_columns(
+        land_columns, m_Land->m_PatchRecords.size(), m_Land->m_PatchRecords.size(),
+        [&](CPatchColumns::Column& k, unsigned worker) {
+            if (k.block == CPatchDATA::blockLSD)
+                k.scale = m_Land->LandDeviateScale(k.slot);
+            else
+                k.K = m_Land->LandPercentileRanks(k.slot, k.ranks, &scratch[worker]);
+        });
+    // Buffers the size of the landscape are not kept for the classes' shorter lists.
+    for (CRankScratch& s : scratch)
+        s = CRankScratch();
     std::vector<uint32_t> order;
     // Rows of one class key, at most a block's worth: [begin, end) of `order`.
     struct Piece {

@@ -59,34 +59,42 @@ uint64_t order_key(double v) {
 }
 
 // Sorts entries whose values are all numbers by value, equal values in list order, in
-// passes over 11-bit digits of the key; a digit that every entry shares needs no pass.
+// passes over digits of at most 11 bits of the key. Only the bits that differ between the
+// keys are sorted on, cut into as few digits as they need.
 void radix_sort(std::vector<CPercentileRanking::Entry>& entries, CRankScratch& scratch) {
     constexpr int kBits = 11;
-    constexpr int kPasses = (64 + kBits - 1) / kBits;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    uint64_t const first = order_key(entries.front().first);
+    uint64_t differ = 0;
+    for (CPercentileRanking::Entry const& e : entries)
+        differ |= order_key(e.first) ^ first;
+    if (differ == 0)
+        return;
+    int const low = __builtin_ctzll(differ);
+    int const span = 64 - __builtin_clzll(differ) - low;
+    int const passes = (span + kBits - 1) / kBits;
+    int const width = (span + passes - 1) / passes;
+    uint64_t const mask = (uint64_t{1} << width) - 1;
     std::vector<std::size_t>& counts = scratch.counts;
-    counts.assign(kPasses * kBuckets, 0);
+    counts.assign(static_cast<std::size_t>(passes) * kBuckets, 0);
     for (CPercentileRanking::Entry const& e : entries) {
-        uint64_t const key = order_key(e.first);
-        for (int d = 0; d < kPasses; ++d)
-            ++counts[static_cast<std::size_t>(d) * kBuckets +
-                     ((key >> (d * kBits)) & (kBuckets - 1))];
+        uint64_t const key = order_key(e.first) >> low;
+        for (int d = 0; d < passes; ++d)
+            ++counts[static_cast<std::size_t>(d) * kBuckets + ((key >> (d * width)) & mask)];
     }
     std::vector<CPercentileRanking::Entry>& other = scratch.other;
     other.resize(entries.size());
-    for (int d = 0; d < kPasses; ++d) {
+    for (int d = 0; d < passes; ++d) {
         std::size_t* count = counts.data() + static_cast<std::size_t>(d) * kBuckets;
-        uint64_t const first = (order_key(entries.front().first) >> (d * kBits)) & (kBuckets - 1);
-        if (count[first] == entries.size())
-            continue;
+        int const shift = low + d * width;
         std::size_t at = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
+        for (std::size_t b = 0; b <= mask; ++b) {
             std::size_t const k = count[b];
             count[b] = at;
             at += k;
         }
         for (CPercentileRanking::Entry const& e : entries)
-            other[count[(order_key(e.first) >> (d * kBits)) & (kBuckets - 1)]++] = e;
+            other[count[(order_key(e.first) >> shift) & mask]++] = e;
         entries.swap(other);
     }
 }
@@ -393,7 +401,14 @@ void CClass::CountAdjacency(CGridView const& layer) {
     std::size_t const n = m_Patches.size();
     unsigned const threads = n < kPatchesForThreads ? 1u : get_ThreadCount();
     std::vector<std::vector<int64_t>> counts(threads);
-    if (threads <= 1)
+    if (m_SidesKnown && m_SidesLayer == layer.cells) {
+        // Counted by phase I over every side: those that count nothing are dropped here.
+        counts.assign(1, m_Sides);
+        std::vector<int64_t>& part = counts[0];
+        for (std::size_t k = 0; k < width && 2 * k < part.size(); ++k)
+            if (skip[k])
+                part[2 * k] = part[2 * k + 1] = 0;
+    } else if (threads <= 1)
         count(0, n, counts[0]);
     else
         // Whole counts: their sums do not depend on the order the chunks finish in.

@@ -256,6 +256,11 @@ public:
     // Adds the number of patch pairs joined within `threshold` cells to m_sumCONNECT;
     // the count of phase I's pair search when it was made for the same threshold.
     void ComputeCONNECT(double threshold);
+    // Sides of the class's edge cells counted by phase I on the cells of `m_SidesLayer`,
+    // laid out as CPatch::CountSides lays them, for CountAdjacency.
+    bool m_SidesKnown = false;
+    int32_t const* m_SidesLayer = nullptr;
+    std::vector<int64_t> m_Sides;
     // Joined pairs counted by phase I, for ComputeCONNECT.
     bool m_JoinedKnown = false;
     double m_JoinedThreshold = 0.0; // cells

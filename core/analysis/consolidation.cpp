@@ -365,7 +365,8 @@ CDeviateScale CLandscape::LandDeviateScale(CPatchDATA::Slot slot) const {
     return scale;
 }
 
-double CLandscape::LandPercentileRanks(CPatchDATA::Slot slot, std::vector<int32_t>& ranks) const {
+double CLandscape::LandPercentileRanks(CPatchDATA::Slot slot, std::vector<int32_t>& ranks,
+                                       CRankScratch* scratch) const {
     bool const enn = slot == CPatchDATA::slotENN;
     double const K =
         enn ? std::trunc(m_Sums.m_cntENN)
@@ -379,7 +380,10 @@ double CLandscape::LandPercentileRanks(CPatchDATA::Slot slot, std::vector<int32_
     ranks.assign(total, -1);
     // The list holds the first K patches of the classes in order; ENN leaves out lone ones.
     std::size_t const limit = static_cast<std::size_t>(K);
-    std::vector<CPercentileRanking::Entry> entries;
+    CRankScratch own;
+    CRankScratch& s = scratch ? *scratch : own;
+    std::vector<CPercentileRanking::Entry>& entries = s.entries;
+    entries.clear();
     entries.reserve(std::min(limit, total));
     std::size_t at = 0;
     bool full = false;
@@ -397,7 +401,7 @@ double CLandscape::LandPercentileRanks(CPatchDATA::Slot slot, std::vector<int32_
         at += list.size();
     }
     CPercentileRanking ranking;
-    ranking.Rank(entries, ranks.data());
+    ranking.Rank(entries, ranks.data(), &s);
     if (full) {
         // Patches past the list take the rank of an equal value in it.
         std::size_t listed = 0;

@@ -847,9 +847,16 @@ int64_t CircumscribingDiameter2(CEdgeCellList const& cells, CHullScratch& s) {
         s.lo[r] = std::min(s.lo[r], c.col);
         s.hi[r] = std::max(s.hi[r], c.col);
     }
+    return CircumscribingDiameter2(top, s);
+}
+
+int64_t CircumscribingDiameter2(int32_t top, CHullScratch& s) {
+    std::size_t const n = s.lo.size();
     using P = CHullScratch::Point;
     std::vector<P>& pts = s.points;
-    pts.clear();
+    // Two points on every corner row at most.
+    pts.resize(2 * (n + 1));
+    std::size_t used = 0;
     // Corner row j lies between cell rows j - 1 and j; points in ascending (y, x) order.
     for (std::size_t j = 0; j <= n; ++j) {
         int64_t left = std::numeric_limits<int64_t>::max();
@@ -863,9 +870,10 @@ int64_t CircumscribingDiameter2(CEdgeCellList const& cells, CHullScratch& s) {
         if (left > right)
             continue;
         int64_t const y = static_cast<int64_t>(top) + static_cast<int64_t>(j);
-        pts.push_back(P{left, y});
-        pts.push_back(P{right, y});
+        pts[used++] = P{left, y};
+        pts[used++] = P{right, y};
     }
+    pts.resize(used);
     auto cross = [](P const& o, P const& a, P const& b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };

@@ -205,5 +205,8 @@ void PrefetchOpenSides(CGridView const& layer, CPatch const& patch);
 int64_t CircumscribingDiameter2(CEdgeCellList const& cells);
 // The same with the caller's buffers.
 int64_t CircumscribingDiameter2(CEdgeCellList const& cells, CHullScratch& scratch);
+// The same from the first and last column of the cells on each of their rows, rows from
+// `top` on, already in `scratch.lo` and `scratch.hi` (lo above hi on a row without cells).
+int64_t CircumscribingDiameter2(int32_t top, CHullScratch& scratch);
 
 } // namespace qtr

@@ -50,6 +50,37 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned t
     return order;
 }
 
+// Columns of a strip of the pair search. Searched strip by strip, each strip in scan order,
+// the rows of the pair grid and the layer that a row of patches reads stay in the cache
+// for the next rows; in scan order across the whole layer they would not.
+constexpr int32_t kStripCols = 512;
+
+// `order` (positions in scan order) arranged by strips of the patches' first column; empty
+// when they all lie in one strip.
+std::vector<uint32_t> strip_order(std::vector<CPatch*> const& patches,
+                                  std::vector<uint32_t> const& order) {
+    int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+    for (CPatch const* p : patches) {
+        lo = std::min(lo, p->MinX);
+        hi = std::max(hi, p->MinX);
+    }
+    if (patches.empty() || int64_t(hi) - lo < kStripCols)
+        return {};
+    std::size_t const strips = static_cast<std::size_t>((int64_t(hi) - lo) / kStripCols) + 1;
+    auto strip_of = [&](uint32_t i) {
+        return static_cast<std::size_t>((int64_t(patches[i]->MinX) - lo) / kStripCols);
+    };
+    std::vector<std::size_t> at(strips + 1, 0);
+    for (uint32_t i : order)
+        ++at[strip_of(i) + 1];
+    for (std::size_t k = 1; k <= strips; ++k)
+        at[k] += at[k - 1];
+    std::vector<uint32_t> out(order.size());
+    for (uint32_t i : order)
+        out[at[strip_of(i)]++] = i;
+    return out;
+}
+
 // The first position of every run of one class in the list.
 std::vector<std::size_t> run_starts(std::vector<CPatch*> const& patches, unsigned threads) {
     std::size_t const n = patches.size();
@@ -255,8 +286,10 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     m_Progress.range(0, 2 * static_cast<int64_t>(n));
     m_Progress.message(L"Processing landscape: phase I (patch level analysis).");
 
-    for (auto& c : m_Classes)
+    for (auto& c : m_Classes) {
         c->m_JoinedKnown = false;
+        c->m_SidesKnown = false;
+    }
     std::vector<CPatch*> patches(n);
     for (std::size_t i = 0; i < n; ++i)
         patches[i] = m_PatchRecords[i].get();
@@ -281,6 +314,16 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
+        // The sides the class records count are read here too, with the box's cells at
+        // hand: by worker, by the patch's class.
+        std::vector<std::vector<std::vector<int64_t>>> sides(threads);
+        auto sides_of = [&](unsigned worker, int32_t cls) -> std::vector<int64_t>& {
+            std::vector<std::vector<int64_t>>& mine = sides[worker];
+            std::size_t const k = static_cast<std::size_t>(cls);
+            if (k >= mine.size())
+                mine.resize(k + 1);
+            return mine[k];
+        };
         // A patch's measures do not depend on the order the patches are taken in.
         parallel_for(
             n, kOwnMeasuresChunk, threads,
@@ -293,17 +336,40 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                         p.RofG = p.ComputeRofG(layer, st.neighbours, &s);
                     if (st.core)
                         p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &s);
+                    std::vector<int64_t>* const counts =
+                        p.m_Class >= 0 ? &sides_of(worker, p.m_Class) : nullptr;
                     if (st.contrast)
                         border[i] = p.ComputeECON(layer, *tables.contrast, st.default_contrast,
-                                                  *m_ClassInfo);
+                                                  *m_ClassInfo, counts);
+                    else if (counts)
+                        p.CountSides(layer, *counts);
                     if (st.circle)
-                        p.ComputeCIRCUM(&s.hull);
+                        p.ComputeCIRCUM(s);
                     s.ReleaseLargeBox();
                 }
             },
             [&](std::size_t position) { m_Progress.position(static_cast<int64_t>(position)); });
         for (double b : border)
             m_TotalContrastBorder += b;
+        // Whole counts: their sums do not depend on the order of the workers.
+        for (auto& c : m_Classes) {
+            if (c->m_ClassIDX < 0)
+                continue;
+            std::size_t const k = static_cast<std::size_t>(c->m_ClassIDX);
+            std::vector<int64_t>& total = c->m_Sides;
+            total.clear();
+            for (auto const& mine : sides) {
+                if (k >= mine.size())
+                    continue;
+                std::vector<int64_t> const& part = mine[k];
+                if (part.size() > total.size())
+                    total.resize(part.size(), 0);
+                for (std::size_t j = 0; j < part.size(); ++j)
+                    total[j] += part[j];
+            }
+            c->m_SidesKnown = true;
+            c->m_SidesLayer = layer.cells;
+        }
         if (st.contrast && n > 0)
             m_Sums.m_BackContrast = tables.contrast->GetValue(2, 2);
         m_CircumKnown = st.circle;
@@ -360,9 +426,10 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     // Each patch searches its pairs on both sides and adds its terms in ascending position
     // of the other patch, as the straightforward loop over all pairs from their earlier
     // patch does; the similarity weight is that of (earlier class, later class). Patches
-    // write only themselves, so they are spread over threads, and taken in scan order, so
-    // that the grid's rows around one patch are still in the cache for the next; the
-    // joined pairs, counted from their earlier patch, are whole numbers summed in any order.
+    // write only themselves, so they are spread over threads, and taken strip by strip in
+    // scan order, so that the grid's rows around one patch are still in the cache for the
+    // next; the joined pairs, counted from their earlier patch, are whole numbers summed in
+    // any order.
     unsigned const threads = get_ThreadCount();
     std::vector<CPairGrid::Scratch> scratch(threads);
     std::vector<CPairFindings> findings(threads);
@@ -371,10 +438,14 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     bool const searching = grid && std::any_of(runs.begin(), runs.end(), [](ClassRun const& r) {
                                return r.q.nearest || r.q.pairs;
                            });
+    // Each patch's terms do not depend on the order the patches are searched in.
+    std::vector<uint32_t> const strips =
+        searching ? strip_order(patches, order) : std::vector<uint32_t>();
+    std::vector<uint32_t> const& searched = strips.empty() ? order : strips;
     auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
         CPairFindings& found = findings[worker];
         for (std::size_t q = b; q < e; ++q) {
-            std::size_t const i = order[q];
+            std::size_t const i = searched[q];
             std::size_t const run = static_cast<std::size_t>(
                 std::upper_bound(runs.begin(), runs.end(), i,
                                  [](std::size_t x, ClassRun const& r) { return x < r.lo; }) -

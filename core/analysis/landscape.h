@@ -174,7 +174,8 @@ public:
     // Percentile ranks of one measure within the landscape, by position over the classes'
     // lists in order (-1: no value); returns the count K the scores divide by, and leaves
     // `ranks` empty when K < 1 (no score has a value).
-    double LandPercentileRanks(CPatchDATA::Slot slot, std::vector<int32_t>& ranks) const;
+    double LandPercentileRanks(CPatchDATA::Slot slot, std::vector<int32_t>& ranks,
+                               CRankScratch* scratch = nullptr) const;
     // The class adjacency text of the consolidated landscape.
     std::shared_ptr<IAdjMatrix> gen_AdjMatrix(std::wstring const& source, int32_t run) const;
 

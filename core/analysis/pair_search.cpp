@@ -43,59 +43,57 @@ uint32_t slot_of(int32_t key, uint32_t mask) {
 } // namespace
 
 void CPairGrid::Scratch::grow() {
-    std::vector<int32_t> keys;
-    std::vector<int64_t> values;
-    keys.swap(m_Keys);
-    values.swap(m_Values);
-    std::size_t const size = keys.empty() ? 64 : 2 * keys.size();
-    m_Keys.assign(size, -1);
-    m_Values.assign(size, 0);
+    std::vector<Slot> slots;
+    slots.swap(m_Slots);
+    std::size_t const size = slots.empty() ? 64 : 2 * slots.size();
+    m_Slots.assign(size, Slot{-1, 0});
     m_Mask = static_cast<uint32_t>(size - 1);
     std::vector<uint32_t> used;
     used.swap(m_Used);
     m_Used.reserve(size / 2);
     for (uint32_t old : used) {
-        uint32_t s = slot_of(keys[old], m_Mask);
-        while (m_Keys[s] >= 0)
+        uint32_t s = slot_of(slots[old].key, m_Mask);
+        while (m_Slots[s].key >= 0)
             s = (s + 1) & m_Mask;
-        m_Keys[s] = keys[old];
-        m_Values[s] = values[old];
+        m_Slots[s] = slots[old];
         m_Used.push_back(s);
     }
-    m_LastKey = -1;
 }
 
-void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
-    // Neighbouring probes mostly meet the same patch.
-    if (key == m_LastKey) {
-        if (d2 < m_Values[m_LastSlot])
-            m_Values[m_LastSlot] = d2;
-        return;
-    }
-    if (2 * (m_Used.size() + 1) > m_Keys.size())
+void CPairGrid::Scratch::insert(uint32_t slot, int32_t key, int64_t d2) {
+    if (2 * (m_Used.size() + 1) > m_Slots.size()) {
         grow();
-    uint32_t s = slot_of(key, m_Mask);
-    while (m_Keys[s] >= 0 && m_Keys[s] != key)
-        s = (s + 1) & m_Mask;
-    if (m_Keys[s] < 0) {
-        m_Keys[s] = key;
-        m_Values[s] = d2;
-        m_Used.push_back(s);
-    } else if (d2 < m_Values[s]) {
-        m_Values[s] = d2;
+        slot = slot_of(key, m_Mask);
+        while (m_Slots[slot].key >= 0)
+            slot = (slot + 1) & m_Mask;
     }
-    m_LastKey = key;
-    m_LastSlot = s;
+    m_Slots[slot] = Slot{key, d2};
+    m_Used.push_back(slot);
+}
+
+inline void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
+    // A patch meets few others, many times each: the key is mostly found at once.
+    uint32_t s = slot_of(key, m_Mask);
+    for (;;) {
+        Slot& slot = m_Slots[s];
+        if (slot.key == key) {
+            slot.d2 = std::min(slot.d2, d2);
+            return;
+        }
+        if (slot.key < 0)
+            break;
+        s = (s + 1) & m_Mask;
+    }
+    insert(s, key, d2);
 }
 
 void CPairGrid::Scratch::drain(std::vector<CPairHit>& out) {
     std::size_t const first = out.size();
     for (uint32_t s : m_Used) {
-        out.push_back(CPairHit{m_Keys[s], m_Values[s]});
-        m_Keys[s] = -1;
+        out.push_back(CPairHit{m_Slots[s].key, m_Slots[s].d2});
+        m_Slots[s].key = -1;
     }
     m_Used.clear();
-    m_LastKey = -1;
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
               [](CPairHit const& a, CPairHit const& b) { return a.other < b.other; });
 }
@@ -154,7 +152,7 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
                         std::vector<CPairHit>& out) const {
     if (bound < 1 || lo > hi)
         return;
-    if (scratch.m_Bound != bound) {
+    if (scratch.m_Bound != bound || scratch.m_Cols != m_Cols) {
         // No offset reaches past the grid, whatever the bound.
         int64_t const reach = std::max(m_Rows, m_Cols);
         int64_t const D = std::min(isqrt(bound), reach);
@@ -163,33 +161,67 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
             scratch.m_Ext[static_cast<std::size_t>(dr)] =
                 static_cast<int32_t>(std::min(isqrt(bound - dr * dr), reach));
         scratch.m_Bound = bound;
+        scratch.m_Cols = m_Cols;
+        scratch.m_Offsets.clear();
+        for (unsigned sides = 0; sides < 16; ++sides) {
+            scratch.m_OffsetStart[sides] = static_cast<uint32_t>(scratch.m_Offsets.size());
+            for (int64_t dr = (sides & 1) ? -D : 0; dr <= ((sides & 2) ? D : 0); ++dr) {
+                int64_t const m = scratch.m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)];
+                for (int64_t dc = (sides & 4) ? -m : 0; dc <= ((sides & 8) ? m : 0); ++dc)
+                    if (dr != 0 || dc != 0)
+                        scratch.m_Offsets.push_back(
+                            Scratch::Offset{dr * m_Cols + dc, dr * dr + dc * dc});
+            }
+        }
+        scratch.m_OffsetStart[16] = static_cast<uint32_t>(scratch.m_Offsets.size());
+        scratch.m_Met.resize(scratch.m_OffsetStart[16] - scratch.m_OffsetStart[15]);
     }
+    if (scratch.m_Slots.empty())
+        scratch.grow();
     int32_t const D = static_cast<int32_t>(scratch.m_Ext.size()) - 1;
     CPatch const& p = *patches[static_cast<std::size_t>(self)];
     int32_t const d = p.get_ClassID();
     std::size_t const cols = static_cast<std::size_t>(m_Cols);
+    uint32_t const span = static_cast<uint32_t>(hi - lo);
+    Scratch::Offset const* const offsets = scratch.m_Offsets.data();
     for (Coordinates const& e : p.EdgeCells) {
         // An orthogonal neighbour of the same class is always of the same patch.
-        bool const north = m_Layer.get_Cell(e.row - 1, e.col) != d;
-        bool const south = m_Layer.get_Cell(e.row + 1, e.col) != d;
-        bool const west = m_Layer.get_Cell(e.row, e.col - 1) != d;
-        bool const east = m_Layer.get_Cell(e.row, e.col + 1) != d;
+        unsigned const sides = unsigned(m_Layer.get_Cell(e.row - 1, e.col) != d) |
+                               unsigned(m_Layer.get_Cell(e.row + 1, e.col) != d) << 1 |
+                               unsigned(m_Layer.get_Cell(e.row, e.col - 1) != d) << 2 |
+                               unsigned(m_Layer.get_Cell(e.row, e.col + 1) != d) << 3;
         int32_t const gr = e.row - m_Row0;
         int32_t const gc = e.col - m_Col0;
-        int32_t const dr_lo = north ? std::max(-D, -gr) : 0;
-        int32_t const dr_hi = south ? std::min(D, m_Rows - 1 - gr) : 0;
+        int32_t const* const at =
+            m_Pos.get() + static_cast<std::size_t>(gr) * cols + static_cast<std::size_t>(gc);
+        if (gr >= D && gr < m_Rows - D && gc >= D && gc < m_Cols - D) {
+            // The whole disc lies on the grid. Most probes meet no other patch in the range:
+            // they are sorted out without a branch.
+            CPairHit* const met = scratch.m_Met.data();
+            std::size_t count = 0;
+            for (uint32_t k = scratch.m_OffsetStart[sides]; k < scratch.m_OffsetStart[sides + 1];
+                 ++k) {
+                int32_t const v = at[offsets[k].step];
+                met[count] = CPairHit{v, offsets[k].d2};
+                count += static_cast<std::size_t>(static_cast<uint32_t>(v - lo) <= span) &
+                         static_cast<std::size_t>(v != self);
+            }
+            for (std::size_t k = 0; k < count; ++k)
+                scratch.keep(met[k].other, met[k].d2);
+            continue;
+        }
+        int32_t const dr_lo = (sides & 1) ? std::max(-D, -gr) : 0;
+        int32_t const dr_hi = (sides & 2) ? std::min(D, m_Rows - 1 - gr) : 0;
         for (int32_t dr = dr_lo; dr <= dr_hi; ++dr) {
             int32_t const m = scratch.m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)];
-            int32_t const dc_lo = west ? std::max(-m, -gc) : 0;
-            int32_t const dc_hi = east ? std::min(m, m_Cols - 1 - gc) : 0;
-            int32_t const* row = m_Pos.get() + static_cast<std::size_t>(gr + dr) * cols +
-                                 static_cast<std::size_t>(gc);
+            int32_t const dc_lo = (sides & 4) ? std::max(-m, -gc) : 0;
+            int32_t const dc_hi = (sides & 8) ? std::min(m, m_Cols - 1 - gc) : 0;
+            int32_t const* row = at + static_cast<std::ptrdiff_t>(dr) * m_Cols;
             int64_t const dr2 = static_cast<int64_t>(dr) * dr;
             for (int32_t dc = dc_lo; dc <= dc_hi; ++dc) {
                 int32_t const v = row[dc];
-                if (v < lo || v > hi || v == self)
-                    continue;
-                scratch.keep(v, dr2 + static_cast<int64_t>(dc) * dc);
+                if (static_cast<uint32_t>(v - lo) <= span && v != self)
+                    scratch.keep(v, dr2 + static_cast<int64_t>(dc) * dc);
             }
         }
     }

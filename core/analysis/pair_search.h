@@ -35,18 +35,31 @@ public:
 
     private:
         friend class CPairGrid;
+        struct Slot {
+            int32_t key; // -1: free
+            int64_t d2;
+        };
         void keep(int32_t key, int64_t d2);
+        void insert(uint32_t slot, int32_t key, int64_t d2);
         void grow();
         void drain(std::vector<CPairHit>& out);
 
-        std::vector<int32_t> m_Keys; // -1: free
-        std::vector<int64_t> m_Values;
+        std::vector<Slot> m_Slots;
         std::vector<uint32_t> m_Used; // occupied slots, to clear them
         uint32_t m_Mask = 0;
-        int32_t m_LastKey = -1;
-        uint32_t m_LastSlot = 0;
-        int64_t m_Bound = -1;       // the disc the extents are for
+        // What one edge cell's probes met in the range, before they are kept.
+        std::vector<CPairHit> m_Met;
+        int64_t m_Bound = -1;       // the disc the extents and offsets are for
         std::vector<int32_t> m_Ext; // largest |dc| of the disc for each |dr|
+        // The disc's offsets open to each set of sides (north 1, south 2, west 4, east 8),
+        // row by row, as steps on the grid and squared distances; for grids of m_Cols.
+        struct Offset {
+            int64_t step;
+            int64_t d2;
+        };
+        int32_t m_Cols = -1;
+        std::vector<Offset> m_Offsets;
+        uint32_t m_OffsetStart[17] = {};
     };
 
     // Marks the edge cells of every patch with its position in `patches`, on up to

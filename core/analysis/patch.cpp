@@ -41,8 +41,9 @@ struct BoxMap {
     int64_t w, h;   // with the ring
     std::vector<uint8_t>& bits;
 
-    // Clears `storage` to the box unless it already holds the patch's fill.
-    BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled = false);
+    // Sizes `storage` to the box; its bytes are left as they are (the marking clears them,
+    // and a map that holds the patch's marks is taken up as it stands).
+    BoxMap(CPatch const& p, std::vector<uint8_t>& storage);
 
     std::size_t index(int32_t r, int32_t c) const {
         return static_cast<std::size_t>((static_cast<int64_t>(r) - y0) * w +
@@ -55,18 +56,12 @@ constexpr uint8_t kRing = 2;   // outside the box
 constexpr uint8_t kListed = 4; // a bordering cell whose mask was applied
 constexpr uint8_t kCell = 8;   // a cell of the patch, eroded or not
 
-BoxMap::BoxMap(CPatch const& p, std::vector<uint8_t>& storage, bool filled)
+BoxMap::BoxMap(CPatch const& p, std::vector<uint8_t>& storage)
     : x0(p.MinX - 1), y0(p.MinY - 1), w(static_cast<int64_t>(p.MaxX) - p.MinX + 3),
       h(static_cast<int64_t>(p.MaxY) - p.MinY + 3), bits(storage) {
-    if (filled)
-        return;
-    bits.assign(static_cast<std::size_t>(w * h), 0);
-    std::fill(bits.begin(), bits.begin() + w, kRing);
-    std::fill(bits.end() - w, bits.end(), kRing);
-    for (int64_t j = 1; j + 1 < h; ++j) {
-        bits[static_cast<std::size_t>(j * w)] = kRing;
-        bits[static_cast<std::size_t>(j * w + w - 1)] = kRing;
-    }
+    std::size_t const n = static_cast<std::size_t>(w * h);
+    if (bits.size() < n)
+        bits.resize(n);
 }
 
 // Span fill from the map cell (`row`, `col`) over the cells `member(row, col)` accepts,
@@ -108,27 +103,33 @@ bool fill_runs(BoxMap const& map, int32_t row, int32_t col, int32_t k, CPointSta
     return true;
 }
 
-// Marks the patch's cells with a fill from the seed under the neighbour rule, keeps the
-// first and last column of the patch on every row of the map, and counts the cells by
-// column and row when asked. Returns false when the stack cannot grow.
+// Marks the patch's cells in the map, keeps the first and last column of the patch on
+// every row of the map, and counts the cells by column and row when asked. Every run of
+// the patch's cells on a row begins at an edge cell (the cell to its west is not the
+// patch's), and the run of its class through an edge cell is the patch's: the runs through
+// the edge cells are the patch, whatever the neighbour rule. Returns false when the stack
+// of the fill that a patch without edge cells takes cannot grow.
 bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map, CBoxScratch& sc,
                 bool count) {
     int32_t const d = p.m_Class;
     uint8_t* const bits = map.bits.data();
-    int64_t const w = map.w;
+    int64_t const w = map.w, h = map.h;
     int32_t const x0 = map.x0, y0 = map.y0;
-    Coordinates const seed = p.EdgeCells.front();
-    auto member = [&](int32_t r, int64_t x) {
-        if (bits[static_cast<int64_t>(r) * w + x] & (kPatch | kRing))
-            return false;
-        return layer.get_Cell(r + y0, static_cast<int32_t>(x + x0)) == d;
-    };
-    sc.first.assign(static_cast<std::size_t>(map.h), w);
-    sc.last.assign(static_cast<std::size_t>(map.h), -1);
+    std::memset(bits, 0, static_cast<std::size_t>(w * h));
+    std::memset(bits, kRing, static_cast<std::size_t>(w));
+    std::memset(bits + (h - 1) * w, kRing, static_cast<std::size_t>(w));
+    for (int64_t j = 1; j + 1 < h; ++j) {
+        bits[j * w] = kRing;
+        bits[j * w + w - 1] = kRing;
+    }
+    sc.first.assign(static_cast<std::size_t>(h), w);
+    sc.last.assign(static_cast<std::size_t>(h), -1);
     if (count) {
         sc.cols.assign(static_cast<std::size_t>(w - 2), 0);
-        sc.rows.assign(static_cast<std::size_t>(map.h - 2), 0);
+        sc.rows.assign(static_cast<std::size_t>(h - 2), 0);
     }
+    sc.rows_of = &p;
+    int64_t* const cols = count ? sc.cols.data() : nullptr;
     auto take = [&](int32_t r, int64_t lo, int64_t hi) {
         uint8_t* row = bits + static_cast<int64_t>(r) * w;
         for (int64_t x = lo; x <= hi; ++x)
@@ -138,12 +139,48 @@ bool mark_patch(CPatch const& p, CGridView const& layer, int32_t k, BoxMap& map,
         sc.last[j] = std::max(sc.last[j], hi);
         if (count) {
             sc.rows[static_cast<std::size_t>(r - 1)] += hi - lo + 1;
-            int64_t* cols = sc.cols.data();
             for (int64_t x = lo - 1; x < hi; ++x)
                 ++cols[x];
         }
     };
-    return fill_runs(map, seed.row - y0, seed.col - x0, k, sc.stack, member, take);
+    if (p.EdgeCells.empty()) {
+        auto member = [&](int32_t r, int64_t x) {
+            if (bits[static_cast<int64_t>(r) * w + x] & (kPatch | kRing))
+                return false;
+            return layer.get_Cell(r + y0, static_cast<int32_t>(x + x0)) == d;
+        };
+        return fill_runs(map, p.StartRow - y0, p.StartCol - x0, k, sc.stack, member, take);
+    }
+    std::size_t const stride = static_cast<std::size_t>(layer.cols);
+    // The rows of the cells a few places on are asked for ahead: the edge cells follow the
+    // scan's fill from row to row, and the layer's rows lie far apart.
+    constexpr int kAhead = 8;
+    CEdgeCellList::const_iterator ahead = p.EdgeCells.begin();
+    CEdgeCellList::const_iterator const end = p.EdgeCells.end();
+    for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead)
+        __builtin_prefetch(layer.cells + static_cast<std::size_t>(ahead->row) * stride +
+                           static_cast<std::size_t>(ahead->col));
+    for (Coordinates const& e : p.EdgeCells) {
+        if (ahead != end) {
+            __builtin_prefetch(layer.cells + static_cast<std::size_t>(ahead->row) * stride +
+                               static_cast<std::size_t>(ahead->col));
+            ++ahead;
+        }
+        int32_t const r = e.row - y0;
+        int64_t const x = static_cast<int64_t>(e.col) - x0;
+        if (bits[r * w + x] & kPatch)
+            continue;
+        // The box holds the run: its first and last columns are the patch's.
+        int32_t const* const src =
+            layer.cells + static_cast<std::size_t>(e.row) * stride + static_cast<std::size_t>(x0);
+        int64_t lo = x, hi = x;
+        while (lo > 1 && src[lo - 1] == d)
+            --lo;
+        while (hi < w - 2 && src[hi + 1] == d)
+            ++hi;
+        take(r, lo, hi);
+    }
+    return true;
 }
 
 double median_position(std::vector<int64_t> const& counts, double half) {
@@ -199,27 +236,35 @@ struct DepthRow {
     double first;
     bool uniform;
     bool at_least_one;
+    bool plus; // every mask is a cell and its four sides
 };
 
 DepthRow depth_row(int32_t cls, CPairTable const& depth, double cell_size) {
     // The row is read for every patch: a table of many classes takes the general way.
     constexpr int32_t kLongRow = 64;
     if (depth.idx_end() > kLongRow)
-        return DepthRow{0.0, false, false};
+        return DepthRow{0.0, false, false, false};
     int32_t const end = std::max(depth.idx_end(), 1);
-    DepthRow row{depth.GetValue(cls, 0) / cell_size, true, true};
+    DepthRow row{depth.GetValue(cls, 0) / cell_size, true, true, true};
+    // The mask's test for the diagonal neighbours, as the masks make it.
+    double const diagonal = std::sqrt(2.0);
     for (int32_t b = 0; b < end; ++b) {
         double const r = depth.GetValue(cls, b) / cell_size;
         row.uniform = row.uniform && r == row.first;
         row.at_least_one = row.at_least_one && r >= 1.0;
+        row.plus = row.plus && r >= 1.0 && !(diagonal <= r);
     }
     return row;
 }
 
+// Whether every side of every cell of the patch lies inside the layer.
+bool sides_inside(CPatch const& p, CGridView const& layer) {
+    return p.MinY >= 1 && p.MinX >= 1 && p.MaxY + 1 < layer.rows && p.MaxX + 1 < layer.cols;
+}
+
 // Whether every cell of the patch lies beside a cell of another class inside the layer.
 bool edge_cells_alone(CPatch const& p, CGridView const& layer) {
-    return static_cast<double>(p.EdgeCells.size()) == p.CellCount && p.MinY >= 1 && p.MinX >= 1 &&
-           p.MaxY + 1 < layer.rows && p.MaxX + 1 < layer.cols;
+    return static_cast<double>(p.EdgeCells.size()) == p.CellCount && sides_inside(p, layer);
 }
 
 } // namespace
@@ -237,6 +282,7 @@ void CBoxScratch::ReleaseLargeBox() {
         spans.capacity() <= kLargeBox && hull.lo.capacity() <= kLargeBox)
         return;
     marked = nullptr;
+    rows_of = nullptr;
     bits = std::vector<uint8_t>();
     cols = std::vector<int64_t>();
     rows = std::vector<int64_t>();
@@ -631,11 +677,53 @@ double CPatch::ComputeRofG(CGridView const& layer, int32_t k, CBoxScratch* scrat
     return sum / n;
 }
 
+namespace {
+
+// Adds a side facing census index `v` to `sides`; the patch's own class counts nothing.
+inline void count_side(std::vector<int64_t>& sides, int32_t d, int32_t v) {
+    if (v == d)
+        return;
+    std::size_t const k = static_cast<std::size_t>(v < 0 ? -static_cast<int64_t>(v) : v);
+    std::size_t const at = 2 * k + (v < 0 ? 1 : 0);
+    if (at >= sides.size())
+        sides.resize(2 * k + 2, 0);
+    ++sides[at];
+}
+
+} // namespace
+
 double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
-                           double default_contrast, CClassInfo const& distro) {
+                           double default_contrast, CClassInfo const& distro,
+                           std::vector<int64_t>* sides) {
     ECON = 0.0;
     double border = 0.0;
     int32_t const d = m_Class;
+    // Sides of a patch face few classes: the last weight is taken again.
+    int32_t last = d;
+    double weight = 0.0;
+    auto add = [&](int32_t v) {
+        if (v == d)
+            return;
+        if (v != last) {
+            weight = contrast.GetValue(d, v);
+            last = v;
+        }
+        ECON += weight;
+        if (v < 0 || distro.is_Background(v))
+            border += weight;
+        if (sides)
+            count_side(*sides, d, v);
+    };
+    if (sides_inside(*this, layer)) {
+        std::ptrdiff_t const cols = layer.cols;
+        std::ptrdiff_t const step[4] = {-cols, 1, cols, -1};
+        for (Coordinates const& e : EdgeCells) {
+            int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
+            for (std::ptrdiff_t o : step)
+                add(at[o]);
+        }
+        return border;
+    }
     for (Coordinates const& e : EdgeCells) {
         for (int32_t i = 0; i < 4; ++i) {
             int32_t r = e.row + neighborRow[i];
@@ -645,16 +733,32 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
                 border += default_contrast;
                 continue;
             }
-            int32_t v = layer.get_Cell(r, c);
-            if (v == d)
-                continue;
-            double w = contrast.GetValue(d, v);
-            ECON += w;
-            if (v < 0 || distro.is_Background(v))
-                border += w;
+            add(layer.get_Cell(r, c));
         }
     }
     return border;
+}
+
+void CPatch::CountSides(CGridView const& layer, std::vector<int64_t>& sides) const {
+    int32_t const d = m_Class;
+    if (sides_inside(*this, layer)) {
+        std::ptrdiff_t const cols = layer.cols;
+        for (Coordinates const& e : EdgeCells) {
+            int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
+            count_side(sides, d, at[-cols]);
+            count_side(sides, d, at[1]);
+            count_side(sides, d, at[cols]);
+            count_side(sides, d, at[-1]);
+        }
+        return;
+    }
+    for (Coordinates const& e : EdgeCells)
+        for (int32_t i = 0; i < 4; ++i) {
+            int32_t const r = e.row + neighborRow[i];
+            int32_t const c = e.col + neighborCol[i];
+            if (layer.is_WithinBorders(r, c))
+                count_side(sides, d, layer.get_Cell(r, c));
+        }
 }
 
 bool CPatch::BuildNeighborList(CGridView const& layer, std::vector<CCell>& cells) const {
@@ -703,7 +807,7 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
     // Each cell then loses itself to the cell of another class beside it.
     if (depths.at_least_one && edge_cells_alone(*this, layer))
         return true;
-    BoxMap map(*this, sc.bits, filled);
+    BoxMap map(*this, sc.bits);
     CPointStack& stack = sc.stack;
     if (!filled && !mark_patch(*this, layer, k, map, sc, false))
         throw std::runtime_error(
@@ -722,58 +826,71 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
     bool eroded_all = false;
     int32_t last = 0;
     CBoxScratch::Mask const* mask = nullptr;
-    try {
+    // The cells the erosion leaves, when known before the areas are counted.
+    double left = -1.0;
+    if (depths.plus && sides_inside(*this, layer)) {
+        left = CellCount - static_cast<double>(EdgeCells.size());
+        // A cell and its four sides: the cells of the patch beside another cell are its
+        // edge cells, and no others are eroded.
         for (Coordinates const& e : EdgeCells) {
-            for (int32_t i = 0; i < 4 && !eroded_all; ++i) {
-                int32_t const r = e.row + neighborRow[i];
-                int32_t const c = e.col + neighborCol[i];
-                uint8_t& seen = bits[map.index(r, c)];
-                if ((seen & (kCell | kListed)) || !layer.is_WithinBorders(r, c))
-                    continue;
-                // A cell beside the patch and not in it is of another class; its class
-                // matters only when the depth does.
-                int32_t v = last;
-                if (!depths.uniform) {
-                    v = layer.get_Cell(r, c);
-                    if (v == m_Class)
-                        continue;
-                }
-                seen = static_cast<uint8_t>(seen | kListed);
-                if (!any || v != last) {
-                    double const radius =
-                        depths.uniform ? depths.first : edge_depth.GetValue(m_Class, v) / s;
-                    if (radius >= reach) {
-                        eroded_all = true;
-                        break;
-                    }
-                    mask = &mask_of(sc, radius);
-                    last = v;
-                }
-                any = true;
-                int64_t const f = mask->half;
-                if (f < 0)
-                    continue;
-                int64_t const* spans = sc.spans.data() + mask->first + f;
-                int64_t const y = static_cast<int64_t>(r) - map.y0;
-                int64_t const x = static_cast<int64_t>(c) - map.x0;
-                int64_t const dy_lo = std::max<int64_t>(-f, -y);
-                int64_t const dy_hi = std::min<int64_t>(f, map.h - 1 - y);
-                for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
-                    int64_t const half = spans[dy];
-                    if (half < 0)
-                        continue;
-                    int64_t const x_lo = std::max<int64_t>(x - half, 0);
-                    int64_t const x_hi = std::min<int64_t>(x + half, w - 1);
-                    uint8_t* row = bits + (y + dy) * w;
-                    for (int64_t xx = x_lo; xx <= x_hi; ++xx)
-                        row[xx] = static_cast<uint8_t>(row[xx] & ~kPatch);
-                }
-            }
-            if (eroded_all)
-                break;
+            uint8_t& b = bits[map.index(e.row, e.col)];
+            b = static_cast<uint8_t>(b & ~kPatch);
         }
-    } catch (std::bad_alloc const&) {
-        throw std::runtime_error("Memory allocation error in CORE routine (D)");
+        any = !EdgeCells.empty();
+    } else {
+        try {
+            for (Coordinates const& e : EdgeCells) {
+                for (int32_t i = 0; i < 4 && !eroded_all; ++i) {
+                    int32_t const r = e.row + neighborRow[i];
+                    int32_t const c = e.col + neighborCol[i];
+                    uint8_t& seen = bits[map.index(r, c)];
+                    if ((seen & (kCell | kListed)) || !layer.is_WithinBorders(r, c))
+                        continue;
+                    // A cell beside the patch and not in it is of another class; its class
+                    // matters only when the depth does.
+                    int32_t v = last;
+                    if (!depths.uniform) {
+                        v = layer.get_Cell(r, c);
+                        if (v == m_Class)
+                            continue;
+                    }
+                    seen = static_cast<uint8_t>(seen | kListed);
+                    if (!any || v != last) {
+                        double const radius =
+                            depths.uniform ? depths.first : edge_depth.GetValue(m_Class, v) / s;
+                        if (radius >= reach) {
+                            eroded_all = true;
+                            break;
+                        }
+                        mask = &mask_of(sc, radius);
+                        last = v;
+                    }
+                    any = true;
+                    int64_t const f = mask->half;
+                    if (f < 0)
+                        continue;
+                    int64_t const* spans = sc.spans.data() + mask->first + f;
+                    int64_t const y = static_cast<int64_t>(r) - map.y0;
+                    int64_t const x = static_cast<int64_t>(c) - map.x0;
+                    int64_t const dy_lo = std::max<int64_t>(-f, -y);
+                    int64_t const dy_hi = std::min<int64_t>(f, map.h - 1 - y);
+                    for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
+                        int64_t const half = spans[dy];
+                        if (half < 0)
+                            continue;
+                        int64_t const x_lo = std::max<int64_t>(x - half, 0);
+                        int64_t const x_hi = std::min<int64_t>(x + half, w - 1);
+                        uint8_t* row = bits + (y + dy) * w;
+                        for (int64_t xx = x_lo; xx <= x_hi; ++xx)
+                            row[xx] = static_cast<uint8_t>(row[xx] & ~kPatch);
+                    }
+                }
+                if (eroded_all)
+                    break;
+            }
+        } catch (std::bad_alloc const&) {
+            throw std::runtime_error("Memory allocation error in CORE routine (D)");
+        }
     }
     if (!any && !eroded_all)
         throw std::runtime_error("Memory allocation error in CORE routine (B)");
@@ -802,18 +919,47 @@ bool CPatch::ComputeCORE(CGridView const& layer, int32_t k, CPairTable const& ed
             CORE += count;
             if (CORE > CellCount)
                 throw std::runtime_error("Unexpected error in CORE routine");
+            if (CORE == left)
+                return true;
         }
     }
     return true;
 }
+
+namespace {
+double circle_measure(double cells, int64_t diameter2) {
+    return 1.0 - cells * 4.0 / (static_cast<double>(diameter2) * 3.1415);
+}
+} // namespace
 
 void CPatch::ComputeCIRCUM(CHullScratch* scratch) {
     CIRCUM = 0.0;
     if (EdgeCells.size() < 2)
         return;
     CHullScratch local;
-    double d2 = static_cast<double>(CircumscribingDiameter2(EdgeCells, scratch ? *scratch : local));
-    CIRCUM = 1.0 - CellCount * 4.0 / (d2 * 3.1415);
+    CIRCUM =
+        circle_measure(CellCount, CircumscribingDiameter2(EdgeCells, scratch ? *scratch : local));
+}
+
+void CPatch::ComputeCIRCUM(CBoxScratch& sc) {
+    if (sc.rows_of != this || EdgeCells.size() < 2) {
+        ComputeCIRCUM(&sc.hull);
+        return;
+    }
+    // The first and last cell of the patch on a row are edge cells (their outer side
+    // faces another cell), so the marking's columns are those of the edge cells.
+    CHullScratch& h = sc.hull;
+    std::size_t const n = static_cast<std::size_t>(static_cast<int64_t>(MaxY) - MinY + 1);
+    h.lo.resize(n);
+    h.hi.resize(n);
+    int64_t const x0 = static_cast<int64_t>(MinX) - 1;
+    for (std::size_t r = 0; r < n; ++r) {
+        int64_t const lo = sc.first[r + 1], hi = sc.last[r + 1];
+        bool const cells = lo <= hi;
+        h.lo[r] = cells ? static_cast<int32_t>(lo + x0) : std::numeric_limits<int32_t>::max();
+        h.hi[r] = cells ? static_cast<int32_t>(hi + x0) : std::numeric_limits<int32_t>::min();
+    }
+    CIRCUM = circle_measure(CellCount, CircumscribingDiameter2(MinY, h));
 }
 
 } // namespace qtr

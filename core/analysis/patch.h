@@ -319,6 +319,7 @@ struct CBoxScratch {
     std::vector<int64_t> first, last; // the fill's first and last column on each map row
     CPointStack stack{0};
     CPatch const* marked = nullptr;
+    CPatch const* rows_of = nullptr; // the patch whose columns `first` and `last` hold
     // Erosion masks met so far, by radius in cells: half-widths of their rows in `spans`.
     struct Mask {
         double radius;
@@ -391,8 +392,12 @@ public:
                        CBoxScratch* scratch = nullptr) const;
     // Sets ECON; returns the contrast-weighted length of the sides facing background or
     // the outside of the landscape.
+    // The sides counted as CountSides counts them go to `sides` when given.
     double ComputeECON(CGridView const& layer, CPairTable const& contrast, double default_contrast,
-                       CClassInfo const& distro);
+                       CClassInfo const& distro, std::vector<int64_t>* sides = nullptr);
+    // Adds the sides of the edge cells inside the layer that face another class to
+    // `sides`: [2 k] those facing census index k inside the landscape, [2 k + 1] outside.
+    void CountSides(CGridView const& layer, std::vector<int64_t>& sides) const;
     // Appends the cells bordering the patch to `cells` and sorts the list by value.
     bool BuildNeighborList(CGridView const& layer, std::vector<CCell>& cells) const;
     // Sets CORE and the core-area list.
@@ -400,6 +405,8 @@ public:
                      CBoxScratch* scratch = nullptr);
     // Sets CIRCUM from the circle around the edge cells.
     void ComputeCIRCUM(CHullScratch* scratch = nullptr);
+    // The same, taking up the rows of the box pass's marking when the scratch holds them.
+    void ComputeCIRCUM(CBoxScratch& scratch);
 };
 
 // Storage of the patch records and edge cells of one scan, in large blocks: no allocation

@@ -7,17 +7,47 @@ namespace qtr {
 
 namespace {
 
+// "00" to "99": two digits a step halve the divisions.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kPairs;
+
+void put_Pair(char* out, unsigned v) {
+    std::memcpy(out, kPairs.text + 2 * v, 2);
+}
+
 // Digits of v, most significant first; at least one.
 char* put_Unsigned(char* out, std::uint64_t v) {
+    if (v < 10) {
+        *out = static_cast<char>('0' + v);
+        return out + 1;
+    }
+    if (v < 100) {
+        put_Pair(out, static_cast<unsigned>(v));
+        return out + 2;
+    }
     char tmp[20];
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0)
-        *out++ = tmp[--n];
-    return out;
+    int n = 20;
+    while (v >= 100) {
+        n -= 2;
+        put_Pair(tmp + n, static_cast<unsigned>(v % 100));
+        v /= 100;
+    }
+    if (v >= 10) {
+        n -= 2;
+        put_Pair(tmp + n, static_cast<unsigned>(v));
+    } else {
+        tmp[--n] = static_cast<char>('0' + v);
+    }
+    std::memcpy(out, tmp + n, static_cast<std::size_t>(20 - n));
+    return out + (20 - n);
 }
 
 } // namespace
@@ -42,17 +72,25 @@ char* format_Fixed4(char* out, double value) {
         if (exponent > 10)
             return nullptr;
         whole = mantissa << exponent;
-    } else if (exponent >= -120) {
-        __extension__ typedef unsigned __int128 u128;
+    } else if (exponent > -68) {
+        // Below 2^-15 (shift 68 and more) the value rounds to zero.
         int const shift = -exponent;
-        whole = shift >= 64 ? 0 : mantissa >> shift;
-        u128 const one = u128(1) << shift;
-        u128 const rest = u128(mantissa) & (one - 1);
-        // rest * 10^4 < 2^67: the exact scaled fraction, then rounded half to even.
-        u128 const scaled = rest * 10000u;
-        auto q = static_cast<std::uint64_t>(scaled >> shift);
-        u128 const r = scaled & (one - 1);
-        u128 const half = one >> 1;
+        std::uint64_t rest = mantissa;
+        if (shift < 64) {
+            whole = mantissa >> shift;
+            rest = mantissa & ((std::uint64_t(1) << shift) - 1);
+        }
+        // rest * 10^4 = 16 * rest * 625, and rest * 625 < 2^63: the exact scaled fraction
+        // in 64 bits, then rounded half to even.
+        std::uint64_t scaled = rest * 10000u;
+        int s = shift;
+        if (shift >= 5) {
+            scaled = rest * 625u;
+            s = shift - 4;
+        }
+        std::uint64_t q = scaled >> s;
+        std::uint64_t const r = scaled & ((std::uint64_t(1) << s) - 1);
+        std::uint64_t const half = std::uint64_t(1) << (s - 1);
         if (r > half || (r == half && (q & 1) != 0))
             ++q;
         if (q == 10000) {
@@ -61,15 +99,12 @@ char* format_Fixed4(char* out, double value) {
         }
         fraction = static_cast<unsigned>(q);
     }
-    // Below 2^-120 the value rounds to zero.
     if (negative)
         *out++ = '-';
     out = put_Unsigned(out, whole);
     *out++ = '.';
-    out[0] = static_cast<char>('0' + fraction / 1000);
-    out[1] = static_cast<char>('0' + fraction / 100 % 10);
-    out[2] = static_cast<char>('0' + fraction / 10 % 10);
-    out[3] = static_cast<char>('0' + fraction % 10);
+    put_Pair(out, fraction / 100);
+    put_Pair(out + 2, fraction % 100);
     return out + 4;
 }
 

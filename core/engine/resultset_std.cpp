@@ -739,9 +739,12 @@ char* put_Number(char* p, int type, double value) {
     } else {
         return nullptr;
     }
-    for (auto pad = 12 - (last - first); pad > 0; --pad)
-        *p++ = ' ';
     std::size_t const n = static_cast<std::size_t>(last - first);
+    if (n < 12) {
+        std::memset(p, ' ', 12);
+        std::memcpy(p + 12 - n, first, n);
+        return p + 12;
+    }
     std::memcpy(p, first, n);
     return p + n;
 }
@@ -752,19 +755,24 @@ void CResultsetSTD::append_RowBytes(std::string& out, unsigned char const* types
                                     double const* values, std::size_t n,
                                     std::vector<std::string> const& texts) {
     static std::string const no_text;
-    // Room for n numbers with their separators; texts and rare values make more.
-    std::size_t used = out.size();
-    out.resize(used + n * (kFixed4Max + SEPARATOR_SIZE) + 1);
+    // Numbers are made up on the stack and appended a buffer at a time: growing the string
+    // itself for each row would clear its room first.
+    constexpr std::size_t kRoom = 2048;
+    constexpr std::size_t kMost = kFixed4Max + SEPARATOR_SIZE;
+    char buf[kRoom];
+    char* p = buf;
     std::string slow;
     for (std::size_t k = 0; k < n; ++k) {
-        char* p = &out[used];
+        if (p + kMost > buf + kRoom) {
+            out.append(buf, static_cast<std::size_t>(p - buf));
+            p = buf;
+        }
         if (k) {
             std::memcpy(p, " , ", SEPARATOR_SIZE);
             p += SEPARATOR_SIZE;
-            used += SEPARATOR_SIZE;
         }
         if (char* const end = put_Number(p, types[k], values[k])) {
-            used = static_cast<std::size_t>(end - out.data());
+            p = end;
             continue;
         }
         char const* text = nullptr;
@@ -784,15 +792,22 @@ void CResultsetSTD::append_RowBytes(std::string& out, unsigned char const* types
             }
             text = slow.data(), size = slow.size();
         }
-        std::size_t const room = (n - k) * (kFixed4Max + SEPARATOR_SIZE) + 1;
-        if (out.size() - used < size + room)
-            out.resize(used + size + room);
-        if (size)
-            std::memcpy(&out[used], text, size);
-        used += size;
+        if (size > static_cast<std::size_t>(buf + kRoom - p)) {
+            out.append(buf, static_cast<std::size_t>(p - buf));
+            out.append(text, size);
+            p = buf;
+        } else {
+            if (size)
+                std::memcpy(p, text, size);
+            p += size;
+        }
     }
-    out[used++] = '\n';
-    out.resize(used);
+    if (p == buf + kRoom) {
+        out.append(buf, kRoom);
+        p = buf;
+    }
+    *p++ = '\n';
+    out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 bool CResultsetSTD::export_Bytes(CResultStream* const outs[3], bool wrote[3]) const {

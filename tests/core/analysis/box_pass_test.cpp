@@ -196,8 +196,12 @@ void expect_first_values(TestGrid const& g, int32_t rule, CPairTable const& dept
         ASSERT_EQ(p.CoreAreas, want.areas) << at;
         ASSERT_TRUE(p.ComputeCORE(g.view, rule, depth));
         ASSERT_EQ(p.CoreAreas, want.areas) << at << " (own fill)";
+        double const circum = reference_circum(p);
+        // From the rows of the fill the scratch holds, then from the edge cells alone.
+        p.ComputeCIRCUM(shared);
+        ASSERT_EQ(bits_of(p.CIRCUM), bits_of(circum)) << at << " (rows of the fill)";
         p.ComputeCIRCUM(&hull);
-        ASSERT_EQ(bits_of(p.CIRCUM), bits_of(reference_circum(p))) << at;
+        ASSERT_EQ(bits_of(p.CIRCUM), bits_of(circum)) << at;
     }
 }
 
@@ -214,6 +218,21 @@ CPairTable random_depths(unsigned seed, double cell, bool from_one_cell = false)
     return t;
 }
 
+// Depths that differ by class but all erode a cell and its four sides only, the last just
+// below the diagonal; one pair reaches the diagonal when `diagonal` is set.
+CPairTable one_cell_depths(unsigned seed, double cell, bool diagonal = false) {
+    std::mt19937 gen(seed);
+    double const choices[] = {1.0, 1.2, std::nextafter(std::sqrt(2.0), 0.0)};
+    std::uniform_int_distribution<int> pick(0, 2);
+    CPairTable t(16, 0.0);
+    for (int32_t a = 0; a < 16; ++a)
+        for (int32_t b = 0; b < 16; ++b)
+            t.SetValue(a, b, choices[pick(gen)] * cell);
+    if (diagonal)
+        t.SetValue(3, 4, std::sqrt(2.0) * cell);
+    return t;
+}
+
 TEST(BoxPass, RandomLandscapesAsFirstWritten) {
     for (unsigned round = 0; round < 6; ++round) {
         double const cell = round % 3 == 0 ? 30.0 : 1.0;
@@ -225,6 +244,10 @@ TEST(BoxPass, RandomLandscapesAsFirstWritten) {
             expect_first_values(g, rule, CPairTable(100, cell * (0.5 + round)), "many classes");
             expect_first_values(g, rule, random_depths(7 + round, cell), "by class");
             expect_first_values(g, rule, random_depths(17 + round, cell, true), "a cell or more");
+            // A cell and its four sides, whatever the class: the erosion takes the edge cells.
+            expect_first_values(g, rule, CPairTable::Fixed(cell), "one cell");
+            expect_first_values(g, rule, one_cell_depths(27 + round, cell, round % 2 == 1),
+                                "one cell by class");
         }
     }
 }
@@ -241,6 +264,7 @@ TEST(BoxPass, DiagonalLinksAndHolesAsFirstWritten) {
     for (int32_t rule : {4, 8}) {
         expect_first_values(g, rule, depth, "ring");
         expect_first_values(g, rule, CPairTable::Fixed(10.0), "ring fixed");
+        expect_first_values(g, rule, one_cell_depths(4, 10.0, true), "ring, one to the diagonal");
     }
 }
 
@@ -259,6 +283,75 @@ TEST(BoxPass, HugeBoxAsFirstWritten) {
     depth.SetValue(3, 5, 120.0);
     expect_first_values(g, 8, depth, "band");
     expect_first_values(g, 4, CPairTable::Fixed(1.0), "band fixed");
+}
+
+// Contrast weights summed over the edge cells in their order, sides north, east, south and
+// west; the sides facing another class counted by census index, inside and outside.
+TEST(BoxPass, ContrastAndSidesAsFirstWritten) {
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    CPairTable contrast(16, 0.0);
+    for (int32_t a = 0; a < 16; ++a)
+        for (int32_t b = 0; b < 16; ++b)
+            contrast.SetValue(a, b, u(gen) / 3.0);
+    for (unsigned round = 0; round < 4; ++round) {
+        TestGrid g(1.0, random_landscape(60, 80, 5, 0.4 + 0.1 * round, 51 + round));
+        g.info->background[4] = 1;
+        for (int32_t rule : {4, 8}) {
+            auto land = g.scan(rule);
+            for (auto const& rec : land->m_PatchRecords) {
+                CPatch& p = *rec;
+                double econ = 0.0, border = 0.0;
+                std::vector<int64_t> want(40, 0);
+                for (Coordinates const& e : p.EdgeCells)
+                    for (int32_t i = 0; i < 4; ++i) {
+                        int32_t const v =
+                            g.view.get_Cell(e.row + neighborRow[i], e.col + neighborCol[i]);
+                        if (v == p.m_Class)
+                            continue;
+                        double const w = contrast.GetValue(p.m_Class, v);
+                        econ += w;
+                        if (v < 0 || g.info->is_Background(v))
+                            border += w;
+                        ++want[static_cast<std::size_t>(2 * std::abs(v) + (v < 0))];
+                    }
+                std::string const at =
+                    "rule " + std::to_string(rule) + " patch " + std::to_string(p.PatchID);
+                std::vector<int64_t> sides, counted;
+                ASSERT_EQ(bits_of(p.ComputeECON(g.view, contrast, 0.7, *g.info, &sides)),
+                          bits_of(border))
+                    << at;
+                ASSERT_EQ(bits_of(p.ECON), bits_of(econ)) << at;
+                p.CountSides(g.view, counted);
+                ASSERT_EQ(counted, sides) << at;
+                sides.resize(want.size(), 0);
+                ASSERT_EQ(sides, want) << at;
+            }
+        }
+    }
+}
+
+// A record made by hand without edge cells is marked by a fill from its first cell.
+TEST(BoxPass, RecordWithoutEdgeCellsIsFilledFromItsFirstCell) {
+    // One patch under either rule, with a hole and a notch.
+    TestGrid g({"..3.", ".333", "33.3", ".3.3"});
+    for (int32_t rule : {4, 8}) {
+        auto land = g.scan(rule);
+        std::vector<CPatch const*> threes;
+        for (auto const& rec : land->m_PatchRecords)
+            if (rec->m_Class == 3)
+                threes.push_back(rec.get());
+        ASSERT_EQ(threes.size(), 1u);
+        CPatch const& p = *threes.front();
+        CPatch bare(p.m_Class, p.PatchID, p.StartRow, p.StartCol);
+        for (int32_t r = p.MinY; r <= p.MaxY; ++r)
+            for (int32_t c = p.MinX; c <= p.MaxX; ++c)
+                if (g.view.get_Cell(r, c) == p.m_Class)
+                    bare.register_Cell(r, c, false);
+        ASSERT_TRUE(bare.EdgeCells.empty());
+        EXPECT_EQ(bits_of(bare.ComputeRofG(g.view, rule)), bits_of(first_gyrate(p, g.view, rule)))
+            << "rule " << rule;
+    }
 }
 
 } // namespace

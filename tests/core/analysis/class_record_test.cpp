@@ -257,26 +257,41 @@ TEST(ClassRecord, AdjacencyMatchesACountOverEveryCell) {
         for (auto const& cls : land->m_Classes)
             largest = std::max(largest, cls->m_Patches.size());
         ASSERT_GT(largest, 4096u) << "a class large enough for threads";
-        for (unsigned threads : {1u, 4u}) {
-            Threads th(threads);
-            for (auto const& cls : land->m_Classes) {
-                int32_t const v = cls->m_ClassIDX;
-                if (v < 3 || cls->m_Patches.empty())
-                    continue;
-                SCOPED_TRACE(testing::Message() << threads << " threads, class " << v);
-                cls->m_Sums.m_Adjacency.clear();
-                cls->CountAdjacency(g.view);
-                std::vector<CAdj> const& got = cls->m_Sums.m_Adjacency;
-                for (int32_t k = 0; k < 16; ++k) {
-                    CAdj const a = k < static_cast<int32_t>(got.size()) ? got[k] : CAdj();
-                    EXPECT_EQ(a.m_IntAdj, expected[v][k].m_IntAdj) << "index " << k;
-                    EXPECT_EQ(a.m_ExtAdj, expected[v][k].m_ExtAdj) << "index " << k;
+        // Counted by the class alone, or by phase I's box pass beside gyration or contrast.
+        CPairTable const contrast(16, 0.3);
+        enum Road { alone, gyration, with_contrast };
+        for (Road road : {alone, gyration, with_contrast})
+            for (unsigned threads : {1u, 4u}) {
+                Threads th(threads);
+                if (road != alone) {
+                    CPhaseOneSettings st;
+                    st.neighbours = rule;
+                    st.gyration = road == gyration;
+                    st.contrast = road == with_contrast;
+                    CPhaseOneTables t;
+                    t.contrast = &contrast;
+                    land->Prepare(g.view, st, t);
                 }
-                // The list ends at the last index the class turns a side to.
-                ASSERT_FALSE(got.empty());
-                EXPECT_NE(got.back().m_IntAdj + got.back().m_ExtAdj, 0);
+                for (auto const& cls : land->m_Classes) {
+                    int32_t const v = cls->m_ClassIDX;
+                    if (v < 3 || cls->m_Patches.empty())
+                        continue;
+                    ASSERT_EQ(cls->m_SidesKnown, road != alone);
+                    SCOPED_TRACE(testing::Message()
+                                 << threads << " threads, class " << v << ", road " << road);
+                    cls->m_Sums.m_Adjacency.clear();
+                    cls->CountAdjacency(g.view);
+                    std::vector<CAdj> const& got = cls->m_Sums.m_Adjacency;
+                    for (int32_t k = 0; k < 16; ++k) {
+                        CAdj const a = k < static_cast<int32_t>(got.size()) ? got[k] : CAdj();
+                        EXPECT_EQ(a.m_IntAdj, expected[v][k].m_IntAdj) << "index " << k;
+                        EXPECT_EQ(a.m_ExtAdj, expected[v][k].m_ExtAdj) << "index " << k;
+                    }
+                    // The list ends at the last index the class turns a side to.
+                    ASSERT_FALSE(got.empty());
+                    EXPECT_NE(got.back().m_IntAdj + got.back().m_ExtAdj, 0);
+                }
             }
-        }
     }
 }
 

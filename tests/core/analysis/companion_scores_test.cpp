@@ -94,6 +94,20 @@ TEST(PercentileRanking, RanksAsTheSortedListAndItsSearch) {
         }
         cases.push_back(v);
     }
+    // Long lists whose keys differ in a few bits only, high or low: whole numbers, one
+    // binade, two values, all equal, values a last bit apart.
+    for (int kind = 0; kind < 5; ++kind) {
+        std::vector<double> v;
+        for (int i = 0; i < 5000; ++i) {
+            double const x = double(rng() % 100000);
+            v.push_back(kind == 0   ? x
+                        : kind == 1 ? 1.0 + x / 100000.0
+                        : kind == 2 ? (rng() % 2 ? 3.5 : 1e6)
+                        : kind == 3 ? 0.25
+                                    : std::nextafter(123.0, rng() % 2 ? kInf : 0.0));
+        }
+        cases.push_back(v);
+    }
     for (std::size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE(c);
         std::vector<double> const& values = cases[c];

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 using namespace qtr_test;
 
 namespace {
@@ -94,6 +97,87 @@ TEST_F(PairGrid, SearchFindsPairsOnBothSidesAndTheNearestInTheClass) {
         EXPECT_EQ(found.nearest, c.expected_nearest) << "patch " << c.self;
         EXPECT_EQ(as_pairs(found.pairs), c.expected_pairs) << "patch " << c.self;
     }
+}
+
+// Random landscapes against every pair of edge cells: wide grids, where most discs lie
+// whole on the grid, and narrow ones, where they are cut by its sides; discs from one cell
+// to beyond the grid; all patches or one class's. One scratch searches every grid with one
+// bound after the other, so that its disc is made again when only the grid's width changes.
+TEST(PairGridLandscapes, EveryPatchFindsWhatAllEdgeCellPairsGive) {
+    struct Case {
+        int32_t h, w, classes;
+        double cluster;
+        unsigned seed;
+        int32_t rule;
+    };
+    Case const cases[] = {
+        {30, 40, 3, 0.7, 1, 8}, {30, 40, 3, 0.7, 1, 4}, {25, 60, 2, 0.5, 2, 8},
+        {1, 30, 2, 0.4, 3, 4},  {40, 3, 2, 0.4, 4, 8},  {12, 12, 4, 0.2, 5, 4},
+    };
+    struct Searched {
+        TestGrid g;
+        std::shared_ptr<CLandscape> land;
+        std::vector<CPatch*> patches;
+        std::unique_ptr<CPairGrid> grid;
+        std::vector<int64_t> d2; // smallest squared distance of every pair, over all cells
+    };
+    std::vector<std::unique_ptr<Searched>> searched;
+    for (Case const& c : cases) {
+        auto s = std::make_unique<Searched>(
+            Searched{TestGrid(1.0, random_landscape(c.h, c.w, c.classes, c.cluster, c.seed)),
+                     nullptr,
+                     {},
+                     nullptr,
+                     {}});
+        s->land = s->g.scan(c.rule);
+        s->patches = sorted_patches(*s->land);
+        std::size_t const n = s->patches.size();
+        ASSERT_GT(n, 2u) << c.h << " x " << c.w;
+        s->grid = std::make_unique<CPairGrid>(s->g.view, s->patches);
+        s->d2.assign(n * n, kNoPair);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j)
+                if (j != i)
+                    for (Coordinates const& a : s->patches[i]->EdgeCells)
+                        for (Coordinates const& b : s->patches[j]->EdgeCells) {
+                            int64_t const dr = a.row - b.row, dc = a.col - b.col;
+                            s->d2[i * n + j] = std::min(s->d2[i * n + j], dr * dr + dc * dc);
+                        }
+        searched.push_back(std::move(s));
+    }
+    CPairGrid::Scratch scratch;
+    for (int64_t bound : {1, 2, 5, 11, 18, 40, 100000})
+        for (std::size_t k = 0; k < searched.size(); ++k) {
+            Searched const& s = *searched[k];
+            int32_t const n = static_cast<int32_t>(s.patches.size());
+            for (int32_t self = 0; self < n; ++self) {
+                auto const cls_of = [&](int32_t i) {
+                    return s.patches[static_cast<std::size_t>(i)]->get_ClassID();
+                };
+                int32_t cls_lo = self, cls_hi = self;
+                while (cls_lo > 0 && cls_of(cls_lo - 1) == cls_of(self))
+                    --cls_lo;
+                while (cls_hi + 1 < n && cls_of(cls_hi + 1) == cls_of(self))
+                    ++cls_hi;
+                for (auto const& range :
+                     {std::make_pair(0, n - 1), std::make_pair(cls_lo, cls_hi)}) {
+                    std::vector<std::pair<int32_t, int64_t>> expected;
+                    for (int32_t j = range.first; j <= range.second; ++j) {
+                        int64_t const d2 =
+                            s.d2[static_cast<std::size_t>(self) * static_cast<std::size_t>(n) +
+                                 static_cast<std::size_t>(j)];
+                        if (d2 <= bound)
+                            expected.emplace_back(j, d2);
+                    }
+                    std::vector<CPairHit> out;
+                    s.grid->collect(s.patches, self, bound, range.first, range.second, scratch,
+                                    out);
+                    ASSERT_EQ(as_pairs(out), expected)
+                        << "landscape " << k << " patch " << self << " bound " << bound << " range "
+                        << range.first << "-" << range.second;
+                }
+            }
+        }
 }
 
 } // namespace

@@ -190,6 +190,40 @@ TEST(PhaseOneEquivalence, RandomLandscapesAndRadii) {
     }
 }
 
+// Landscapes many times wider than high, searched in parts of their width, on one thread
+// and on several, against the straightforward pair loop.
+TEST(PhaseOneEquivalence, WideLandscapes) {
+    CPairTable sim(16, 0.0);
+    for (int a = 0; a < 16; ++a)
+        for (int b = 0; b < 16; ++b)
+            sim.SetValue(a, b, (a * 7 + b * 3) % 11 / 10.0);
+    for (int round = 0; round < 2; ++round) {
+        int const rule = round ? 4 : 8;
+        TestGrid g(1.0, random_landscape(12, 1300, 5, 0.5, 500 + round));
+        for (double radius : {std::sqrt(50.0)})
+            for (unsigned threads : {1u, 4u}) {
+                Threads const use(threads);
+                auto indexed = g.scan(rule);
+                auto straight = g.scan(rule);
+                CPhaseOneTables t;
+                t.similarity = &sim;
+                indexed->Prepare(g.view, pairs_only(radius, true, true, true, rule), t);
+                reference_pairs(sorted_patches(*straight),
+                                CLandscape::SearchRadiusCells(g.view, radius), true, true, true,
+                                &sim);
+                ASSERT_GT(indexed->m_PatchRecords.size(), 1000u);
+                for (std::size_t i = 0; i < indexed->m_PatchRecords.size(); ++i) {
+                    CPatch const& a = *indexed->m_PatchRecords[i];
+                    CPatch const& b = *straight->m_PatchRecords[i];
+                    ASSERT_EQ(a.PatchID, b.PatchID);
+                    ASSERT_EQ(bits_of(a.ENN), bits_of(b.ENN)) << radius << " patch " << i;
+                    ASSERT_EQ(bits_of(a.PROX), bits_of(b.PROX)) << radius << " patch " << i;
+                    ASSERT_EQ(bits_of(a.SIMI), bits_of(b.SIMI)) << radius << " patch " << i;
+                }
+            }
+    }
+}
+
 // Joined pairs counted in phase I's pair search against the class's own search, for
 // thresholds below, at and beyond the search radius, with and without the pair measures.
 TEST(PhaseOneEquivalence, JoinedPairsOfTheConnectance) {

@@ -133,6 +133,34 @@ TEST(FixedFormat, RandomValuesOfEveryMagnitude) {
     EXPECT_EQ(m.count, 0);
 }
 
+// Every binary exponent the scaled fraction meets (where it is rounded to zero, where it
+// is scaled by 625 or 10^4), and whole parts of every length near powers of ten, where
+// the rounding carries into the next digit.
+TEST(FixedFormat, PowersOfTwoAndOfTen) {
+    Mismatches m;
+    for (int k = -80; k <= 62; ++k) {
+        double const p = std::ldexp(1.0, k);
+        for (double f : {1.0, 1.5, 1.75, 1.0 + 1.0 / 3.0, 1.9999}) {
+            double const v = p * f;
+            for (double x : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)}) {
+                m.check(x);
+                m.check(-x);
+            }
+        }
+    }
+    double ten = 1.0;
+    for (int j = 0; j <= 18; ++j, ten *= 10.0) {
+        for (double v : {ten, ten - 0.00005, ten - 0.00004, ten - 0.00006, ten - 1.0, ten + 0.5,
+                         0.99995 * ten, 0.00005 / ten}) {
+            for (double x : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)}) {
+                m.check(x);
+                m.check(-x);
+            }
+        }
+    }
+    EXPECT_EQ(m.count, 0);
+}
+
 TEST(FixedFormat, SubnormalAndSmallValues) {
     std::mt19937_64 gen(13);
     Mismatches m;

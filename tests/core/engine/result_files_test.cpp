@@ -288,11 +288,13 @@ namespace {
 
 // Enough patch rows for the export to go to the pool in several windows: texts (one not
 // ASCII, one never registered), integers, reals of every kind, values without a number,
-// rows of other lengths, the class and landscape rows.
+// rows of other lengths, some far longer than a row's buffer, with texts longer than it,
+// the class and landscape rows.
 void fill_Large(CResultsetSTD& rs) {
     std::wstring odd = L"caf\u00e9 ";
     odd += static_cast<wchar_t>(0x1F332);
     int const texts[] = {rs.reg_String(L"forest"), rs.reg_String(odd), 99};
+    int const long_text = rs.reg_String(std::wstring(3000, L'x'));
     double const reals[] = {3.14159, -0.00004, 1e300, std::nan(""), -HUGE_VAL, 12345.67895, 0.0};
     for (int id = 1; id <= 30000; ++id) {
         int const cls = 1 + id % 3;
@@ -305,6 +307,13 @@ void fill_Large(CResultsetSTD& rs) {
             rs.add_res_nop(cls, id, 10011);
         if (id % 13 == 0)
             rs.add_res_dbl(cls, id, 10012, 3000000000.0);
+        if (id % 997 == 0)
+            for (int m = 10100; m < 10300; ++m) {
+                if (m % 50 == id % 50)
+                    rs.add_res_str(cls, id, m, m % 100 < 50 ? long_text : texts[1]);
+                else
+                    rs.add_res_dbl(cls, id, m, reals[m % 7] * (m - id));
+            }
     }
     for (int cls = 1; cls <= 3; ++cls)
         rs.add_res_dbl(cls, -1, 10101, cls / 3.0);
