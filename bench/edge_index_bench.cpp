@@ -1,7 +1,9 @@
 // Builds of the far nearest neighbours' class indexes on a generated clustered landscape:
-// the index over every class's edge cells, one class after the other, on one thread and on
-// all, best of a few rounds; then every patch's nearest neighbour in its class from its
-// cells' open sides, on one thread.
+// the k-d tree and the edge buckets over every class's edge cells, one class after the
+// other, on one thread and on all, best of a few rounds; then every patch's nearest
+// neighbour in its class from its cells' open sides, on one thread, from the tree, from the
+// buckets and from the buckets with the next patches asked for ahead, for every patch and
+// for those beyond 3 cells. Exits with 1 when they disagree.
 //
 //   edge_index_bench [side]    (default 5,000²)
 
@@ -38,50 +40,103 @@ int main(int argc, char** argv) {
     std::size_t edge = 0;
     for (qtr::CPatch const* p : patches)
         edge += p->EdgeCells.size();
-    for (unsigned threads : {1u, qtr::get_ThreadCount()}) {
-        double best = 1e300;
-        for (int round = 0; round < 3; ++round) {
-            qtr::CEdgeIndex index;
-            auto const t0 = Clock::now();
-            for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
-                while (hi < patches.size() &&
-                       patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
-                    ++hi;
-                index.assign(patches, lo, hi, threads);
+    // The builds of every class's index, one class after the other, best of a few rounds.
+    auto builds = [&](auto index, char const* what) {
+        for (unsigned threads : {1u, qtr::get_ThreadCount()}) {
+            double best = 1e300;
+            for (int round = 0; round < 3; ++round) {
+                auto const t0 = Clock::now();
+                for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
+                    while (hi < patches.size() &&
+                           patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
+                        ++hi;
+                    index.assign(patches, lo, hi, threads);
+                }
+                best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
             }
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+            std::printf("%6d² cells  %10zu edge cells  %2u threads  %s %6.3f s\n", side, edge,
+                        threads, what, best);
         }
-        std::printf("%6d² cells  %10zu edge cells  %2u threads  builds %6.3f s\n", side, edge,
-                    threads, best);
-    }
+    };
+    builds(qtr::CEdgeIndex(), "builds");
+    builds(qtr::CEdgeBuckets(), "bucket builds");
+
+    // Every patch's nearest squared distance from the tree, then the same from the buckets,
+    // first for every patch, then for those beyond 3 cells only (the ones phase I leaves to
+    // the class indexes), best of a few rounds; the sums must agree.
     std::vector<qtr::CEdgeIndex::Query> queries;
     std::vector<int32_t> leaves;
     qtr::CGridView const& layer = grid.view;
-    double best = 1e300;
-    int64_t check = 0;
-    for (int round = 0; round < 3; ++round) {
-        qtr::CEdgeIndex index;
-        double spent = 0.0;
-        check = 0;
-        for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
-            while (hi < patches.size() && patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
-                ++hi;
-            index.assign(patches, lo, hi, 1);
-            auto const t0 = Clock::now();
-            for (std::size_t i = lo; i < hi; ++i) {
-                queries.clear();
-                qtr::AppendOpenSideQueries(layer, *patches[i], queries);
-                int64_t const near =
-                    index.nearest_to(queries, static_cast<int32_t>(i), static_cast<int32_t>(lo),
-                                     static_cast<int32_t>(hi - 1), leaves);
-                if (near != std::numeric_limits<int64_t>::max())
-                    check += near;
+    std::vector<int64_t> nearest(patches.size(), std::numeric_limits<int64_t>::max());
+    std::vector<char> far(patches.size(), 1);
+    bool agree = true;
+    for (bool only_far : {false, true}) {
+        std::size_t searched = 0;
+        for (std::size_t i = 0; i < patches.size(); ++i)
+            searched += far[i] != 0;
+        int64_t sums[3] = {0, 0, 0};
+        for (int kind = 0; kind < 3; ++kind) {
+            bool const prefetch = kind == 2;
+            double best = 1e300;
+            for (int round = 0; round < 3; ++round) {
+                qtr::CEdgeIndex index;
+                qtr::CEdgeBuckets buckets;
+                double spent = 0.0;
+                int64_t check = 0;
+                for (std::size_t lo = 0, hi = 0; lo < patches.size(); lo = hi) {
+                    while (hi < patches.size() &&
+                           patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
+                        ++hi;
+                    if (kind == 0)
+                        index.assign(patches, lo, hi, 1);
+                    else
+                        buckets.assign(patches, lo, hi, 1);
+                    auto const t0 = Clock::now();
+                    for (std::size_t i = lo; i < hi; ++i) {
+                        if (!far[i])
+                            continue;
+                        if (prefetch) {
+                            std::size_t next = i + 1;
+                            while (next < hi && !far[next])
+                                ++next;
+                            if (next < hi) {
+                                qtr::PrefetchOpenSides(layer, *patches[next]);
+                                buckets.prefetch(*patches[next], true);
+                            }
+                            while (next + 1 < hi && !far[next + 1])
+                                ++next;
+                            if (next + 1 < hi)
+                                buckets.prefetch(*patches[next + 1], false);
+                        }
+                        queries.clear();
+                        qtr::AppendOpenSideQueries(layer, *patches[i], queries);
+                        int32_t const self = static_cast<int32_t>(i);
+                        int64_t const near =
+                            kind == 0 ? index.nearest_to(queries, self, static_cast<int32_t>(lo),
+                                                         static_cast<int32_t>(hi - 1), leaves)
+                                      : buckets.nearest_to(queries, self);
+                        if (near != std::numeric_limits<int64_t>::max())
+                            check += near;
+                        if (!only_far)
+                            nearest[i] = near;
+                    }
+                    spent += std::chrono::duration<double>(Clock::now() - t0).count();
+                }
+                best = std::min(best, spent);
+                sums[kind] = check;
             }
-            spent += std::chrono::duration<double>(Clock::now() - t0).count();
+            std::printf("%6d² cells  %10zu patches   1 thread   %s nearest %6.3f s  (sum %lld)\n",
+                        side, searched,
+                        kind == 0  ? "tree   "
+                        : prefetch ? "prefetched"
+                                   : "buckets",
+                        best, static_cast<long long>(sums[kind]));
         }
-        best = std::min(best, spent);
+        agree = agree && sums[0] == sums[1] && sums[0] == sums[2];
+        for (std::size_t i = 0; i < patches.size(); ++i)
+            far[i] = nearest[i] > 9;
     }
-    std::printf("%6d² cells  %10zu patches   1 thread   nearest %6.3f s  (sum %lld)\n", side,
-                patches.size(), best, static_cast<long long>(check));
-    return 0;
+    if (!agree)
+        std::printf("the tree and the buckets disagree\n");
+    return agree ? 0 : 1;
 }

@@ -155,11 +155,50 @@ private:
     int32_t m_KeyRow0 = 0, m_KeyCol0 = 0; // origin of the curve keys
 };
 
+// The edge cells of a range of patches in square buckets of 2^shift cells a side, for the
+// nearest other patch of one patch: the buckets are searched in square rings around the
+// patch's box, nearest first, until a ring lies beyond the distance found. Cheaper to
+// build than the tree and as exact: the order of the cells within a bucket does not matter.
+class CEdgeBuckets {
+public:
+    // Holds the edge cells of patches[first, last), labelled by their positions; the cells
+    // are sorted on up to `threads` threads.
+    void assign(std::vector<CPatch*> const& patches, std::size_t first, std::size_t last,
+                unsigned threads = 1);
+
+    // Smallest squared distance from the queries' cells, each within its window, to an edge
+    // cell whose label is not `label`; max() when there is none. The windows may leave out
+    // only cells that another of the queries' cells is nearer to.
+    int64_t nearest_to(std::vector<CEdgeIndex::Query> const& queries, int32_t label) const;
+
+    // Asks for the bucket bounds (`points` false) or the cells (true) around the patch's box
+    // that a search from it reads first; the cells' request reads the bounds.
+    void prefetch(CPatch const& patch, bool points) const;
+
+    std::size_t size() const { return m_Points.size(); }
+    int shift() const { return m_Shift; }
+
+private:
+    using Point = CEdgeIndex::Point;
+    // The buckets over rows [rmin, rmax] and columns [cmin, cmax], all empty.
+    void place(int32_t rmin, int32_t rmax, int32_t cmin, int32_t cmax, std::size_t cells);
+
+    std::vector<Point> m_Points;    // bucket by bucket, the buckets row by row
+    std::vector<uint32_t> m_Start;  // first point of each bucket, then the end
+    int32_t m_Row0 = 0, m_Col0 = 0; // the first bucket's first cell
+    int32_t m_Rows = 0, m_Cols = 0; // buckets
+    int m_Shift = 0;
+};
+
 // Appends the queries of the patch's edge cells in `layer`. As in the pair search, a cell
 // looks only past its open sides: a neighbour of the patch there would be nearer to what
 // lies beyond. A cell with no open side is left out.
 void AppendOpenSideQueries(CGridView const& layer, CPatch const& patch,
                            std::vector<CEdgeIndex::Query>& queries);
+
+// Asks for the cells around the patch's box that AppendOpenSideQueries reads, so that
+// they arrive while another patch is searched. Wide boxes are asked for whole.
+void PrefetchOpenSides(CGridView const& layer, CPatch const& patch);
 
 // Largest (|dr| + 1)^2 + (|dc| + 1)^2 over the pairs of the given cells, from the convex
 // hull of their outer corners; 0 for fewer than two cells.

@@ -508,12 +508,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     grid.reset();
 
     // The rest from their class's own index, one class at a time.
-    CEdgeIndex index;
-    struct FarScratch {
-        std::vector<CEdgeIndex::Query> queries;
-        std::vector<int32_t> leaves;
-    };
-    std::vector<FarScratch> far_scratch(threads);
+    CEdgeBuckets index;
+    std::vector<std::vector<CEdgeIndex::Query>> far_queries(threads);
     for (std::size_t run = 0; run < runs.size(); ++run) {
         ClassRun const& r = runs[run];
         std::vector<int32_t> const& wanted = unsettled[run];
@@ -523,14 +519,22 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         parallel_for(
             wanted.size(), kFarChunk, threads,
             [&](std::size_t b, std::size_t e, unsigned worker) {
-                FarScratch& s = far_scratch[worker];
+                std::vector<CEdgeIndex::Query>& queries = far_queries[worker];
                 for (std::size_t k = b; k < e; ++k) {
                     int32_t const self = wanted[k];
                     CPatch& p = *patches[static_cast<std::size_t>(self)];
-                    s.queries.clear();
-                    AppendOpenSideQueries(layer, p, s.queries);
-                    int64_t const nearest =
-                        index.nearest_to(s.queries, self, r.q.cls_lo, r.q.cls_hi, s.leaves);
+                    // The next patch's cells and the bounds of the buckets of the one after
+                    // are on their way while this one is searched.
+                    if (k + 1 < wanted.size()) {
+                        CPatch const& next = *patches[static_cast<std::size_t>(wanted[k + 1])];
+                        PrefetchOpenSides(layer, next);
+                        index.prefetch(next, true);
+                    }
+                    if (k + 2 < wanted.size())
+                        index.prefetch(*patches[static_cast<std::size_t>(wanted[k + 2])], false);
+                    queries.clear();
+                    AppendOpenSideQueries(layer, p, queries);
+                    int64_t const nearest = index.nearest_to(queries, self);
                     if (nearest != std::numeric_limits<int64_t>::max())
                         p.ENN = std::sqrt(static_cast<double>(nearest));
                 }

@@ -198,6 +198,8 @@ public:
     Coordinates operator[](std::size_t i) const;
     Coordinates front() const { return (*this)[0]; }
     Coordinates back() const { return (*this)[m_Size - 1]; }
+    // Asks for the first cells' memory, ahead of a loop over many lists.
+    void prefetch() const { __builtin_prefetch(m_Words); }
 
     // Whether `cell` can follow `first` in the packed form, and its word there.
     static bool packs(Coordinates first, Coordinates cell) {
