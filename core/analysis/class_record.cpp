@@ -364,51 +364,19 @@ void CClass::CountAdjacency(CGridView const& layer) {
         skip[k] = m_ClassInfo->background[k] != 0;
     if (m_ClassIDX >= 0)
         skip[static_cast<std::size_t>(m_ClassIDX)] = 1;
-    std::ptrdiff_t const cols = layer.cols;
-    // Inside and outside counts of every census index, side by side.
-    auto count = [&](std::size_t begin, std::size_t end, std::vector<int64_t>& counts) {
-        if (counts.size() < 2 * width)
-            counts.resize(2 * width, 0);
-        auto side = [&](int32_t v) {
-            std::size_t const k = static_cast<std::size_t>(v < 0 ? -static_cast<int64_t>(v) : v);
-            if (k < width) {
-                if (skip[k])
-                    return;
-            } else if (2 * k + 1 >= counts.size()) {
-                counts.resize(2 * k + 2, 0);
-            }
-            ++counts[2 * k + (v < 0 ? 1 : 0)];
-        };
-        for (std::size_t j = begin; j < end; ++j) {
-            for (Coordinates const& e : m_Patches[j]->EdgeCells) {
-                if (e.row > 0 && e.row < layer.rows - 1 && e.col > 0 && e.col < cols - 1) {
-                    int32_t const* at = layer.cells + e.row * cols + e.col;
-                    side(at[-cols]);
-                    side(at[1]);
-                    side(at[cols]);
-                    side(at[-1]);
-                    continue;
-                }
-                for (int i = 0; i < 4; ++i) {
-                    int32_t const r = e.row + neighborRow[i];
-                    int32_t const c = e.col + neighborCol[i];
-                    if (layer.is_WithinBorders(r, c))
-                        side(layer.get_Cell(r, c));
-                }
-            }
-        }
+    // Inside and outside counts of every census index, side by side, as each patch counts
+    // its sides.
+    auto count = [&](std::size_t begin, std::size_t end, std::vector<int64_t>& part) {
+        for (std::size_t j = begin; j < end; ++j)
+            m_Patches[j]->CountSides(layer, part);
     };
     std::size_t const n = m_Patches.size();
     unsigned const threads = n < kPatchesForThreads ? 1u : get_ThreadCount();
     std::vector<std::vector<int64_t>> counts(threads);
-    if (m_SidesKnown && m_SidesLayer == layer.cells) {
-        // Counted by phase I over every side: those that count nothing are dropped here.
+    if (m_SidesKnown && m_SidesLayer == layer.cells)
+        // Counted by phase I.
         counts.assign(1, m_Sides);
-        std::vector<int64_t>& part = counts[0];
-        for (std::size_t k = 0; k < width && 2 * k < part.size(); ++k)
-            if (skip[k])
-                part[2 * k] = part[2 * k + 1] = 0;
-    } else if (threads <= 1)
+    else if (threads <= 1)
         count(0, n, counts[0]);
     else
         // Whole counts: their sums do not depend on the order the chunks finish in.
@@ -416,6 +384,11 @@ void CClass::CountAdjacency(CGridView const& layer) {
                      [&](std::size_t begin, std::size_t end, unsigned worker) {
                          count(begin, end, counts[worker]);
                      });
+    // Every side was counted: those that count nothing are dropped here.
+    for (std::vector<int64_t>& part : counts)
+        for (std::size_t k = 0; k < width && 2 * k < part.size(); ++k)
+            if (skip[k])
+                part[2 * k] = part[2 * k + 1] = 0;
     std::vector<CAdj>& total = m_Sums.m_Adjacency;
     for (std::vector<int64_t> const& part : counts)
         for (std::size_t k = 0; 2 * k < part.size(); ++k) {
