@@ -1,9 +1,9 @@
 // Builds of the far nearest neighbours' class indexes on a generated clustered landscape:
 // the k-d tree and the edge buckets over every class's edge cells, one class after the
 // other, on one thread and on all, best of a few rounds; then every patch's nearest
-// neighbour in its class from its cells' open sides, on one thread, from the tree, from the
-// buckets and from the buckets with the next patches asked for ahead, for every patch and
-// for those beyond 3 cells. Exits with 1 when they disagree.
+// neighbour in its class from its cells' open sides, on one thread, from the buckets and
+// from the buckets with the next patches asked for ahead, for every patch and for those
+// beyond 3 cells. Exits with 1 when they disagree.
 //
 //   edge_index_bench [side]    (default 5,000²)
 
@@ -61,11 +61,10 @@ int main(int argc, char** argv) {
     builds(qtr::CEdgeIndex(), "builds");
     builds(qtr::CEdgeBuckets(), "bucket builds");
 
-    // Every patch's nearest squared distance from the tree, then the same from the buckets,
-    // first for every patch, then for those beyond 3 cells only (the ones phase I leaves to
-    // the class indexes), best of a few rounds; the sums must agree.
+    // Every patch's nearest squared distance from the buckets, without and with the
+    // prefetches, first for every patch, then for those beyond 3 cells only (the ones phase I
+    // leaves to the class indexes), best of a few rounds; the sums must agree.
     std::vector<qtr::CEdgeIndex::Query> queries;
-    std::vector<int32_t> leaves;
     qtr::CGridView const& layer = grid.view;
     std::vector<int64_t> nearest(patches.size(), std::numeric_limits<int64_t>::max());
     std::vector<char> far(patches.size(), 1);
@@ -74,12 +73,11 @@ int main(int argc, char** argv) {
         std::size_t searched = 0;
         for (std::size_t i = 0; i < patches.size(); ++i)
             searched += far[i] != 0;
-        int64_t sums[3] = {0, 0, 0};
-        for (int kind = 0; kind < 3; ++kind) {
-            bool const prefetch = kind == 2;
+        int64_t sums[2] = {0, 0};
+        for (int kind = 0; kind < 2; ++kind) {
+            bool const prefetch = kind == 1;
             double best = 1e300;
             for (int round = 0; round < 3; ++round) {
-                qtr::CEdgeIndex index;
                 qtr::CEdgeBuckets buckets;
                 double spent = 0.0;
                 int64_t check = 0;
@@ -87,10 +85,7 @@ int main(int argc, char** argv) {
                     while (hi < patches.size() &&
                            patches[hi]->get_ClassID() == patches[lo]->get_ClassID())
                         ++hi;
-                    if (kind == 0)
-                        index.assign(patches, lo, hi, 1);
-                    else
-                        buckets.assign(patches, lo, hi, 1);
+                    buckets.assign(patches, lo, hi, 1);
                     auto const t0 = Clock::now();
                     for (std::size_t i = lo; i < hi; ++i) {
                         if (!far[i])
@@ -111,10 +106,7 @@ int main(int argc, char** argv) {
                         queries.clear();
                         qtr::AppendOpenSideQueries(layer, *patches[i], queries);
                         int32_t const self = static_cast<int32_t>(i);
-                        int64_t const near =
-                            kind == 0 ? index.nearest_to(queries, self, static_cast<int32_t>(lo),
-                                                         static_cast<int32_t>(hi - 1), leaves)
-                                      : buckets.nearest_to(queries, self);
+                        int64_t const near = buckets.nearest_to(queries, self);
                         if (near != std::numeric_limits<int64_t>::max())
                             check += near;
                         if (!only_far)
@@ -126,17 +118,14 @@ int main(int argc, char** argv) {
                 sums[kind] = check;
             }
             std::printf("%6d² cells  %10zu patches   1 thread   %s nearest %6.3f s  (sum %lld)\n",
-                        side, searched,
-                        kind == 0  ? "tree   "
-                        : prefetch ? "prefetched"
-                                   : "buckets",
-                        best, static_cast<long long>(sums[kind]));
+                        side, searched, prefetch ? "prefetched" : "buckets", best,
+                        static_cast<long long>(sums[kind]));
         }
-        agree = agree && sums[0] == sums[1] && sums[0] == sums[2];
+        agree = agree && sums[0] == sums[1];
         for (std::size_t i = 0; i < patches.size(); ++i)
             far[i] = nearest[i] > 9;
     }
     if (!agree)
-        std::printf("the tree and the buckets disagree\n");
+        std::printf("the buckets disagree with and without the prefetches\n");
     return agree ? 0 : 1;
 }

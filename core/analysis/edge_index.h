@@ -38,27 +38,11 @@ public:
         int32_t chi = std::numeric_limits<int32_t>::max();
     };
 
-    // Smallest squared distance from (row, col) to an edge cell in `window` whose label is
-    // not `label` and lies in [lo, hi]; `best` is the current smallest value and is lowered
-    // in place.
-    void nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
-                       Window const& window, int64_t& best) const {
-        nearest_other(row, col, label, lo, hi, window, best, nullptr);
-    }
-
     // One cell of a patch and the window it searches.
     struct Query {
         int32_t row, col;
         Window window;
     };
-
-    // Smallest squared distance from the queries' cells to an edge cell whose label is not
-    // `label` and lies in [lo, hi]; max() when there is none. Each cell searches its own
-    // window but the first searches everywhere; a window may leave out only cells that
-    // another of the queries' cells is nearer to. The leaves near a small patch are
-    // gathered once into `leaves` and searched from every cell instead of the whole tree.
-    int64_t nearest_to(std::vector<Query> const& queries, int32_t label, int32_t lo, int32_t hi,
-                       std::vector<int32_t>& leaves) const;
 
     // Calls visit(label, d2) for every edge cell with label in [lo, hi] other than `skip`
     // whose squared distance d2 to (row, col) is at most bound.
@@ -119,11 +103,6 @@ private:
         return dr * dr + dc * dc;
     }
 
-    // `where`, when given, receives the point that lowered `best` last.
-    void scan_leaf(Node const& node, int32_t row, int32_t col, int32_t label, int32_t lo,
-                   int32_t hi, Window const& w, int64_t& best, int32_t* where) const;
-    void nearest_other(int32_t row, int32_t col, int32_t label, int32_t lo, int32_t hi,
-                       Window const& window, int64_t& best, int32_t* where) const;
     // Widens the node's box and label range to hold the given ones.
     static void widen(Node& node, int32_t rmin, int32_t rmax, int32_t cmin, int32_t cmax,
                       int32_t label_min, int32_t label_max);

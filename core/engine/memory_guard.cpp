@@ -19,8 +19,8 @@ namespace qtr {
 namespace {
 
 // Measured on generated landscapes: the result row, median and rank arrays of a patch;
-// the one class edge index held at a time (12-byte points, their nodes and, while it is
-// built on several threads, the nodes of its subtrees); per box cell the byte map and
+// the one class edge index held at a time (12-byte points and their buckets' bounds, or a
+// k-d tree's points and nodes); per box cell the byte map and
 // spans of the core and gyration passes, and the pair grid's position of every cell in
 // the patches' extent.
 constexpr std::uint64_t kBytesPerPatch = 200;

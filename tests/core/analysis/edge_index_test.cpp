@@ -106,9 +106,9 @@ std::vector<CPatch*> pointers_to(std::vector<std::unique_ptr<CPatch>> const& own
 
 } // namespace
 
-// Searches of indexes built each way find the smallest distance a loop over all cells
-// finds, every query searching only its window and the labels in range.
-TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
+// Indexes built each way visit, within the smallest distance a loop over all cells finds,
+// the cells at that distance and none nearer, of the labels in range only.
+TEST(EdgeIndex, WithinReachesTheNearestOfALoopOverAllCells) {
     RandomCase const cases[] = {
         {"small grid, one thread", 300, 6, 0, 200, 1},
         {"coordinates across most of the integer range", 300, 6, -(1 << 30), 1 << 30, 1},
@@ -125,17 +125,23 @@ TEST(EdgeIndex, NearestMatchesALoopOverAllCells) {
         }
         std::mt19937 gen(67);
         std::uniform_int_distribution<int> pick(0, static_cast<int>(patches.size()) - 1);
-        std::vector<int32_t> leaves;
         for (int trial = 0; trial < 200; ++trial) {
             int32_t const self = pick(gen);
             int32_t lo = pick(gen), hi = pick(gen);
             if (lo > hi)
                 std::swap(lo, hi);
-            auto const queries =
-                open_side_queries(patches[static_cast<std::size_t>(self)]->EdgeCells);
-            ASSERT_EQ(index.nearest_to(queries, self, lo, hi, leaves),
-                      all_pairs(patches, self, lo, hi))
-                << "patch " << self << ", labels " << lo << ".." << hi;
+            int64_t const expected = all_pairs(patches, self, lo, hi);
+            if (expected == std::numeric_limits<int64_t>::max())
+                continue;
+            int64_t nearest = std::numeric_limits<int64_t>::max();
+            bool in_range = true;
+            for (Coordinates const& e : patches[static_cast<std::size_t>(self)]->EdgeCells)
+                index.within(e.row, e.col, expected, self, lo, hi, [&](int32_t j, int64_t d2) {
+                    in_range = in_range && j != self && j >= lo && j <= hi;
+                    nearest = std::min(nearest, d2);
+                });
+            ASSERT_TRUE(in_range) << "patch " << self << ", labels " << lo << ".." << hi;
+            ASSERT_EQ(nearest, expected) << "patch " << self << ", labels " << lo << ".." << hi;
         }
     }
 }

@@ -152,7 +152,8 @@ TEST(FarSearch, LeavesToTheIndexWhatTheBudgetCannotReach) {
         {{0, 1, 2}, 16, {-1, -1, -1}},
         {{0, 1, 2}, uint64_t(1) << 40, {36, 36, 18 * 18 + 18 * 18}},
     };
-    CEdgeIndex const index(patches, 0, 3);
+    CEdgeBuckets index;
+    index.assign(patches, 0, 3, 1);
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.wanted.size() << " wanted, " << c.probes_per_cell << " probes a cell");
@@ -174,8 +175,7 @@ TEST(FarSearch, LeavesToTheIndexWhatTheBudgetCannotReach) {
             std::vector<CEdgeIndex::Query> queries;
             for (Coordinates const& e : p.EdgeCells)
                 queries.push_back(CEdgeIndex::Query{e.row, e.col, CEdgeIndex::Window()});
-            std::vector<int32_t> leaves;
-            EXPECT_EQ(index.nearest_to(queries, c.wanted[k], 0, 2, leaves),
+            EXPECT_EQ(index.nearest_to(queries, c.wanted[k]),
                       all_pairs(patches, c.wanted[k], 0, 2));
         }
     }
