@@ -32,6 +32,9 @@ public:
     // Registers one cell and returns what the cell is to store. With raw true the value
     // already is a (signed) index of this census and is only counted.
     virtual int register_cell(int value, bool raw) = 0;
+    // Registers `count` (at least one) cells of one value, as register_cell(value, false)
+    // does one after the other, and returns what each is to store: a row is read in runs.
+    virtual int register_cells(int value, std::uint32_t count) = 0;
     // The class value a stored cell stands for, with the cell's sign.
     virtual int revert_cell(int cell) const = 0;
     // Entries from index 2 on that hold any cell.
@@ -110,6 +113,30 @@ public:
     CCensus(unsigned long class_limit, int no_data, int background);
 
     int register_cell(int value, bool raw) override;
+    int register_cells(int value, std::uint32_t count) override {
+        int const stored = register_value(value);
+        if (count > 1)
+            count_more(stored, count - 1);
+        return stored;
+    }
+    int revert_cell(int cell) const override;
+    std::uint64_t class_count() const override { return m_ClassCount; }
+    std::uint64_t cell_count() const override { return m_CellCount; }
+    int class_index(int value) const override;
+    bool contains_class(int value) const override;
+    ClassMap class_map() const override { return m_ValueMap; }
+    int idx_bgn(bool with_nodata) const override { return with_nodata ? 1 : 2; }
+    int idx_end() const override { return static_cast<int>(m_Entries.size()); }
+    Item const& operator[](int i) const override;
+    void reset_counts() override;
+    std::shared_ptr<ICensus> clone() const override;
+    int get_LargestClassSize() const override;
+    // Registers and counts a band's classes as register_cell would over the band's cells
+    // in their order, throwing at the same class; `indices` receives, for each of the
+    // tally's entries, its index here.
+    void register_tally(CCensusTally const& tally, std::vector<int>& indices);
+
+private:
     // register_cell(value, false), inline for a small class already holding cells.
     int register_value(int value) {
         std::int64_t const m = magnitude(value);
@@ -137,24 +164,6 @@ public:
         else
             item.cells_in += static_cast<std::int32_t>(n);
     }
-    int revert_cell(int cell) const override;
-    std::uint64_t class_count() const override { return m_ClassCount; }
-    std::uint64_t cell_count() const override { return m_CellCount; }
-    int class_index(int value) const override;
-    bool contains_class(int value) const override;
-    ClassMap class_map() const override { return m_ValueMap; }
-    int idx_bgn(bool with_nodata) const override { return with_nodata ? 1 : 2; }
-    int idx_end() const override { return static_cast<int>(m_Entries.size()); }
-    Item const& operator[](int i) const override;
-    void reset_counts() override;
-    std::shared_ptr<ICensus> clone() const override;
-    int get_LargestClassSize() const override;
-    // Registers and counts a band's classes as register_cell would over the band's cells
-    // in their order, throwing at the same class; `indices` receives, for each of the
-    // tally's entries, its index here.
-    void register_tally(CCensusTally const& tally, std::vector<int>& indices);
-
-private:
     int add_class(std::int64_t mag);
     void count(Item& item, bool outside);
 

@@ -80,35 +80,17 @@ bool CLayer_INT32MEM::import_Row(int row, int const* values) {
     std::int64_t const no_data = magnitude(m_Info->get_NoDataValue());
     int const background = static_cast<int>(-magnitude(m_Info->get_BackgroundValue()));
     int* const cells = m_RowPtr[row];
-    auto* const census = dynamic_cast<CCensus*>(m_Census.get());
-    if (!census) {
-        for (int c = m_UsrColFirst; c <= m_UsrColLast; ++c) {
-            int v = values[c - m_FrameWidth];
-            if (magnitude(v) == no_data)
-                v = background;
-            cells[c] = m_Census->register_cell(v, false);
-        }
-        return true;
-    }
-    // Runs of one value: the first cell is registered, the rest only counted, so that a
-    // class over the limit is refused at the same cell.
-    int run_value = 0, stored = 0;
-    std::uint32_t more = 0;
-    for (int c = m_UsrColFirst; c <= m_UsrColLast; ++c) {
+    // Runs of one value are registered at once, refused at their first cell as cell by cell.
+    for (int c = m_UsrColFirst; c <= m_UsrColLast;) {
         int const v = values[c - m_FrameWidth];
-        if (c == m_UsrColFirst || v != run_value) {
-            if (more != 0)
-                census->count_more(stored, more);
-            more = 0;
-            run_value = v;
-            stored = census->register_value(magnitude(v) == no_data ? background : v);
-        } else {
-            ++more;
-        }
-        cells[c] = stored;
+        int end = c + 1;
+        while (end <= m_UsrColLast && values[end - m_FrameWidth] == v)
+            ++end;
+        int const stored = m_Census->register_cells(magnitude(v) == no_data ? background : v,
+                                                    static_cast<std::uint32_t>(end - c));
+        std::fill(cells + c, cells + end, stored);
+        c = end;
     }
-    if (more != 0)
-        census->count_more(stored, more);
     return true;
 }
 
