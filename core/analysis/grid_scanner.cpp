@@ -109,7 +109,8 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         m_Progress.range(layer.row_bgn, layer.row_end);
         m_Progress.message(L"Scanning landscape for patches.");
         unsigned const threads = get_ThreadCount();
-        if (threads > 1 && layer.row_end - layer.row_bgn >= 2 * kBandRows && fills_StayInside()) {
+        bool const inside = fills_StayInside();
+        if (threads > 1 && layer.row_end - layer.row_bgn >= 2 * kBandRows && inside) {
             ScanInBands(threads);
             land.SortPatches();
             return std::move(m_Landscape);
@@ -119,7 +120,7 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         m_Queued.Reset(layer.rows, layer.cols);
         Bits& queued = m_Queued;
         // The codes cover the scanned part only.
-        if (fills_StayInside()) {
+        if (inside) {
             make_Codes();
             set_CellCodes(layer.row_bgn, layer.row_end);
         }
