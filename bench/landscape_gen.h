@@ -10,8 +10,10 @@
 namespace qtr_bench {
 
 // 10 classes in clusters: each cell copies its upper or left neighbour most of the time,
-// which gives patches of all sizes, about a hundred cells on average.
-inline std::vector<int32_t> generate_clustered(int32_t side, unsigned seed) {
+// which gives patches of all sizes, about a hundred cells on average; a cell draws its class
+// afresh fresh_per_mille times in a thousand (more draws, smaller patches).
+inline std::vector<int32_t> generate_clustered(int32_t side, unsigned seed,
+                                               unsigned fresh_per_mille = 15) {
     int32_t const n = side + 2;
     std::vector<int32_t> cells(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), -2);
     std::mt19937_64 gen(seed);
@@ -22,7 +24,7 @@ inline std::vector<int32_t> generate_clustered(int32_t side, unsigned seed) {
             uint64_t x = gen();
             unsigned draw = static_cast<unsigned>(x % 1000);
             int32_t v;
-            if (draw < 985 && (r > 1 || c > 1)) {
+            if (draw < 1000 - fresh_per_mille && (r > 1 || c > 1)) {
                 bool take_up = r > 1 && (c == 1 || ((x >> 20) & 1));
                 v = take_up ? up[c] : row[c - 1];
             } else {

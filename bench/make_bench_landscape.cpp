@@ -1,9 +1,10 @@
 // Writes a generated landscape as a GeoTIFF (Int16, classes 1 to 10, 10 m cells in a
 // metric projection, LZW).
 //
-//   make_bench_landscape OUT.tif SIDE [clustered|salt|saltN]
+//   make_bench_landscape OUT.tif SIDE [clustered|clusteredN|salt|saltN]
 //
-// saltN: salt and pepper in squares of N x N cells.
+// clusteredN: clusters where a cell draws its class afresh N times in a thousand (clustered:
+// 15). saltN: salt and pepper in squares of N x N cells.
 
 #include "landscape_gen.h"
 
@@ -19,23 +20,34 @@
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: make_bench_landscape OUT.tif SIDE [clustered|salt|saltN]\n");
+        std::fprintf(stderr, "usage: make_bench_landscape OUT.tif SIDE "
+                             "[clustered|clusteredN|salt|saltN]\n");
         return 1;
     }
     std::string const kind = argc == 4 ? argv[3] : "clustered";
     int32_t const side = static_cast<int32_t>(std::atoi(argv[2]));
     int32_t grain = 0;
-    if (kind.rfind("salt", 0) == 0)
+    int fresh = 15;
+    bool kind_ok = true;
+    if (kind.rfind("salt", 0) == 0) {
         grain = kind.size() == 4 ? 1 : static_cast<int32_t>(std::atoi(kind.c_str() + 4));
-    if (side < 1 || (kind != "clustered" && grain < 1)) {
+        kind_ok = grain > 0;
+    } else if (kind.rfind("clustered", 0) == 0) {
+        if (kind.size() > 9)
+            fresh = std::atoi(kind.c_str() + 9);
+        kind_ok = fresh > 0 && fresh <= 1000;
+    } else {
+        kind_ok = false;
+    }
+    if (side < 1 || !kind_ok) {
         std::fprintf(stderr, "make_bench_landscape: SIDE must be positive, the kind "
-                             "clustered, salt or saltN (N > 0)\n");
+                             "clustered, clusteredN (0 < N <= 1000), salt or saltN (N > 0)\n");
         return 1;
     }
     unsigned const seed = 42u + static_cast<unsigned>(side);
-    std::vector<int32_t> const cells = grain > 0
-                                           ? qtr_bench::generate_salt_and_pepper(side, seed, grain)
-                                           : qtr_bench::generate_clustered(side, seed);
+    std::vector<int32_t> const cells =
+        grain > 0 ? qtr_bench::generate_salt_and_pepper(side, seed, grain)
+                  : qtr_bench::generate_clustered(side, seed, static_cast<unsigned>(fresh));
 
     GDALRegister_GTiff();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
