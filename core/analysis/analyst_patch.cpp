@@ -10,6 +10,9 @@
 #include "core/tables/table_class_descriptors.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
+#include <system_error>
 #include <vector>
 
 namespace qtr {
@@ -227,10 +230,12 @@ namespace {
 constexpr int kPlainMetrics[] = {pAREA, pPERIM, pGYRATE, pPARA, pSHAPE, pFRAC, pCIRCLE, pCONTIG,
                                  pCORE, pNCORE, pCAI,    pPROX, pENN,   pSIMI, pECON};
 
-// Rows a worker forms into one block for the sink; a few blocks per thread are formed
-// before they are handed over in order, which bounds what waits in memory.
+// Rows a worker forms into one block for the sink. The blocks are formed a window at a time
+// and handed over in order while the workers form the next window; a window holds about
+// kWindowValues values, which bounds what waits in memory, and at least two blocks a thread.
 constexpr std::size_t kRowsPerBlock = 512;
 constexpr std::size_t kBlocksPerThread = 2;
+constexpr std::size_t kWindowValues = std::size_t(1) << 22;
 
 } // namespace
 
@@ -295,6 +300,8 @@ void CQTR_Analyst::process_PatchData(int source) {
     // Buffers the size of the landscape are not kept for the classes' shorter lists.
     for (CRankScratch& s : scratch)
         s = CRankScratch();
+    // Patches whose ids and class keys a worker reads at a time.
+    constexpr std::size_t kReadPart = std::size_t(1) << 14;
     std::vector<uint32_t> order;
     // Rows of one class key, at most a block's worth: [begin, end) of `order`.
     struct Piece {
@@ -302,7 +309,8 @@ void CQTR_Analyst::process_PatchData(int source) {
         int cls;
     };
     std::vector<Piece> pieces;
-    std::vector<CResultRows> blocks;
+    std::vector<CResultRows> blocks[2];
+    std::vector<int32_t> ids, keys;
     std::size_t const width = cols.metrics.size();
     for (auto const& c : m_Land->m_Classes) {
         CPatchList const& patches = c->m_Patches;
@@ -323,15 +331,26 @@ void CQTR_Analyst::process_PatchData(int source) {
                                     });
         int const class_name = m_Sink->reg_String((*table)[c->m_ClassIDX]->get_Name());
         // By ascending id, the order of the result files: the sink then keeps its rows
-        // without an index. Medians may have reordered the class's own list.
+        // without an index. Medians may have reordered the class's own list. The ids and
+        // class keys are read on the pool, as the records lie all over memory.
+        unsigned const threads =
+            patches.size() < CPatchColumns::kPatchesForThreads ? 1u : get_ThreadCount();
+        ids.resize(patches.size());
+        keys.resize(patches.size());
+        parallel_for((patches.size() + kReadPart - 1) / kReadPart, 1, threads,
+                     [&](std::size_t b, std::size_t e, unsigned) {
+                         for (std::size_t i = b * kReadPart;
+                              i < std::min(patches.size(), e * kReadPart); ++i) {
+                             ids[i] = patches[i]->PatchID;
+                             keys[i] = patches[i]->get_ClassID();
+                         }
+                     });
         order.resize(patches.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = static_cast<uint32_t>(i);
-        auto by_id = [&](uint32_t a, uint32_t b) {
-            return patches[a]->PatchID < patches[b]->PatchID;
-        };
-        if (!std::is_sorted(order.begin(), order.end(), by_id))
-            std::sort(order.begin(), order.end(), by_id);
+        if (!std::is_sorted(ids.begin(), ids.end()))
+            std::sort(order.begin(), order.end(),
+                      [&](uint32_t a, uint32_t b) { return ids[a] < ids[b]; });
         // The rows of the enabled patches, cut where the class key changes.
         pieces.clear();
         {
@@ -339,7 +358,7 @@ void CQTR_Analyst::process_PatchData(int source) {
             int known = 0;
             bool known_enabled = false, any = false;
             for (uint32_t i : order) {
-                int const id = patches[i]->get_ClassID();
+                int const id = keys[i];
                 if (!any || id != known) {
                     known = id;
                     known_enabled = (*table)[id]->is_Enabled();
@@ -355,16 +374,17 @@ void CQTR_Analyst::process_PatchData(int source) {
             }
             order.resize(kept);
         }
-        unsigned const threads =
-            order.size() < CPatchColumns::kPatchesForThreads ? 1u : get_ThreadCount();
-        std::size_t const window = threads == 1 ? 1 : std::size_t(threads) * kBlocksPerThread;
-        blocks.resize(std::min(window, pieces.size()));
-        for (std::size_t from = 0; from < pieces.size(); from += window) {
+        std::size_t const window =
+            threads == 1 ? 1
+                         : std::max<std::size_t>(std::size_t(threads) * kBlocksPerThread,
+                                                 kWindowValues / (kRowsPerBlock * width + 1));
+        auto form = [&](std::size_t from, std::vector<CResultRows>& into) {
             std::size_t const count = std::min(window, pieces.size() - from);
+            into.resize(count);
             parallel_for(count, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
                 for (std::size_t k = b; k < e; ++k) {
                     Piece const& piece = pieces[from + k];
-                    CResultRows& rows = blocks[k];
+                    CResultRows& rows = into[k];
                     rows.cls = piece.cls;
                     rows.metrics = cols.metrics;
                     std::size_t const n = piece.end - piece.begin;
@@ -380,8 +400,30 @@ void CQTR_Analyst::process_PatchData(int source) {
                     }
                 }
             });
-            for (std::size_t k = 0; k < count; ++k)
-                m_Sink->add_res_rows(blocks[k]);
+        };
+        // The sink takes one window while the workers form the next.
+        std::size_t from = 0;
+        if (!pieces.empty())
+            form(0, blocks[0]);
+        for (std::size_t w = 0; from < pieces.size(); ++w, from += window) {
+            std::vector<CResultRows>& now = blocks[w % 2];
+            std::size_t const next = from + window;
+            std::future<void> ahead;
+            if (next < pieces.size()) {
+                if (threads > 1) {
+                    try {
+                        ahead = std::async(std::launch::async, form, next,
+                                           std::ref(blocks[(w + 1) % 2]));
+                    } catch (std::system_error const&) {
+                    }
+                }
+            }
+            for (CResultRows const& rows : now)
+                m_Sink->add_res_rows(rows);
+            if (ahead.valid())
+                ahead.get();
+            else if (next < pieces.size())
+                form(next, blocks[(w + 1) % 2]);
         }
         cols.offset += patches.size();
     }

@@ -290,9 +290,9 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
 CClass::CClass(int32_t idx, std::shared_ptr<CClassInfo const> distro)
     : m_ClassIDX(idx), m_ClassInfo(std::move(distro)), m_Median(&m_Patches) {}
 
-int32_t CClass::reg_Patch(CPatch* patch) {
+int32_t CClass::reg_Patch(CPatch* patch, double cell_count) {
     int32_t count = to_int32(static_cast<double>(m_Patches.size()), "patch count out of range");
-    int32_t cells = to_int32(patch->CellCount, "patch cell count out of range");
+    int32_t cells = to_int32(cell_count, "patch cell count out of range");
     if (m_Patches.empty()) {
         m_PatchSizeMIN = cells;
         m_PatchSizeMAX = cells;

@@ -246,7 +246,9 @@ public:
     std::shared_ptr<IClassDISTRO> m_DISTRO; // set when the landscape comes from a model
     CQTR_MedianCalculator<CPatchList> m_Median;
 
-    int32_t reg_Patch(CPatch* patch);
+    int32_t reg_Patch(CPatch* patch) { return reg_Patch(patch, patch->CellCount); }
+    // The same, with the patch's cell count read beforehand.
+    int32_t reg_Patch(CPatch* patch, double cell_count);
     // Phase II sums over the class's patches.
     void Consolidate(CGridView const& layer);
     // Adds the sides of the class's edge cells facing each other class to m_Adjacency.

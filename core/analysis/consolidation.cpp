@@ -184,18 +184,23 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
     }
     if (!beside.valid())
         land_sums();
-    int64_t done = 0;
-    for (auto const& rec : m_Classes) {
-        CClass& c = *rec;
-        if (st.circle && !m_CircumKnown)
-            c.ComputeCIRCUM();
-        c.Consolidate(layer);
-        c.m_Sums.m_CellAreaHA = hf;
-        do_SimpleSUMS(c);
-        if (st.joined_pairs && !c.m_Patches.empty())
-            c.ComputeCONNECT(st.threshold / cs);
-        m_Progress.position(++done);
-    }
+    // Each class's own sums read only its patches and write only the class: the classes
+    // are spread over the pool, and the landscape takes their sums in their order after.
+    auto class_pass = [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t k = b; k < e; ++k) {
+            CClass& c = *m_Classes[k];
+            if (st.circle && !m_CircumKnown)
+                c.ComputeCIRCUM();
+            c.Consolidate(layer);
+            c.m_Sums.m_CellAreaHA = hf;
+            if (st.joined_pairs && !c.m_Patches.empty())
+                c.ComputeCONNECT(st.threshold / cs);
+        }
+    };
+    parallel_for(m_Classes.size(), 1, threads ? get_ThreadCount() : 1u, class_pass,
+                 [this](std::size_t done) { m_Progress.position(static_cast<int64_t>(done)); });
+    for (auto const& rec : m_Classes)
+        do_SimpleSUMS(*rec);
 
     if (beside.valid())
         beside.get();
@@ -268,7 +273,7 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
             }};
         run_Sums(sums, threads);
     }
-    done = 0;
+    int64_t done = 0;
     for (std::size_t i = 0; i < m_Classes.size(); ++i) {
         CClass& c = *m_Classes[i];
         if (!c.m_IsLandscape)

@@ -771,9 +771,7 @@ void CGridScanner::ScanInBands(unsigned threads) {
     // Sums of ones: the same whether added one by one or at once.
     land.m_Sums.m_BackBorderLength += static_cast<double>(back_border);
     land.m_Sums.m_BorderPatchCount += static_cast<double>(border_patches);
-    land.reserve_Patches(patches);
-    for (CPatch* patch : patches)
-        land.reg_Patch(std::shared_ptr<CPatch>(land.m_PatchStore, patch));
+    land.reg_Patches(patches);
 }
 
 } // namespace qtr

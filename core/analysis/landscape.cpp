@@ -56,19 +56,27 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned t
 constexpr int32_t kStripCols = 512;
 
 // `order` (positions in scan order) arranged by strips of the patches' first column; empty
-// when they all lie in one strip.
+// when they all lie in one strip. The columns are read on the pool: the records lie all over
+// memory.
 std::vector<uint32_t> strip_order(std::vector<CPatch*> const& patches,
-                                  std::vector<uint32_t> const& order) {
+                                  std::vector<uint32_t> const& order, unsigned threads) {
+    std::size_t const n = patches.size();
+    std::vector<int32_t> first(n);
+    parallel_for((n + kListPart - 1) / kListPart, 1, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i)
+                         first[i] = patches[i]->MinX;
+                 });
     int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
-    for (CPatch const* p : patches) {
-        lo = std::min(lo, p->MinX);
-        hi = std::max(hi, p->MinX);
+    for (int32_t x : first) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
     }
     if (patches.empty() || int64_t(hi) - lo < kStripCols)
         return {};
     std::size_t const strips = static_cast<std::size_t>((int64_t(hi) - lo) / kStripCols) + 1;
     auto strip_of = [&](uint32_t i) {
-        return static_cast<std::size_t>((int64_t(patches[i]->MinX) - lo) / kStripCols);
+        return static_cast<std::size_t>((int64_t(first[i]) - lo) / kStripCols);
     };
     std::vector<std::size_t> at(strips + 1, 0);
     for (uint32_t i : order)
@@ -165,13 +173,23 @@ int32_t CLandscape::reg_Patch(std::shared_ptr<CPatch> patch) {
     return static_cast<int32_t>(m_PatchRecords.size());
 }
 
-void CLandscape::reserve_Patches(std::vector<CPatch*> const& patches) {
-    std::size_t const n = m_PatchRecords.size() + patches.size();
-    m_PatchRecords.reserve(n);
-    m_PatchList.reserve(n);
+void CLandscape::reg_Patches(std::vector<CPatch*> const& patches) {
+    std::size_t const n = patches.size();
+    std::vector<int32_t> classes(n);
+    std::vector<double> cells(n);
+    parallel_for((n + kListPart - 1) / kListPart, 1, n >= kListPart ? get_ThreadCount() : 1,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i) {
+                         classes[i] = patches[i]->get_ClassID();
+                         cells[i] = patches[i]->CellCount;
+                     }
+                 });
+    std::size_t const total = m_PatchRecords.size() + n;
+    m_PatchRecords.reserve(total);
+    m_PatchList.reserve(total);
     std::vector<std::size_t> per_class;
-    for (CPatch const* p : patches) {
-        std::size_t const idx = static_cast<std::size_t>(std::max(p->get_ClassID(), 0));
+    for (int32_t id : classes) {
+        std::size_t const idx = static_cast<std::size_t>(std::max(id, 0));
         if (idx >= per_class.size())
             per_class.resize(idx + 1, 0);
         ++per_class[idx];
@@ -179,6 +197,15 @@ void CLandscape::reserve_Patches(std::vector<CPatch*> const& patches) {
     for (std::size_t idx = 0; idx < per_class.size(); ++idx)
         if (CClass* c = per_class[idx] ? find_Class(static_cast<int32_t>(idx)) : nullptr)
             c->m_Patches.reserve(c->m_Patches.size() + per_class[idx]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_PatchRecords.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+            throw std::range_error("patch count out of range");
+        CPatch* raw = patches[i];
+        m_PatchRecords.emplace_back(m_PatchStore, raw);
+        m_PatchList.push_back(raw);
+        if (CClass* c = find_Class(classes[i]))
+            c->reg_Patch(raw, cells[i]);
+    }
 }
 
 namespace {
@@ -440,7 +467,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                            });
     // Each patch's terms do not depend on the order the patches are searched in.
     std::vector<uint32_t> const strips =
-        searching ? strip_order(patches, order) : std::vector<uint32_t>();
+        searching ? strip_order(patches, order, threads) : std::vector<uint32_t>();
     std::vector<uint32_t> const& searched = strips.empty() ? order : strips;
     auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
         CPairFindings& found = findings[worker];

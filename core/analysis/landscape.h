@@ -125,8 +125,9 @@ public:
 
     void reg_Class(int32_t idx, bool in_landscape);
     int32_t reg_Patch(std::shared_ptr<CPatch> patch);
-    // Room in every list for the given patches, about to be registered in this order.
-    void reserve_Patches(std::vector<CPatch*> const& patches);
+    // Registers the patches in their order, as reg_Patch one by one would, with room made
+    // in every list first; their classes and sizes are read on the pool.
+    void reg_Patches(std::vector<CPatch*> const& patches);
     // Lists grown while the patches were registered one by one cut to their size.
     void shrink_PatchLists();
     // Empties every patch's edge-cell list and frees the cells, which nothing after the
