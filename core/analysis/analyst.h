@@ -99,4 +99,9 @@ std::shared_ptr<IQTR_Analyst> Mk_QTRAnalyst(std::wstring const& source,
                                             std::shared_ptr<IModel_CAT> const& model,
                                             std::shared_ptr<CLandscape> const& landscape);
 
+// How many values of patch rows are formed at a time before the sink takes them, which
+// bounds what waits in memory; 0 restores the default. Tests set it to see the hand-over
+// between windows on small landscapes.
+void set_PatchRowWindow(std::size_t values);
+
 } // namespace qtr

@@ -10,6 +10,7 @@
 #include "core/tables/table_class_descriptors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -235,7 +236,8 @@ constexpr int kPlainMetrics[] = {pAREA, pPERIM, pGYRATE, pPARA, pSHAPE, pFRAC, p
 // kWindowValues values, which bounds what waits in memory, and at least two blocks a thread.
 constexpr std::size_t kRowsPerBlock = 512;
 constexpr std::size_t kBlocksPerThread = 2;
-constexpr std::size_t kWindowValues = std::size_t(1) << 22;
+constexpr std::size_t kWindowValues = std::size_t(1) << 20;
+std::atomic<std::size_t> g_WindowValues{0};
 
 } // namespace
 
@@ -312,6 +314,7 @@ void CQTR_Analyst::process_PatchData(int source) {
     std::vector<CResultRows> blocks[2];
     std::vector<int32_t> ids, keys;
     std::size_t const width = cols.metrics.size();
+    std::size_t const window_values = g_WindowValues.load() ? g_WindowValues.load() : kWindowValues;
     for (auto const& c : m_Land->m_Classes) {
         CPatchList const& patches = c->m_Patches;
         cols.class_size = patches.size();
@@ -377,7 +380,7 @@ void CQTR_Analyst::process_PatchData(int source) {
         std::size_t const window =
             threads == 1 ? 1
                          : std::max<std::size_t>(std::size_t(threads) * kBlocksPerThread,
-                                                 kWindowValues / (kRowsPerBlock * width + 1));
+                                                 window_values / (kRowsPerBlock * width + 1));
         auto form = [&](std::size_t from, std::vector<CResultRows>& into) {
             std::size_t const count = std::min(window, pieces.size() - from);
             into.resize(count);
@@ -446,6 +449,10 @@ void CQTR_Analyst::gen_PatchOutput(CPatch* patch, int source, int class_name,
     rows.kinds.resize(cols.metrics.size());
     cols.form_Row(*patch, source, class_name, at, rows.values.data(), rows.kinds.data());
     m_Sink->add_res_rows(rows);
+}
+
+void set_PatchRowWindow(std::size_t values) {
+    g_WindowValues.store(values);
 }
 
 std::shared_ptr<IQTR_Analyst> Mk_QTRAnalyst(std::wstring const& source,

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -100,10 +102,18 @@ public:
     std::map<Key, SinkValue> values;
     std::vector<std::wstring> texts;
     int writes = 0;
+    // Every write folded in, in the order of the writes: equal trails, the same writes in
+    // the same order.
+    uint64_t trail = 0;
 
 private:
     void put(int c, int p, int m, SinkValue v) {
         ++writes;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v.value, sizeof bits);
+        for (uint64_t x : {uint64_t(uint32_t(c)), uint64_t(uint32_t(p)), uint64_t(uint32_t(m)),
+                           uint64_t(v.kind), bits, uint64_t(uint32_t(v.text))})
+            trail = (trail ^ x) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
         values[Key(c, p, m)] = std::move(v);
     }
 };

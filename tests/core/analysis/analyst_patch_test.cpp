@@ -1,5 +1,7 @@
 #include "analyst_fixture.h"
 
+#include "core/services/parallel.h"
+
 namespace {
 
 using namespace qtr;
@@ -129,6 +131,34 @@ TEST_F(PatchCase, ProceedingTwiceLeavesTheSameValues) {
         EXPECT_EQ(again.kind, kv.second.kind);
         EXPECT_EQ(again.value, kv.second.value);
     }
+}
+
+TEST(PatchRows, HandedOverWindowByWindowInTheOrderOfOneThread) {
+    // A checkerboard under 4 neighbours: every cell a patch, 5,000 of each class, enough
+    // for the rows to be formed on the pool in windows of a few blocks.
+    std::vector<std::vector<int>> rows(100, std::vector<int>(100));
+    for (int r = 0; r < 100; ++r)
+        for (int c = 0; c < 100; ++c)
+            rows[r][c] = (r + c) % 2 ? 2 : 1;
+    auto trail = [&](unsigned threads, std::size_t window) {
+        set_ThreadCount(threads);
+        set_PatchRowWindow(window);
+        ModelAnalysis a{rows, 10.0, 4};
+        a.select({pAREA, pPERIM, pSHAPE, pENN, pAREA_CSD, pAREA_LPS});
+        EXPECT_TRUE(a.run(true, false, false));
+        set_ThreadCount(0);
+        set_PatchRowWindow(0);
+        EXPECT_EQ(a.sink->values.size(), std::size_t(10000) * 9);
+        return a.sink->trail;
+    };
+    uint64_t const one = trail(1, 0);
+    // Windows of 8 blocks (the least for 4 threads), of 2 blocks a thread with room to
+    // spare, and one window for the whole class.
+    for (std::size_t window : {std::size_t(1), std::size_t(512 * 9 * 8 + 1), std::size_t(0)})
+        for (unsigned threads : {3u, 4u}) {
+            SCOPED_TRACE(testing::Message() << window << " values, " << threads << " threads");
+            EXPECT_EQ(trail(threads, window), one);
+        }
 }
 
 } // namespace
