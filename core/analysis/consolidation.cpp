@@ -2,6 +2,7 @@
 
 #include "core/analysis/landscape.h"
 #include "core/analysis/model_glue.h"
+#include "core/analysis/ordered_sums.h"
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
@@ -9,12 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <future>
 #include <initializer_list>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
 
 namespace qtr {
 
@@ -50,18 +48,6 @@ double whole_root(double a) {
 
 // Landscapes of fewer patches form their sums on the calling thread.
 constexpr std::size_t kPatchesForThreads = 4096;
-
-// Runs the sums side by side on the pool, each over the patches in the order of the
-// classes; true when it is worth it, false to run them here.
-void run_Sums(std::vector<std::function<void()>> const& sums, bool threads) {
-    parallel_for(sums.size(), 1,
-                 threads ? std::min<unsigned>(get_ThreadCount(), static_cast<unsigned>(sums.size()))
-                         : 1u,
-                 [&sums](std::size_t b, std::size_t e, unsigned) {
-                     for (std::size_t i = b; i < e; ++i)
-                         sums[i]();
-                 });
-}
 
 } // namespace
 
@@ -152,38 +138,7 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
     m_Progress.range(0, records);
     m_Progress.message(L"Processing landscape: phase II (class level analysis).");
     bool const threads = m_PatchRecords.size() >= kPatchesForThreads && get_ThreadCount() > 1;
-    // The landscape's sums over the patches, over the classes in their order, are formed
-    // beside the classes' own: they read only what the classes' pass leaves as it is
-    // and write nothing it reads.
-    auto land_sums = [this, &L, hf] {
-        for (auto const& rec : m_Classes)
-            for (CPatch const* p : rec->m_Patches) {
-                double const A = p->CellCount;
-                if (A > L.m_LargestPatch)
-                    L.m_LargestPatch = A;
-                double const d = A * hf - L.m_mnAREA;
-                L.m_dsqAREA += d * d;
-                L.m_amnCORE += p->CORE * A;
-                L.m_amnPROX += p->PROX * A;
-                L.m_amnSIMI += p->SIMI * A;
-                if (p->ENN > 0.0) {
-                    L.m_cntENN += 1.0;
-                    L.m_mnENN += p->ENN;
-                    L.m_amnENN += p->ENN * A;
-                }
-                L.m_amnECON +=
-                    A * (p->ECON / static_cast<double>(p->PerimeterSurfaceCount) * 100.0);
-            }
-    };
-    std::future<void> beside;
-    if (threads) {
-        try {
-            beside = std::async(std::launch::async, land_sums);
-        } catch (std::system_error const&) {
-        }
-    }
-    if (!beside.valid())
-        land_sums();
+    unsigned const pool = threads ? get_ThreadCount() : 1u;
     // Each class's own sums read only its patches and write only the class: the classes
     // are spread over the pool, and the landscape takes their sums in their order after.
     auto class_pass = [&](std::size_t b, std::size_t e, unsigned) {
@@ -197,13 +152,46 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
                 c.ComputeCONNECT(st.threshold / cs);
         }
     };
-    parallel_for(m_Classes.size(), 1, threads ? get_ThreadCount() : 1u, class_pass,
+    parallel_for(m_Classes.size(), 1, pool, class_pass,
                  [this](std::size_t done) { m_Progress.position(static_cast<int64_t>(done)); });
     for (auto const& rec : m_Classes)
         do_SimpleSUMS(*rec);
 
-    if (beside.valid())
-        beside.get();
+    // The landscape's sums over the patches, over the classes in their order.
+    std::vector<CPatchList const*> every, in_landscape;
+    for (auto const& rec : m_Classes) {
+        every.push_back(&rec->m_Patches);
+        if (rec->m_IsLandscape)
+            in_landscape.push_back(&rec->m_Patches);
+    }
+    SumInOrder<8>(
+        every, pool,
+        [&L, hf](CPatch const& p, double* t) {
+            double const A = p.CellCount;
+            double const d = A * hf - L.m_mnAREA;
+            t[0] = A;
+            t[1] = d * d;
+            t[2] = p.CORE * A;
+            t[3] = p.PROX * A;
+            t[4] = p.SIMI * A;
+            t[5] = p.ENN;
+            t[6] = p.ENN * A;
+            t[7] = A * (p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0);
+        },
+        [&L](double const* t) {
+            if (t[0] > L.m_LargestPatch)
+                L.m_LargestPatch = t[0];
+            L.m_dsqAREA += t[1];
+            L.m_amnCORE += t[2];
+            L.m_amnPROX += t[3];
+            L.m_amnSIMI += t[4];
+            if (t[5] > 0.0) {
+                L.m_cntENN += 1.0;
+                L.m_mnENN += t[5];
+                L.m_amnENN += t[6];
+            }
+            L.m_amnECON += t[7];
+        });
 
     L.m_mnGYRATE /= N;
     L.m_mnSHAPE /= N;
@@ -227,51 +215,47 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
     double const E = 0.5 * L.m_sumIntTrueAdj + L.m_sumExtTrueAdj;
     {
         // The sums over the patches of the landscape's classes, each in their order.
-        auto over_patches = [this](auto f) {
-            for (auto const& rec : m_Classes)
-                if (rec->m_IsLandscape)
-                    for (CPatch const* p : rec->m_Patches)
-                        f(*p);
-        };
         auto sq = [](double x) { return x * x; };
-        std::vector<std::function<void()>> const sums = {
-            [&] {
-                over_patches([&](CPatch const& p) {
-                    double const A = p.CellCount;
-                    double const lp = std::log(static_cast<double>(p.PerimeterSurfaceCount) * cs);
-                    double const la = std::log(A * cs * cs);
-                    L.m_sumLnPERIM += lp;
-                    L.m_sumLnAREA += la;
-                    L.m_sumLnPxLnA += lp * la;
-                    L.m_ssqLnPERIM += lp * lp;
-                });
+        SumInOrder<15>(
+            in_landscape, pool,
+            [&L, cs, hf, sq](CPatch const& p, double* t) {
+                double const A = p.CellCount;
+                double const lp = std::log(static_cast<double>(p.PerimeterSurfaceCount) * cs);
+                double const la = std::log(A * cs * cs);
+                t[0] = lp;
+                t[1] = la;
+                t[2] = lp * la;
+                t[3] = lp * lp;
+                t[4] = sq(cs * p.RofG - L.m_mnGYRATE);
+                t[5] = sq(p.SHAPE - L.m_mnSHAPE);
+                t[6] = sq(p.FRAC - L.m_mnFRAC);
+                t[7] = sq(p.PARA - L.m_mnPARA);
+                t[8] = sq(hf * p.CORE - L.m_mnCORE);
+                t[9] = sq(p.CORE / A * 100.0 - L.m_mnCAI);
+                t[10] = sq(p.PROX - L.m_mnPROX);
+                t[11] = p.ENN >= 0.0 ? 1.0 : 0.0;
+                t[12] = sq(cs * p.ENN - L.m_mnENN);
+                t[13] = sq(p.SIMI - L.m_mnSIMI);
+                t[14] =
+                    sq(p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0 - L.m_mnECON);
             },
-            [&] {
-                over_patches([&](CPatch const& p) {
-                    L.m_dsqGYRATE += sq(cs * p.RofG - L.m_mnGYRATE);
-                    L.m_dsqSHAPE += sq(p.SHAPE - L.m_mnSHAPE);
-                    L.m_dsqFRAC += sq(p.FRAC - L.m_mnFRAC);
-                    L.m_dsqPARA += sq(p.PARA - L.m_mnPARA);
-                });
-            },
-            [&] {
-                over_patches([&](CPatch const& p) {
-                    double const A = p.CellCount;
-                    L.m_dsqCORE += sq(hf * p.CORE - L.m_mnCORE);
-                    L.m_dsqCAI += sq(p.CORE / A * 100.0 - L.m_mnCAI);
-                    L.m_dsqPROX += sq(p.PROX - L.m_mnPROX);
-                });
-            },
-            [&] {
-                over_patches([&](CPatch const& p) {
-                    if (p.ENN >= 0.0)
-                        L.m_dsqENN += sq(cs * p.ENN - L.m_mnENN);
-                    L.m_dsqSIMI += sq(p.SIMI - L.m_mnSIMI);
-                    L.m_dsqECON += sq(
-                        p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0 - L.m_mnECON);
-                });
-            }};
-        run_Sums(sums, threads);
+            [&L](double const* t) {
+                L.m_sumLnPERIM += t[0];
+                L.m_sumLnAREA += t[1];
+                L.m_sumLnPxLnA += t[2];
+                L.m_ssqLnPERIM += t[3];
+                L.m_dsqGYRATE += t[4];
+                L.m_dsqSHAPE += t[5];
+                L.m_dsqFRAC += t[6];
+                L.m_dsqPARA += t[7];
+                L.m_dsqCORE += t[8];
+                L.m_dsqCAI += t[9];
+                L.m_dsqPROX += t[10];
+                if (t[11] != 0.0)
+                    L.m_dsqENN += t[12];
+                L.m_dsqSIMI += t[13];
+                L.m_dsqECON += t[14];
+            });
     }
     int64_t done = 0;
     for (std::size_t i = 0; i < m_Classes.size(); ++i) {
