@@ -1,6 +1,7 @@
 #include "core/analysis/analyst.h"
 
 #include "core/analysis/landscape.h"
+#include "core/analysis/ordered_sums.h"
 #include "core/analysis/result_sink.h"
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
@@ -179,10 +180,10 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
         if (w.selected(base + 4) || w.selected(base + 5))
             sums.add([&patches, &to, f] {
                 double ssq = 0.0;
-                for (CPatch const* p : patches) {
-                    double const x = f(*p);
+                WalkInOrder(patches, [&](CPatch const& p) {
+                    double const x = f(p);
                     ssq += x * x;
-                }
+                });
                 to = ssq;
             });
     };
@@ -191,8 +192,7 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
         if (w.selected(base + 1))
             sums.add([&patches, &to, f, A] {
                 double am = 0.0;
-                for (CPatch const* p : patches)
-                    am += f(*p) * (p->CellCount / A);
+                WalkInOrder(patches, [&](CPatch const& p) { am += f(p) * (p.CellCount / A); });
                 to = am;
             });
     };
@@ -219,9 +219,10 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     if (n > 1.0 && w.selected(cENN_AM))
         sums.add([&patches, &am_enn, A] {
             double am = 0.0;
-            for (CPatch const* p : patches)
-                if (p->ENN > 0.0)
-                    am += p->CellCount / A * p->ENN;
+            WalkInOrder(patches, [&](CPatch const& p) {
+                if (p.ENN > 0.0)
+                    am += p.CellCount / A * p.ENN;
+            });
             am_enn = am;
         });
     // The perimeter-area regression, into the class's sums.
@@ -229,14 +230,14 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     if (pafrac)
         sums.add([&patches, &s, cell] {
             s.Reset();
-            for (CPatch const* p : patches) {
-                double const lp = std::log(static_cast<double>(p->PerimeterSurfaceCount) * cell);
-                double const la = std::log(p->CellCount * cell * cell);
+            WalkInOrder(patches, [&](CPatch const& p) {
+                double const lp = std::log(static_cast<double>(p.PerimeterSurfaceCount) * cell);
+                double const la = std::log(p.CellCount * cell * cell);
                 s.m_sumLnPERIM += lp;
                 s.m_sumLnAREA += la;
                 s.m_sumLnPxLnA += lp * la;
                 s.m_ssqLnPERIM += lp * lp;
-            }
+            });
         });
     // Disjunct core areas: their list in the patches' order.
     struct {
@@ -250,8 +251,9 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
             double const k = s.m_sumNCORE;
             double const S = cA * s.m_sumCORE;
             std::vector<double> list;
-            for (CPatch const* p : patches)
-                list.insert(list.end(), p->CoreAreas.begin(), p->CoreAreas.end());
+            WalkInOrder(patches, [&](CPatch const& p) {
+                list.insert(list.end(), p.CoreAreas.begin(), p.CoreAreas.end());
+            });
             std::size_t const first_k =
                 k > 0.0 ? std::min(list.size(), static_cast<std::size_t>(k)) : 0;
             if (!list.empty() && k > 0.0)
@@ -378,9 +380,10 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     if (enn_sd)
         sums.add([&patches, &s2, cell] {
             double sum = 0.0;
-            for (CPatch const* p : patches)
-                if (p->ENN > 0.0)
-                    sum += (p->ENN * cell) * (p->ENN * cell);
+            WalkInOrder(patches, [&](CPatch const& p) {
+                if (p.ENN > 0.0)
+                    sum += (p.ENN * cell) * (p.ENN * cell);
+            });
             s2 = sum;
         });
     squares(cECON_MN, ssq_econ, eci);

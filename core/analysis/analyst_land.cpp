@@ -1,6 +1,7 @@
 #include "core/analysis/analyst.h"
 
 #include "core/analysis/landscape.h"
+#include "core/analysis/ordered_sums.h"
 #include "core/analysis/result_sink.h"
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
@@ -158,10 +159,10 @@ void CQTR_Analyst::gen_LandOutput(int source) {
              false);
     {
         double am_circle = 0.0, am_contig = 0.0;
-        for (auto const& p : patches) {
-            am_circle += p->CellCount / Np * p->CIRCUM;
-            am_contig += p->CellCount / Np * p->CONTIG;
-        }
+        WalkInOrder(patches, [&](CPatch const& p) {
+            am_circle += p.CellCount / Np * p.CIRCUM;
+            am_contig += p.CellCount / Np * p.CONTIG;
+        });
         auto sd_of = [n](double ssq, double sum) {
             double const v = (ssq - sum * sum / n) / n;
             return v > 0.0 ? std::sqrt(v) : 0.0;
@@ -186,8 +187,9 @@ void CQTR_Analyst::gen_LandOutput(int source) {
         if (w.selected(lDCORE_AM) || w.selected(lDCORE_MD) || w.selected(lDCORE_RA) ||
             w.selected(lDCORE_SD) || w.selected(lDCORE_CV)) {
             std::vector<double> D;
-            for (auto const& p : patches)
-                D.insert(D.end(), p->CoreAreas.begin(), p->CoreAreas.end());
+            WalkInOrder(patches, [&](CPatch const& p) {
+                D.insert(D.end(), p.CoreAreas.begin(), p.CoreAreas.end());
+            });
             double am = 0.0;
             if (!D.empty() && k > 0.0)
                 for (double c : D)
@@ -225,9 +227,10 @@ void CQTR_Analyst::gen_LandOutput(int source) {
         // The area-weighted mean covers the patches with a neighbour of their class; it is
         // weighted by their own area.
         double area = 0.0;
-        for (auto const& p : patches)
-            if (p->ENN > 0.0)
-                area += p->CellCount;
+        WalkInOrder(patches, [&](CPatch const& p) {
+            if (p.ENN > 0.0)
+                area += p.CellCount;
+        });
         double const am = area > 0.0 ? L.m_amnENN / area * cs() : 0.0;
         w.family(lENN_MN, L.m_mnENN, am, stENN, cs(), guarded_sd(L.m_dsqENN, L.m_cntENN), true);
     }

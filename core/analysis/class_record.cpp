@@ -1,6 +1,7 @@
 #include "core/analysis/class_record.h"
 
 #include "core/analysis/edge_index.h"
+#include "core/analysis/ordered_sums.h"
 #include "core/analysis/point_stack.h"
 #include "core/services/parallel.h"
 
@@ -124,11 +125,11 @@ CDeviateScale DeviateScale(CPatchList const& patches, CPatchDATA::Slot slot) {
     if (n == 0)
         return scale;
     double S = 0.0, Q = 0.0;
-    for (CPatch const* p : patches) {
-        double v = CompanionValue(*p, slot, false);
+    WalkInOrder(patches, [&](CPatch const& p) {
+        double v = CompanionValue(p, slot, false);
         S += v;
         Q += v * v;
-    }
+    });
     double const dn = static_cast<double>(n);
     double const variance = (Q * dn - S * S) / (dn * dn);
     scale.mean = S / dn;
@@ -310,7 +311,8 @@ void CClass::Consolidate(CGridView const& layer) {
     if (m_ClassInfo && static_cast<std::size_t>(m_ClassInfo->idx_end()) > s.m_Adjacency.size())
         s.m_Adjacency.resize(static_cast<std::size_t>(m_ClassInfo->idx_end()));
     double const cs = layer.cell_size;
-    for (CPatch const* p : m_Patches) {
+    WalkInOrder(m_Patches, [&](CPatch const& patch) {
+        CPatch const* p = &patch;
         double const A = p->CellCount;
         double const P = static_cast<double>(p->PerimeterSurfaceCount);
         s.m_sumPerimeterSurfaceCount += P;
@@ -349,7 +351,7 @@ void CClass::Consolidate(CGridView const& layer) {
         s.m_sumExtLikeAdj += p->extLikeAdj;
         s.m_sumExtTrueAdj += p->extTrueAdj;
         s.m_sumExtBackAdj += p->extBackAdj;
-    }
+    });
     CountAdjacency(layer);
 }
 

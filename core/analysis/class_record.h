@@ -138,8 +138,16 @@ public:
     }
     // The values of `sort` of the items [from, to), in list order, into `out`.
     void draw(SortType sort, std::size_t from, std::size_t to, double* out) const {
+        Container const& items = *m_Items;
+        constexpr std::size_t kAhead = 12;
         for (std::size_t i = from; i < to; ++i) {
-            CPatch const& p = *(*m_Items)[i];
+            // The records lie all over memory: ask for those a few ahead.
+            if (i + kAhead < to) {
+                char const* ahead = reinterpret_cast<char const*>(&*items[i + kAhead]);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+            }
+            CPatch const& p = *items[i];
             out[i - from] = sort == stENN ? p.ENN : value_of(p, sort);
         }
     }

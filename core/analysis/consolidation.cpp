@@ -335,11 +335,11 @@ CDeviateScale CLandscape::LandDeviateScale(CPatchDATA::Slot slot) const {
     for (auto const& c : m_Classes) {
         if (enn && c->m_Patches.size() <= 1)
             continue;
-        for (CPatch const* p : c->m_Patches) {
-            double const v = CompanionValue(*p, slot, false);
+        WalkInOrder(c->m_Patches, [&](CPatch const& p) {
+            double const v = CompanionValue(p, slot, false);
             S += v;
             Q += v * v;
-        }
+        });
     }
     double const n = enn ? m_Sums.m_cntENN : N;
     CDeviateScale scale;

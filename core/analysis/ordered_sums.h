@@ -45,4 +45,21 @@ void SumInOrder(Lists const& lists, unsigned threads, Form const& form, Add&& ad
     }
 }
 
+// Calls f(patch) for the patches of a list of patch pointers in order, asking for the
+// records a few patches ahead: a loop whose sums must keep the list's order still need not
+// wait for every record.
+template <class List, class F> void WalkInOrder(List const& list, F&& f) {
+    constexpr std::size_t kAhead = 12;
+    std::size_t const n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            char const* ahead = reinterpret_cast<char const*>(&*list[i + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        f(*list[i]);
+    }
+}
+
 } // namespace qtr
