@@ -226,8 +226,13 @@ void CLandscape::shrink_PatchLists() {
 }
 
 void CLandscape::release_EdgeCells() {
-    for (auto const& p : m_PatchRecords)
-        p->EdgeCells.clear();
+    // Each patch empties its own list: millions of them, on the pool.
+    std::size_t const n = m_PatchRecords.size();
+    parallel_for((n + kListPart - 1) / kListPart, 1, n >= kListPart ? get_ThreadCount() : 1,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i)
+                         m_PatchRecords[i]->EdgeCells.clear();
+                 });
     if (m_PatchStore)
         m_PatchStore->release_EdgeCells();
 }
