@@ -18,6 +18,9 @@ constexpr std::size_t kSampleStep = 16;
 // Probes below which a ring is searched on the calling thread, as starting threads would
 // cost more: a moving window searches a few patches at a time.
 constexpr uint64_t kRoundAlone = uint64_t(1) << 18;
+// How many probes of the first ring a class's edge cell must stand for before the class's
+// cells are marked a bit each.
+constexpr uint64_t kMarkWorth = 16;
 
 // The largest |dc| with a² + dc² <= bound for a = 0, 1, ..., clipped to `reach`.
 void disc_rows(int64_t bound, int32_t reach, std::vector<int32_t>& ext) {
@@ -47,12 +50,40 @@ CFarRing::CFarRing(int64_t in, int64_t out, int32_t reach) : inner(in), outer(ou
     }
 }
 
+void CPairGrid::mark_Range(std::vector<CPatch*> const& patches, int32_t lo, int32_t hi, bool on,
+                           std::vector<uint64_t>& marks, unsigned threads) const {
+    std::size_t const words = mark_Words();
+    std::size_t const need = static_cast<std::size_t>(m_Rows) * words;
+    if (marks.size() < need)
+        marks.resize(need, 0);
+    std::size_t const count = lo <= hi ? static_cast<std::size_t>(hi - lo + 1) : 0;
+    uint64_t* const bits = marks.data();
+    // Patches of a part share words with those of another: the bits change one at a time.
+    parallel_for((count + kCountPart - 1) / kCountPart, 1, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t k = b * kCountPart; k < std::min(count, e * kCountPart); ++k)
+                         for (Coordinates const& c :
+                              patches[static_cast<std::size_t>(lo) + k]->EdgeCells) {
+                             std::size_t const x = static_cast<std::size_t>(c.col - m_Col0);
+                             uint64_t* const word =
+                                 bits + static_cast<std::size_t>(c.row - m_Row0) * words + x / 64;
+                             uint64_t const bit = uint64_t(1) << (x % 64);
+                             if (on)
+                                 __atomic_fetch_or(word, bit, __ATOMIC_RELAXED);
+                             else
+                                 __atomic_fetch_and(word, ~bit, __ATOMIC_RELAXED);
+                         }
+                 });
+}
+
 int64_t CPairGrid::nearest_in(std::vector<CPatch*> const& patches, int32_t self,
-                              CFarRing const& ring, int32_t lo, int32_t hi) const {
+                              CFarRing const& ring, int32_t lo, int32_t hi,
+                              uint64_t const* marks) const {
     CPatch const& p = *patches[static_cast<std::size_t>(self)];
     int32_t const d = p.get_ClassID();
     int32_t const D = static_cast<int32_t>(ring.out_ext.size()) - 1;
     std::size_t const cols = static_cast<std::size_t>(m_Cols);
+    std::size_t const words = mark_Words();
     int64_t best = kNoPair;
     auto wanted = [&](int32_t v) { return v >= lo && v <= hi && v != self; };
     for (Coordinates const& e : p.EdgeCells) {
@@ -85,6 +116,51 @@ int64_t CPairGrid::nearest_in(std::vector<CPatch*> const& patches, int32_t self,
                     continue;
                 int32_t const* row = m_Pos.get() + static_cast<std::size_t>(gr + dr) * cols +
                                      static_cast<std::size_t>(gc);
+                if (marks) {
+                    // The same walks, from one marked cell to the next.
+                    uint64_t const* bits = marks + static_cast<std::size_t>(gr + dr) * words;
+                    for (int32_t dc = std::max(dc_lo, in + 1);
+                         dc <= dc_hi && dr2 + static_cast<int64_t>(dc) * dc < best; ++dc) {
+                        std::size_t const x = static_cast<std::size_t>(gc + dc);
+                        std::size_t w = x / 64;
+                        std::size_t const w_end = static_cast<std::size_t>(gc + dc_hi) / 64;
+                        uint64_t word = bits[w] & (~uint64_t(0) << (x % 64));
+                        while (!word && w < w_end)
+                            word = bits[++w];
+                        if (!word)
+                            break;
+                        dc = static_cast<int32_t>(w * 64 +
+                                                  static_cast<std::size_t>(__builtin_ctzll(word))) -
+                             gc;
+                        if (dc > dc_hi || !(dr2 + static_cast<int64_t>(dc) * dc < best))
+                            break;
+                        if (wanted(row[dc])) {
+                            best = dr2 + static_cast<int64_t>(dc) * dc;
+                            break;
+                        }
+                    }
+                    for (int32_t dc = std::min(dc_hi, -std::max(in, 0) - 1);
+                         dc >= dc_lo && dr2 + static_cast<int64_t>(dc) * dc < best; --dc) {
+                        std::size_t const x = static_cast<std::size_t>(gc + dc);
+                        std::size_t w = x / 64;
+                        std::size_t const w_lo = static_cast<std::size_t>(gc + dc_lo) / 64;
+                        uint64_t word = bits[w] & (~uint64_t(0) >> (63 - x % 64));
+                        while (!word && w > w_lo)
+                            word = bits[--w];
+                        if (!word)
+                            break;
+                        dc = static_cast<int32_t>(w * 64 + 63 -
+                                                  static_cast<std::size_t>(__builtin_clzll(word))) -
+                             gc;
+                        if (dc < dc_lo || !(dr2 + static_cast<int64_t>(dc) * dc < best))
+                            break;
+                        if (wanted(row[dc])) {
+                            best = dr2 + static_cast<int64_t>(dc) * dc;
+                            break;
+                        }
+                    }
+                    continue;
+                }
                 // Outward from the inner disc on both sides: the first find is the row's
                 // nearest.
                 for (int32_t dc = std::max(dc_lo, in + 1);
@@ -137,6 +213,20 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
     int64_t const farthest = (rows - 1) * (rows - 1) + (cols - 1) * (cols - 1);
     int32_t const reach = static_cast<int32_t>(std::max(rows, cols));
 
+    // The class's edge cells a bit each, when the rings would probe far more cells than
+    // marking them costs; the rings then read the grid's rows 64 cells at a time.
+    std::vector<uint64_t> marks;
+    {
+        uint64_t wanted_cells = 0;
+        for (uint64_t c : cells)
+            wanted_cells += c;
+        CFarRing const first(
+            std::max<int64_t>(searched, 0),
+            std::min(farthest, std::max<int64_t>(4 * std::max<int64_t>(searched, 0), 64)), reach);
+        if (wanted_cells * first.offsets >= kMarkWorth * class_cells)
+            grid.mark_Range(patches, lo, hi, true, marks, threads);
+    }
+    uint64_t const* const marked = marks.empty() ? nullptr : marks.data();
     std::vector<char> settled(wanted.size(), 0);
     // Searches rings of doubling radius from the patches `pending` (places in `wanted`);
     // true when every one was settled within `share` probes. Once the class's index has to
@@ -161,7 +251,7 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
                 [&](std::size_t b, std::size_t e, unsigned) {
                     for (std::size_t q = b; q < e; ++q) {
                         int32_t const self = wanted[now[q]];
-                        int64_t const d2 = grid.nearest_in(patches, self, ring, lo, hi);
+                        int64_t const d2 = grid.nearest_in(patches, self, ring, lo, hi, marked);
                         if (d2 == kNoPair)
                             continue;
                         patches[static_cast<std::size_t>(self)]->ENN =

@@ -76,8 +76,16 @@ public:
     // The smallest squared distance within `ring` from patches[self] to an edge cell of
     // another patch in [lo, hi], or kNoPair. Exact when no such cell lies within the ring's
     // inner disc.
+    // `marks`, when given, holds a bit for every edge cell of the patches [lo, hi] (see
+    // mark_Range): the rows are then read 64 cells at a time, to the same result.
     int64_t nearest_in(std::vector<CPatch*> const& patches, int32_t self, CFarRing const& ring,
-                       int32_t lo, int32_t hi) const;
+                       int32_t lo, int32_t hi, uint64_t const* marks = nullptr) const;
+    // Sets (or clears) in `marks` the bits of the edge cells of the patches [lo, hi]: a bit a
+    // cell of the grid, row by row, each row in mark_Words() words. The patches' bits are
+    // set on up to `threads` threads.
+    void mark_Range(std::vector<CPatch*> const& patches, int32_t lo, int32_t hi, bool on,
+                    std::vector<uint64_t>& marks, unsigned threads) const;
+    std::size_t mark_Words() const { return (static_cast<std::size_t>(m_Cols) + 63) / 64; }
     int32_t rows() const { return m_Rows; }
     int32_t cols() const { return m_Cols; }
 

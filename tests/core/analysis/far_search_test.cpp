@@ -242,3 +242,47 @@ TEST(FarSearch, RingsHoldTheOffsetsBetweenTheirDiscs) {
         EXPECT_EQ(CFarRing(inner, outer, 1000).offsets, count) << inner << " to " << outer;
     }
 }
+
+// The walk over the class's marked cells finds, from every patch and in every ring, what the
+// walk over the grid's cells finds: the same cells are skipped, the patch's own included.
+TEST(FarSearch, MarkedCellsGiveTheRingsTheirPlainResult) {
+    struct Case {
+        char const* what;
+        std::vector<std::vector<int32_t>> cells;
+    } const cases[] = {
+        {"single cells scattered", scattered(90, 150, 0.02, 3, 4)},
+        {"a clustered landscape", random_landscape(70, 131, 4, 0.8, 11)},
+        {"small patches, many classes", random_landscape(64, 200, 9, 0.35, 12)},
+        {"two patches in opposite corners", corners()},
+    };
+    for (auto const& c : cases)
+        for (int rule : {4, 8}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", rule " << rule);
+            TestGrid g(1.0, c.cells);
+            auto land = g.scan(rule);
+            std::vector<CPatch*> const patches = sorted_patches(*land);
+            CPairGrid const grid(g.view, patches);
+            int32_t const reach = std::max(grid.rows(), grid.cols());
+            std::vector<uint64_t> marks;
+            std::size_t found = 0;
+            for (auto const& [lo, hi] : class_ranges(patches)) {
+                grid.mark_Range(patches, lo, hi, true, marks, 3);
+                for (auto const& [inner, outer] : {std::pair<int64_t, int64_t>{0, 64},
+                                                   {2, 9},
+                                                   {11, 64},
+                                                   {64, 256},
+                                                   {256, 40000}})
+                    for (int32_t i = lo; i <= hi; ++i) {
+                        CFarRing const ring(inner, outer, reach);
+                        int64_t const plain = grid.nearest_in(patches, i, ring, lo, hi);
+                        ASSERT_EQ(grid.nearest_in(patches, i, ring, lo, hi, marks.data()), plain)
+                            << "patch " << i << ", ring " << inner << " to " << outer;
+                        found += plain != kNoPair;
+                    }
+                // Cleared again, the bits serve the next class.
+                grid.mark_Range(patches, lo, hi, false, marks, 1);
+                ASSERT_TRUE(std::all_of(marks.begin(), marks.end(), [](uint64_t w) { return !w; }));
+            }
+            EXPECT_GT(found, 0u);
+        }
+}
