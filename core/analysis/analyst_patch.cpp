@@ -233,10 +233,10 @@ constexpr int kPlainMetrics[] = {pAREA, pPERIM, pGYRATE, pPARA, pSHAPE, pFRAC, p
 
 // Rows a worker forms into one block for the sink. The blocks are formed a window at a time
 // and handed over in order while the workers form the next window; a window holds about
-// kWindowValues values, which bounds what waits in memory, and at least two blocks a thread.
+// kWindowValues values and at least a block a thread, which bounds what waits in memory.
 constexpr std::size_t kRowsPerBlock = 512;
-constexpr std::size_t kBlocksPerThread = 2;
-constexpr std::size_t kWindowValues = std::size_t(1) << 20;
+constexpr std::size_t kBlocksPerThread = 1;
+constexpr std::size_t kWindowValues = std::size_t(1) << 19;
 std::atomic<std::size_t> g_WindowValues{0};
 
 } // namespace

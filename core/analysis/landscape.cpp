@@ -56,36 +56,58 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned t
 constexpr int32_t kStripCols = 512;
 
 // `order` (positions in scan order) arranged by strips of the patches' first column; empty
-// when they all lie in one strip. The columns are read on the pool: the records lie all over
-// memory.
+// when they all lie in one strip. A stable counting sort on the pool, each part of `order`
+// placing its patches after those of the earlier parts, strip by strip: the records lie all
+// over memory.
 std::vector<uint32_t> strip_order(std::vector<CPatch*> const& patches,
                                   std::vector<uint32_t> const& order, unsigned threads) {
-    std::size_t const n = patches.size();
-    std::vector<int32_t> first(n);
-    parallel_for((n + kListPart - 1) / kListPart, 1, threads,
-                 [&](std::size_t b, std::size_t e, unsigned) {
-                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i)
-                         first[i] = patches[i]->MinX;
-                 });
+    std::size_t const n = order.size();
+    std::size_t const parts = (n + kListPart - 1) / kListPart;
+    auto each_part = [&](auto&& body) {
+        parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+            for (std::size_t part = b; part < e; ++part)
+                body(part, part * kListPart, std::min(n, (part + 1) * kListPart));
+        });
+    };
+    std::vector<std::pair<int32_t, int32_t>> range(
+        parts, {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()});
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        for (std::size_t q = b; q < e; ++q) {
+            int32_t const x = patches[order[q]]->MinX;
+            range[part].first = std::min(range[part].first, x);
+            range[part].second = std::max(range[part].second, x);
+        }
+    });
     int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
-    for (int32_t x : first) {
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
+    for (auto const& r : range) {
+        lo = std::min(lo, r.first);
+        hi = std::max(hi, r.second);
     }
-    if (patches.empty() || int64_t(hi) - lo < kStripCols)
+    if (n == 0 || int64_t(hi) - lo < kStripCols)
         return {};
     std::size_t const strips = static_cast<std::size_t>((int64_t(hi) - lo) / kStripCols) + 1;
     auto strip_of = [&](uint32_t i) {
-        return static_cast<std::size_t>((int64_t(first[i]) - lo) / kStripCols);
+        return static_cast<std::size_t>((int64_t(patches[i]->MinX) - lo) / kStripCols);
     };
-    std::vector<std::size_t> at(strips + 1, 0);
-    for (uint32_t i : order)
-        ++at[strip_of(i) + 1];
-    for (std::size_t k = 1; k <= strips; ++k)
-        at[k] += at[k - 1];
-    std::vector<uint32_t> out(order.size());
-    for (uint32_t i : order)
-        out[at[strip_of(i)]++] = i;
+    std::vector<std::size_t> at(parts * strips, 0);
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        std::size_t* count = at.data() + part * strips;
+        for (std::size_t q = b; q < e; ++q)
+            ++count[strip_of(order[q])];
+    });
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < strips; ++k)
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::size_t const count = at[part * strips + k];
+            at[part * strips + k] = next;
+            next += count;
+        }
+    std::vector<uint32_t> out(n);
+    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
+        std::size_t* place = at.data() + part * strips;
+        for (std::size_t q = b; q < e; ++q)
+            out[place[strip_of(order[q])]++] = order[q];
+    });
     return out;
 }
 

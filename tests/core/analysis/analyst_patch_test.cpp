@@ -152,8 +152,8 @@ TEST(PatchRows, HandedOverWindowByWindowInTheOrderOfOneThread) {
         return a.sink->trail;
     };
     uint64_t const one = trail(1, 0);
-    // Windows of 8 blocks (the least for 4 threads), of 2 blocks a thread with room to
-    // spare, and one window for the whole class.
+    // Windows of a block a thread (the least), of 8 blocks, and one window for the whole
+    // class.
     for (std::size_t window : {std::size_t(1), std::size_t(512 * 9 * 8 + 1), std::size_t(0)})
         for (unsigned threads : {3u, 4u}) {
             SCOPED_TRACE(testing::Message() << window << " values, " << threads << " threads");
