@@ -247,31 +247,55 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
             results[i] = tasks[i].first->compute(tasks[i].second);
     } else {
         // Each task of a group holds a copy of its values: a few at a time keep that small.
-        // The values are drawn in pieces of the lists on every thread, then each group's
+        // The values are drawn in pieces of the lists on every thread, each piece reading its
+        // records once for every task of the group on the same list, then each group's
         // medians formed side by side.
         struct Piece {
-            std::size_t task, from, to;
+            std::size_t first_task, tasks, from, to; // tasks [first_task, +tasks) of the group
         };
         std::vector<std::vector<double>> values(kMediansAtOnce);
         std::vector<Piece> pieces;
+        // The group's tasks on one list, next to each other.
+        std::vector<std::size_t> on_list;
         for (std::size_t first = 0; first < tasks.size(); first += kMediansAtOnce) {
             std::size_t const count = std::min<std::size_t>(kMediansAtOnce, tasks.size() - first);
             pieces.clear();
+            on_list.clear();
+            std::vector<char> placed(count, 0);
+            for (std::size_t k = 0; k < count; ++k)
+                values[k].clear();
             for (std::size_t k = 0; k < count; ++k) {
                 CMedianTask const& t = tasks[first + k];
-                values[k].clear();
-                if (!Calculator::draws(t.second))
+                if (placed[k] || !Calculator::draws(t.second))
                     continue;
+                std::size_t const start = on_list.size();
+                for (std::size_t j = k; j < count; ++j) {
+                    CMedianTask const& u = tasks[first + j];
+                    if (!placed[j] && Calculator::draws(u.second) &&
+                        u.first->m_Items == t.first->m_Items) {
+                        placed[j] = 1;
+                        on_list.push_back(j);
+                    }
+                }
                 std::size_t const n = t.first->m_Items->size();
-                values[k].resize(n);
+                for (std::size_t j = start; j < on_list.size(); ++j)
+                    values[on_list[j]].resize(n);
                 for (std::size_t from = 0; from < n; from += kMedianPiece)
-                    pieces.push_back({k, from, std::min(n, from + kMedianPiece)});
+                    pieces.push_back(
+                        {start, on_list.size() - start, from, std::min(n, from + kMedianPiece)});
             }
             parallel_for(pieces.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+                SortType sorts[kMediansAtOnce];
+                double* outs[kMediansAtOnce];
                 for (std::size_t i = b; i < e; ++i) {
                     Piece const& p = pieces[i];
-                    CMedianTask const& t = tasks[first + p.task];
-                    t.first->draw(t.second, p.from, p.to, values[p.task].data() + p.from);
+                    for (std::size_t j = 0; j < p.tasks; ++j) {
+                        std::size_t const k = on_list[p.first_task + j];
+                        sorts[j] = tasks[first + k].second;
+                        outs[j] = values[k].data();
+                    }
+                    tasks[first + on_list[p.first_task]].first->draw_Many(sorts, p.tasks, p.from,
+                                                                          p.to, outs);
                 }
             });
             parallel_for(count, 1, std::min<unsigned>(threads, static_cast<unsigned>(count)),
