@@ -363,7 +363,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     bool const own = st.gyration || st.core || st.contrast || st.circle;
     m_CircumKnown = false;
     // Patches whose boxes share the layer's rows follow each other in this order.
-    std::vector<uint32_t> const order = scan_order(patches, get_ThreadCount());
+    std::vector<uint32_t> order = scan_order(patches, get_ThreadCount());
     if (own) {
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
@@ -493,7 +493,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                                return r.q.nearest || r.q.pairs;
                            });
     // Each patch's terms do not depend on the order the patches are searched in.
-    std::vector<uint32_t> const strips =
+    std::vector<uint32_t> strips =
         searching ? strip_order(patches, order, threads) : std::vector<uint32_t>();
     std::vector<uint32_t> const& searched = strips.empty() ? order : strips;
     auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
@@ -544,6 +544,9 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     else
         for (std::size_t i = 0; i < n; ++i)
             pair_progress(i + 1);
+    // The far search reads neither order: their memory goes to its marks.
+    std::vector<uint32_t>().swap(strips);
+    std::vector<uint32_t>().swap(order);
     auto far_progress = [&](std::size_t) { m_Progress.position(static_cast<int64_t>(2 * n)); };
     // Nearest neighbours beyond the disc. Most lie a little beyond it: rings on the grid
     // settle them, and a class's own index is built only for the rest.
