@@ -292,7 +292,7 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
                     for (std::size_t j = 0; j < p.tasks; ++j) {
                         std::size_t const k = on_list[p.first_task + j];
                         sorts[j] = tasks[first + k].second;
-                        outs[j] = values[k].data();
+                        outs[j] = values[k].data() + p.from;
                     }
                     tasks[first + on_list[p.first_task]].first->draw_Many(sorts, p.tasks, p.from,
                                                                           p.to, outs);

@@ -138,6 +138,12 @@ public:
     }
     // The values of `sort` of the items [from, to), in list order, into `out`.
     void draw(SortType sort, std::size_t from, std::size_t to, double* out) const {
+        draw_Many(&sort, 1, from, to, &out);
+    }
+    // The values of `count` attributes of the items [from, to), each into its own array
+    // from its start, reading each item once.
+    void draw_Many(SortType const* sorts, std::size_t count, std::size_t from, std::size_t to,
+                   double* const* outs) const {
         Container const& items = *m_Items;
         constexpr std::size_t kAhead = 12;
         for (std::size_t i = from; i < to; ++i) {
@@ -148,24 +154,8 @@ public:
                 __builtin_prefetch(ahead + 128);
             }
             CPatch const& p = *items[i];
-            out[i - from] = sort == stENN ? p.ENN : value_of(p, sort);
-        }
-    }
-    // The values of `count` attributes of the items [from, to), each into its own array at
-    // the items' places, reading each item once.
-    void draw_Many(SortType const* sorts, std::size_t count, std::size_t from, std::size_t to,
-                   double* const* outs) const {
-        Container const& items = *m_Items;
-        constexpr std::size_t kAhead = 12;
-        for (std::size_t i = from; i < to; ++i) {
-            if (i + kAhead < to) {
-                char const* ahead = reinterpret_cast<char const*>(&*items[i + kAhead]);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
-            }
-            CPatch const& p = *items[i];
             for (std::size_t k = 0; k < count; ++k)
-                outs[k][i] = sorts[k] == stENN ? p.ENN : value_of(p, sorts[k]);
+                outs[k][i - from] = sorts[k] == stENN ? p.ENN : value_of(p, sorts[k]);
         }
     }
     // Keeps the values drawn that a median is formed of, in their order: of ENN those above

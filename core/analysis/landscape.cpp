@@ -55,6 +55,19 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned t
 // for the next rows; in scan order across the whole layer they would not.
 constexpr int32_t kStripCols = 512;
 
+// The counts of a stable counting sort by parts, at[part * keys + key], made the places
+// where each part's first patch of each key goes: key by key, each part after the earlier
+// parts.
+void place_Parts(std::vector<std::size_t>& at, std::size_t parts, std::size_t keys) {
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < keys; ++k)
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::size_t const count = at[part * keys + k];
+            at[part * keys + k] = next;
+            next += count;
+        }
+}
+
 // `order` (positions in scan order) arranged by strips of the patches' first column; empty
 // when they all lie in one strip. A stable counting sort on the pool, each part of `order`
 // placing its patches after those of the earlier parts, strip by strip: the records lie all
@@ -95,13 +108,7 @@ std::vector<uint32_t> strip_order(std::vector<CPatch*> const& patches,
         for (std::size_t q = b; q < e; ++q)
             ++count[strip_of(order[q])];
     });
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < strips; ++k)
-        for (std::size_t part = 0; part < parts; ++part) {
-            std::size_t const count = at[part * strips + k];
-            at[part * strips + k] = next;
-            next += count;
-        }
+    place_Parts(at, parts, strips);
     std::vector<uint32_t> out(n);
     each_part([&](std::size_t part, std::size_t b, std::size_t e) {
         std::size_t* place = at.data() + part * strips;
@@ -302,13 +309,7 @@ void CLandscape::SortPatches() {
         for (std::size_t i = b; i < e; ++i)
             ++count[static_cast<std::size_t>(ids[i] - lo)];
     });
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < keys; ++k)
-        for (std::size_t part = 0; part < parts; ++part) {
-            std::size_t const count = at[part * keys + k];
-            at[part * keys + k] = next;
-            next += count;
-        }
+    place_Parts(at, parts, keys);
     decltype(m_PatchRecords) sorted(n);
     each_part([&](std::size_t part, std::size_t b, std::size_t e) {
         std::size_t* place = at.data() + part * keys;
