@@ -213,17 +213,21 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
     int64_t const farthest = (rows - 1) * (rows - 1) + (cols - 1) * (cols - 1);
     int32_t const reach = static_cast<int32_t>(std::max(rows, cols));
 
-    // The class's edge cells a bit each, when the rings would probe far more cells than
-    // marking them costs; the rings then read the grid's rows 64 cells at a time.
+    uint64_t wanted_cells = 0;
+    for (uint64_t c : cells)
+        wanted_cells += c;
+    // Each ring reaches four times as far in squared distance as the last.
+    auto outer_of = [farthest](int64_t inner) {
+        return std::min(farthest, std::max<int64_t>(4 * inner, 64));
+    };
+    // The class's edge cells a bit each, when the first ring would probe far more cells than
+    // marking them costs and the budget takes it; the rings then read the grid's rows 64
+    // cells at a time.
     std::vector<uint64_t> marks;
     {
-        uint64_t wanted_cells = 0;
-        for (uint64_t c : cells)
-            wanted_cells += c;
-        CFarRing const first(
-            std::max<int64_t>(searched, 0),
-            std::min(farthest, std::max<int64_t>(4 * std::max<int64_t>(searched, 0), 64)), reach);
-        if (wanted_cells * first.offsets >= kMarkWorth * class_cells)
+        int64_t const inner = std::max<int64_t>(searched, 0);
+        uint64_t const first = wanted_cells * CFarRing(inner, outer_of(inner), reach).offsets;
+        if (first >= kMarkWorth * class_cells && first <= budget)
             grid.mark_Range(patches, lo, hi, true, marks, threads);
     }
     uint64_t const* const marked = marks.empty() ? nullptr : marks.data();
@@ -237,7 +241,7 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
         uint64_t spent = 0;
         int64_t inner = std::max<int64_t>(searched, 0);
         while (!pending.empty() && inner < farthest) {
-            int64_t const outer = std::min(farthest, std::max<int64_t>(4 * inner, 64));
+            int64_t const outer = outer_of(inner);
             CFarRing const ring(inner, outer, reach);
             uint64_t cost = 0;
             for (std::size_t k : pending)
@@ -271,12 +275,11 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
     // Many patches are first tried by a sample with its share of the budget: when the
     // sample needs the index, so do the others, and their rings would be lost work.
     std::vector<std::size_t> sample, rest;
-    uint64_t sample_cells = 0, wanted_cells = 0;
+    uint64_t sample_cells = 0;
     for (std::size_t k = 0; k < wanted.size(); ++k) {
         bool const in_sample = wanted.size() < kSampleFrom || k % kSampleStep == 0;
         (in_sample ? sample : rest).push_back(k);
         sample_cells += in_sample ? cells[k] : 0;
-        wanted_cells += cells[k];
     }
     auto share_of = [&](uint64_t some) {
         return static_cast<uint64_t>(static_cast<double>(budget) * static_cast<double>(some) /
