@@ -145,14 +145,10 @@ public:
     void draw_Many(SortType const* sorts, std::size_t count, std::size_t from, std::size_t to,
                    double* const* outs) const {
         Container const& items = *m_Items;
-        constexpr std::size_t kAhead = 12;
         for (std::size_t i = from; i < to; ++i) {
             // The records lie all over memory: ask for those a few ahead.
-            if (i + kAhead < to) {
-                char const* ahead = reinterpret_cast<char const*>(&*items[i + kAhead]);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
-            }
+            if (i + kRecordsAhead < to)
+                PrefetchRecord(*items[i + kRecordsAhead]);
             CPatch const& p = *items[i];
             for (std::size_t k = 0; k < count; ++k)
                 outs[k][i - from] = sorts[k] == stENN ? p.ENN : value_of(p, sorts[k]);

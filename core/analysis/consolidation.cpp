@@ -137,8 +137,7 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
     int64_t const records = static_cast<int64_t>(m_Classes.size());
     m_Progress.range(0, records);
     m_Progress.message(L"Processing landscape: phase II (class level analysis).");
-    bool const threads = m_PatchRecords.size() >= kPatchesForThreads && get_ThreadCount() > 1;
-    unsigned const pool = threads ? get_ThreadCount() : 1u;
+    unsigned const pool = m_PatchRecords.size() >= kPatchesForThreads ? get_ThreadCount() : 1u;
     // Each class's own sums read only its patches and write only the class: the classes
     // are spread over the pool, and the landscape takes their sums in their order after.
     auto class_pass = [&](std::size_t b, std::size_t e, unsigned) {

@@ -5,6 +5,7 @@
 // part of the list at a time, and then added on the calling thread in the list's order:
 // every sum gets the same terms in the same order, so the same bits.
 
+#include "core/analysis/patch.h"
 #include "core/services/parallel.h"
 
 #include <algorithm>
@@ -49,15 +50,10 @@ void SumInOrder(Lists const& lists, unsigned threads, Form const& form, Add&& ad
 // records a few patches ahead: a loop whose sums must keep the list's order still need not
 // wait for every record.
 template <class List, class F> void WalkInOrder(List const& list, F&& f) {
-    constexpr std::size_t kAhead = 12;
     std::size_t const n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            char const* ahead = reinterpret_cast<char const*>(&*list[i + kAhead]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
-        }
+        if (i + kRecordsAhead < n)
+            PrefetchRecord(*list[i + kRecordsAhead]);
         f(*list[i]);
     }
 }

@@ -409,6 +409,16 @@ public:
     void ComputeCIRCUM(CBoxScratch& scratch);
 };
 
+// Asks for the lines of a patch record that the sums over patch lists read: loops over
+// millions of records, which lie all over memory, call it kRecordsAhead records ahead.
+constexpr std::size_t kRecordsAhead = 12;
+inline void PrefetchRecord(CPatch const& patch) {
+    char const* at = reinterpret_cast<char const*>(&patch);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+}
+
 // Storage of the patch records and edge cells of one scan, in large blocks: no allocation
 // per patch, and everything freed at once with the landscape. Not thread-safe: each
 // worker of a scan fills a store of its own, joined afterwards.
