@@ -240,16 +240,17 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
     std::stable_sort(tasks.begin(), tasks.end(), [](CMedianTask const& a, CMedianTask const& b) {
         return a.first->m_Items->size() > b.first->m_Items->size();
     });
-    unsigned const threads = patches < kPatchesForThreads ? 1u : get_ThreadCount();
+    bool const few = patches < kPatchesForThreads;
+    unsigned const threads = few ? 1u : get_ThreadCount();
     std::vector<Calculator::Result> results(tasks.size());
-    if (threads == 1) {
+    if (few) {
         for (std::size_t i = 0; i < tasks.size(); ++i)
             results[i] = tasks[i].first->compute(tasks[i].second);
     } else {
         // Each task of a group holds a copy of its values: a few at a time keep that small.
-        // The values are drawn in pieces of the lists on every thread, each piece reading its
-        // records once for every task of the group on the same list, then each group's
-        // medians formed side by side.
+        // On one thread as on many, the values are drawn in pieces of the lists on every thread,
+        // each piece reading its records once for every task of the group on the same list, then
+        // each group's medians formed side by side.
         struct Piece {
             std::size_t first_task, tasks, from, to; // tasks [first_task, +tasks) of the group
         };
