@@ -16,8 +16,8 @@ struct ClusteredGrid {
     qtr::CGridView view;
     std::shared_ptr<qtr::CClassInfo> info;
 
-    explicit ClusteredGrid(int32_t side)
-        : cells(generate_clustered(side, 42u + static_cast<unsigned>(side))),
+    explicit ClusteredGrid(int32_t side, unsigned fresh_per_mille = 15)
+        : cells(generate_clustered(side, 42u + static_cast<unsigned>(side), fresh_per_mille)),
           info(std::make_shared<qtr::CClassInfo>()) {
         view.cells = cells.data();
         view.rows = view.cols = side + 2;

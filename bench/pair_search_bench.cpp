@@ -5,6 +5,10 @@
 //
 //   pair_search_bench            2,500² and 5,000² cells
 //   pair_search_bench <side>...  the given sizes
+//   --fresh N                    a cell draws its class afresh N times in a thousand (15;
+//                                113 gives patches of about 12 cells)
+//   --bound B                    the squared pair bound in cells (11; a radius of 9 cells
+//                                is 83)
 
 #include "bench_grid.h"
 #include "core/analysis/grid_scanner.h"
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,8 +32,8 @@ double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void run(int32_t side) {
-    qtr_bench::ClusteredGrid const grid(side);
+void run(int32_t side, unsigned fresh, int64_t bound) {
+    qtr_bench::ClusteredGrid const grid(side, fresh);
     qtr::CGridScanner scanner;
     auto land = scanner.Scan(grid.view, grid.info, 8);
     std::size_t const n = land->m_PatchRecords.size();
@@ -66,7 +71,7 @@ void run(int32_t side) {
         q.cls_hi = run_hi[i];
         q.nearest = true;
         q.pairs = true;
-        q.pair_bound = 11;
+        q.pair_bound = bound;
         q.pair_lo = 0;
         q.pair_hi = static_cast<int32_t>(n - 1);
         qtr::SearchPairs(pairs, patches, static_cast<int32_t>(i), q, scratch, found);
@@ -90,11 +95,20 @@ void run(int32_t side) {
 
 int main(int argc, char** argv) {
     std::vector<int32_t> sides;
-    for (int i = 1; i < argc; ++i)
-        sides.push_back(std::atoi(argv[i]));
+    unsigned fresh = 15;
+    int64_t bound = 11;
+    for (int i = 1; i < argc; ++i) {
+        std::string const arg = argv[i];
+        if (arg == "--fresh" && i + 1 < argc)
+            fresh = static_cast<unsigned>(std::atoi(argv[++i]));
+        else if (arg == "--bound" && i + 1 < argc)
+            bound = std::atoll(argv[++i]);
+        else
+            sides.push_back(std::atoi(argv[i]));
+    }
     if (sides.empty())
         sides = {2500, 5000};
     for (int32_t side : sides)
-        run(side);
+        run(side, fresh, bound);
     return 0;
 }

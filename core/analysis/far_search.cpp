@@ -21,6 +21,8 @@ constexpr uint64_t kRoundAlone = uint64_t(1) << 18;
 // How many probes of the first ring a class's edge cell must stand for before the class's
 // cells are marked a bit each.
 constexpr uint64_t kMarkWorth = 16;
+// Patches a few ahead whose edge cells are asked for while marking.
+constexpr std::size_t kCellsAhead = 4;
 
 // The largest |dc| with a² + dc² <= bound for a = 0, 1, ..., clipped to `reach`.
 void disc_rows(int64_t bound, int32_t reach, std::vector<int32_t>& ext) {
@@ -58,28 +60,143 @@ void CPairGrid::mark_Range(std::vector<CPatch*> const& patches, int32_t lo, int3
         marks.resize(need, 0);
     std::size_t const count = lo <= hi ? static_cast<std::size_t>(hi - lo + 1) : 0;
     uint64_t* const bits = marks.data();
-    // Patches of a part share words with those of another: the bits change one at a time.
-    parallel_for((count + kCountPart - 1) / kCountPart, 1, threads,
-                 [&](std::size_t b, std::size_t e, unsigned) {
-                     for (std::size_t k = b * kCountPart; k < std::min(count, e * kCountPart); ++k)
-                         for (Coordinates const& c :
-                              patches[static_cast<std::size_t>(lo) + k]->EdgeCells) {
-                             std::size_t const x = static_cast<std::size_t>(c.col - m_Col0);
-                             uint64_t* const word =
-                                 bits + static_cast<std::size_t>(c.row - m_Row0) * words + x / 64;
-                             uint64_t const bit = uint64_t(1) << (x % 64);
-                             if (on)
-                                 __atomic_fetch_or(word, bit, __ATOMIC_RELAXED);
-                             else
-                                 __atomic_fetch_and(word, ~bit, __ATOMIC_RELAXED);
-                         }
-                 });
+    std::size_t const parts = (count + kCountPart - 1) / kCountPart;
+    // Patches of a part share words with those of another: on several threads the bits
+    // change one at a time.
+    bool const shared = threads > 1 && parts > 1;
+    CPatch* const* const list = patches.data() + lo;
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        std::size_t const end = std::min(count, e * kCountPart);
+        for (std::size_t k = b * kCountPart; k < end; ++k) {
+            // The class's records lie far apart: they and their cells are asked for ahead.
+            if (k + kRecordsAhead < end)
+                PrefetchRecord(*list[k + kRecordsAhead]);
+            if (k + kCellsAhead < end)
+                list[k + kCellsAhead]->EdgeCells.prefetch();
+            for (Coordinates const& c : list[k]->EdgeCells) {
+                std::size_t const x = static_cast<std::size_t>(c.col - m_Col0);
+                uint64_t* const word =
+                    bits + static_cast<std::size_t>(c.row - m_Row0) * words + x / 64;
+                uint64_t const bit = uint64_t(1) << (x % 64);
+                if (shared) {
+                    if (on)
+                        __atomic_fetch_or(word, bit, __ATOMIC_RELAXED);
+                    else
+                        __atomic_fetch_and(word, ~bit, __ATOMIC_RELAXED);
+                } else
+                    *word = on ? *word | bit : *word & ~bit;
+            }
+        }
+    });
 }
 
 int64_t CPairGrid::nearest_in(std::vector<CPatch*> const& patches, int32_t self,
-                              CFarRing const& ring, int32_t lo, int32_t hi,
-                              uint64_t const* marks) const {
+                              CFarRing const& ring, int32_t lo, int32_t hi, uint64_t const* marks,
+                              CFarWalk walk) const {
     CPatch const& p = *patches[static_cast<std::size_t>(self)];
+    if (walk == CFarWalk::cheaper) {
+        // The box costs a look at each of its cells (or words of marks); the rows, a probe
+        // at each of the ring's offsets from every edge cell.
+        std::size_t const edges = p.EdgeCells.size();
+        int64_t const reach = static_cast<int64_t>(ring.out_ext.size()) - 1;
+        uint64_t const box = static_cast<uint64_t>(p.MaxY - p.MinY + 1 + 2 * reach) *
+                             static_cast<uint64_t>(p.MaxX - p.MinX + 1 + 2 * reach);
+        walk = edges <= kBoxEdges && box <= edges * ring.offsets ? CFarWalk::box : CFarWalk::rows;
+    }
+    if (walk == CFarWalk::box)
+        return nearest_in_box(p, self, ring, lo, hi, marks);
+    return nearest_in_rows(p, self, ring, lo, hi, marks);
+}
+
+int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const& ring, int32_t lo,
+                                  int32_t hi, uint64_t const* marks) const {
+    std::size_t const edges = p.EdgeCells.size();
+    // The patch's edge cells by coordinate, on the stack for the small patches it is chosen
+    // for.
+    int32_t near_cells[2 * kBoxEdges];
+    std::vector<int32_t> many;
+    if (edges > kBoxEdges)
+        many.resize(2 * edges);
+    int32_t* const rows = edges > kBoxEdges ? many.data() : near_cells;
+    int32_t* const cols = rows + edges;
+    {
+        std::size_t k = 0;
+        for (Coordinates const& c : p.EdgeCells) {
+            rows[k] = c.row;
+            cols[k] = c.col;
+            ++k;
+        }
+    }
+    int32_t const Dr = static_cast<int32_t>(ring.out_ext.size()) - 1;
+    int32_t const Dc = ring.out_ext.empty() ? -1 : ring.out_ext.front();
+    if (Dr < 0)
+        return kNoPair;
+    int32_t const r0 = std::max(0, p.MinY - m_Row0 - Dr);
+    int32_t const r1 = std::min(m_Rows - 1, p.MaxY - m_Row0 + Dr);
+    int32_t const c0 = std::max(0, p.MinX - m_Col0 - Dc);
+    int32_t const c1 = std::min(m_Cols - 1, p.MaxX - m_Col0 + Dc);
+    std::size_t const cols_n = static_cast<std::size_t>(m_Cols);
+    std::size_t const words = mark_Words();
+    // Every cell of the other patches within the outer disc lies in the box; the smallest
+    // squared distance over all pairs is the ring's, as nothing lies within its inner disc.
+    int64_t best = ring.outer + 1;
+    auto gap = [](int32_t v, int32_t a, int32_t b) -> int64_t {
+        int64_t const g = v < a ? int64_t(a) - v : (v > b ? int64_t(v) - b : 0);
+        return g * g;
+    };
+    // A marked cell is an edge cell of the range; one outside the patch's own box is
+    // another patch's without a look at the grid.
+    auto consider = [&](int32_t gr, int32_t gc, int64_t row_gap, bool marked) {
+        int32_t const r = gr + m_Row0, c = gc + m_Col0;
+        int64_t const col_gap = gap(c, p.MinX, p.MaxX);
+        if (row_gap + col_gap >= best)
+            return;
+        if (!marked || (row_gap == 0 && col_gap == 0)) {
+            int32_t const v =
+                m_Pos[static_cast<std::size_t>(gr) * cols_n + static_cast<std::size_t>(gc)];
+            if (v < lo || v > hi || v == self)
+                return;
+        }
+        int64_t d = best;
+        for (std::size_t k = 0; k < edges; ++k) {
+            int64_t const dr = r - rows[k], dc = c - cols[k];
+            d = std::min(d, dr * dr + dc * dc);
+        }
+        best = d;
+    };
+    for (int32_t gr = r0; gr <= r1; ++gr) {
+        int64_t const row_gap = gap(gr + m_Row0, p.MinY, p.MaxY);
+        if (row_gap >= best)
+            continue;
+        if (marks) {
+            uint64_t const* const bits = marks + static_cast<std::size_t>(gr) * words;
+            std::size_t const w0 = static_cast<std::size_t>(c0) / 64;
+            std::size_t const w1 = static_cast<std::size_t>(c1) / 64;
+            for (std::size_t w = w0; w <= w1; ++w) {
+                uint64_t word = bits[w];
+                if (w == w0)
+                    word &= ~uint64_t(0) << (static_cast<std::size_t>(c0) % 64);
+                if (w == w1)
+                    word &= ~uint64_t(0) >> (63 - static_cast<std::size_t>(c1) % 64);
+                while (word) {
+                    int32_t const gc = static_cast<int32_t>(
+                        w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+                    word &= word - 1;
+                    consider(gr, gc, row_gap, true);
+                }
+            }
+        } else {
+            int32_t const* const row = m_Pos.get() + static_cast<std::size_t>(gr) * cols_n;
+            for (int32_t gc = c0; gc <= c1; ++gc)
+                if (row[gc] >= lo && row[gc] <= hi)
+                    consider(gr, gc, row_gap, false);
+        }
+    }
+    return best <= ring.outer ? best : kNoPair;
+}
+
+int64_t CPairGrid::nearest_in_rows(CPatch const& p, int32_t self, CFarRing const& ring, int32_t lo,
+                                   int32_t hi, uint64_t const* marks) const {
     int32_t const d = p.get_ClassID();
     int32_t const D = static_cast<int32_t>(ring.out_ext.size()) - 1;
     std::size_t const cols = static_cast<std::size_t>(m_Cols);
@@ -254,6 +371,14 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
                 now.size(), 1, cost < kRoundAlone ? 1 : threads,
                 [&](std::size_t b, std::size_t e, unsigned) {
                     for (std::size_t q = b; q < e; ++q) {
+                        // The wanted patches lie far apart in memory; the next ones are
+                        // asked for whichever thread takes them.
+                        if (q + kRecordsAhead < now.size())
+                            PrefetchRecord(
+                                *patches[static_cast<std::size_t>(wanted[now[q + kRecordsAhead]])]);
+                        if (q + kCellsAhead < now.size())
+                            patches[static_cast<std::size_t>(wanted[now[q + kCellsAhead]])]
+                                ->EdgeCells.prefetch();
                         int32_t const self = wanted[now[q]];
                         int64_t const d2 = grid.nearest_in(patches, self, ring, lo, hi, marked);
                         if (d2 == kNoPair)

@@ -26,6 +26,10 @@ struct CPairHit {
 
 struct CFarRing;
 
+// How a far ring is searched: from every open edge cell along the ring's rows, over the
+// patch's box widened by the ring's reach, or whichever costs fewer looks.
+enum class CFarWalk { cheaper, rows, box };
+
 class CPairGrid {
 public:
     // Buffers of one searching caller; searches with separate scratches are independent.
@@ -78,8 +82,10 @@ public:
     // inner disc.
     // `marks`, when given, holds a bit for every edge cell of the patches [lo, hi] (see
     // mark_Range): the rows are then read 64 cells at a time, to the same result.
+    // `walk` chooses how the ring is searched; both give the same result.
     int64_t nearest_in(std::vector<CPatch*> const& patches, int32_t self, CFarRing const& ring,
-                       int32_t lo, int32_t hi, uint64_t const* marks = nullptr) const;
+                       int32_t lo, int32_t hi, uint64_t const* marks = nullptr,
+                       CFarWalk walk = CFarWalk::cheaper) const;
     // Sets (or clears) in `marks` the bits of the edge cells of the patches [lo, hi]: a bit a
     // cell of the grid, row by row, each row in mark_Words() words. The patches' bits are
     // set on up to `threads` threads.
@@ -90,6 +96,15 @@ public:
     int32_t cols() const { return m_Cols; }
 
 private:
+    // Patches of at most this many edge cells are searched by their box when it is cheaper.
+    static constexpr std::size_t kBoxEdges = 64;
+    // From every open edge cell, the ring's rows by growing distance.
+    int64_t nearest_in_rows(CPatch const& p, int32_t self, CFarRing const& ring, int32_t lo,
+                            int32_t hi, uint64_t const* marks) const;
+    // Every cell of the patch's box widened by the ring's reach, against every edge cell.
+    int64_t nearest_in_box(CPatch const& p, int32_t self, CFarRing const& ring, int32_t lo,
+                           int32_t hi, uint64_t const* marks) const;
+
     CGridView m_Layer;
     int32_t m_Row0 = 0, m_Col0 = 0, m_Rows = 0, m_Cols = 0;
     std::unique_ptr<int32_t[]> m_Pos; // -1 where no edge cell lies

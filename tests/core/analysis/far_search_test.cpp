@@ -245,6 +245,8 @@ TEST(FarSearch, RingsHoldTheOffsetsBetweenTheirDiscs) {
 
 // The walk over the class's marked cells finds, from every patch and in every ring, what the
 // walk over the grid's cells finds: the same cells are skipped, the patch's own included.
+// Where nothing lies within the inner disc, the rows and the box both give the smallest
+// distance over all cell pairs within the outer disc.
 TEST(FarSearch, MarkedCellsGiveTheRingsTheirPlainResult) {
     struct Case {
         char const* what;
@@ -274,10 +276,25 @@ TEST(FarSearch, MarkedCellsGiveTheRingsTheirPlainResult) {
                                                    {256, 40000}})
                     for (int32_t i = lo; i <= hi; ++i) {
                         CFarRing const ring(inner, outer, reach);
-                        int64_t const plain = grid.nearest_in(patches, i, ring, lo, hi);
-                        ASSERT_EQ(grid.nearest_in(patches, i, ring, lo, hi, marks.data()), plain)
+                        int64_t const plain =
+                            grid.nearest_in(patches, i, ring, lo, hi, nullptr, CFarWalk::rows);
+                        ASSERT_EQ(
+                            grid.nearest_in(patches, i, ring, lo, hi, marks.data(), CFarWalk::rows),
+                            plain)
                             << "patch " << i << ", ring " << inner << " to " << outer;
                         found += plain != kNoPair;
+                        int64_t const all = all_pairs(patches, i, lo, hi);
+                        if (all <= inner)
+                            continue;
+                        int64_t const want = all <= outer ? all : kNoPair;
+                        ASSERT_EQ(plain, want) << "patch " << i;
+                        for (CFarWalk walk : {CFarWalk::box, CFarWalk::cheaper})
+                            for (uint64_t const* m : {static_cast<uint64_t const*>(nullptr),
+                                                      static_cast<uint64_t const*>(marks.data())})
+                                ASSERT_EQ(grid.nearest_in(patches, i, ring, lo, hi, m, walk), want)
+                                    << "patch " << i << ", ring " << inner << " to " << outer
+                                    << (walk == CFarWalk::box ? ", box" : ", cheaper")
+                                    << (m ? ", marked" : "");
                     }
                 // Cleared again, the bits serve the next class.
                 grid.mark_Range(patches, lo, hi, false, marks, 1);
