@@ -231,6 +231,60 @@ void PercentileScores(CPatchList const& patches, CPatchDATA::Block block, CPatch
         patches[i]->Deviates.at(block, slot) = PercentileScore(ranks[i], last);
 }
 
+namespace {
+
+// Values from which NthValues reads bits; below it a selection is as quick.
+constexpr std::size_t kValuesForBits = std::size_t(1) << 16;
+
+// The value of an order_key.
+double from_key(uint64_t key) {
+    uint64_t const bits = key & (uint64_t(1) << 63) ? key & ~(uint64_t(1) << 63) : ~key;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+} // namespace
+
+bool NthValues(std::vector<double> const& values, std::size_t k, double* below, double& at) {
+    std::size_t const n = values.size();
+    if (n < kValuesForBits || k >= n || (below && k == 0))
+        return false;
+    // The top 16 bits of each key first: sign, exponent and four bits of the fraction.
+    std::vector<uint32_t> counts(std::size_t(1) << 16, 0);
+    for (double v : values) {
+        if (v != v)
+            return false;
+        ++counts[order_key(v) >> 48];
+    }
+    std::size_t bucket = 0, before = 0;
+    while (before + counts[bucket] <= k)
+        before += counts[bucket++];
+    // The (k-1)-th lies in the same bucket or is the largest of the last one below it.
+    std::size_t low = bucket;
+    std::size_t from = before;
+    if (below && k - 1 < before) {
+        low = bucket - 1;
+        while (counts[low] == 0)
+            --low;
+        from = before - counts[low];
+    }
+    std::vector<uint64_t> keys;
+    keys.reserve(before + counts[bucket] - from);
+    for (double v : values) {
+        uint64_t const key = order_key(v);
+        std::size_t const top = static_cast<std::size_t>(key >> 48);
+        if (top == bucket || top == low)
+            keys.push_back(key);
+    }
+    auto const kth = keys.begin() + static_cast<std::ptrdiff_t>(k - from);
+    std::nth_element(keys.begin(), kth, keys.end());
+    at = from_key(*kth);
+    if (below)
+        *below = from_key(*std::max_element(keys.begin(), kth));
+    return true;
+}
+
 void PrepareMedians(std::vector<CMedianTask> tasks) {
     using Calculator = CQTR_MedianCalculator<CPatchList>;
     std::size_t patches = 0;
@@ -254,6 +308,8 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
         struct Piece {
             std::size_t first_task, tasks, from, to; // tasks [first_task, +tasks) of the group
         };
+        // Kept from group to group: the lists only shorten, and fresh pages cost more than
+        // the values.
         std::vector<std::vector<double>> values(kMediansAtOnce);
         std::vector<Piece> pieces;
         // The group's tasks on one list, next to each other.
@@ -304,7 +360,6 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
                              for (std::size_t k = b; k < e; ++k) {
                                  Calculator::keep_Valued(tasks[first + k].second, values[k]);
                                  results[first + k] = Calculator::select(values[k]);
-                                 values[k] = std::vector<double>();
                              }
                          });
         }

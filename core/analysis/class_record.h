@@ -81,6 +81,12 @@ enum SortType {
     stNONE = 14
 };
 
+// The k-th smallest of `values` in `at` and, when `below` is given, the (k-1)-th there, by
+// the order of <, for many values: by their bits, which costs a few passes where a selection
+// costs many. False, with nothing set, for few values or any NaN, which have no such order.
+// Zeros of either sign may stand for each other.
+bool NthValues(std::vector<double> const& values, std::size_t k, double* below, double& at);
+
 // Median, smallest and largest value of one patch attribute over a patch list; the last
 // result is cached, as the patches no longer change once medians are asked for.
 template <class Container> class CQTR_MedianCalculator {
@@ -174,11 +180,17 @@ public:
         auto const extremes = std::minmax_element(values.begin(), values.end());
         r.min = *extremes.first;
         r.max = *extremes.second;
-        auto const upper = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-        std::nth_element(values.begin(), upper, values.end());
-        double middle = *upper;
+        double middle = 0.0;
+        double lower = 0.0;
+        if (!NthValues(values, n / 2, n % 2 == 0 ? &lower : nullptr, middle)) {
+            auto const upper = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+            std::nth_element(values.begin(), upper, values.end());
+            middle = *upper;
+            if (n % 2 == 0)
+                lower = *std::max_element(values.begin(), upper);
+        }
         if (n % 2 == 0)
-            middle = (*std::max_element(values.begin(), upper) + middle) / 2.0;
+            middle = (lower + middle) / 2.0;
         r.found = true;
         r.median = std::max(0.0, middle);
         return r;

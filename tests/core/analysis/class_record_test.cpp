@@ -122,6 +122,58 @@ TEST(ClassRecord, MediansOfRandomListsMatchTheSortedMiddle) {
     }
 }
 
+// The selection by bits gives the values at ranks k and k-1 of a sort: over many values with
+// long runs of ties, both zeros, infinities, the smallest subnormals and negatives, at
+// ranks whose lower neighbour lies in the same run, in another bucket of bits, or at the
+// ends. Few values, and any NaN, are left to the plain selection.
+TEST(ClassRecord, NthValuesByBitsMatchTheSortedRanks) {
+    std::mt19937 gen(21);
+    double const inf = std::numeric_limits<double>::infinity();
+    double const tiny = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        char const* what;
+        std::vector<double> values;
+    };
+    auto drawn = [&](std::size_t n, auto draw) {
+        std::vector<double> v(n);
+        for (double& x : v)
+            x = draw();
+        return v;
+    };
+    std::uniform_int_distribution<int> areas(1, 40);
+    std::uniform_real_distribution<double> wide(-1e6, 1e6);
+    std::uniform_int_distribution<int> few(0, 5);
+    Case const cases[] = {
+        {"whole areas", drawn(100003, [&] { return static_cast<double>(areas(gen)); })},
+        {"wide reals", drawn(70000, [&] { return wide(gen); })},
+        {"zeros, infinities and subnormals", drawn(65536,
+                                                   [&] {
+                                                       double const pick[] = {0.0,  -0.0, inf,
+                                                                              -inf, tiny, -tiny};
+                                                       return pick[few(gen)];
+                                                   })},
+        {"one value", std::vector<double>(80000, 2.5)},
+    };
+    for (auto const& c : cases) {
+        std::vector<double> sorted = c.values;
+        std::sort(sorted.begin(), sorted.end());
+        std::size_t const n = sorted.size();
+        for (std::size_t k : {std::size_t(1), n / 2, n / 2 + 1, n / 3, n - 1}) {
+            double at = -1.0, below = -1.0;
+            ASSERT_TRUE(NthValues(c.values, k, &below, at)) << c.what;
+            EXPECT_EQ(at, sorted[k]) << c.what << ", rank " << k;
+            EXPECT_EQ(below, sorted[k - 1]) << c.what << ", rank " << k;
+            ASSERT_TRUE(NthValues(c.values, k, nullptr, at));
+            EXPECT_EQ(at, sorted[k]) << c.what << ", rank " << k;
+        }
+    }
+    double at = 0.0;
+    EXPECT_FALSE(NthValues(std::vector<double>(1000, 1.0), 500, nullptr, at));
+    std::vector<double> with_nan(70000, 1.0);
+    with_nan[123] = std::nan("");
+    EXPECT_FALSE(NthValues(with_nan, 35000, nullptr, at));
+}
+
 // Medians formed ahead on several threads give, asked in turn, the very bits and the
 // patch order that asking alone gives: with ties, both zeros, NaN, patches without a
 // nearest neighbour (whose median reorders the list before the later ones) and lone ones.
