@@ -88,6 +88,74 @@ public:
     int m_Key;
 };
 
+// Sums over a class's patch list that one pass forms together: the pool reads the records a
+// part of the list at a time, and each sum takes its terms in the list's order, as a loop of
+// its own would. A group of sums shares one form of its terms, and counts a patch only where
+// its condition, when it has one, holds.
+class FusedSums {
+public:
+    using Form = std::function<void(CPatch const&, double*)>;
+    using When = std::function<bool(CPatch const&)>;
+
+    void add(std::vector<double*> to, Form form, When when = {}) {
+        if (m_Terms + to.size() >= kTerms)
+            throw std::logic_error("too many fused sums");
+        m_Terms += to.size();
+        m_Groups.push_back(Group{std::move(to), std::move(form), std::move(when)});
+    }
+    void run(CPatchList const& patches) {
+        if (m_Groups.empty())
+            return;
+        static constexpr std::size_t kPatchesForThreads = 4096;
+        unsigned const threads = patches.size() < kPatchesForThreads ? 1u : get_ThreadCount();
+        std::vector<double> acc(m_Terms, 0.0);
+        std::vector<CPatchList const*> const lists{&patches};
+        SumInOrder<kTerms>(
+            lists, threads,
+            [this](CPatch const& p, double* terms) {
+                // Which groups count the patch, as bits of the last term.
+                unsigned counted = 0;
+                std::size_t at = 0;
+                for (std::size_t g = 0; g < m_Groups.size(); ++g) {
+                    Group const& group = m_Groups[g];
+                    if (!group.when || group.when(p)) {
+                        group.form(p, terms + at);
+                        counted |= 1u << g;
+                    }
+                    at += group.to.size();
+                }
+                terms[kTerms - 1] = static_cast<double>(counted);
+            },
+            [this, &acc](double const* terms) {
+                unsigned const counted = static_cast<unsigned>(terms[kTerms - 1]);
+                std::size_t at = 0;
+                for (std::size_t g = 0; g < m_Groups.size(); ++g) {
+                    std::size_t const n = m_Groups[g].to.size();
+                    if (counted >> g & 1u)
+                        for (std::size_t k = at; k < at + n; ++k)
+                            acc[k] += terms[k];
+                    at += n;
+                }
+            });
+        std::size_t at = 0;
+        for (Group const& group : m_Groups)
+            for (double* to : group.to)
+                *to = acc[at++];
+        m_Groups.clear();
+        m_Terms = 0;
+    }
+
+private:
+    static constexpr std::size_t kTerms = 16; // the last holds which groups count a patch
+    struct Group {
+        std::vector<double*> to;
+        Form form;
+        When when;
+    };
+    std::vector<Group> m_Groups;
+    std::size_t m_Terms = 0;
+};
+
 // Sums over a class's patch list, each in the list's order; the sums of one batch run side
 // by side on the pool when the list is long. Each writes its own result.
 class ListSums {
@@ -175,26 +243,20 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     // ahead of the values, side by side: first those over the list as it stands, then
     // those over the order the nearest-neighbour median leaves.
     ListSums sums(patches.size());
-    auto squares = [&patches, &w, &sums](int base, double& to, auto f) {
+    FusedSums fused;
+    auto squares = [&w, &fused](int base, double& to, auto f) {
         to = 0.0;
         if (w.selected(base + 4) || w.selected(base + 5))
-            sums.add([&patches, &to, f] {
-                double ssq = 0.0;
-                WalkInOrder(patches, [&](CPatch const& p) {
-                    double const x = f(p);
-                    ssq += x * x;
-                });
-                to = ssq;
+            fused.add({&to}, [f](CPatch const& p, double* t) {
+                double const x = f(p);
+                t[0] = x * x;
             });
     };
-    auto weighted = [&patches, &w, &sums, A](int base, double& to, auto f) {
+    auto weighted = [&w, &fused, A](int base, double& to, auto f) {
         to = 0.0;
         if (w.selected(base + 1))
-            sums.add([&patches, &to, f, A] {
-                double am = 0.0;
-                WalkInOrder(patches, [&](CPatch const& p) { am += f(p) * (p.CellCount / A); });
-                to = am;
-            });
+            fused.add({&to},
+                      [f, A](CPatch const& p, double* t) { t[0] = f(p) * (p.CellCount / A); });
     };
     auto circum = [](CPatch const& p) { return p.CIRCUM; };
     auto contig = [](CPatch const& p) { return p.CONTIG; };
@@ -216,29 +278,26 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     weighted(cSIMI_MN, am_simi, simi);
     squares(cSIMI_MN, ssq_simi, simi);
     double am_enn = 0.0;
+    auto has_nearest = [](CPatch const& p) { return p.ENN > 0.0; };
     if (n > 1.0 && w.selected(cENN_AM))
-        sums.add([&patches, &am_enn, A] {
-            double am = 0.0;
-            WalkInOrder(patches, [&](CPatch const& p) {
-                if (p.ENN > 0.0)
-                    am += p.CellCount / A * p.ENN;
-            });
-            am_enn = am;
-        });
+        fused.add(
+            {&am_enn}, [A](CPatch const& p, double* t) { t[0] = p.CellCount / A * p.ENN; },
+            has_nearest);
     // The perimeter-area regression, into the class's sums.
     bool const pafrac = w.selected(cPAFRAC) && to_int32(static_cast<double>(patches.size())) >= 10;
-    if (pafrac)
-        sums.add([&patches, &s, cell] {
-            s.Reset();
-            WalkInOrder(patches, [&](CPatch const& p) {
-                double const lp = std::log(static_cast<double>(p.PerimeterSurfaceCount) * cell);
-                double const la = std::log(p.CellCount * cell * cell);
-                s.m_sumLnPERIM += lp;
-                s.m_sumLnAREA += la;
-                s.m_sumLnPxLnA += lp * la;
-                s.m_ssqLnPERIM += lp * lp;
-            });
-        });
+    if (pafrac) {
+        s.Reset();
+        fused.add({&s.m_sumLnPERIM, &s.m_sumLnAREA, &s.m_sumLnPxLnA, &s.m_ssqLnPERIM},
+                  [cell](CPatch const& p, double* t) {
+                      double const lp =
+                          std::log(static_cast<double>(p.PerimeterSurfaceCount) * cell);
+                      double const la = std::log(p.CellCount * cell * cell);
+                      t[0] = lp;
+                      t[1] = la;
+                      t[2] = lp * la;
+                      t[3] = lp * lp;
+                  });
+    }
     // Disjunct core areas: their list in the patches' order.
     struct {
         double am = 0.0, md = 0.0, ra = 0.0, sd = 0.0;
@@ -275,6 +334,7 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
                 dcore.sd = v > 0.0 ? std::sqrt(v) : 0.0;
             }
         });
+    fused.run(patches);
     sums.run();
 
     w.put(cCA, cA * A);
@@ -378,17 +438,12 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     // The sums over the order the median left.
     double s2 = 0.0, ssq_econ, am_econ;
     if (enn_sd)
-        sums.add([&patches, &s2, cell] {
-            double sum = 0.0;
-            WalkInOrder(patches, [&](CPatch const& p) {
-                if (p.ENN > 0.0)
-                    sum += (p.ENN * cell) * (p.ENN * cell);
-            });
-            s2 = sum;
-        });
+        fused.add(
+            {&s2}, [cell](CPatch const& p, double* t) { t[0] = (p.ENN * cell) * (p.ENN * cell); },
+            has_nearest);
     squares(cECON_MN, ssq_econ, eci);
     weighted(cECON_MN, am_econ, eci);
-    sums.run();
+    fused.run(patches);
     if (enn_sd) {
         double sd = 0.0;
         if (s2 != 0.0) {

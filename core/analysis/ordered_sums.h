@@ -37,8 +37,11 @@ void SumInOrder(Lists const& lists, unsigned threads, Form const& form, Add&& ad
             parallel_for((count + part - 1) / part, 1, threads,
                          [&](std::size_t b, std::size_t e, unsigned) {
                              std::size_t const last = std::min(count, e * part);
-                             for (std::size_t i = b * part; i < last; ++i)
+                             for (std::size_t i = b * part; i < last; ++i) {
+                                 if (i + kRecordsAhead < last)
+                                     PrefetchRecord(*(*list)[from + i + kRecordsAhead]);
                                  form(*(*list)[from + i], terms[i].data());
+                             }
                          });
             for (std::size_t i = 0; i < count; ++i)
                 add(static_cast<double const*>(terms[i].data()));
