@@ -2,7 +2,8 @@
 // circumscribing circle of every patch and the edge contrast with the class sides, on a
 // generated clustered landscape; the scan is not timed. QTR_THREADS=1 for one thread.
 //
-//   box_pass_bench [side]   (default 2,500 cells)
+//   box_pass_bench [side [fresh]]   (default 2,500 cells; a cell draws its class afresh
+//                                   `fresh` times in a thousand, 15 by default)
 
 #include "bench_grid.h"
 #include "core/analysis/grid_scanner.h"
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "side must be a positive number of cells\n");
         return 2;
     }
-    qtr_bench::ClusteredGrid const grid(side);
+    unsigned const fresh = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 15u;
+    qtr_bench::ClusteredGrid const grid(side, fresh);
     qtr::CGridView const& view = grid.view;
     auto const& info = grid.info;
     qtr::CGridScanner scanner;

@@ -23,15 +23,8 @@ CPairTable CPairTable::Fixed(double value) {
     return t;
 }
 
-double CPairTable::GetValue(int32_t a, int32_t b) const {
-    if (m_Fixed)
-        return m_FixedValue;
-    int64_t i = std::llabs(static_cast<long long>(a));
-    int64_t j = std::llabs(static_cast<long long>(b));
-    if (i >= m_Size || j >= m_Size)
-        throw std::out_of_range("class table index out of range");
-    return m_Values[static_cast<std::size_t>(i) * static_cast<std::size_t>(m_Size) +
-                    static_cast<std::size_t>(j)];
+void CPairTable::out_of_range() {
+    throw std::out_of_range("class table index out of range");
 }
 
 void CPairTable::SetValue(int32_t a, int32_t b, double value) {

@@ -56,11 +56,23 @@ public:
     CPairTable(int32_t idx_end, double fill);
     static CPairTable Fixed(double value);
 
-    double GetValue(int32_t a, int32_t b) const;
+    // Inline: phase I asks for a value for every edge cell and pair.
+    double GetValue(int32_t a, int32_t b) const {
+        if (m_Fixed)
+            return m_FixedValue;
+        int64_t const i = a < 0 ? -static_cast<int64_t>(a) : a;
+        int64_t const j = b < 0 ? -static_cast<int64_t>(b) : b;
+        if (i >= m_Size || j >= m_Size)
+            out_of_range();
+        return m_Values[static_cast<std::size_t>(i) * static_cast<std::size_t>(m_Size) +
+                        static_cast<std::size_t>(j)];
+    }
     void SetValue(int32_t a, int32_t b, double value);
     int32_t idx_end() const { return m_Size; }
 
 private:
+    [[noreturn]] static void out_of_range();
+
     int32_t m_Size = 0;
     bool m_Fixed = false;
     double m_FixedValue = 0.0;

@@ -36,6 +36,9 @@ constexpr std::size_t kCellsForThreads = std::size_t(1) << 16;
 constexpr std::size_t kClearRows = 64;
 constexpr std::size_t kMarkChunk = 4096;
 
+// Hits up to which drain places each by its rank instead of sorting.
+constexpr std::size_t kRankedHits = 32;
+
 uint32_t slot_of(int32_t key, uint32_t mask) {
     return (static_cast<uint32_t>(key) * 2654435761u) & mask;
 }
@@ -89,6 +92,29 @@ inline void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
 
 void CPairGrid::Scratch::drain(std::vector<CPairHit>& out) {
     std::size_t const first = out.size();
+    std::size_t const count = m_Used.size();
+    if (count <= kRankedHits) {
+        // A patch meets few others: each key, all distinct, goes straight to its rank,
+        // counted without a branch.
+        int32_t keys[kRankedHits];
+        int64_t d2s[kRankedHits];
+        for (std::size_t k = 0; k < count; ++k) {
+            Slot& slot = m_Slots[m_Used[k]];
+            keys[k] = slot.key;
+            d2s[k] = slot.d2;
+            slot.key = -1;
+        }
+        m_Used.clear();
+        out.resize(first + count);
+        CPairHit* const to = out.data() + first;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t rank = 0;
+            for (std::size_t j = 0; j < count; ++j)
+                rank += static_cast<std::size_t>(keys[j] < keys[k]);
+            to[rank] = CPairHit{keys[k], d2s[k]};
+        }
+        return;
+    }
     for (uint32_t s : m_Used) {
         out.push_back(CPairHit{m_Slots[s].key, m_Slots[s].d2});
         m_Slots[s].key = -1;
