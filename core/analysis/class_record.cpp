@@ -308,8 +308,6 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
         struct Piece {
             std::size_t first_task, tasks, from, to; // tasks [first_task, +tasks) of the group
         };
-        // Kept from group to group: the lists only shorten, and fresh pages cost more than
-        // the values.
         std::vector<std::vector<double>> values(kMediansAtOnce);
         std::vector<Piece> pieces;
         // The group's tasks on one list, next to each other.
@@ -360,6 +358,7 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
                              for (std::size_t k = b; k < e; ++k) {
                                  Calculator::keep_Valued(tasks[first + k].second, values[k]);
                                  results[first + k] = Calculator::select(values[k]);
+                                 values[k] = std::vector<double>();
                              }
                          });
         }
