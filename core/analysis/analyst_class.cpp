@@ -136,7 +136,8 @@ public:
                             acc[k] += terms[k];
                     at += n;
                 }
-            });
+            },
+            kPart, kAtOnce);
         std::size_t at = 0;
         for (Group const& group : m_Groups)
             for (double* to : group.to)
@@ -147,6 +148,10 @@ public:
 
 private:
     static constexpr std::size_t kTerms = 16; // the last holds which groups count a patch
+    // Windows of 8 MB: a class after another reuses the heap's memory, where the landscape's
+    // larger window would take fresh pages for every class.
+    static constexpr std::size_t kPart = std::size_t(1) << 12;
+    static constexpr std::size_t kAtOnce = std::size_t(1) << 16;
     struct Group {
         std::vector<double*> to;
         Form form;

@@ -269,19 +269,75 @@ bool NthValues(std::vector<double> const& values, std::size_t k, double* below, 
             --low;
         from = before - counts[low];
     }
-    std::vector<uint64_t> keys;
-    keys.reserve(before + counts[bucket] - from);
-    for (double v : values) {
-        uint64_t const key = order_key(v);
-        std::size_t const top = static_cast<std::size_t>(key >> 48);
-        if (top == bucket || top == low)
-            keys.push_back(key);
+    std::size_t const held = before + counts[bucket] - from;
+    if (held <= std::max(n / 8, kValuesForBits)) {
+        // Few enough to copy: a selection among them.
+        std::vector<uint64_t> keys;
+        keys.reserve(held);
+        for (double v : values) {
+            uint64_t const key = order_key(v);
+            std::size_t const top = static_cast<std::size_t>(key >> 48);
+            if (top == bucket || top == low)
+                keys.push_back(key);
+        }
+        auto const kth = keys.begin() + static_cast<std::ptrdiff_t>(k - from);
+        std::nth_element(keys.begin(), kth, keys.end());
+        at = from_key(*kth);
+        if (below)
+            *below = from_key(*std::max_element(keys.begin(), kth));
+        return true;
     }
-    auto const kth = keys.begin() + static_cast<std::ptrdiff_t>(k - from);
-    std::nth_element(keys.begin(), kth, keys.end());
-    at = from_key(*kth);
-    if (below)
-        *below = from_key(*std::max_element(keys.begin(), kth));
+    // Many values share the bucket (a landscape of equal patches): the next digits are
+    // counted over them in further passes, without a copy.
+    uint64_t const digit = 0xFFFF;
+    uint64_t prefix = static_cast<uint64_t>(bucket) << 48, mask = digit << 48;
+    std::size_t rank = k - before;
+    bool apart = below && low != bucket;
+    uint64_t below_prefix = static_cast<uint64_t>(low) << 48, below_mask = mask;
+    for (int shift = 32; shift >= 0; shift -= 16) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        uint64_t least = ~uint64_t(0), most = 0;
+        for (double v : values) {
+            uint64_t const key = order_key(v);
+            if ((key & mask) != prefix)
+                continue;
+            ++counts[static_cast<std::size_t>((key >> shift) & digit)];
+            least = std::min(least, key);
+            most = std::max(most, key);
+        }
+        if (least == most) {
+            prefix = least;
+            break;
+        }
+        std::size_t b = 0, under = 0;
+        while (under + counts[b] <= rank)
+            under += counts[b++];
+        if (below && !apart && rank == under) {
+            std::size_t b2 = b - 1;
+            while (counts[b2] == 0)
+                --b2;
+            below_prefix = prefix | static_cast<uint64_t>(b2) << shift;
+            below_mask = mask | digit << shift;
+            apart = true;
+        }
+        rank -= under;
+        prefix |= static_cast<uint64_t>(b) << shift;
+        mask |= digit << shift;
+    }
+    at = from_key(prefix);
+    if (below) {
+        if (!apart) {
+            *below = at;
+        } else {
+            uint64_t most = 0;
+            for (double v : values) {
+                uint64_t const key = order_key(v);
+                if ((key & below_mask) == below_prefix)
+                    most = std::max(most, key);
+            }
+            *below = from_key(most);
+        }
+    }
     return true;
 }
 

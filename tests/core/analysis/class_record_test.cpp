@@ -153,12 +153,22 @@ TEST(ClassRecord, NthValuesByBitsMatchTheSortedRanks) {
                                                        return pick[few(gen)];
                                                    })},
         {"one value", std::vector<double>(80000, 2.5)},
+        {"most values in one bucket of bits",
+         drawn(90001,
+               [&] {
+                   return few(gen) == 0 ? wide(gen) : 1.0 + static_cast<double>(areas(gen)) * 1e-9;
+               })},
     };
     for (auto const& c : cases) {
         std::vector<double> sorted = c.values;
         std::sort(sorted.begin(), sorted.end());
         std::size_t const n = sorted.size();
-        for (std::size_t k : {std::size_t(1), n / 2, n / 2 + 1, n / 3, n - 1}) {
+        std::vector<std::size_t> ranks = {1, n / 2, n / 2 + 1, n / 3, n - 1};
+        // Where the value changes, the (k-1)-th lies in a lower bucket of some digit.
+        for (std::size_t k = n / 4; k < n && ranks.size() < 60; ++k)
+            if (sorted[k] != sorted[k - 1])
+                ranks.push_back(k);
+        for (std::size_t k : ranks) {
             double at = -1.0, below = -1.0;
             ASSERT_TRUE(NthValues(c.values, k, &below, at)) << c.what;
             EXPECT_EQ(at, sorted[k]) << c.what << ", rank " << k;
