@@ -29,6 +29,8 @@ constexpr std::uint64_t kBytesPerBoxCell = 9;
 constexpr std::uint64_t kBytesPerExtentCell = 4;
 // Patches one thread measures at a time.
 constexpr std::size_t kMeasurePart = std::size_t(1) << 16;
+// Classes below this index are counted in a vector.
+constexpr int32_t kIndexedClasses = 1 << 16;
 // Patches between two looks at the memory during the scan.
 constexpr std::size_t kScanCheckStep = std::size_t(1) << 16;
 
@@ -53,8 +55,21 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
         CPatchExtent extent{
             std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
             std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
-        std::unordered_map<int32_t, std::uint64_t> class_edge_cells;
+        // By class: census indices are small, so most counts go by index.
+        std::vector<std::uint64_t> class_edge_cells;
+        std::unordered_map<int32_t, std::uint64_t> other_edge_cells;
         std::vector<std::uint64_t> widest; // a min-heap of the largest boxes so far
+
+        void count(int32_t cls, std::uint64_t cells) {
+            if (cls < 0 || cls >= kIndexedClasses) {
+                other_edge_cells[cls] += cells;
+                return;
+            }
+            std::size_t const k = static_cast<std::size_t>(cls);
+            if (k >= class_edge_cells.size())
+                class_edge_cells.resize(k + 1, 0);
+            class_edge_cells[k] += cells;
+        }
     };
     auto keep_widest = [threads](std::vector<std::uint64_t>& widest, std::uint64_t box) {
         if (widest.size() < threads) {
@@ -79,7 +94,7 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
                     part.extent.MaxX = std::max(part.extent.MaxX, p.MaxX);
                     part.extent.MinY = std::min(part.extent.MinY, p.MinY);
                     part.extent.MaxY = std::max(part.extent.MaxY, p.MaxY);
-                    part.class_edge_cells[p.get_ClassID()] += p.EdgeCells.size();
+                    part.count(p.get_ClassID(), p.EdgeCells.size());
                     keep_widest(part.widest, static_cast<std::uint64_t>(p.MaxX - p.MinX + 1) *
                                                  static_cast<std::uint64_t>(p.MaxY - p.MinY + 1));
                 }
@@ -91,14 +106,18 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
         all.extent.MaxX = std::max(all.extent.MaxX, part.extent.MaxX);
         all.extent.MinY = std::min(all.extent.MinY, part.extent.MinY);
         all.extent.MaxY = std::max(all.extent.MaxY, part.extent.MaxY);
-        for (auto const& [cls, cells] : part.class_edge_cells)
-            all.class_edge_cells[cls] += cells;
+        for (std::size_t k = 0; k < part.class_edge_cells.size(); ++k)
+            all.count(static_cast<int32_t>(k), part.class_edge_cells[k]);
+        for (auto const& [cls, cells] : part.other_edge_cells)
+            all.count(cls, cells);
         for (std::uint64_t box : part.widest)
             keep_widest(all.widest, box);
     }
     size.extent = static_cast<std::uint64_t>(all.extent.MaxX - all.extent.MinX + 1) *
                   static_cast<std::uint64_t>(all.extent.MaxY - all.extent.MinY + 1);
-    for (auto const& [cls, cells] : all.class_edge_cells)
+    for (std::uint64_t cells : all.class_edge_cells)
+        size.class_edge_cells = std::max(size.class_edge_cells, cells);
+    for (auto const& [cls, cells] : all.other_edge_cells)
         size.class_edge_cells = std::max(size.class_edge_cells, cells);
     for (std::uint64_t box : all.widest)
         size.largest_box += box;
