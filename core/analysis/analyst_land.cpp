@@ -8,11 +8,13 @@
 #include "core/model/model_ids.h"
 #include "core/services/class_distro.h"
 #include "core/services/layer_int32.h"
+#include "core/services/parallel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace qtr {
@@ -157,12 +159,28 @@ void CQTR_Analyst::gen_LandOutput(int source) {
              false);
     w.family(lFRAC_MN, L.m_mnFRAC, L.m_amnFRAC / Np, stFRAC, 1.0, std::sqrt(L.m_dsqFRAC / n),
              false);
+    // Area-weighted sums in the patches' order, their terms formed on the pool; the area of
+    // the patches with a neighbour of their class too.
+    double am_circle = 0.0, am_contig = 0.0, enn_area = 0.0;
     {
-        double am_circle = 0.0, am_contig = 0.0;
-        WalkInOrder(patches, [&](CPatch const& p) {
-            am_circle += p.CellCount / Np * p.CIRCUM;
-            am_contig += p.CellCount / Np * p.CONTIG;
-        });
+        static constexpr std::size_t kPatchesForThreads = 4096;
+        std::vector<std::remove_reference_t<decltype(patches)> const*> const lists{&patches};
+        SumInOrder<4>(
+            lists, patches.size() < kPatchesForThreads ? 1u : get_ThreadCount(),
+            [Np](CPatch const& p, double* t) {
+                t[0] = p.CellCount / Np * p.CIRCUM;
+                t[1] = p.CellCount / Np * p.CONTIG;
+                t[2] = p.CellCount;
+                t[3] = p.ENN > 0.0 ? 1.0 : 0.0;
+            },
+            [&](double const* t) {
+                am_circle += t[0];
+                am_contig += t[1];
+                if (t[3] != 0.0)
+                    enn_area += t[2];
+            });
+    }
+    {
         auto sd_of = [n](double ssq, double sum) {
             double const v = (ssq - sum * sum / n) / n;
             return v > 0.0 ? std::sqrt(v) : 0.0;
@@ -187,6 +205,9 @@ void CQTR_Analyst::gen_LandOutput(int source) {
         if (w.selected(lDCORE_AM) || w.selected(lDCORE_MD) || w.selected(lDCORE_RA) ||
             w.selected(lDCORE_SD) || w.selected(lDCORE_CV)) {
             std::vector<double> D;
+            // The core areas' count, when it is one, spares the list's growth.
+            if (k > 0.0 && k < 1e12)
+                D.reserve(static_cast<std::size_t>(k));
             WalkInOrder(patches, [&](CPatch const& p) {
                 D.insert(D.end(), p.CoreAreas.begin(), p.CoreAreas.end());
             });
@@ -226,11 +247,7 @@ void CQTR_Analyst::gen_LandOutput(int source) {
     {
         // The area-weighted mean covers the patches with a neighbour of their class; it is
         // weighted by their own area.
-        double area = 0.0;
-        WalkInOrder(patches, [&](CPatch const& p) {
-            if (p.ENN > 0.0)
-                area += p.CellCount;
-        });
+        double const area = enn_area;
         double const am = area > 0.0 ? L.m_amnENN / area * cs() : 0.0;
         w.family(lENN_MN, L.m_mnENN, am, stENN, cs(), guarded_sd(L.m_dsqENN, L.m_cntENN), true);
     }
