@@ -246,17 +246,26 @@ double from_key(uint64_t key) {
 
 } // namespace
 
-bool NthValues(std::vector<double> const& values, std::size_t k, double* below, double& at) {
+bool NthValues(std::vector<double> const& values, std::size_t k, double* below, double& at,
+               double* least, double* most) {
     std::size_t const n = values.size();
     if (n < kValuesForBits || k >= n || (below && k == 0))
         return false;
     // The top 16 bits of each key first: sign, exponent and four bits of the fraction.
     std::vector<uint32_t> counts(std::size_t(1) << 16, 0);
+    double smallest = values.front(), largest = values.front();
     for (double v : values) {
         if (v != v)
             return false;
+        // The first of equal smallest values, the last of equal largest ones.
+        smallest = v < smallest ? v : smallest;
+        largest = v < largest ? largest : v;
         ++counts[order_key(v) >> 48];
     }
+    if (least)
+        *least = smallest;
+    if (most)
+        *most = largest;
     std::size_t bucket = 0, before = 0;
     while (before + counts[bucket] <= k)
         before += counts[bucket++];

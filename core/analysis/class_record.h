@@ -85,7 +85,10 @@ enum SortType {
 // the order of <, for many values: by their bits, which costs a few passes where a selection
 // costs many. False, with nothing set, for few values or any NaN, which have no such order.
 // Zeros of either sign may stand for each other.
-bool NthValues(std::vector<double> const& values, std::size_t k, double* below, double& at);
+// `least` and `most`, when given, receive the first smallest and the last largest value, as
+// std::minmax_element finds them, from the same pass.
+bool NthValues(std::vector<double> const& values, std::size_t k, double* below, double& at,
+               double* least = nullptr, double* most = nullptr);
 
 // Median, smallest and largest value of one patch attribute over a patch list; the last
 // result is cached, as the patches no longer change once medians are asked for.
@@ -177,12 +180,12 @@ public:
             return r;
         // Selection instead of a sort: the same middle values, extremes and median.
         std::size_t n = values.size();
-        auto const extremes = std::minmax_element(values.begin(), values.end());
-        r.min = *extremes.first;
-        r.max = *extremes.second;
         double middle = 0.0;
         double lower = 0.0;
-        if (!NthValues(values, n / 2, n % 2 == 0 ? &lower : nullptr, middle)) {
+        if (!NthValues(values, n / 2, n % 2 == 0 ? &lower : nullptr, middle, &r.min, &r.max)) {
+            auto const extremes = std::minmax_element(values.begin(), values.end());
+            r.min = *extremes.first;
+            r.max = *extremes.second;
             auto const upper = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
             std::nth_element(values.begin(), upper, values.end());
             middle = *upper;

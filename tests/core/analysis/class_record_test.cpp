@@ -153,6 +153,18 @@ TEST(ClassRecord, NthValuesByBitsMatchTheSortedRanks) {
                                                        return pick[few(gen)];
                                                    })},
         {"one value", std::vector<double>(80000, 2.5)},
+        {"zeros of both signs smallest", drawn(70001,
+                                               [&] {
+                                                   double const pick[] = {0.0, -0.0, 1.0,
+                                                                          2.0, 3.5,  0.0};
+                                                   return pick[few(gen)];
+                                               })},
+        {"zeros of both signs largest", drawn(70001,
+                                              [&] {
+                                                  double const pick[] = {-0.0, 0.0,  -1.0,
+                                                                         -2.0, -0.5, 0.0};
+                                                  return pick[few(gen)];
+                                              })},
         {"most values in one bucket of bits",
          drawn(90001,
                [&] {
@@ -176,6 +188,12 @@ TEST(ClassRecord, NthValuesByBitsMatchTheSortedRanks) {
             ASSERT_TRUE(NthValues(c.values, k, nullptr, at));
             EXPECT_EQ(at, sorted[k]) << c.what << ", rank " << k;
         }
+        // The extremes are the very elements std::minmax_element picks, zeros' signs too.
+        double least = 1.0, most = -1.0, at = 0.0;
+        ASSERT_TRUE(NthValues(c.values, n / 2, nullptr, at, &least, &most));
+        auto const extremes = std::minmax_element(c.values.begin(), c.values.end());
+        EXPECT_EQ(std::memcmp(&least, &*extremes.first, sizeof least), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&most, &*extremes.second, sizeof most), 0) << c.what;
     }
     double at = 0.0;
     EXPECT_FALSE(NthValues(std::vector<double>(1000, 1.0), 500, nullptr, at));
