@@ -518,6 +518,10 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                     far[i] = 1;
             }
             uint64_t& joins = joined[worker * runs.size() + run];
+            // The other patches' records lie apart in memory: all are asked for at once.
+            if (in_radius_possible)
+                for (CPairHit const& h : found.pairs)
+                    __builtin_prefetch(patches[static_cast<std::size_t>(h.other)]);
             for (CPairHit const& h : found.pairs) {
                 int32_t const j = h.other;
                 if (r.join_bound >= 0 && j > self && j <= r.q.cls_hi && h.d2 <= r.join_bound)
