@@ -695,7 +695,8 @@ inline void count_side(std::vector<int64_t>& sides, int32_t d, int32_t v) {
 double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
                            double default_contrast, CClassInfo const& distro,
                            std::vector<int64_t>* sides) {
-    ECON = 0.0;
+    // Summed in a local: through the member every addition would wait for the last store.
+    double econ = 0.0;
     double border = 0.0;
     int32_t const d = m_Class;
     // Sides of a patch face few classes: the last weight is taken again.
@@ -708,7 +709,7 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
             weight = contrast.GetValue(d, v);
             last = v;
         }
-        ECON += weight;
+        econ += weight;
         if (v < 0 || distro.is_Background(v))
             border += weight;
         if (sides)
@@ -717,11 +718,20 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
     if (sides_inside(*this, layer)) {
         std::ptrdiff_t const cols = layer.cols;
         std::ptrdiff_t const step[4] = {-cols, 1, cols, -1};
+        // Without a branch on the neighbour's class: a side within the patch adds +0.0,
+        // which leaves both sums' bits as they are (neither can be -0.0).
         for (Coordinates const& e : EdgeCells) {
             int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
-            for (std::ptrdiff_t o : step)
-                add(at[o]);
+            for (std::ptrdiff_t o : step) {
+                int32_t const v = at[o];
+                double const taken = v != d ? contrast.GetValue(d, v) : 0.0;
+                econ += taken;
+                border += v < 0 || distro.is_Background(v) ? taken : 0.0;
+                if (sides)
+                    count_side(*sides, d, v);
+            }
         }
+        ECON = econ;
         return border;
     }
     for (Coordinates const& e : EdgeCells) {
@@ -729,13 +739,14 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
             int32_t r = e.row + neighborRow[i];
             int32_t c = e.col + neighborCol[i];
             if (!layer.is_WithinBorders(r, c)) {
-                ECON += 1.0;
+                econ += 1.0;
                 border += default_contrast;
                 continue;
             }
             add(layer.get_Cell(r, c));
         }
     }
+    ECON = econ;
     return border;
 }
 
