@@ -309,10 +309,14 @@ std::vector<int32_t> SearchFar(CPairGrid const& grid, std::vector<CPatch*> const
     std::size_t const parts = (count + kCountPart - 1) / kCountPart;
     std::vector<uint64_t> part_cells(parts, 0);
     parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
-        for (std::size_t part = b; part < e; ++part)
-            for (std::size_t i = part * kCountPart; i < std::min(count, (part + 1) * kCountPart);
-                 ++i)
-                part_cells[part] += patches[static_cast<std::size_t>(lo) + i]->EdgeCells.size();
+        CPatch* const* const list = patches.data() + lo;
+        for (std::size_t part = b; part < e; ++part) {
+            std::size_t const end = std::min(count, (part + 1) * kCountPart);
+            for (std::size_t i = part * kCountPart; i < end; ++i) {
+                PrefetchAhead(list, i, end);
+                part_cells[part] += list[i]->EdgeCells.size();
+            }
+        }
     });
     uint64_t class_cells = 0;
     for (uint64_t cells : part_cells)

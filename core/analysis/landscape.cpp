@@ -33,8 +33,11 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned t
     std::vector<int32_t> ids(n);
     parallel_for((n + kListPart - 1) / kListPart, 1, threads,
                  [&](std::size_t b, std::size_t e, unsigned) {
-                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i)
+                     std::size_t const end = std::min(n, e * kListPart);
+                     for (std::size_t i = b * kListPart; i < end; ++i) {
+                         PrefetchAhead(patches, i, end);
                          ids[i] = patches[i]->PatchID;
+                     }
                  });
     std::vector<uint32_t> order(n, static_cast<uint32_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
@@ -127,7 +130,9 @@ std::vector<std::size_t> run_starts(std::vector<CPatch*> const& patches, unsigne
         for (std::size_t part = b; part < e; ++part) {
             std::size_t const first = part * kListPart;
             int32_t prev = first ? patches[first - 1]->get_ClassID() : 0;
-            for (std::size_t i = first; i < std::min(n, first + kListPart); ++i) {
+            std::size_t const end = std::min(n, first + kListPart);
+            for (std::size_t i = first; i < end; ++i) {
+                PrefetchAhead(patches, i, end);
                 int32_t const id = patches[i]->get_ClassID();
                 if (i == 0 || id != prev)
                     found[part].push_back(i);
@@ -259,8 +264,11 @@ void CLandscape::release_EdgeCells() {
     std::size_t const n = m_PatchRecords.size();
     parallel_for((n + kListPart - 1) / kListPart, 1, n >= kListPart ? get_ThreadCount() : 1,
                  [&](std::size_t b, std::size_t e, unsigned) {
-                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i)
+                     std::size_t const end = std::min(n, e * kListPart);
+                     for (std::size_t i = b * kListPart; i < end; ++i) {
+                         PrefetchAhead(m_PatchRecords, i, end);
                          m_PatchRecords[i]->EdgeCells.clear();
+                     }
                  });
     if (m_PatchStore)
         m_PatchStore->release_EdgeCells();

@@ -140,9 +140,12 @@ CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches
             box = CPatchExtent{
                 std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
                 std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
-            for (std::size_t i = part * kGridPatches;
-                 i < std::min(patches.size(), (part + 1) * kGridPatches); ++i)
+            std::size_t const end = std::min(patches.size(), (part + 1) * kGridPatches);
+            for (std::size_t i = part * kGridPatches; i < end; ++i) {
+                // The records, sorted by class, lie apart in memory.
+                PrefetchAhead(patches, i, end);
                 widen(box, *patches[i]);
+            }
         }
     });
     CPatchExtent box = boxes.front();

@@ -418,6 +418,12 @@ inline void PrefetchRecord(CPatch const& patch) {
     __builtin_prefetch(at + 64);
     __builtin_prefetch(at + 128);
 }
+// In a loop over [.., end) of a list of record pointers, asks for the record kRecordsAhead
+// places after i.
+template <class List> inline void PrefetchAhead(List const& list, std::size_t i, std::size_t end) {
+    if (i + kRecordsAhead < end)
+        PrefetchRecord(*list[i + kRecordsAhead]);
+}
 
 // Storage of the patch records and edge cells of one scan, in large blocks: no allocation
 // per patch, and everything freed at once with the landscape. Not thread-safe: each

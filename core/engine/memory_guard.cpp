@@ -87,8 +87,10 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
         parts, 1, static_cast<unsigned>(threads), [&](std::size_t b, std::size_t e, unsigned) {
             for (std::size_t k = b; k < e; ++k) {
                 Part& part = measured[k];
-                for (std::size_t i = k * kMeasurePart; i < std::min(n, (k + 1) * kMeasurePart);
-                     ++i) {
+                std::size_t const end = std::min(n, (k + 1) * kMeasurePart);
+                for (std::size_t i = k * kMeasurePart; i < end; ++i) {
+                    // The records, sorted by class, lie apart in memory.
+                    PrefetchAhead(records, i, end);
                     CPatch const& p = *records[i];
                     part.extent.MinX = std::min(part.extent.MinX, p.MinX);
                     part.extent.MaxX = std::max(part.extent.MaxX, p.MaxX);
