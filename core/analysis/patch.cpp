@@ -699,37 +699,22 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
     double econ = 0.0;
     double border = 0.0;
     int32_t const d = m_Class;
-    // Sides of a patch face few classes: the last weight is taken again.
-    int32_t last = d;
-    double weight = 0.0;
+    // Without a branch on the neighbour's class: a side within the patch adds +0.0, which
+    // leaves both sums' bits as they are (neither can be -0.0).
     auto add = [&](int32_t v) {
-        if (v == d)
-            return;
-        if (v != last) {
-            weight = contrast.GetValue(d, v);
-            last = v;
-        }
-        econ += weight;
-        if (v < 0 || distro.is_Background(v))
-            border += weight;
+        double const taken = v != d ? contrast.GetValue(d, v) : 0.0;
+        econ += taken;
+        border += v < 0 || distro.is_Background(v) ? taken : 0.0;
         if (sides)
             count_side(*sides, d, v);
     };
     if (sides_inside(*this, layer)) {
         std::ptrdiff_t const cols = layer.cols;
         std::ptrdiff_t const step[4] = {-cols, 1, cols, -1};
-        // Without a branch on the neighbour's class: a side within the patch adds +0.0,
-        // which leaves both sums' bits as they are (neither can be -0.0).
         for (Coordinates const& e : EdgeCells) {
             int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
-            for (std::ptrdiff_t o : step) {
-                int32_t const v = at[o];
-                double const taken = v != d ? contrast.GetValue(d, v) : 0.0;
-                econ += taken;
-                border += v < 0 || distro.is_Background(v) ? taken : 0.0;
-                if (sides)
-                    count_side(*sides, d, v);
-            }
+            for (std::ptrdiff_t o : step)
+                add(at[o]);
         }
         ECON = econ;
         return border;
