@@ -305,17 +305,17 @@ bool NthValues(std::vector<double> const& values, std::size_t k, double* below, 
     uint64_t below_prefix = static_cast<uint64_t>(low) << 48, below_mask = mask;
     for (int shift = 32; shift >= 0; shift -= 16) {
         std::fill(counts.begin(), counts.end(), 0u);
-        uint64_t least = ~uint64_t(0), most = 0;
+        uint64_t lowest = ~uint64_t(0), highest = 0;
         for (double v : values) {
             uint64_t const key = order_key(v);
             if ((key & mask) != prefix)
                 continue;
             ++counts[static_cast<std::size_t>((key >> shift) & digit)];
-            least = std::min(least, key);
-            most = std::max(most, key);
+            lowest = std::min(lowest, key);
+            highest = std::max(highest, key);
         }
-        if (least == most) {
-            prefix = least;
+        if (lowest == highest) {
+            prefix = lowest;
             break;
         }
         std::size_t b = 0, under = 0;
@@ -338,13 +338,13 @@ bool NthValues(std::vector<double> const& values, std::size_t k, double* below, 
         if (!apart) {
             *below = at;
         } else {
-            uint64_t most = 0;
+            uint64_t highest = 0;
             for (double v : values) {
                 uint64_t const key = order_key(v);
                 if ((key & below_mask) == below_prefix)
-                    most = std::max(most, key);
+                    highest = std::max(highest, key);
             }
-            *below = from_key(most);
+            *below = from_key(highest);
         }
     }
     return true;
