@@ -156,8 +156,7 @@ public:
         Container const& items = *m_Items;
         for (std::size_t i = from; i < to; ++i) {
             // The records lie all over memory: ask for those a few ahead.
-            if (i + kRecordsAhead < to)
-                PrefetchRecord(*items[i + kRecordsAhead]);
+            PrefetchAhead(items, i, to);
             CPatch const& p = *items[i];
             for (std::size_t k = 0; k < count; ++k)
                 outs[k][i - from] = sorts[k] == stENN ? p.ENN : value_of(p, sorts[k]);

@@ -38,8 +38,7 @@ void SumInOrder(Lists const& lists, unsigned threads, Form const& form, Add&& ad
                          [&](std::size_t b, std::size_t e, unsigned) {
                              std::size_t const last = std::min(count, e * part);
                              for (std::size_t i = b * part; i < last; ++i) {
-                                 if (i + kRecordsAhead < last)
-                                     PrefetchRecord(*(*list)[from + i + kRecordsAhead]);
+                                 PrefetchAhead(*list, from + i, from + last);
                                  form(*(*list)[from + i], terms[i].data());
                              }
                          });
@@ -55,8 +54,7 @@ void SumInOrder(Lists const& lists, unsigned threads, Form const& form, Add&& ad
 template <class List, class F> void WalkInOrder(List const& list, F&& f) {
     std::size_t const n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kRecordsAhead < n)
-            PrefetchRecord(*list[i + kRecordsAhead]);
+        PrefetchAhead(list, i, n);
         f(*list[i]);
     }
 }
