@@ -69,8 +69,7 @@ void CPairGrid::mark_Range(std::vector<CPatch*> const& patches, int32_t lo, int3
         std::size_t const end = std::min(count, e * kCountPart);
         for (std::size_t k = b * kCountPart; k < end; ++k) {
             // The class's records lie far apart: they and their cells are asked for ahead.
-            if (k + kRecordsAhead < end)
-                PrefetchRecord(*list[k + kRecordsAhead]);
+            PrefetchAhead(list, k, end);
             if (k + kCellsAhead < end)
                 list[k + kCellsAhead]->EdgeCells.prefetch();
             for (Coordinates const& c : list[k]->EdgeCells) {
@@ -144,19 +143,16 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
         int64_t const g = v < a ? int64_t(a) - v : (v > b ? int64_t(v) - b : 0);
         return g * g;
     };
-    // A marked cell is an edge cell of the range; one outside the patch's own box is
-    // another patch's without a look at the grid.
-    auto consider = [&](int32_t gr, int32_t gc, int64_t row_gap, bool marked) {
+    // A cell of the range's edge cells: `known` when it is known to be another patch's. A
+    // marked cell outside the patch's own box is, without a look at the grid.
+    auto consider = [&](int32_t gr, int32_t gc, int64_t row_gap, bool known) {
         int32_t const r = gr + m_Row0, c = gc + m_Col0;
         int64_t const col_gap = gap(c, p.MinX, p.MaxX);
         if (row_gap + col_gap >= best)
             return;
-        if (!marked || (row_gap == 0 && col_gap == 0)) {
-            int32_t const v =
-                m_Pos[static_cast<std::size_t>(gr) * cols_n + static_cast<std::size_t>(gc)];
-            if (v < lo || v > hi || v == self)
-                return;
-        }
+        if (!known && row_gap == 0 && col_gap == 0 &&
+            m_Pos[static_cast<std::size_t>(gr) * cols_n + static_cast<std::size_t>(gc)] == self)
+            return;
         int64_t d = best;
         for (std::size_t k = 0; k < edges; ++k) {
             int64_t const dr = r - rows[k], dc = c - cols[k];
@@ -182,14 +178,14 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
                     int32_t const gc = static_cast<int32_t>(
                         w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
                     word &= word - 1;
-                    consider(gr, gc, row_gap, true);
+                    consider(gr, gc, row_gap, false);
                 }
             }
         } else {
             int32_t const* const row = m_Pos.get() + static_cast<std::size_t>(gr) * cols_n;
             for (int32_t gc = c0; gc <= c1; ++gc)
-                if (row[gc] >= lo && row[gc] <= hi)
-                    consider(gr, gc, row_gap, false);
+                if (row[gc] >= lo && row[gc] <= hi && row[gc] != self)
+                    consider(gr, gc, row_gap, true);
         }
     }
     return best <= ring.outer ? best : kNoPair;
