@@ -9,7 +9,6 @@
 #include "core/services/class_descriptor.h"
 #include "core/services/class_distro.h"
 #include "core/services/layer_int32.h"
-#include "core/services/parallel.h"
 #include "core/tables/table_class_descriptors.h"
 
 #include <algorithm>
@@ -106,8 +105,7 @@ public:
     void run(CPatchList const& patches) {
         if (m_Groups.empty())
             return;
-        static constexpr std::size_t kPatchesForThreads = 4096;
-        unsigned const threads = patches.size() < kPatchesForThreads ? 1u : get_ThreadCount();
+        unsigned const threads = OrderedThreads(patches.size());
         std::vector<double> acc(m_Terms, 0.0);
         std::vector<CPatchList const*> const lists{&patches};
         SumInOrder<kTerms>(
@@ -159,31 +157,6 @@ private:
     };
     std::vector<Group> m_Groups;
     std::size_t m_Terms = 0;
-};
-
-// Sums over a class's patch list, each in the list's order; the sums of one batch run side
-// by side on the pool when the list is long. Each writes its own result.
-class ListSums {
-public:
-    explicit ListSums(std::size_t patches) : m_Patches(patches) {}
-    void add(std::function<void()> sum) { m_Sums.push_back(std::move(sum)); }
-    void run() {
-        static constexpr std::size_t kPatchesForThreads = 4096;
-        unsigned const threads =
-            m_Patches < kPatchesForThreads
-                ? 1u
-                : static_cast<unsigned>(std::max<std::size_t>(
-                      1, std::min<std::size_t>(get_ThreadCount(), m_Sums.size())));
-        parallel_for(m_Sums.size(), 1, threads, [this](std::size_t b, std::size_t e, unsigned) {
-            for (std::size_t i = b; i < e; ++i)
-                m_Sums[i]();
-        });
-        m_Sums.clear();
-    }
-
-private:
-    std::size_t m_Patches;
-    std::vector<std::function<void()>> m_Sums;
 };
 
 } // namespace
@@ -247,7 +220,6 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     // the squares of x for the SD and CV, the area-weighted x for the AM. They are formed
     // ahead of the values, side by side: first those over the list as it stands, then
     // those over the order the nearest-neighbour median leaves.
-    ListSums sums(patches.size());
     FusedSums fused;
     auto squares = [&w, &fused](int base, double& to, auto f) {
         to = 0.0;
@@ -310,37 +282,35 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     bool const dcore_any = w.selected(cDCORE_AM) || w.selected(cDCORE_MD) ||
                            w.selected(cDCORE_RA) || w.selected(cDCORE_SD) || w.selected(cDCORE_CV);
     bool const dcore_median = w.selected(cDCORE_MD) || w.selected(cDCORE_RA);
-    if (dcore_any)
-        sums.add([&patches, &s, &dcore, cA, dcore_median] {
-            double const k = s.m_sumNCORE;
-            double const S = cA * s.m_sumCORE;
-            std::vector<double> list;
-            WalkInOrder(patches, [&](CPatch const& p) {
-                list.insert(list.end(), p.CoreAreas.begin(), p.CoreAreas.end());
-            });
-            std::size_t const first_k =
-                k > 0.0 ? std::min(list.size(), static_cast<std::size_t>(k)) : 0;
-            if (!list.empty() && k > 0.0)
-                for (std::size_t i = 0; i < first_k; ++i)
-                    dcore.am += list[i] * (list[i] / s.m_sumCORE);
-            if (dcore_median && !list.empty()) {
-                std::sort(list.begin(), list.end());
-                int32_t const kk = to_int32(k);
-                std::size_t const half = static_cast<std::size_t>(kk / 2);
-                dcore.md = kk % 2 == 1 ? list.at(half) : (list.at(half - 1) + list.at(half)) / 2.0;
-                std::size_t const last = static_cast<std::size_t>(to_int32(k - 1.0));
-                dcore.ra = list.at(last) - list.front();
-            }
-            if (k > 0.0 && !list.empty()) {
-                double sq = 0.0;
-                for (std::size_t i = 0; i < first_k; ++i)
-                    sq += (list[i] * cA) * (list[i] * cA);
-                double const v = (sq - S * S / k) / k;
-                dcore.sd = v > 0.0 ? std::sqrt(v) : 0.0;
-            }
+    if (dcore_any) {
+        double const k = s.m_sumNCORE;
+        double const S = cA * s.m_sumCORE;
+        std::vector<double> list;
+        WalkInOrder(patches, [&](CPatch const& p) {
+            list.insert(list.end(), p.CoreAreas.begin(), p.CoreAreas.end());
         });
+        std::size_t const first_k =
+            k > 0.0 ? std::min(list.size(), static_cast<std::size_t>(k)) : 0;
+        if (!list.empty() && k > 0.0)
+            for (std::size_t i = 0; i < first_k; ++i)
+                dcore.am += list[i] * (list[i] / s.m_sumCORE);
+        if (dcore_median && !list.empty()) {
+            std::sort(list.begin(), list.end());
+            int32_t const kk = to_int32(k);
+            std::size_t const half = static_cast<std::size_t>(kk / 2);
+            dcore.md = kk % 2 == 1 ? list.at(half) : (list.at(half - 1) + list.at(half)) / 2.0;
+            std::size_t const last = static_cast<std::size_t>(to_int32(k - 1.0));
+            dcore.ra = list.at(last) - list.front();
+        }
+        if (k > 0.0 && !list.empty()) {
+            double sq = 0.0;
+            for (std::size_t i = 0; i < first_k; ++i)
+                sq += (list[i] * cA) * (list[i] * cA);
+            double const v = (sq - S * S / k) / k;
+            dcore.sd = v > 0.0 ? std::sqrt(v) : 0.0;
+        }
+    }
     fused.run(patches);
-    sums.run();
 
     w.put(cCA, cA * A);
     w.put(cPLAND, A / X * 100.0);

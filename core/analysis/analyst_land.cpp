@@ -8,7 +8,6 @@
 #include "core/model/model_ids.h"
 #include "core/services/class_distro.h"
 #include "core/services/layer_int32.h"
-#include "core/services/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,10 +162,9 @@ void CQTR_Analyst::gen_LandOutput(int source) {
     // the patches with a neighbour of their class too.
     double am_circle = 0.0, am_contig = 0.0, enn_area = 0.0;
     {
-        static constexpr std::size_t kPatchesForThreads = 4096;
         std::vector<std::remove_reference_t<decltype(patches)> const*> const lists{&patches};
         SumInOrder<4>(
-            lists, patches.size() < kPatchesForThreads ? 1u : get_ThreadCount(),
+            lists, OrderedThreads(patches.size()),
             [Np](CPatch const& p, double* t) {
                 t[0] = p.CellCount / Np * p.CIRCUM;
                 t[1] = p.CellCount / Np * p.CONTIG;

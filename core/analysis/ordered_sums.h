@@ -19,6 +19,13 @@ namespace qtr {
 constexpr std::size_t kOrderedPart = std::size_t(1) << 14;
 constexpr std::size_t kOrderedAtOnce = std::size_t(1) << 19;
 
+// Threads for an ordered pass over `patches` records: a short list is summed on the calling
+// thread, as starting the pool would cost more.
+inline unsigned OrderedThreads(std::size_t patches) {
+    constexpr std::size_t kPatchesForThreads = 4096;
+    return patches < kPatchesForThreads ? 1u : get_ThreadCount();
+}
+
 // For each list of `lists` (pointers to lists of patch pointers) in turn and each patch of
 // it in order, `form(patch, terms)` fills the patch's T terms and `add(terms)` takes them.
 // `form` runs on `threads` threads and reads only the patch; `add` runs on the calling
