@@ -69,15 +69,18 @@ std::vector<std::vector<int32_t>> corners() {
     return g;
 }
 
+// A named landscape of a table of cases.
+struct Landscape {
+    char const* what;
+    std::vector<std::vector<int32_t>> cells;
+};
+
 } // namespace
 
 // With budget to spare every wanted patch is settled with the smallest distance over all
 // cell pairs, on one thread and on several, whatever disc was searched before.
 TEST(FarSearch, SettlesEveryPatchWithTheSmallestDistanceOverAllCellPairs) {
-    struct Case {
-        char const* what;
-        std::vector<std::vector<int32_t>> cells;
-    } const cases[] = {
+    Landscape const cases[] = {
         {"single cells scattered", scattered(90, 110, 0.01, 3, 3)},
         {"a clustered landscape", random_landscape(70, 70, 4, 0.8, 9)},
         {"two patches in opposite corners", corners()},
@@ -248,10 +251,7 @@ TEST(FarSearch, RingsHoldTheOffsetsBetweenTheirDiscs) {
 // Where nothing lies within the inner disc, the rows and the box both give the smallest
 // distance over all cell pairs within the outer disc.
 TEST(FarSearch, MarkedCellsGiveTheRingsTheirPlainResult) {
-    struct Case {
-        char const* what;
-        std::vector<std::vector<int32_t>> cells;
-    } const cases[] = {
+    Landscape const cases[] = {
         {"single cells scattered", scattered(90, 150, 0.02, 3, 4)},
         {"a clustered landscape", random_landscape(70, 131, 4, 0.8, 11)},
         {"small patches, many classes", random_landscape(64, 200, 9, 0.35, 12)},
