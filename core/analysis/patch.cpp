@@ -467,6 +467,9 @@ constexpr std::size_t kPatchesPerBlock = 1024;
 constexpr std::size_t kWordsPerBlock = std::size_t(1) << 17;
 constexpr std::size_t kFirstPatches = 16;
 constexpr std::size_t kFirstWords = 256;
+// Blocks start on a cache line, so that a record spans as few lines as its size allows and
+// PrefetchRecord asks for all of them.
+constexpr std::align_val_t kRecordAlign{64};
 } // namespace
 
 CPatchStore::~CPatchStore() {
@@ -493,7 +496,7 @@ void CPatchStore::clear() {
     for (PatchBlock& b : m_PatchBlocks) {
         for (std::size_t i = 0; i < b.used; ++i)
             b.patches[i].~CPatch();
-        ::operator delete(b.patches);
+        ::operator delete(b.patches, kRecordAlign);
     }
     m_PatchBlocks.clear();
     release_EdgeCells();
@@ -507,7 +510,7 @@ CPatch* CPatchStore::make_Patch(int32_t cls, int32_t id, int32_t row, int32_t co
                                   : std::min(kPatchesPerBlock, 2 * m_PatchBlocks.back().capacity);
         if (m_PatchBlocks.size() == m_PatchBlocks.capacity())
             m_PatchBlocks.reserve(2 * m_PatchBlocks.size() + 8);
-        auto* block = static_cast<CPatch*>(::operator new(n * sizeof(CPatch)));
+        auto* block = static_cast<CPatch*>(::operator new(n * sizeof(CPatch), kRecordAlign));
         m_PatchBlocks.push_back(PatchBlock{block, 0, n});
     }
     PatchBlock& b = m_PatchBlocks.back();

@@ -411,7 +411,7 @@ public:
 
 // Asks for the lines of a patch record that the sums over patch lists read: loops over
 // millions of records, which lie all over memory, call it kRecordsAhead records ahead.
-constexpr std::size_t kRecordsAhead = 12;
+constexpr std::size_t kRecordsAhead = 32;
 inline void PrefetchRecord(CPatch const& patch) {
     char const* at = reinterpret_cast<char const*>(&patch);
     __builtin_prefetch(at);
