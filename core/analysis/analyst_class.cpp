@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -89,74 +88,113 @@ public:
 
 // Sums over a class's patch list that one pass forms together: the pool reads the records a
 // part of the list at a time, and each sum takes its terms in the list's order, as a loop of
-// its own would. A group of sums shares one form of its terms, and counts a patch only where
-// its condition, when it has one, holds.
+// its own would. The terms are formed in one function, as calls through a function object
+// for every sum and patch cost more than the sums themselves.
 class FusedSums {
 public:
-    using Form = std::function<void(CPatch const&, double*)>;
-    using When = std::function<bool(CPatch const&)>;
+    enum Term {
+        kCircleAM,
+        kContigAM,
+        kCoreAM,
+        kCoreSq,
+        kCaiSq,
+        kProxAM,
+        kProxSq,
+        kSimiAM,
+        kSimiSq,
+        kEnnAM, // of the patches with a nearest neighbour
+        kEnnSq, // likewise
+        kEconAM,
+        kEconSq,
+        kLnPerim, // the perimeter-area regression: its four sums go together
+        kLnArea,
+        kLnPxLnA,
+        kLnPerimSq,
+        kTerms
+    };
 
-    void add(std::vector<double*> to, Form form, When when = {}) {
-        if (m_Terms + to.size() >= kTerms)
-            throw std::logic_error("too many fused sums");
-        m_Terms += to.size();
-        m_Groups.push_back(Group{std::move(to), std::move(form), std::move(when)});
-    }
+    // A: the class's area in cells; cA: a cell's area; cell: the cell size.
+    FusedSums(double A, double cA, double cell) : m_A(A), m_cA(cA), m_Cell(cell) {}
+
+    void add(Term term, double* to) { m_To[term] = to; }
     void run(CPatchList const& patches) {
-        if (m_Groups.empty())
+        std::size_t active[kTerms];
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < kTerms; ++k)
+            if (m_To[k])
+                active[count++] = k;
+        if (count == 0)
             return;
+        bool on[kTerms];
+        for (std::size_t k = 0; k < kTerms; ++k)
+            on[k] = m_To[k] != nullptr;
+        double const A = m_A, cA = m_cA, cell = m_Cell;
         unsigned const threads = OrderedThreads(patches.size());
-        std::vector<double> acc(m_Terms, 0.0);
+        double acc[kTerms] = {};
         std::vector<CPatchList const*> const lists{&patches};
         SumInOrder<kTerms>(
             lists, threads,
-            [this](CPatch const& p, double* terms) {
-                // Which groups count the patch, as bits of the last term.
-                unsigned counted = 0;
-                std::size_t at = 0;
-                for (std::size_t g = 0; g < m_Groups.size(); ++g) {
-                    Group const& group = m_Groups[g];
-                    if (!group.when || group.when(p)) {
-                        group.form(p, terms + at);
-                        counted |= 1u << g;
-                    }
-                    at += group.to.size();
+            [&on, A, cA, cell](CPatch const& p, double* t) {
+                double const share = p.CellCount / A;
+                if (on[kCircleAM])
+                    t[kCircleAM] = p.CIRCUM * share;
+                if (on[kContigAM])
+                    t[kContigAM] = p.CONTIG * share;
+                double const core = p.CORE * cA;
+                if (on[kCoreAM])
+                    t[kCoreAM] = core * share;
+                if (on[kCoreSq])
+                    t[kCoreSq] = core * core;
+                if (on[kCaiSq]) {
+                    double const x = p.CORE / p.CellCount * 100.0;
+                    t[kCaiSq] = x * x;
                 }
-                terms[kTerms - 1] = static_cast<double>(counted);
+                if (on[kProxAM])
+                    t[kProxAM] = p.PROX * share;
+                if (on[kProxSq])
+                    t[kProxSq] = p.PROX * p.PROX;
+                if (on[kSimiAM])
+                    t[kSimiAM] = p.SIMI * share;
+                if (on[kSimiSq])
+                    t[kSimiSq] = p.SIMI * p.SIMI;
+                // A patch without a nearest neighbour adds +0.0, which leaves a sum of
+                // positive terms (never -0.0) as it is.
+                bool const nearest = p.ENN > 0.0;
+                if (on[kEnnAM])
+                    t[kEnnAM] = nearest ? share * p.ENN : 0.0;
+                if (on[kEnnSq])
+                    t[kEnnSq] = nearest ? (p.ENN * cell) * (p.ENN * cell) : 0.0;
+                if (on[kEconAM] || on[kEconSq]) {
+                    double const x = p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0;
+                    t[kEconAM] = x * share;
+                    t[kEconSq] = x * x;
+                }
+                if (on[kLnPerim]) {
+                    double const lp = std::log(static_cast<double>(p.PerimeterSurfaceCount) * cell);
+                    double const la = std::log(p.CellCount * cell * cell);
+                    t[kLnPerim] = lp;
+                    t[kLnArea] = la;
+                    t[kLnPxLnA] = lp * la;
+                    t[kLnPerimSq] = lp * lp;
+                }
             },
-            [this, &acc](double const* terms) {
-                unsigned const counted = static_cast<unsigned>(terms[kTerms - 1]);
-                std::size_t at = 0;
-                for (std::size_t g = 0; g < m_Groups.size(); ++g) {
-                    std::size_t const n = m_Groups[g].to.size();
-                    if (counted >> g & 1u)
-                        for (std::size_t k = at; k < at + n; ++k)
-                            acc[k] += terms[k];
-                    at += n;
-                }
+            [&acc, &active, count](double const* t) {
+                for (std::size_t k = 0; k < count; ++k)
+                    acc[active[k]] += t[active[k]];
             },
             kPart, kAtOnce);
-        std::size_t at = 0;
-        for (Group const& group : m_Groups)
-            for (double* to : group.to)
-                *to = acc[at++];
-        m_Groups.clear();
-        m_Terms = 0;
+        for (std::size_t k = 0; k < count; ++k)
+            *m_To[active[k]] = acc[active[k]];
+        std::fill(std::begin(m_To), std::end(m_To), nullptr);
     }
 
 private:
-    static constexpr std::size_t kTerms = 16; // the last holds which groups count a patch
     // Windows of 8 MB: a class after another reuses the heap's memory, where the landscape's
     // larger window would take fresh pages for every class.
     static constexpr std::size_t kPart = std::size_t(1) << 12;
     static constexpr std::size_t kAtOnce = std::size_t(1) << 16;
-    struct Group {
-        std::vector<double*> to;
-        Form form;
-        When when;
-    };
-    std::vector<Group> m_Groups;
-    std::size_t m_Terms = 0;
+    double m_A, m_cA, m_Cell;
+    double* m_To[kTerms] = {};
 };
 
 } // namespace
@@ -220,60 +258,38 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     // the squares of x for the SD and CV, the area-weighted x for the AM. They are formed
     // ahead of the values, side by side: first those over the list as it stands, then
     // those over the order the nearest-neighbour median leaves.
-    FusedSums fused;
-    auto squares = [&w, &fused](int base, double& to, auto f) {
+    FusedSums fused(A, cA, cell);
+    auto squares = [&w, &fused](int base, double& to, FusedSums::Term term) {
         to = 0.0;
         if (w.selected(base + 4) || w.selected(base + 5))
-            fused.add({&to}, [f](CPatch const& p, double* t) {
-                double const x = f(p);
-                t[0] = x * x;
-            });
+            fused.add(term, &to);
     };
-    auto weighted = [&w, &fused, A](int base, double& to, auto f) {
+    auto weighted = [&w, &fused](int base, double& to, FusedSums::Term term) {
         to = 0.0;
         if (w.selected(base + 1))
-            fused.add({&to},
-                      [f, A](CPatch const& p, double* t) { t[0] = f(p) * (p.CellCount / A); });
-    };
-    auto circum = [](CPatch const& p) { return p.CIRCUM; };
-    auto contig = [](CPatch const& p) { return p.CONTIG; };
-    auto core = [cA](CPatch const& p) { return p.CORE * cA; };
-    auto cai = [](CPatch const& p) { return p.CORE / p.CellCount * 100.0; };
-    auto prox = [](CPatch const& p) { return p.PROX; };
-    auto simi = [](CPatch const& p) { return p.SIMI; };
-    auto eci = [](CPatch const& p) {
-        return p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0;
+            fused.add(term, &to);
     };
     double am_circle, am_contig, am_core, ssq_core, ssq_cai, am_prox, ssq_prox, am_simi, ssq_simi;
-    weighted(cCIRCLE_MN, am_circle, circum);
-    weighted(cCONTIG_MN, am_contig, contig);
-    weighted(cCORE_MN, am_core, core);
-    squares(cCORE_MN, ssq_core, core);
-    squares(cCAI_MN, ssq_cai, cai);
-    weighted(cPROX_MN, am_prox, prox);
-    squares(cPROX_MN, ssq_prox, prox);
-    weighted(cSIMI_MN, am_simi, simi);
-    squares(cSIMI_MN, ssq_simi, simi);
+    weighted(cCIRCLE_MN, am_circle, FusedSums::kCircleAM);
+    weighted(cCONTIG_MN, am_contig, FusedSums::kContigAM);
+    weighted(cCORE_MN, am_core, FusedSums::kCoreAM);
+    squares(cCORE_MN, ssq_core, FusedSums::kCoreSq);
+    squares(cCAI_MN, ssq_cai, FusedSums::kCaiSq);
+    weighted(cPROX_MN, am_prox, FusedSums::kProxAM);
+    squares(cPROX_MN, ssq_prox, FusedSums::kProxSq);
+    weighted(cSIMI_MN, am_simi, FusedSums::kSimiAM);
+    squares(cSIMI_MN, ssq_simi, FusedSums::kSimiSq);
     double am_enn = 0.0;
-    auto has_nearest = [](CPatch const& p) { return p.ENN > 0.0; };
     if (n > 1.0 && w.selected(cENN_AM))
-        fused.add(
-            {&am_enn}, [A](CPatch const& p, double* t) { t[0] = p.CellCount / A * p.ENN; },
-            has_nearest);
+        fused.add(FusedSums::kEnnAM, &am_enn);
     // The perimeter-area regression, into the class's sums.
     bool const pafrac = w.selected(cPAFRAC) && to_int32(static_cast<double>(patches.size())) >= 10;
     if (pafrac) {
         s.Reset();
-        fused.add({&s.m_sumLnPERIM, &s.m_sumLnAREA, &s.m_sumLnPxLnA, &s.m_ssqLnPERIM},
-                  [cell](CPatch const& p, double* t) {
-                      double const lp =
-                          std::log(static_cast<double>(p.PerimeterSurfaceCount) * cell);
-                      double const la = std::log(p.CellCount * cell * cell);
-                      t[0] = lp;
-                      t[1] = la;
-                      t[2] = lp * la;
-                      t[3] = lp * lp;
-                  });
+        fused.add(FusedSums::kLnPerim, &s.m_sumLnPERIM);
+        fused.add(FusedSums::kLnArea, &s.m_sumLnAREA);
+        fused.add(FusedSums::kLnPxLnA, &s.m_sumLnPxLnA);
+        fused.add(FusedSums::kLnPerimSq, &s.m_ssqLnPERIM);
     }
     // Disjunct core areas: their list in the patches' order.
     struct {
@@ -413,11 +429,9 @@ void CQTR_Analyst::gen_ClassOutput(std::shared_ptr<CClass> record, int source, i
     // The sums over the order the median left.
     double s2 = 0.0, ssq_econ, am_econ;
     if (enn_sd)
-        fused.add(
-            {&s2}, [cell](CPatch const& p, double* t) { t[0] = (p.ENN * cell) * (p.ENN * cell); },
-            has_nearest);
-    squares(cECON_MN, ssq_econ, eci);
-    weighted(cECON_MN, am_econ, eci);
+        fused.add(FusedSums::kEnnSq, &s2);
+    squares(cECON_MN, ssq_econ, FusedSums::kEconSq);
+    weighted(cECON_MN, am_econ, FusedSums::kEconAM);
     fused.run(patches);
     if (enn_sd) {
         double sd = 0.0;
