@@ -382,6 +382,7 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
             pieces.clear();
             on_list.clear();
             std::vector<char> placed(count, 0);
+            // A buffer keeps its pages from the group before, as fresh pages are dear.
             for (std::size_t k = 0; k < count; ++k)
                 values[k].clear();
             for (std::size_t k = 0; k < count; ++k) {
@@ -404,6 +405,10 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
                     pieces.push_back(
                         {start, on_list.size() - start, from, std::min(n, from + kMedianPiece)});
             }
+            // Those this group does not fill go.
+            for (std::size_t k = 0; k < kMediansAtOnce; ++k)
+                if (k >= count || !placed[k])
+                    std::vector<double>().swap(values[k]);
             parallel_for(pieces.size(), 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
                 SortType sorts[kMediansAtOnce];
                 double* outs[kMediansAtOnce];
@@ -423,7 +428,6 @@ void PrepareMedians(std::vector<CMedianTask> tasks) {
                              for (std::size_t k = b; k < e; ++k) {
                                  Calculator::keep_Valued(tasks[first + k].second, values[k]);
                                  results[first + k] = Calculator::select(values[k]);
-                                 values[k] = std::vector<double>();
                              }
                          });
         }

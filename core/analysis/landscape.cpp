@@ -530,6 +530,9 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             if (in_radius_possible)
                 for (CPairHit const& h : found.pairs)
                     __builtin_prefetch(patches[static_cast<std::size_t>(h.other)]);
+            // Summed in locals: through the record every addition would wait for the last store.
+            double prox = p.PROX;
+            double simi = p.SIMI;
             for (CPairHit const& h : found.pairs) {
                 int32_t const j = h.other;
                 if (r.join_bound >= 0 && j > self && j <= r.q.cls_hi && h.d2 <= r.join_bound)
@@ -538,15 +541,17 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                     continue;
                 CPatch const& other = *patches[static_cast<std::size_t>(j)];
                 if (st.proximity && other.get_ClassID() == p.get_ClassID())
-                    p.PROX += ProximityTerm(other, h.d2);
+                    prox += ProximityTerm(other, h.d2);
                 if (st.similarity) {
                     double const s =
                         j > self
                             ? tables.similarity->GetValue(p.get_ClassID(), other.get_ClassID())
                             : tables.similarity->GetValue(other.get_ClassID(), p.get_ClassID());
-                    p.SIMI += SimilarityTerm(other, s, h.d2);
+                    simi += SimilarityTerm(other, s, h.d2);
                 }
             }
+            p.PROX = prox;
+            p.SIMI = simi;
         }
     };
     auto pair_progress = [&](std::size_t position) {
