@@ -19,8 +19,10 @@ constexpr std::size_t kPairChunk = 256;
 constexpr std::size_t kFarChunk = 16;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
-// Patches a thread takes at a time in the passes over the whole list.
+// Patches a thread takes at a time in the passes over the whole list, and blocks of the
+// patch store.
 constexpr std::size_t kListPart = std::size_t(1) << 16;
+constexpr std::size_t kStoreBlocks = 64;
 // Patches a part of the sort by class holds, and the widest range of class ids it counts.
 constexpr std::size_t kSortPart = std::size_t(1) << 16;
 constexpr int64_t kSortKeys = 4096;
@@ -260,16 +262,30 @@ void CLandscape::shrink_PatchLists() {
 }
 
 void CLandscape::release_EdgeCells() {
-    // Each patch empties its own list: millions of them, on the pool.
+    // Each patch empties its own list: millions of them, on the pool. When the store holds
+    // just the landscape's records, they are taken block by block as they lie in memory.
     std::size_t const n = m_PatchRecords.size();
-    parallel_for((n + kListPart - 1) / kListPart, 1, n >= kListPart ? get_ThreadCount() : 1,
-                 [&](std::size_t b, std::size_t e, unsigned) {
-                     std::size_t const end = std::min(n, e * kListPart);
-                     for (std::size_t i = b * kListPart; i < end; ++i) {
-                         PrefetchAhead(m_PatchRecords, i, end);
-                         m_PatchRecords[i]->EdgeCells.clear();
-                     }
-                 });
+    unsigned const threads = n >= kListPart ? get_ThreadCount() : 1;
+    if (m_PatchStore && m_PatchStore->get_PatchCount() == n) {
+        CPatchStore& store = *m_PatchStore;
+        std::size_t const blocks = store.block_Count();
+        parallel_for(blocks, kStoreBlocks, threads, [&](std::size_t b, std::size_t e, unsigned) {
+            for (std::size_t k = b; k < e; ++k) {
+                CPatch* const first = store.block_Records(k);
+                for (std::size_t i = 0; i < store.block_Size(k); ++i)
+                    first[i].EdgeCells.clear();
+            }
+        });
+    } else {
+        parallel_for((n + kListPart - 1) / kListPart, 1, threads,
+                     [&](std::size_t b, std::size_t e, unsigned) {
+                         std::size_t const end = std::min(n, e * kListPart);
+                         for (std::size_t i = b * kListPart; i < end; ++i) {
+                             PrefetchAhead(m_PatchRecords, i, end);
+                             m_PatchRecords[i]->EdgeCells.clear();
+                         }
+                     });
+    }
     if (m_PatchStore)
         m_PatchStore->release_EdgeCells();
 }

@@ -141,10 +141,15 @@ CPairGrid::CPairGrid(CGridView const& layer, std::vector<CPatch*> const& patches
                 std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
                 std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
             std::size_t const end = std::min(patches.size(), (part + 1) * kGridPatches);
-            for (std::size_t i = part * kGridPatches; i < end; ++i) {
-                // The records, sorted by class, lie apart in memory.
-                PrefetchAhead(patches, i, end);
-                widen(box, *patches[i]);
+            for (std::size_t q = part * kGridPatches; q < end; ++q) {
+                // In the scan's order the records lie one after another in memory; sorted by
+                // class they lie apart.
+                if (order) {
+                    widen(box, *patches[(*order)[q]]);
+                    continue;
+                }
+                PrefetchAhead(patches, q, end);
+                widen(box, *patches[q]);
             }
         }
     });

@@ -447,6 +447,12 @@ public:
     // Takes over the blocks of `other`, which is left empty; nothing is copied.
     void join(CPatchStore&& other);
     std::size_t get_PatchCount() const { return m_PatchCount; }
+    // The records in the order they were made, block by block: block k holds block_Size(k)
+    // records from block_Records(k) on.
+    std::size_t block_Count() const { return m_PatchBlocks.size(); }
+    CPatch const* block_Records(std::size_t k) const { return m_PatchBlocks[k].patches; }
+    CPatch* block_Records(std::size_t k) { return m_PatchBlocks[k].patches; }
+    std::size_t block_Size(std::size_t k) const { return m_PatchBlocks[k].used; }
 
 private:
     struct PatchBlock {

@@ -29,6 +29,8 @@ constexpr std::uint64_t kBytesPerBoxCell = 9;
 constexpr std::uint64_t kBytesPerExtentCell = 4;
 // Patches one thread measures at a time.
 constexpr std::size_t kMeasurePart = std::size_t(1) << 16;
+// Blocks of the patch store one thread measures at a time.
+constexpr std::size_t kMeasureBlocks = 64;
 // Classes below this index are counted in a vector.
 constexpr int32_t kIndexedClasses = 1 << 16;
 // Patches between two looks at the memory during the scan.
@@ -81,27 +83,45 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
             std::push_heap(widest.begin(), widest.end(), std::greater<>());
         }
     };
-    std::size_t const parts = (n + kMeasurePart - 1) / kMeasurePart;
+    auto measure = [&keep_widest](Part& part, CPatch const& p) {
+        part.extent.MinX = std::min(part.extent.MinX, p.MinX);
+        part.extent.MaxX = std::max(part.extent.MaxX, p.MaxX);
+        part.extent.MinY = std::min(part.extent.MinY, p.MinY);
+        part.extent.MaxY = std::max(part.extent.MaxY, p.MaxY);
+        part.count(p.get_ClassID(), p.EdgeCells.size());
+        keep_widest(part.widest, static_cast<std::uint64_t>(p.MaxX - p.MinX + 1) *
+                                     static_cast<std::uint64_t>(p.MaxY - p.MinY + 1));
+    };
+    // Nothing measured depends on the order: when the store holds just the landscape's
+    // records, they are read block by block as they lie in memory, not in the class order
+    // that jumps between them.
+    CPatchStore const* store = land.m_PatchStore.get();
+    bool const by_blocks = store && store->get_PatchCount() == n;
+    std::size_t const blocks = by_blocks ? store->block_Count() : 0;
+    std::size_t const parts = by_blocks ? (blocks + kMeasureBlocks - 1) / kMeasureBlocks
+                                        : (n + kMeasurePart - 1) / kMeasurePart;
     std::vector<Part> measured(parts);
-    parallel_for(
-        parts, 1, static_cast<unsigned>(threads), [&](std::size_t b, std::size_t e, unsigned) {
-            for (std::size_t k = b; k < e; ++k) {
-                Part& part = measured[k];
-                std::size_t const end = std::min(n, (k + 1) * kMeasurePart);
-                for (std::size_t i = k * kMeasurePart; i < end; ++i) {
-                    // The records, sorted by class, lie apart in memory.
-                    PrefetchAhead(records, i, end);
-                    CPatch const& p = *records[i];
-                    part.extent.MinX = std::min(part.extent.MinX, p.MinX);
-                    part.extent.MaxX = std::max(part.extent.MaxX, p.MaxX);
-                    part.extent.MinY = std::min(part.extent.MinY, p.MinY);
-                    part.extent.MaxY = std::max(part.extent.MaxY, p.MaxY);
-                    part.count(p.get_ClassID(), p.EdgeCells.size());
-                    keep_widest(part.widest, static_cast<std::uint64_t>(p.MaxX - p.MinX + 1) *
-                                                 static_cast<std::uint64_t>(p.MaxY - p.MinY + 1));
-                }
-            }
-        });
+    parallel_for(parts, 1, static_cast<unsigned>(threads),
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t k = b; k < e; ++k) {
+                         Part& part = measured[k];
+                         if (by_blocks) {
+                             std::size_t const end = std::min(blocks, (k + 1) * kMeasureBlocks);
+                             for (std::size_t block = k * kMeasureBlocks; block < end; ++block) {
+                                 CPatch const* first = store->block_Records(block);
+                                 for (std::size_t i = 0; i < store->block_Size(block); ++i)
+                                     measure(part, first[i]);
+                             }
+                             continue;
+                         }
+                         std::size_t const end = std::min(n, (k + 1) * kMeasurePart);
+                         for (std::size_t i = k * kMeasurePart; i < end; ++i) {
+                             // The records, sorted by class, lie apart in memory.
+                             PrefetchAhead(records, i, end);
+                             measure(part, *records[i]);
+                         }
+                     }
+                 });
     Part all;
     for (Part const& part : measured) {
         all.extent.MinX = std::min(all.extent.MinX, part.extent.MinX);

@@ -156,18 +156,25 @@ TEST(PatchStore, ARecordHandedOutKeepsItsCellsAfterTheLandscapeGoes) {
     }
 }
 
+// Through the store's blocks, and through the list when the landscape keeps no store (the
+// records hold it).
 TEST(PatchStore, ReleasedEdgeCellsLeaveEveryListEmptyAndTheRecordsWhole) {
-    TestGrid g({"333.4", "3.3.4", "33344"});
-    auto land = g.scan(8);
-    ASSERT_TRUE(land);
-    std::vector<double> cells;
-    for (auto const& p : land->m_PatchRecords)
-        cells.push_back(p->CellCount);
-    land->release_EdgeCells();
-    land->release_EdgeCells();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        EXPECT_TRUE(land->m_PatchRecords[i]->EdgeCells.empty());
-        EXPECT_EQ(land->m_PatchRecords[i]->CellCount, cells[i]);
+    for (bool by_store : {true, false}) {
+        SCOPED_TRACE(by_store ? "by the store" : "by the list");
+        TestGrid g({"333.4", "3.3.4", "33344"});
+        auto land = g.scan(8);
+        ASSERT_TRUE(land);
+        if (!by_store)
+            land->m_PatchStore.reset();
+        std::vector<double> cells;
+        for (auto const& p : land->m_PatchRecords)
+            cells.push_back(p->CellCount);
+        land->release_EdgeCells();
+        land->release_EdgeCells();
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_TRUE(land->m_PatchRecords[i]->EdgeCells.empty());
+            EXPECT_EQ(land->m_PatchRecords[i]->CellCount, cells[i]);
+        }
     }
 }
 

@@ -144,11 +144,21 @@ TEST(MemoryGuard, MeasuresInPartsAsInOnePass) {
             expected.largest_box += boxes[k];
         for (auto const& [c, n] : edge)
             expected.class_edge_cells = std::max(expected.class_edge_cells, n);
-        SLandscapeSize const size = measure_Landscape(*land);
-        EXPECT_EQ(size.patches, land->m_PatchRecords.size());
-        EXPECT_EQ(size.class_edge_cells, expected.class_edge_cells);
-        EXPECT_EQ(size.largest_box, expected.largest_box);
-        EXPECT_EQ(size.extent, std::uint64_t(r1 - r0 + 1) * std::uint64_t(c1 - c0 + 1));
+        // Read from the store's blocks, and through the class-sorted list when the
+        // landscape keeps no store (the records hold it).
+        for (bool by_store : {true, false}) {
+            SCOPED_TRACE(by_store ? "by the store" : "by the list");
+            std::shared_ptr<CPatchStore> held;
+            if (!by_store)
+                held = std::move(land->m_PatchStore);
+            SLandscapeSize const size = measure_Landscape(*land);
+            if (held)
+                land->m_PatchStore = std::move(held);
+            EXPECT_EQ(size.patches, land->m_PatchRecords.size());
+            EXPECT_EQ(size.class_edge_cells, expected.class_edge_cells);
+            EXPECT_EQ(size.largest_box, expected.largest_box);
+            EXPECT_EQ(size.extent, std::uint64_t(r1 - r0 + 1) * std::uint64_t(c1 - c0 + 1));
+        }
     }
 }
 
