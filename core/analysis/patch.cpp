@@ -609,7 +609,11 @@ void CPatch::register_Cell(int32_t row, int32_t col, bool edge) {
 CPatchExtent ExtentOf(std::vector<CPatch*> const& patches) {
     CPatchExtent e{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
                    std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
-    for (CPatch const* p : patches) {
+    std::size_t const n = patches.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // A class's records lie apart in memory.
+        PrefetchAhead(patches, i, n);
+        CPatch const* p = patches[i];
         e.MinX = std::min(e.MinX, p->MinX);
         e.MaxX = std::max(e.MaxX, p->MaxX);
         e.MinY = std::min(e.MinY, p->MinY);
