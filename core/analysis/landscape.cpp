@@ -389,7 +389,11 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     m_CircumKnown = false;
     // Patches whose boxes share the layer's rows follow each other in this order.
     std::vector<uint32_t> order = scan_order(patches, get_ThreadCount());
+    // Strip by strip, the layer's rows around a patch are still in the cache for the next.
+    std::vector<uint32_t> strips =
+        own ? strip_order(patches, order, get_ThreadCount()) : std::vector<uint32_t>();
     if (own) {
+        std::vector<uint32_t> const& walked = strips.empty() ? order : strips;
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
@@ -409,7 +413,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             [&](std::size_t b, std::size_t e, unsigned worker) {
                 CBoxScratch& s = scratch[worker];
                 for (std::size_t q = b; q < e; ++q) {
-                    std::size_t const i = order[q];
+                    std::size_t const i = walked[q];
                     CPatch& p = *patches[i];
                     if (st.gyration)
                         p.RofG = p.ComputeRofG(layer, st.neighbours, &s);
@@ -518,8 +522,8 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                                return r.q.nearest || r.q.pairs;
                            });
     // Each patch's terms do not depend on the order the patches are searched in.
-    std::vector<uint32_t> strips =
-        searching ? strip_order(patches, order, threads) : std::vector<uint32_t>();
+    if (searching && !own)
+        strips = strip_order(patches, order, threads);
     std::vector<uint32_t> const& searched = strips.empty() ? order : strips;
     auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
         CPairFindings& found = findings[worker];
