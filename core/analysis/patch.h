@@ -199,7 +199,7 @@ public:
     Coordinates front() const { return (*this)[0]; }
     Coordinates back() const { return (*this)[m_Size - 1]; }
     // Asks for the first cells' memory, ahead of a loop over many lists.
-    void prefetch() const { __builtin_prefetch(m_Words); }
+    [[gnu::always_inline]] void prefetch() const { __builtin_prefetch(m_Words); }
 
     // Whether `cell` can follow `first` in the packed form, and its word there.
     static bool packs(Coordinates first, Coordinates cell) {
@@ -412,7 +412,9 @@ public:
 // Asks for the lines of a patch record that the sums over patch lists read: loops over
 // millions of records, which lie all over memory, call it kRecordsAhead records ahead.
 constexpr std::size_t kRecordsAhead = 32;
-inline void PrefetchRecord(CPatch const& patch) {
+// Always inlined: a call to a function that only asks for memory counts as one without
+// effect, and the compiler drops it.
+[[gnu::always_inline]] inline void PrefetchRecord(CPatch const& patch) {
     char const* at = reinterpret_cast<char const*>(&patch);
     __builtin_prefetch(at);
     __builtin_prefetch(at + 64);
@@ -420,7 +422,8 @@ inline void PrefetchRecord(CPatch const& patch) {
 }
 // In a loop over [.., end) of a list of record pointers, asks for the record kRecordsAhead
 // places after i.
-template <class List> inline void PrefetchAhead(List const& list, std::size_t i, std::size_t end) {
+template <class List>
+[[gnu::always_inline]] inline void PrefetchAhead(List const& list, std::size_t i, std::size_t end) {
     if (i + kRecordsAhead < end)
         PrefetchRecord(*list[i + kRecordsAhead]);
 }
