@@ -266,8 +266,8 @@ void CLandscape::release_EdgeCells() {
     // just the landscape's records, they are taken block by block as they lie in memory.
     std::size_t const n = m_PatchRecords.size();
     unsigned const threads = n >= kListPart ? get_ThreadCount() : 1;
-    if (m_PatchStore && m_PatchStore->get_PatchCount() == n) {
-        CPatchStore& store = *m_PatchStore;
+    if (CPatchStore* const held = records_Store()) {
+        CPatchStore& store = *held;
         std::size_t const blocks = store.block_Count();
         parallel_for(blocks, kStoreBlocks, threads, [&](std::size_t b, std::size_t e, unsigned) {
             for (std::size_t k = b; k < e; ++k) {

@@ -110,6 +110,13 @@ public:
     bool m_CircumKnown = false;
     // The scanner's records and edge cells; the records below share its ownership.
     std::shared_ptr<CPatchStore> m_PatchStore;
+    // The store when it holds just the records below, so that a pass the records' order does
+    // not matter to can read them block by block as they lie in memory; else null.
+    CPatchStore* records_Store() const {
+        return m_PatchStore && m_PatchStore->get_PatchCount() == m_PatchRecords.size()
+                   ? m_PatchStore.get()
+                   : nullptr;
+    }
     std::vector<std::shared_ptr<CPatch>> m_PatchRecords; // owns the patches; sorted by class
     CPatchList m_PatchList;                              // registration order
     CQTR_MedianCalculator<CPatchList> m_Median;

@@ -95,8 +95,8 @@ SLandscapeSize measure_Landscape(CLandscape const& land) {
     // Nothing measured depends on the order: when the store holds just the landscape's
     // records, they are read block by block as they lie in memory, not in the class order
     // that jumps between them.
-    CPatchStore const* store = land.m_PatchStore.get();
-    bool const by_blocks = store && store->get_PatchCount() == n;
+    CPatchStore const* const store = land.records_Store();
+    bool const by_blocks = store != nullptr;
     std::size_t const blocks = by_blocks ? store->block_Count() : 0;
     std::size_t const parts = by_blocks ? (blocks + kMeasureBlocks - 1) / kMeasureBlocks
                                         : (n + kMeasurePart - 1) / kMeasurePart;
