@@ -39,6 +39,9 @@ constexpr std::size_t kMarkChunk = 4096;
 // Hits up to which drain places each by its rank instead of sorting.
 constexpr std::size_t kRankedHits = 32;
 
+// The distance a free slot of the scratch's table holds.
+constexpr int64_t kFreeD2 = std::numeric_limits<int64_t>::max();
+
 uint32_t slot_of(int32_t key, uint32_t mask) {
     return (static_cast<uint32_t>(key) * 2654435761u) & mask;
 }
@@ -49,35 +52,48 @@ void CPairGrid::Scratch::grow() {
     std::vector<Slot> slots;
     slots.swap(m_Slots);
     std::size_t const size = slots.empty() ? 64 : 2 * slots.size();
-    m_Slots.assign(size, Slot{-1, 0});
+    m_Slots.assign(size, Slot{-1, kFreeD2});
     m_Mask = static_cast<uint32_t>(size - 1);
-    std::vector<uint32_t> used;
-    used.swap(m_Used);
-    m_Used.reserve(size / 2);
-    for (uint32_t old : used) {
-        uint32_t s = slot_of(slots[old].key, m_Mask);
+    // Room for one slot past half the table: keep writes it before it counts it.
+    std::vector<uint32_t> used(size / 2 + 1);
+    for (std::size_t k = 0; k < m_UsedCount; ++k) {
+        Slot const& old = slots[m_Used[k]];
+        uint32_t s = slot_of(old.key, m_Mask);
         while (m_Slots[s].key >= 0)
             s = (s + 1) & m_Mask;
-        m_Slots[s] = slots[old];
-        m_Used.push_back(s);
+        m_Slots[s] = old;
+        used[k] = s;
     }
+    m_Used.swap(used);
 }
 
 void CPairGrid::Scratch::insert(uint32_t slot, int32_t key, int64_t d2) {
-    if (2 * (m_Used.size() + 1) > m_Slots.size()) {
-        grow();
-        slot = slot_of(key, m_Mask);
-        while (m_Slots[slot].key >= 0)
-            slot = (slot + 1) & m_Mask;
-    }
     m_Slots[slot] = Slot{key, d2};
-    m_Used.push_back(slot);
+    m_Used[m_UsedCount++] = slot;
+    if (2 * m_UsedCount > m_Slots.size())
+        grow();
 }
 
 inline void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
-    // A patch meets few others, many times each: the key is mostly found at once.
+    // A patch meets few others, many times each: the key is mostly found at once, and a
+    // key met for the first time mostly finds its slot free. Both take the same way, so
+    // that the first meeting of each other patch costs no mispredicted branch.
     uint32_t s = slot_of(key, m_Mask);
+    Slot& at = m_Slots[s];
+    bool const fresh = at.key < 0;
+    // One test for both: a free slot holds the key -1 (keys are positions) and a distance
+    // above every other.
+    if (std::min(static_cast<uint32_t>(at.key + 1), static_cast<uint32_t>(at.key - key)) == 0) {
+        m_Used[m_UsedCount] = s;
+        m_UsedCount += static_cast<std::size_t>(fresh);
+        at.d2 = std::min(at.d2, d2);
+        at.key = key;
+        if (2 * m_UsedCount > m_Slots.size())
+            grow();
+        return;
+    }
     for (;;) {
+        s = (s + 1) & m_Mask;
         Slot& slot = m_Slots[s];
         if (slot.key == key) {
             slot.d2 = std::min(slot.d2, d2);
@@ -85,41 +101,46 @@ inline void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
         }
         if (slot.key < 0)
             break;
-        s = (s + 1) & m_Mask;
     }
     insert(s, key, d2);
 }
 
 void CPairGrid::Scratch::drain(std::vector<CPairHit>& out) {
     std::size_t const first = out.size();
-    std::size_t const count = m_Used.size();
+    std::size_t const count = m_UsedCount;
+    m_UsedCount = 0;
     if (count <= kRankedHits) {
         // A patch meets few others: each key, all distinct, goes straight to its rank,
-        // counted without a branch.
+        // counted without a branch, eight keys at a time (the keys padded to whole groups of
+        // eight with a key above every position).
         int32_t keys[kRankedHits];
         int64_t d2s[kRankedHits];
         for (std::size_t k = 0; k < count; ++k) {
             Slot& slot = m_Slots[m_Used[k]];
             keys[k] = slot.key;
             d2s[k] = slot.d2;
-            slot.key = -1;
+            slot = Slot{-1, kFreeD2};
         }
-        m_Used.clear();
+        std::size_t const width = (count + 7) & ~std::size_t(7);
+        for (std::size_t k = count; k < width; ++k)
+            keys[k] = std::numeric_limits<int32_t>::max();
         out.resize(first + count);
         CPairHit* const to = out.data() + first;
         for (std::size_t k = 0; k < count; ++k) {
-            std::size_t rank = 0;
-            for (std::size_t j = 0; j < count; ++j)
-                rank += static_cast<std::size_t>(keys[j] < keys[k]);
-            to[rank] = CPairHit{keys[k], d2s[k]};
+            int32_t const key = keys[k];
+            uint32_t rank = 0;
+            for (std::size_t group = 0; group < width; group += 8)
+                for (std::size_t j = 0; j < 8; ++j)
+                    rank += static_cast<uint32_t>(keys[group + j] < key);
+            to[rank] = CPairHit{key, d2s[k]};
         }
         return;
     }
-    for (uint32_t s : m_Used) {
-        out.push_back(CPairHit{m_Slots[s].key, m_Slots[s].d2});
-        m_Slots[s].key = -1;
+    for (std::size_t k = 0; k < count; ++k) {
+        Slot& slot = m_Slots[m_Used[k]];
+        out.push_back(CPairHit{slot.key, slot.d2});
+        slot = Slot{-1, kFreeD2};
     }
-    m_Used.clear();
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
               [](CPairHit const& a, CPairHit const& b) { return a.other < b.other; });
 }

@@ -49,7 +49,8 @@ public:
         void drain(std::vector<CPairHit>& out);
 
         std::vector<Slot> m_Slots;
-        std::vector<uint32_t> m_Used; // occupied slots, to clear them
+        std::vector<uint32_t> m_Used; // occupied slots, to clear them; m_UsedCount in use
+        std::size_t m_UsedCount = 0;
         uint32_t m_Mask = 0;
         // What one edge cell's probes met in the range, before they are kept.
         std::vector<CPairHit> m_Met;
