@@ -19,6 +19,8 @@ constexpr std::size_t kPairChunk = 256;
 constexpr std::size_t kFarChunk = 16;
 // Patches a worker takes at a time in the pass over each patch's own measures.
 constexpr std::size_t kOwnMeasuresChunk = 64;
+// The most values the classes' contrast rows may hold together (16 MB).
+constexpr std::size_t kContrastRowValues = std::size_t(1) << 21;
 // Patches a thread takes at a time in the passes over the whole list, and blocks of the
 // patch store.
 constexpr std::size_t kListPart = std::size_t(1) << 16;
@@ -397,6 +399,19 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
         unsigned const threads = get_ThreadCount();
         std::vector<CBoxScratch> scratch(threads);
         std::vector<double> border(st.contrast ? n : 0);
+        // Every class's contrast row, when the rows are small. A class the table does not
+        // hold has none: its patches ask the table, which refuses them as before.
+        std::vector<CContrastRow> rows;
+        if (st.contrast) {
+            int32_t const tabled = tables.contrast->idx_end();
+            int32_t const classes =
+                tabled > 0 ? std::min(tabled, m_ClassInfo->idx_end()) : m_ClassInfo->idx_end();
+            if (classes > 0 && CContrastRow::values_For(*tables.contrast, *m_ClassInfo) *
+                                       static_cast<std::size_t>(classes) <=
+                                   kContrastRowValues)
+                for (int32_t d = 0; d < classes; ++d)
+                    rows.emplace_back(d, *tables.contrast, *m_ClassInfo);
+        }
         // The sides the class records count are read here too, with the box's cells at
         // hand: by worker, by the patch's class.
         std::vector<std::vector<std::vector<int64_t>>> sides(threads);
@@ -421,10 +436,14 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
                         p.ComputeCORE(layer, st.neighbours, *tables.edge_depth, &s);
                     std::vector<int64_t>* const counts =
                         p.m_Class >= 0 ? &sides_of(worker, p.m_Class) : nullptr;
-                    if (st.contrast)
+                    if (st.contrast) {
+                        CContrastRow const* const row =
+                            p.m_Class >= 0 && static_cast<std::size_t>(p.m_Class) < rows.size()
+                                ? &rows[static_cast<std::size_t>(p.m_Class)]
+                                : nullptr;
                         border[i] = p.ComputeECON(layer, *tables.contrast, st.default_contrast,
-                                                  *m_ClassInfo, counts);
-                    else if (counts)
+                                                  *m_ClassInfo, counts, row);
+                    } else if (counts)
                         p.CountSides(layer, *counts);
                     if (st.circle)
                         p.ComputeCIRCUM(s);

@@ -687,21 +687,49 @@ double CPatch::ComputeRofG(CGridView const& layer, int32_t k, CBoxScratch* scrat
 namespace {
 
 // Adds a side facing census index `v` to `sides`; the patch's own class counts nothing.
+// A side of the own class adds 0 (its place may be a trailing zero of the list, which
+// counts nothing).
 inline void count_side(std::vector<int64_t>& sides, int32_t d, int32_t v) {
-    if (v == d)
-        return;
     std::size_t const k = static_cast<std::size_t>(v < 0 ? -static_cast<int64_t>(v) : v);
     std::size_t const at = 2 * k + (v < 0 ? 1 : 0);
     if (at >= sides.size())
         sides.resize(2 * k + 2, 0);
-    ++sides[at];
+    sides[at] += static_cast<int64_t>(v != d);
 }
 
 } // namespace
 
+namespace {
+
+// The census indices a contrast row covers on either side of zero.
+int32_t row_reach(CPairTable const& contrast, CClassInfo const& distro) {
+    int32_t const n = contrast.idx_end() > 0 ? contrast.idx_end() : distro.idx_end();
+    return std::max(n, 1);
+}
+
+} // namespace
+
+CContrastRow::CContrastRow(int32_t cls, CPairTable const& contrast, CClassInfo const& distro) {
+    int32_t const n = row_reach(contrast, distro);
+    m_Offset = n - 1;
+    m_Size = static_cast<uint32_t>(2 * n - 1);
+    m_Values.resize(2 * static_cast<std::size_t>(m_Size));
+    for (int32_t v = -(n - 1); v <= n - 1; ++v) {
+        std::size_t const k = static_cast<std::size_t>(v + m_Offset);
+        // As ComputeECON forms them from the table.
+        double const taken = v != cls ? contrast.GetValue(cls, v) : 0.0;
+        m_Values[2 * k] = taken;
+        m_Values[2 * k + 1] = v < 0 || distro.is_Background(v) ? taken : 0.0;
+    }
+}
+
+std::size_t CContrastRow::values_For(CPairTable const& contrast, CClassInfo const& distro) {
+    return 2 * (2 * static_cast<std::size_t>(row_reach(contrast, distro)) - 1);
+}
+
 double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
                            double default_contrast, CClassInfo const& distro,
-                           std::vector<int64_t>* sides) {
+                           std::vector<int64_t>* sides, CContrastRow const* row) {
     // Summed in a local: through the member every addition would wait for the last store.
     double econ = 0.0;
     double border = 0.0;
@@ -718,10 +746,34 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
     if (sides_inside(*this, layer)) {
         std::ptrdiff_t const cols = layer.cols;
         std::ptrdiff_t const step[4] = {-cols, 1, cols, -1};
+        if (!row) {
+            for (Coordinates const& e : EdgeCells) {
+                int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
+                for (std::ptrdiff_t o : step)
+                    add(at[o]);
+            }
+            ECON = econ;
+            return border;
+        }
+        // Whether a side faces the patch's own class is a toss-up: the row answers either
+        // without a branch.
+        auto side = [&](int32_t v) {
+            double taken, faced;
+            if (!row->find(v, taken, faced)) {
+                add(v);
+                return;
+            }
+            econ += taken;
+            border += faced;
+            if (sides)
+                count_side(*sides, d, v);
+        };
         for (Coordinates const& e : EdgeCells) {
             int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
-            for (std::ptrdiff_t o : step)
-                add(at[o]);
+            side(at[step[0]]);
+            side(at[step[1]]);
+            side(at[step[2]]);
+            side(at[step[3]]);
         }
         ECON = econ;
         return border;

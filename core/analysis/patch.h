@@ -100,6 +100,33 @@ struct Coordinates {
     int32_t col;
 };
 
+// One class's edge contrast against every value a neighbouring cell may hold, by the value:
+// what a side adds to the contrast of the class's patches, and what it adds to the contrast
+// facing the background or the outside. Looked up for every side of every edge cell, where
+// the table would take magnitudes and test the neighbour's class and background flag.
+class CContrastRow {
+public:
+    CContrastRow() = default;
+    CContrastRow(int32_t cls, CPairTable const& contrast, CClassInfo const& distro);
+
+    // False when `v` lies beyond the row; the table answers it then.
+    bool find(int32_t v, double& taken, double& border) const {
+        uint32_t const k = static_cast<uint32_t>(v + m_Offset);
+        if (k >= m_Size)
+            return false;
+        taken = m_Values[2 * static_cast<std::size_t>(k)];
+        border = m_Values[2 * static_cast<std::size_t>(k) + 1];
+        return true;
+    }
+    // The values one class's row holds.
+    static std::size_t values_For(CPairTable const& contrast, CClassInfo const& distro);
+
+private:
+    int32_t m_Offset = 0;
+    uint32_t m_Size = 0;
+    std::vector<double> m_Values; // taken and border, value by value
+};
+
 // One cell next to a patch, as the core computation lists it.
 class CCell {
 public:
@@ -393,8 +420,10 @@ public:
     // Sets ECON; returns the contrast-weighted length of the sides facing background or
     // the outside of the landscape.
     // The sides counted as CountSides counts them go to `sides` when given.
+    // `row`, when given, is the class's CContrastRow, which answers as the table does.
     double ComputeECON(CGridView const& layer, CPairTable const& contrast, double default_contrast,
-                       CClassInfo const& distro, std::vector<int64_t>* sides = nullptr);
+                       CClassInfo const& distro, std::vector<int64_t>* sides = nullptr,
+                       CContrastRow const* row = nullptr);
     // Adds the sides of the edge cells inside the layer that face another class to
     // `sides`: [2 k] those facing census index k inside the landscape, [2 k + 1] outside.
     void CountSides(CGridView const& layer, std::vector<int64_t>& sides) const;

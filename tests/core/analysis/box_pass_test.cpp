@@ -317,15 +317,21 @@ TEST(BoxPass, ContrastAndSidesAsFirstWritten) {
                     }
                 std::string const at =
                     "rule " + std::to_string(rule) + " patch " + std::to_string(p.PatchID);
-                std::vector<int64_t> sides, counted;
-                ASSERT_EQ(bits_of(p.ComputeECON(g.view, contrast, 0.7, *g.info, &sides)),
-                          bits_of(border))
-                    << at;
-                ASSERT_EQ(bits_of(p.ECON), bits_of(econ)) << at;
-                p.CountSides(g.view, counted);
-                ASSERT_EQ(counted, sides) << at;
-                sides.resize(want.size(), 0);
-                ASSERT_EQ(sides, want) << at;
+                // Through the table and through the class's row alike.
+                CContrastRow const row(p.m_Class, contrast, *g.info);
+                for (CContrastRow const* by : {static_cast<CContrastRow const*>(nullptr), &row}) {
+                    std::vector<int64_t> sides, counted;
+                    ASSERT_EQ(bits_of(p.ComputeECON(g.view, contrast, 0.7, *g.info, &sides, by)),
+                              bits_of(border))
+                        << at << (by ? " by row" : "");
+                    ASSERT_EQ(bits_of(p.ECON), bits_of(econ)) << at;
+                    p.CountSides(g.view, counted);
+                    counted.resize(std::max(counted.size(), sides.size()), 0);
+                    sides.resize(counted.size(), 0);
+                    ASSERT_EQ(counted, sides) << at;
+                    sides.resize(want.size(), 0);
+                    ASSERT_EQ(sides, want) << at;
+                }
             }
         }
     }
