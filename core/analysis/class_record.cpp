@@ -281,14 +281,17 @@ bool NthValues(std::vector<double> const& values, std::size_t k, double* below, 
     std::size_t const held = before + counts[bucket] - from;
     if (held <= std::max(n / 8, kValuesForBits)) {
         // Few enough to copy: a selection among them.
-        std::vector<uint64_t> keys;
-        keys.reserve(held);
+        // Whether a value lies in the buckets is a toss-up: each is written, and counted
+        // when it does (one place past the last for the final write).
+        std::vector<uint64_t> keys(held + 1);
+        std::size_t kept = 0;
         for (double v : values) {
             uint64_t const key = order_key(v);
             std::size_t const top = static_cast<std::size_t>(key >> 48);
-            if (top == bucket || top == low)
-                keys.push_back(key);
+            keys[kept] = key;
+            kept += static_cast<std::size_t>((top == bucket) | (top == low));
         }
+        keys.resize(kept);
         auto const kth = keys.begin() + static_cast<std::ptrdiff_t>(k - from);
         std::nth_element(keys.begin(), kth, keys.end());
         at = from_key(*kth);

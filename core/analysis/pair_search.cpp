@@ -303,14 +303,25 @@ void SearchPairs(CPairGrid const& grid, std::vector<CPatch*> const& patches, int
     out.probe.clear();
     out.pairs.clear();
     grid.collect(patches, self, bound, lo, hi, scratch, out.probe);
+    // Whether a hit is of the class, or within the pair bound, is a toss-up: both are
+    // taken without a branch.
     int64_t nearest = kNoPair;
+    out.pairs.resize(out.probe.size());
+    CPairHit* const pairs = out.pairs.data();
+    std::size_t kept = 0;
+    uint32_t const cls_span = static_cast<uint32_t>(query.cls_hi - query.cls_lo);
+    uint32_t const pair_span = static_cast<uint32_t>(query.pair_hi - query.pair_lo);
     for (CPairHit const& h : out.probe) {
-        if (query.nearest && h.other >= query.cls_lo && h.other <= query.cls_hi && h.d2 < nearest)
-            nearest = h.d2;
-        if (query.pairs && h.other >= query.pair_lo && h.other <= query.pair_hi &&
-            h.d2 <= query.pair_bound)
-            out.pairs.push_back(h);
+        bool const near = query.nearest &
+                          (static_cast<uint32_t>(h.other - query.cls_lo) <= cls_span) &
+                          (h.d2 < nearest);
+        nearest = near ? h.d2 : nearest;
+        pairs[kept] = h;
+        kept += static_cast<std::size_t>(
+            query.pairs & (static_cast<uint32_t>(h.other - query.pair_lo) <= pair_span) &
+            (h.d2 <= query.pair_bound));
     }
+    out.pairs.resize(kept);
     out.nearest = nearest;
 }
 
