@@ -139,8 +139,10 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
     // Every cell of the other patches within the outer disc lies in the box; the smallest
     // squared distance over all pairs is the ring's, as nothing lies within its inner disc.
     int64_t best = ring.outer + 1;
+    // Without a branch: a cell lies before, within or after the box's span by chance.
     auto gap = [](int32_t v, int32_t a, int32_t b) -> int64_t {
-        int64_t const g = v < a ? int64_t(a) - v : (v > b ? int64_t(v) - b : 0);
+        int64_t const g =
+            std::max<int64_t>(int64_t(a) - v, 0) + std::max<int64_t>(int64_t(v) - b, 0);
         return g * g;
     };
     // A cell of the range's edge cells: `known` when it is known to be another patch's. A
