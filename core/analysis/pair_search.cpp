@@ -36,6 +36,9 @@ constexpr std::size_t kCellsForThreads = std::size_t(1) << 16;
 constexpr std::size_t kClearRows = 64;
 constexpr std::size_t kMarkChunk = 4096;
 
+// Hits of the probes held before they are kept.
+constexpr std::size_t kMetHeld = 1024;
+
 // Hits up to which drain places each by its rank instead of sorting.
 constexpr std::size_t kRankedHits = 32;
 
@@ -229,7 +232,7 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
             }
         }
         scratch.m_OffsetStart[16] = static_cast<uint32_t>(scratch.m_Offsets.size());
-        scratch.m_Met.resize(scratch.m_OffsetStart[16] - scratch.m_OffsetStart[15]);
+        scratch.m_Met.resize(kMetHeld + scratch.m_OffsetStart[16] - scratch.m_OffsetStart[15]);
     }
     if (scratch.m_Slots.empty())
         scratch.grow();
@@ -239,6 +242,15 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
     std::size_t const cols = static_cast<std::size_t>(m_Cols);
     uint32_t const span = static_cast<uint32_t>(hi - lo);
     Scratch::Offset const* const offsets = scratch.m_Offsets.data();
+    // The hits of many edge cells are kept at once: one loop of unknown length for the
+    // patch instead of one for every edge cell.
+    CPairHit* const met = scratch.m_Met.data();
+    std::size_t count = 0;
+    auto keep_met = [&] {
+        for (std::size_t k = 0; k < count; ++k)
+            scratch.keep(met[k].other, met[k].d2);
+        count = 0;
+    };
     for (Coordinates const& e : p.EdgeCells) {
         // An orthogonal neighbour of the same class is always of the same patch.
         unsigned const sides = unsigned(m_Layer.get_Cell(e.row - 1, e.col) != d) |
@@ -252,8 +264,6 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
         if (gr >= D && gr < m_Rows - D && gc >= D && gc < m_Cols - D) {
             // The whole disc lies on the grid. Most probes meet no other patch in the range:
             // they are sorted out without a branch.
-            CPairHit* const met = scratch.m_Met.data();
-            std::size_t count = 0;
             for (uint32_t k = scratch.m_OffsetStart[sides]; k < scratch.m_OffsetStart[sides + 1];
                  ++k) {
                 int32_t const v = at[offsets[k].step];
@@ -261,8 +271,8 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
                 count += static_cast<std::size_t>(static_cast<uint32_t>(v - lo) <= span) &
                          static_cast<std::size_t>(v != self);
             }
-            for (std::size_t k = 0; k < count; ++k)
-                scratch.keep(met[k].other, met[k].d2);
+            if (count > kMetHeld)
+                keep_met();
             continue;
         }
         int32_t const dr_lo = (sides & 1) ? std::max(-D, -gr) : 0;
@@ -280,6 +290,7 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
             }
         }
     }
+    keep_met();
     scratch.drain(out);
 }
 
