@@ -52,7 +52,7 @@ public:
         std::vector<uint32_t> m_Used; // occupied slots, to clear them; m_UsedCount in use
         std::size_t m_UsedCount = 0;
         uint32_t m_Mask = 0;
-        // What one edge cell's probes met in the range, before they are kept.
+        // What the probes of a patch's edge cells met in the range, before they are kept.
         std::vector<CPairHit> m_Met;
         int64_t m_Bound = -1;       // the disc the extents and offsets are for
         std::vector<int32_t> m_Ext; // largest |dc| of the disc for each |dr|

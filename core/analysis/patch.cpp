@@ -697,9 +697,14 @@ inline void count_side(std::vector<int64_t>& sides, int32_t d, int32_t v) {
     sides[at] += static_cast<int64_t>(v != d);
 }
 
-} // namespace
-
-namespace {
+// What a side facing census index `v` adds to a patch of class `d`: to its contrast (0 for
+// the own class, which leaves a sum's bits as they are: no sum of these is -0.0), and to
+// the contrast facing the background or the outside.
+inline void side_contrast(int32_t d, int32_t v, CPairTable const& contrast,
+                          CClassInfo const& distro, double& taken, double& border) {
+    taken = v != d ? contrast.GetValue(d, v) : 0.0;
+    border = v < 0 || distro.is_Background(v) ? taken : 0.0;
+}
 
 // The census indices a contrast row covers on either side of zero.
 int32_t row_reach(CPairTable const& contrast, CClassInfo const& distro) {
@@ -716,10 +721,7 @@ CContrastRow::CContrastRow(int32_t cls, CPairTable const& contrast, CClassInfo c
     m_Values.resize(2 * static_cast<std::size_t>(m_Size));
     for (int32_t v = -(n - 1); v <= n - 1; ++v) {
         std::size_t const k = static_cast<std::size_t>(v + m_Offset);
-        // As ComputeECON forms them from the table.
-        double const taken = v != cls ? contrast.GetValue(cls, v) : 0.0;
-        m_Values[2 * k] = taken;
-        m_Values[2 * k + 1] = v < 0 || distro.is_Background(v) ? taken : 0.0;
+        side_contrast(cls, v, contrast, distro, m_Values[2 * k], m_Values[2 * k + 1]);
     }
 }
 
@@ -734,46 +736,26 @@ double CPatch::ComputeECON(CGridView const& layer, CPairTable const& contrast,
     double econ = 0.0;
     double border = 0.0;
     int32_t const d = m_Class;
-    // Without a branch on the neighbour's class: a side within the patch adds +0.0, which
-    // leaves both sums' bits as they are (neither can be -0.0).
-    auto add = [&](int32_t v) {
-        double const taken = v != d ? contrast.GetValue(d, v) : 0.0;
+    // The class's row answers without the branch on whether the side faces the own class,
+    // which the data makes a toss-up; a value beyond it, or no row, asks the table.
+    auto add = [&](int32_t v) __attribute__((always_inline)) {
+        double taken, faced;
+        if (!row || !row->find(v, taken, faced))
+            side_contrast(d, v, contrast, distro, taken, faced);
         econ += taken;
-        border += v < 0 || distro.is_Background(v) ? taken : 0.0;
+        border += faced;
         if (sides)
             count_side(*sides, d, v);
     };
     if (sides_inside(*this, layer)) {
         std::ptrdiff_t const cols = layer.cols;
         std::ptrdiff_t const step[4] = {-cols, 1, cols, -1};
-        if (!row) {
-            for (Coordinates const& e : EdgeCells) {
-                int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
-                for (std::ptrdiff_t o : step)
-                    add(at[o]);
-            }
-            ECON = econ;
-            return border;
-        }
-        // Whether a side faces the patch's own class is a toss-up: the row answers either
-        // without a branch.
-        auto side = [&](int32_t v) {
-            double taken, faced;
-            if (!row->find(v, taken, faced)) {
-                add(v);
-                return;
-            }
-            econ += taken;
-            border += faced;
-            if (sides)
-                count_side(*sides, d, v);
-        };
         for (Coordinates const& e : EdgeCells) {
             int32_t const* at = layer.cells + static_cast<std::ptrdiff_t>(e.row) * cols + e.col;
-            side(at[step[0]]);
-            side(at[step[1]]);
-            side(at[step[2]]);
-            side(at[step[3]]);
+            add(at[step[0]]);
+            add(at[step[1]]);
+            add(at[step[2]]);
+            add(at[step[3]]);
         }
         ECON = econ;
         return border;
