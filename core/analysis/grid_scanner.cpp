@@ -112,7 +112,6 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
         bool const inside = fills_StayInside();
         if (threads > 1 && layer.row_end - layer.row_bgn >= 2 * kBandRows && inside) {
             ScanInBands(threads);
-            land.SortPatches();
             return std::move(m_Landscape);
         }
         // The stack is not reserved for the largest class: it grows when a fill needs it.
@@ -136,15 +135,20 @@ std::shared_ptr<CLandscape> CGridScanner::Scan(CGridView const& layer,
                 if (MeetOtherCell(r, c, layer.cells[i]))
                     continue;
                 CountBorderPatch(r, c);
-                if (CPatch* patch = BuildPatch(r, c, queued))
-                    land.reg_Patch(std::shared_ptr<CPatch>(land.m_PatchStore, patch));
+                BuildPatch(r, c, queued);
             }
             if (m_MemoryCheck)
-                m_MemoryCheck(land.m_PatchRecords.size(), m_EdgeCells);
+                m_MemoryCheck(land.m_PatchStore->get_PatchCount(), m_EdgeCells);
         }
         release_Codes();
-        land.shrink_PatchLists();
-        land.SortPatches();
+        // The store holds every patch made, in the order of their ids.
+        CPatchStore& store = *land.m_PatchStore;
+        std::vector<CPatch*> found;
+        found.reserve(store.get_PatchCount());
+        for (std::size_t k = 0; k < store.block_Count(); ++k)
+            for (std::size_t i = 0; i < store.block_Size(k); ++i)
+                found.push_back(store.block_Records(k) + i);
+        land.reg_Patches(std::move(found));
     } catch (std::bad_alloc const&) {
         release_Codes();
         m_Landscape.reset();
@@ -771,7 +775,7 @@ void CGridScanner::ScanInBands(unsigned threads) {
     // Sums of ones: the same whether added one by one or at once.
     land.m_Sums.m_BackBorderLength += static_cast<double>(back_border);
     land.m_Sums.m_BorderPatchCount += static_cast<double>(border_patches);
-    land.reg_Patches(patches);
+    land.reg_Patches(std::move(patches));
 }
 
 } // namespace qtr

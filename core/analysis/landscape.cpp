@@ -75,6 +75,70 @@ void place_Parts(std::vector<std::size_t>& at, std::size_t parts, std::size_t ke
         }
 }
 
+// A stable counting sort by class on the pool: millions of patches, a few classes. Each
+// part of the list places its patches after those of the earlier parts, class by class.
+// Not counted when the ids span too many keys.
+struct CClassPlaces {
+    std::vector<std::size_t> at;
+    std::size_t parts = 0, keys = 0;
+    int32_t lo = 0;
+    bool counted = false;
+};
+
+template <class Body> void each_SortPart(std::size_t n, unsigned threads, Body&& body) {
+    std::size_t const parts = (n + kSortPart - 1) / kSortPart;
+    parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t part = b; part < e; ++part)
+            body(part, part * kSortPart, std::min(n, (part + 1) * kSortPart));
+    });
+}
+
+CClassPlaces count_ByClass(std::vector<int32_t> const& ids, unsigned threads) {
+    CClassPlaces places;
+    std::size_t const n = ids.size();
+    if (n == 0)
+        return places;
+    places.parts = (n + kSortPart - 1) / kSortPart;
+    std::vector<std::pair<int32_t, int32_t>> range(places.parts);
+    each_SortPart(n, threads, [&](std::size_t part, std::size_t b, std::size_t e) {
+        int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+        for (std::size_t i = b; i < e; ++i) {
+            lo = std::min(lo, ids[i]);
+            hi = std::max(hi, ids[i]);
+        }
+        range[part] = {lo, hi};
+    });
+    int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+    for (auto const& r : range) {
+        lo = std::min(lo, r.first);
+        hi = std::max(hi, r.second);
+    }
+    if (int64_t(hi) - lo >= kSortKeys)
+        return places;
+    places.lo = lo;
+    places.keys = static_cast<std::size_t>(int64_t(hi) - lo + 1);
+    places.at.assign(places.parts * places.keys, 0);
+    each_SortPart(n, threads, [&](std::size_t part, std::size_t b, std::size_t e) {
+        std::size_t* count = places.at.data() + part * places.keys;
+        for (std::size_t i = b; i < e; ++i)
+            ++count[static_cast<std::size_t>(ids[i] - lo)];
+    });
+    place_Parts(places.at, places.parts, places.keys);
+    places.counted = true;
+    return places;
+}
+
+// Calls put(i, place) with the place of every i in the sorted order.
+template <class Put>
+void place_ByClass(CClassPlaces& places, std::vector<int32_t> const& ids, unsigned threads,
+                   Put&& put) {
+    each_SortPart(ids.size(), threads, [&](std::size_t part, std::size_t b, std::size_t e) {
+        std::size_t* place = places.at.data() + part * places.keys;
+        for (std::size_t i = b; i < e; ++i)
+            put(i, place[static_cast<std::size_t>(ids[i] - places.lo)]++);
+    });
+}
+
 // `order` (positions in scan order) arranged by strips of the patches' first column; empty
 // when they all lie in one strip. A stable counting sort on the pool, each part of `order`
 // placing its patches after those of the earlier parts, strip by strip: the records lie all
@@ -194,37 +258,21 @@ void CLandscape::reg_Class(int32_t idx, bool in_landscape) {
     }
 }
 
-int32_t CLandscape::reg_Patch(std::shared_ptr<CPatch> patch) {
-    if (m_PatchRecords.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-        throw std::range_error("patch count out of range");
-    // Both lists grow geometrically together.
-    if (m_PatchRecords.size() == m_PatchRecords.capacity()) {
-        std::size_t n = std::max<std::size_t>(1, 2 * m_PatchRecords.size());
-        m_PatchRecords.reserve(n);
-        m_PatchList.reserve(n);
-    }
-    CPatch* raw = patch.get();
-    m_PatchRecords.push_back(std::move(patch));
-    m_PatchList.push_back(raw);
-    if (CClass* c = find_Class(raw->get_ClassID()))
-        c->reg_Patch(raw);
-    return static_cast<int32_t>(m_PatchRecords.size());
-}
-
-void CLandscape::reg_Patches(std::vector<CPatch*> const& patches) {
+void CLandscape::reg_Patches(std::vector<CPatch*> patches) {
     std::size_t const n = patches.size();
+    std::size_t const before = m_PatchRecords.size();
+    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) - before)
+        throw std::range_error("patch count out of range");
+    unsigned const threads = n >= kListPart ? get_ThreadCount() : 1;
     std::vector<int32_t> classes(n);
     std::vector<double> cells(n);
-    parallel_for((n + kListPart - 1) / kListPart, 1, n >= kListPart ? get_ThreadCount() : 1,
+    parallel_for((n + kListPart - 1) / kListPart, 1, threads,
                  [&](std::size_t b, std::size_t e, unsigned) {
                      for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i) {
                          classes[i] = patches[i]->get_ClassID();
                          cells[i] = patches[i]->CellCount;
                      }
                  });
-    std::size_t const total = m_PatchRecords.size() + n;
-    m_PatchRecords.reserve(total);
-    m_PatchList.reserve(total);
     std::vector<std::size_t> per_class;
     for (int32_t id : classes) {
         std::size_t const idx = static_cast<std::size_t>(std::max(id, 0));
@@ -235,32 +283,28 @@ void CLandscape::reg_Patches(std::vector<CPatch*> const& patches) {
     for (std::size_t idx = 0; idx < per_class.size(); ++idx)
         if (CClass* c = per_class[idx] ? find_Class(static_cast<int32_t>(idx)) : nullptr)
             c->m_Patches.reserve(c->m_Patches.size() + per_class[idx]);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (m_PatchRecords.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-            throw std::range_error("patch count out of range");
-        CPatch* raw = patches[i];
-        m_PatchRecords.emplace_back(m_PatchStore, raw);
-        m_PatchList.push_back(raw);
+    for (std::size_t i = 0; i < n; ++i)
         if (CClass* c = find_Class(classes[i]))
-            c->reg_Patch(raw, cells[i]);
+            c->reg_Patch(patches[i], cells[i]);
+    // Each list is made once at its size: grown or sorted afterwards, a list of millions
+    // would take fresh pages for every copy.
+    CClassPlaces places = before == 0 ? count_ByClass(classes, threads) : CClassPlaces{};
+    if (places.counted) {
+        m_PatchRecords.resize(n);
+        place_ByClass(places, classes, threads, [&](std::size_t i, std::size_t at) {
+            m_PatchRecords[at] = std::shared_ptr<CPatch>(m_PatchStore, patches[i]);
+        });
+    } else {
+        m_PatchRecords.reserve(before + n);
+        for (CPatch* p : patches)
+            m_PatchRecords.emplace_back(m_PatchStore, p);
+        SortPatches();
     }
-}
-
-namespace {
-// Cuts a list whose unused room is worth a copy; the many small scans of a moving window
-// keep theirs.
-template <class List> void shrink_Large(List& list) {
-    constexpr std::size_t kWorthBytes = std::size_t(1) << 16;
-    if ((list.capacity() - list.size()) * sizeof(typename List::value_type) > kWorthBytes)
-        list.shrink_to_fit();
-}
-} // namespace
-
-void CLandscape::shrink_PatchLists() {
-    shrink_Large(m_PatchRecords);
-    shrink_Large(m_PatchList);
-    for (auto const& c : m_Classes)
-        shrink_Large(c->m_Patches);
+    if (m_PatchList.empty()) {
+        m_PatchList = std::move(patches);
+    } else {
+        m_PatchList.insert(m_PatchList.end(), patches.begin(), patches.end());
+    }
 }
 
 void CLandscape::release_EdgeCells() {
@@ -293,54 +337,26 @@ void CLandscape::release_EdgeCells() {
 }
 
 void CLandscape::SortPatches() {
-    // A stable counting sort: millions of patches, a few classes. Each part of the list
-    // places its patches after those of the earlier parts, class by class.
     std::size_t const n = m_PatchRecords.size();
     if (n < 2)
         return;
-    std::size_t const parts = (n + kSortPart - 1) / kSortPart;
     unsigned const threads = get_ThreadCount();
-    auto each_part = [&](auto&& body) {
-        parallel_for(parts, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
-            for (std::size_t part = b; part < e; ++part)
-                body(part, part * kSortPart, std::min(n, (part + 1) * kSortPart));
-        });
-    };
     std::vector<int32_t> ids(n);
-    std::vector<std::pair<int32_t, int32_t>> range(parts);
-    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
-        int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
-        for (std::size_t i = b; i < e; ++i) {
-            ids[i] = m_PatchRecords[i]->get_ClassID();
-            lo = std::min(lo, ids[i]);
-            hi = std::max(hi, ids[i]);
-        }
-        range[part] = {lo, hi};
-    });
-    int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
-    for (auto const& r : range) {
-        lo = std::min(lo, r.first);
-        hi = std::max(hi, r.second);
-    }
-    if (int64_t(hi) - lo >= kSortKeys) {
+    parallel_for((n + kSortPart - 1) / kSortPart, 1, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     for (std::size_t i = b * kSortPart; i < std::min(n, e * kSortPart); ++i)
+                         ids[i] = m_PatchRecords[i]->get_ClassID();
+                 });
+    CClassPlaces places = count_ByClass(ids, threads);
+    if (!places.counted) {
         std::stable_sort(
             m_PatchRecords.begin(), m_PatchRecords.end(),
             [](auto const& a, auto const& b) { return a->get_ClassID() < b->get_ClassID(); });
         return;
     }
-    std::size_t const keys = static_cast<std::size_t>(int64_t(hi) - lo + 1);
-    std::vector<std::size_t> at(parts * keys, 0);
-    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
-        std::size_t* count = at.data() + part * keys;
-        for (std::size_t i = b; i < e; ++i)
-            ++count[static_cast<std::size_t>(ids[i] - lo)];
-    });
-    place_Parts(at, parts, keys);
     decltype(m_PatchRecords) sorted(n);
-    each_part([&](std::size_t part, std::size_t b, std::size_t e) {
-        std::size_t* place = at.data() + part * keys;
-        for (std::size_t i = b; i < e; ++i)
-            sorted[place[static_cast<std::size_t>(ids[i] - lo)]++] = std::move(m_PatchRecords[i]);
+    place_ByClass(places, ids, threads, [&](std::size_t i, std::size_t at) {
+        sorted[at] = std::move(m_PatchRecords[i]);
     });
     m_PatchRecords.swap(sorted);
 }

@@ -131,12 +131,9 @@ public:
     std::shared_ptr<CGridCopy const> m_Grid;
 
     void reg_Class(int32_t idx, bool in_landscape);
-    int32_t reg_Patch(std::shared_ptr<CPatch> patch);
-    // Registers the patches in their order, as reg_Patch one by one would, with room made
-    // in every list first; their classes and sizes are read on the pool.
-    void reg_Patches(std::vector<CPatch*> const& patches);
-    // Lists grown while the patches were registered one by one cut to their size.
-    void shrink_PatchLists();
+    // Registers the patches in their order (by id): the registration list and the class
+    // lists take them in that order, the records sorted by class as SortPatches leaves them.
+    void reg_Patches(std::vector<CPatch*> patches);
     // Empties every patch's edge-cell list and frees the cells, which nothing after the
     // consolidation reads: the output's rows and medians then have their room.
     void release_EdgeCells();
