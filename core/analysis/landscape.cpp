@@ -265,13 +265,10 @@ void CLandscape::reg_Patches(std::vector<CPatch*> patches) {
         throw std::range_error("patch count out of range");
     unsigned const threads = n >= kListPart ? get_ThreadCount() : 1;
     std::vector<int32_t> classes(n);
-    std::vector<double> cells(n);
     parallel_for((n + kListPart - 1) / kListPart, 1, threads,
                  [&](std::size_t b, std::size_t e, unsigned) {
-                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i) {
+                     for (std::size_t i = b * kListPart; i < std::min(n, e * kListPart); ++i)
                          classes[i] = patches[i]->get_ClassID();
-                         cells[i] = patches[i]->CellCount;
-                     }
                  });
     std::vector<std::size_t> per_class;
     for (int32_t id : classes) {
@@ -285,7 +282,7 @@ void CLandscape::reg_Patches(std::vector<CPatch*> patches) {
             c->m_Patches.reserve(c->m_Patches.size() + per_class[idx]);
     for (std::size_t i = 0; i < n; ++i)
         if (CClass* c = find_Class(classes[i]))
-            c->reg_Patch(patches[i], cells[i]);
+            c->reg_Patch(patches[i]);
     // Each list is made once at its size: grown or sorted afterwards, a list of millions
     // would take fresh pages for every copy.
     CClassPlaces places = before == 0 ? count_ByClass(classes, threads) : CClassPlaces{};
