@@ -153,13 +153,14 @@ public:
     // from its start, reading each item once.
     void draw_Many(SortType const* sorts, std::size_t count, std::size_t from, std::size_t to,
                    double* const* outs) const {
-        Container const& items = *m_Items;
-        for (std::size_t i = from; i < to; ++i) {
-            // The records lie all over memory: ask for those a few ahead.
-            PrefetchAhead(items, i, to);
-            CPatch const& p = *items[i];
+        // A few hundred records at a time, each attribute in a loop of its own over them:
+        // the records stay in the cache for the next attribute, and the choice of attribute
+        // is made once a loop, not once a value (where a predictor cannot follow it).
+        constexpr std::size_t kBlock = 256;
+        for (std::size_t b = from; b < to; b += kBlock) {
+            std::size_t const e = std::min(to, b + kBlock);
             for (std::size_t k = 0; k < count; ++k)
-                outs[k][i - from] = sorts[k] == stENN ? p.ENN : value_of(p, sorts[k]);
+                draw_Block(sorts[k], b, e, outs[k] + (b - from), to);
         }
     }
     // Keeps the values drawn that a median is formed of, in their order: of ENN those above
@@ -212,34 +213,49 @@ public:
 private:
     std::array<Result, stNONE> m_Ready{};
 
-    static double value_of(CPatch const& p, SortType sort) {
+    template <class Value>
+    void draw_Values(std::size_t b, std::size_t e, double* out, std::size_t to, Value value) const {
+        Container const& items = *m_Items;
+        for (std::size_t i = b; i < e; ++i) {
+            // The records lie all over memory: ask for those a few ahead.
+            PrefetchAhead(items, i, to);
+            out[i - b] = value(*items[i]);
+        }
+    }
+    // The values of `sort` of the items [b, e) into out[0, e - b).
+    void draw_Block(SortType sort, std::size_t b, std::size_t e, double* out,
+                    std::size_t to) const {
         switch (sort) {
+        case stENN:
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.ENN; });
         case stAREA:
-            return p.CellCount;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.CellCount; });
         case stGYRATE:
-            return p.RofG;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.RofG; });
         case stSHAPE:
-            return p.SHAPE;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.SHAPE; });
         case stFRAC:
-            return p.FRAC;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.FRAC; });
         case stPARA:
-            return p.PARA;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.PARA; });
         case stCORE:
-            return p.CORE;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.CORE; });
         case stCAI:
-            return p.get_CAI();
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.get_CAI(); });
         case stPROX:
-            return p.PROX;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.PROX; });
         case stSIMI:
-            return p.SIMI;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.SIMI; });
         case stECON:
-            return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
+            return draw_Values(b, e, out, to, [](CPatch const& p) {
+                return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
+            });
         case stCIRCLE:
-            return p.CIRCUM;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.CIRCUM; });
         case stCONTIG:
-            return p.CONTIG;
+            return draw_Values(b, e, out, to, [](CPatch const& p) { return p.CONTIG; });
         default:
-            return 0.0;
+            std::fill(out, out + (e - b), 0.0);
         }
     }
 };
