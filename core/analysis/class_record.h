@@ -114,12 +114,13 @@ public:
         if (!r.known)
             r = compute(sort);
         if (sort == stENN) {
-            // Later sums over the list run in the order this leaves.
-            Container const before = *m_Items;
-            std::partition(m_Items->begin(), m_Items->end(),
-                           [](CPatch const* p) { return p->ENN > 0.0; });
-            if (before != *m_Items)
+            // Later sums over the list run in the order this leaves. A list already in two
+            // parts is left as it is, and only a changed order drops the results formed.
+            auto const found = [](CPatch const* p) { return p->ENN > 0.0; };
+            if (!std::is_partitioned(m_Items->begin(), m_Items->end(), found)) {
+                std::partition(m_Items->begin(), m_Items->end(), found);
                 forget();
+            }
         }
         if (!r.found)
             return 0.0;

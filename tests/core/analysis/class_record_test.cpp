@@ -100,6 +100,28 @@ TEST(ClassRecord, Medians) {
     EXPECT_EQ(odd.cls.get_MedianOf(stSHAPE), 7.0);
 }
 
+// The ENN median leaves the class's list as std::partition leaves it (those with a
+// neighbour first), which later sums run over; a list already in two parts stays.
+TEST(ClassRecord, EnnMedianLeavesTheListAsAPartitionDoes) {
+    struct Case {
+        char const* what;
+        std::vector<double> enn;
+    } const cases[] = {
+        {"in two parts already", {2, 5, 1, -1, -1}},
+        {"without a neighbour among the first", {-1, 2, -1, 5, 1, -1, 3}},
+        {"none with a neighbour", {-1, -1}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Patches ps(c.enn, &CPatch::ENN);
+        std::vector<CPatch*> expected = ps.cls.m_Patches;
+        std::partition(expected.begin(), expected.end(),
+                       [](CPatch const* p) { return p->ENN > 0.0; });
+        ps.cls.get_MedianOf(stENN);
+        EXPECT_EQ(ps.cls.m_Patches, expected);
+    }
+}
+
 // The median, smallest and largest value of odd and even lists with many ties, against
 // the middle of the sorted list; the patch order the later sums run over stays.
 TEST(ClassRecord, MediansOfRandomListsMatchTheSortedMiddle) {
