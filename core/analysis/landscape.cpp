@@ -57,6 +57,21 @@ std::vector<uint32_t> scan_order(std::vector<CPatch*> const& patches, unsigned t
     return order;
 }
 
+// A walk over positions in an order of its own meets the list's entries and the records
+// apart in memory, each waiting for the one before: the entry twice kWalkAhead places on,
+// the record kWalkAhead on and its first edge cells half as far are asked for ahead.
+constexpr std::size_t kWalkAhead = 8;
+[[gnu::always_inline]] inline void prefetch_Walk(std::vector<CPatch*> const& patches,
+                                                 std::vector<uint32_t> const& walk, std::size_t q) {
+    std::size_t const n = walk.size();
+    if (q + 2 * kWalkAhead < n)
+        __builtin_prefetch(&patches[walk[q + 2 * kWalkAhead]]);
+    if (q + kWalkAhead < n)
+        PrefetchRecord(*patches[walk[q + kWalkAhead]]);
+    if (q + kWalkAhead / 2 < n)
+        patches[walk[q + kWalkAhead / 2]]->EdgeCells.prefetch();
+}
+
 // Columns of a strip of the pair search. Searched strip by strip, each strip in scan order,
 // the rows of the pair grid and the layer that a row of patches reads stay in the cache
 // for the next rows; in scan order across the whole layer they would not.
@@ -441,6 +456,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
             [&](std::size_t b, std::size_t e, unsigned worker) {
                 CBoxScratch& s = scratch[worker];
                 for (std::size_t q = b; q < e; ++q) {
+                    prefetch_Walk(patches, walked, q);
                     std::size_t const i = walked[q];
                     CPatch& p = *patches[i];
                     if (st.gyration)
@@ -560,6 +576,7 @@ int CLandscape::Prepare(CGridView const& layer, CPhaseOneSettings const& st,
     auto pair_pass = [&](std::size_t b, std::size_t e, unsigned worker) {
         CPairFindings& found = findings[worker];
         for (std::size_t q = b; q < e; ++q) {
+            prefetch_Walk(patches, searched, q);
             std::size_t const i = searched[q];
             std::size_t const run = static_cast<std::size_t>(
                 std::upper_bound(runs.begin(), runs.end(), i,
