@@ -26,13 +26,35 @@ inline unsigned OrderedThreads(std::size_t patches) {
     return patches < kPatchesForThreads ? 1u : get_ThreadCount();
 }
 
+// Calls f(patch) for the patches of a list of patch pointers in order, asking for the
+// records a few patches ahead: a loop whose sums must keep the list's order still need not
+// wait for every record.
+template <class List, class F> void WalkInOrder(List const& list, F&& f) {
+    std::size_t const n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        PrefetchAhead(list, i, n);
+        f(*list[i]);
+    }
+}
+
 // For each list of `lists` (pointers to lists of patch pointers) in turn and each patch of
 // it in order, `form(patch, terms)` fills the patch's T terms and `add(terms)` takes them.
-// `form` runs on `threads` threads and reads only the patch; `add` runs on the calling
-// thread. `part` and `at_once` size the pieces, as above.
+// `form` runs on `threads` threads and reads only the patch and nothing `add` changes; `add`
+// runs on the calling thread. `part` and `at_once` size the pieces, as above.
 template <std::size_t T, class Lists, class Form, class Add>
 void SumInOrder(Lists const& lists, unsigned threads, Form const& form, Add&& add,
                 std::size_t part = kOrderedPart, std::size_t at_once = kOrderedAtOnce) {
+    if (threads <= 1) {
+        // On one thread the terms are added as they are formed: held, millions of them would
+        // go out to memory and back.
+        std::array<double, T> one;
+        for (auto const* list : lists)
+            WalkInOrder(*list, [&](CPatch const& p) {
+                form(p, one.data());
+                add(static_cast<double const*>(one.data()));
+            });
+        return;
+    }
     part = std::max<std::size_t>(part, 1);
     at_once = std::max<std::size_t>(at_once, 1);
     std::vector<std::array<double, T>> terms;
@@ -52,17 +74,6 @@ void SumInOrder(Lists const& lists, unsigned threads, Form const& form, Add&& ad
             for (std::size_t i = 0; i < count; ++i)
                 add(static_cast<double const*>(terms[i].data()));
         }
-    }
-}
-
-// Calls f(patch) for the patches of a list of patch pointers in order, asking for the
-// records a few patches ahead: a loop whose sums must keep the list's order still need not
-// wait for every record.
-template <class List, class F> void WalkInOrder(List const& list, F&& f) {
-    std::size_t const n = list.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        PrefetchAhead(list, i, n);
-        f(*list[i]);
     }
 }
 
