@@ -20,6 +20,10 @@ namespace qtr {
 
 // Another patch and the smallest squared distance between its edge cells and ours.
 struct CPairHit {
+    // Left unset when a buffer of hits is made room for: every hit is written before it is
+    // read, and clearing the room first cost a pass over it for every patch.
+    CPairHit() noexcept {}
+    CPairHit(int32_t other_patch, int64_t squared) noexcept : other(other_patch), d2(squared) {}
     int32_t other;
     int64_t d2;
 };
