@@ -46,8 +46,8 @@ void SumInOrder(Lists const& lists, unsigned threads, Form const& form, Add&& ad
                 std::size_t part = kOrderedPart, std::size_t at_once = kOrderedAtOnce) {
     if (threads <= 1) {
         // On one thread the terms are added as they are formed: held, millions of them would
-        // go out to memory and back.
-        std::array<double, T> one;
+        // go out to memory and back. Cleared once: a term `form` leaves unset holds no garbage.
+        std::array<double, T> one{};
         for (auto const* list : lists)
             WalkInOrder(*list, [&](CPatch const& p) {
                 form(p, one.data());
