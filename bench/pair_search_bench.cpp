@@ -9,6 +9,8 @@
 //                                113 gives patches of about 12 cells)
 //   --bound B                    the squared pair bound in cells (11; a radius of 9 cells
 //                                is 83)
+//   --strips                     the patches taken strip by strip of 512 columns, each
+//                                strip in scan order, as phase I takes them
 
 #include "bench_grid.h"
 #include "core/analysis/grid_scanner.h"
@@ -32,7 +34,7 @@ double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void run(int32_t side, unsigned fresh, int64_t bound) {
+void run(int32_t side, unsigned fresh, int64_t bound, bool strips) {
     qtr_bench::ClusteredGrid const grid(side, fresh);
     qtr::CGridScanner scanner;
     auto land = scanner.Scan(grid.view, grid.info, 8);
@@ -44,6 +46,11 @@ void run(int32_t side, unsigned fresh, int64_t bound) {
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
               [&](uint32_t a, uint32_t b) { return patches[a]->PatchID < patches[b]->PatchID; });
+    std::vector<uint32_t> walk = order;
+    if (strips)
+        std::stable_sort(walk.begin(), walk.end(), [&](uint32_t a, uint32_t b) {
+            return patches[a]->MinX / 512 < patches[b]->MinX / 512;
+        });
 
     auto t0 = Clock::now();
     qtr::CPairGrid const pairs(grid.view, patches, 1, &order);
@@ -65,7 +72,7 @@ void run(int32_t side, unsigned fresh, int64_t bound) {
     qtr::CPairFindings found;
     uint64_t sum = 0, hits = 0, near = 0;
     t0 = Clock::now();
-    for (uint32_t i : order) {
+    for (uint32_t i : walk) {
         qtr::CPairQuery q;
         q.cls_lo = run_lo[i];
         q.cls_hi = run_hi[i];
@@ -97,18 +104,21 @@ int main(int argc, char** argv) {
     std::vector<int32_t> sides;
     unsigned fresh = 15;
     int64_t bound = 11;
+    bool strips = false;
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
         if (arg == "--fresh" && i + 1 < argc)
             fresh = static_cast<unsigned>(std::atoi(argv[++i]));
         else if (arg == "--bound" && i + 1 < argc)
             bound = std::atoll(argv[++i]);
+        else if (arg == "--strips")
+            strips = true;
         else
             sides.push_back(std::atoi(argv[i]));
     }
     if (sides.empty())
         sides = {2500, 5000};
     for (int32_t side : sides)
-        run(side, fresh, bound);
+        run(side, fresh, bound, strips);
     return 0;
 }

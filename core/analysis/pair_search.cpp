@@ -49,12 +49,29 @@ uint32_t slot_of(int32_t key, uint32_t mask) {
     return (static_cast<uint32_t>(key) * 2654435761u) & mask;
 }
 
+// Discs up to this radius have offsets for every set of diagonal neighbours.
+constexpr int64_t kDiagonalReach = 32;
+
+// The probes of one edge cell whose disc lies on the grid, appended to `met` from `count`.
+// Most meet no other patch in the range: they are sorted out without a branch.
+template <class Offset>
+std::size_t probe_Disc(int32_t const* at, Offset const* k, Offset const* end, int32_t lo,
+                       uint32_t span, int32_t self, CPairHit* met, std::size_t count) {
+    for (; k != end; ++k) {
+        int32_t const v = at[k->step];
+        met[count] = CPairHit{v, k->d2};
+        count += static_cast<std::size_t>(static_cast<uint32_t>(v - lo) <= span) &
+                 static_cast<std::size_t>(v != self);
+    }
+    return count;
+}
+
 } // namespace
 
 void CPairGrid::Scratch::grow() {
     std::vector<Slot> slots;
     slots.swap(m_Slots);
-    std::size_t const size = slots.empty() ? 64 : 2 * slots.size();
+    std::size_t const size = slots.empty() ? 256 : 2 * slots.size();
     m_Slots.assign(size, Slot{-1, kFreeD2});
     m_Mask = static_cast<uint32_t>(size - 1);
     // Room for one slot past half the table: keep writes it before it counts it.
@@ -106,6 +123,43 @@ inline void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
             break;
     }
     insert(s, key, d2);
+}
+
+void CPairGrid::Scratch::keep_All(CPairHit const* hits, std::size_t count) {
+    std::size_t k = 0;
+    while (k < count) {
+        // Each hit takes at most one more slot: as many as the table has room for are kept
+        // without a look at its size, and with its fields held apart from its slots.
+        std::size_t const room = m_Slots.size() / 2 - m_UsedCount;
+        if (room == 0) {
+            grow();
+            continue;
+        }
+        std::size_t const end = k + std::min(room, count - k);
+        Slot* const slots = m_Slots.data();
+        uint32_t* const used = m_Used.data();
+        uint32_t const mask = m_Mask;
+        std::size_t n = m_UsedCount;
+        for (; k < end; ++k) {
+            int32_t const key = hits[k].other;
+            int64_t const d2 = hits[k].d2;
+            uint32_t s = slot_of(key, mask);
+            Slot* at = slots + s;
+            int32_t held = at->key;
+            // As in keep(): found at once or free, in one test.
+            if (std::min(static_cast<uint32_t>(held + 1), static_cast<uint32_t>(held - key)) != 0)
+                do {
+                    s = (s + 1) & mask;
+                    at = slots + s;
+                    held = at->key;
+                } while (held != key && held >= 0);
+            used[n] = s;
+            n += static_cast<std::size_t>(held < 0);
+            at->d2 = std::min(at->d2, d2);
+            at->key = key;
+        }
+        m_UsedCount = n;
+    }
 }
 
 void CPairGrid::Scratch::drain(std::vector<CPairHit>& out) {
@@ -221,18 +275,30 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
         scratch.m_Bound = bound;
         scratch.m_Cols = m_Cols;
         scratch.m_Offsets.clear();
-        for (unsigned sides = 0; sides < 16; ++sides) {
-            scratch.m_OffsetStart[sides] = static_cast<uint32_t>(scratch.m_Offsets.size());
-            for (int64_t dr = (sides & 1) ? -D : 0; dr <= ((sides & 2) ? D : 0); ++dr) {
+        // A wide disc takes the sides alone: its offsets for every diagonal would not fit
+        // in the cache.
+        scratch.m_DiagonalsOpen = D <= kDiagonalReach ? 0u : 0xF0u;
+        for (unsigned open = 0; open < 256; ++open) {
+            scratch.m_OffsetStart[open] = static_cast<uint32_t>(scratch.m_Offsets.size());
+            if ((open & scratch.m_DiagonalsOpen) != scratch.m_DiagonalsOpen)
+                continue;
+            for (int64_t dr = (open & 1) ? -D : 0; dr <= ((open & 2) ? D : 0); ++dr) {
                 int64_t const m = scratch.m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)];
-                for (int64_t dc = (sides & 4) ? -m : 0; dc <= ((sides & 8) ? m : 0); ++dc)
-                    if (dr != 0 || dc != 0)
+                for (int64_t dc = (open & 4) ? -m : 0; dc <= ((open & 8) ? m : 0); ++dc) {
+                    // A diagonal neighbour (a, b) in the patch is nearer to the offset when
+                    // a * dr + b * dc reaches 2.
+                    bool const nearer = (!(open & 16) && -dr - dc >= 2) ||
+                                        (!(open & 32) && -dr + dc >= 2) ||
+                                        (!(open & 64) && dr - dc >= 2) ||
+                                        (!(open & 128) && dr + dc >= 2);
+                    if ((dr != 0 || dc != 0) && !nearer)
                         scratch.m_Offsets.push_back(
                             Scratch::Offset{dr * m_Cols + dc, dr * dr + dc * dc});
+                }
             }
         }
-        scratch.m_OffsetStart[16] = static_cast<uint32_t>(scratch.m_Offsets.size());
-        scratch.m_Met.resize(kMetHeld + scratch.m_OffsetStart[16] - scratch.m_OffsetStart[15]);
+        scratch.m_OffsetStart[256] = static_cast<uint32_t>(scratch.m_Offsets.size());
+        scratch.m_Met.resize(kMetHeld + scratch.m_OffsetStart[256] - scratch.m_OffsetStart[255]);
     }
     if (scratch.m_Slots.empty())
         scratch.grow();
@@ -247,8 +313,7 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
     CPairHit* const met = scratch.m_Met.data();
     std::size_t count = 0;
     auto keep_met = [&] {
-        for (std::size_t k = 0; k < count; ++k)
-            scratch.keep(met[k].other, met[k].d2);
+        scratch.keep_All(met, count);
         count = 0;
     };
     for (Coordinates const& e : p.EdgeCells) {
@@ -262,15 +327,17 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
         int32_t const* const at =
             m_Pos.get() + static_cast<std::size_t>(gr) * cols + static_cast<std::size_t>(gc);
         if (gr >= D && gr < m_Rows - D && gc >= D && gc < m_Cols - D) {
-            // The whole disc lies on the grid. Most probes meet no other patch in the range:
-            // they are sorted out without a branch.
-            for (uint32_t k = scratch.m_OffsetStart[sides]; k < scratch.m_OffsetStart[sides + 1];
-                 ++k) {
-                int32_t const v = at[offsets[k].step];
-                met[count] = CPairHit{v, offsets[k].d2};
-                count += static_cast<std::size_t>(static_cast<uint32_t>(v - lo) <= span) &
-                         static_cast<std::size_t>(v != self);
-            }
+            // The whole disc lies on the grid, and the diagonal neighbours with it (the disc
+            // holds at least the orthogonal ones). A diagonal neighbour in the patch is an
+            // edge cell, as a side of it is open whenever it can be nearer.
+            std::ptrdiff_t const row = static_cast<std::ptrdiff_t>(cols);
+            unsigned const open = sides | unsigned(at[-row - 1] != self) << 4 |
+                                  unsigned(at[-row + 1] != self) << 5 |
+                                  unsigned(at[row - 1] != self) << 6 |
+                                  unsigned(at[row + 1] != self) << 7 | scratch.m_DiagonalsOpen;
+            count = probe_Disc(at, offsets + scratch.m_OffsetStart[open],
+                               offsets + scratch.m_OffsetStart[open + 1], lo, span, self, met,
+                               count);
             if (count > kMetHeld)
                 keep_met();
             continue;

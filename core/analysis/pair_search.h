@@ -2,11 +2,12 @@
 
 // The search between patches of phase I on a grid that holds, at every edge cell, the
 // position of its patch in the class-sorted list. From each edge cell a disc of offsets is
-// probed, but only towards its open sides: an offset with a northward part is skipped when
-// the cell to the north belongs to the patch (likewise east, south and west), as the cell
-// north of it would be nearer to whatever lies there. A pair that realises the smallest
-// distance between two patches therefore always passes, so every smallest squared distance
-// within the disc is exact.
+// probed, but only where no neighbour of the cell in the patch lies nearer: an offset with
+// a northward part is skipped when the cell to the north belongs to the patch (likewise
+// east, south and west), and one whose northward and westward parts add up to two or more
+// when the cell to the north-west does (likewise the other diagonals). A pair that
+// realises the smallest distance between two patches therefore always passes, so every
+// smallest squared distance within the disc is exact.
 
 #include "core/analysis/analysis_inputs.h"
 #include "core/analysis/patch.h"
@@ -48,6 +49,8 @@ public:
             int64_t d2;
         };
         void keep(int32_t key, int64_t d2);
+        // keep() for many hits at once, with the table made room for ahead.
+        void keep_All(CPairHit const* hits, std::size_t count);
         void insert(uint32_t slot, int32_t key, int64_t d2);
         void grow();
         void drain(std::vector<CPairHit>& out);
@@ -60,15 +63,18 @@ public:
         std::vector<CPairHit> m_Met;
         int64_t m_Bound = -1;       // the disc the extents and offsets are for
         std::vector<int32_t> m_Ext; // largest |dc| of the disc for each |dr|
-        // The disc's offsets open to each set of sides (north 1, south 2, west 4, east 8),
-        // row by row, as steps on the grid and squared distances; for grids of m_Cols.
+        // The disc's offsets open to each set of sides (north 1, south 2, west 4, east 8)
+        // and of diagonal neighbours not in the patch (north-west 16, north-east 32,
+        // south-west 64, south-east 128), row by row, as steps on the grid and squared
+        // distances; for grids of m_Cols.
         struct Offset {
             int64_t step;
             int64_t d2;
         };
         int32_t m_Cols = -1;
         std::vector<Offset> m_Offsets;
-        uint32_t m_OffsetStart[17] = {};
+        uint32_t m_OffsetStart[257] = {};
+        unsigned m_DiagonalsOpen = 0; // taken as open when a wide disc has no offsets for them
     };
 
     // Marks the edge cells of every patch with its position in `patches`, on up to
