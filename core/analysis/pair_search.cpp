@@ -287,10 +287,9 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
                 for (int64_t dc = (open & 4) ? -m : 0; dc <= ((open & 8) ? m : 0); ++dc) {
                     // A diagonal neighbour (a, b) in the patch is nearer to the offset when
                     // a * dr + b * dc reaches 2.
-                    bool const nearer = (!(open & 16) && -dr - dc >= 2) ||
-                                        (!(open & 32) && -dr + dc >= 2) ||
-                                        (!(open & 64) && dr - dc >= 2) ||
-                                        (!(open & 128) && dr + dc >= 2);
+                    bool const nearer =
+                        (!(open & 16) && -dr - dc >= 2) || (!(open & 32) && -dr + dc >= 2) ||
+                        (!(open & 64) && dr - dc >= 2) || (!(open & 128) && dr + dc >= 2);
                     if ((dr != 0 || dc != 0) && !nearer)
                         scratch.m_Offsets.push_back(
                             Scratch::Offset{dr * m_Cols + dc, dr * dr + dc * dc});
@@ -335,9 +334,9 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
                                   unsigned(at[-row + 1] != self) << 5 |
                                   unsigned(at[row - 1] != self) << 6 |
                                   unsigned(at[row + 1] != self) << 7 | scratch.m_DiagonalsOpen;
-            count = probe_Disc(at, offsets + scratch.m_OffsetStart[open],
-                               offsets + scratch.m_OffsetStart[open + 1], lo, span, self, met,
-                               count);
+            count =
+                probe_Disc(at, offsets + scratch.m_OffsetStart[open],
+                           offsets + scratch.m_OffsetStart[open + 1], lo, span, self, met, count);
             if (count > kMetHeld)
                 keep_met();
             continue;
