@@ -284,16 +284,22 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
                 continue;
             for (int64_t dr = (open & 1) ? -D : 0; dr <= ((open & 2) ? D : 0); ++dr) {
                 int64_t const m = scratch.m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)];
-                for (int64_t dc = (open & 4) ? -m : 0; dc <= ((open & 8) ? m : 0); ++dc) {
-                    // A diagonal neighbour (a, b) in the patch is nearer to the offset when
-                    // a * dr + b * dc reaches 2.
-                    bool const nearer =
-                        (!(open & 16) && -dr - dc >= 2) || (!(open & 32) && -dr + dc >= 2) ||
-                        (!(open & 64) && dr - dc >= 2) || (!(open & 128) && dr + dc >= 2);
-                    if ((dr != 0 || dc != 0) && !nearer)
+                int64_t dc_lo = (open & 4) ? -m : 0;
+                int64_t dc_hi = (open & 8) ? m : 0;
+                // A diagonal neighbour (a, b) in the patch is nearer to the offset when
+                // a * dr + b * dc reaches 2: on a row, that cuts the span from one end.
+                if (!(open & 16))
+                    dc_lo = std::max(dc_lo, -dr - 1);
+                if (!(open & 32))
+                    dc_hi = std::min(dc_hi, dr + 1);
+                if (!(open & 64))
+                    dc_lo = std::max(dc_lo, dr - 1);
+                if (!(open & 128))
+                    dc_hi = std::min(dc_hi, 1 - dr);
+                for (int64_t dc = dc_lo; dc <= dc_hi; ++dc)
+                    if (dr != 0 || dc != 0)
                         scratch.m_Offsets.push_back(
                             Scratch::Offset{dr * m_Cols + dc, dr * dr + dc * dc});
-                }
             }
         }
         scratch.m_OffsetStart[256] = static_cast<uint32_t>(scratch.m_Offsets.size());
