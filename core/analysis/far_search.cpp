@@ -146,20 +146,21 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
         return g * g;
     };
     // A cell of the range's edge cells: `known` when it is known to be another patch's. A
-    // marked cell outside the patch's own box is, without a look at the grid.
+    // marked cell outside the patch's own box is. One within it is the patch's own when it
+    // lies at no distance from its edge cells: that is known without a look at the grid,
+    // whose rows around the patch left the cache long ago.
     auto consider = [&](int32_t gr, int32_t gc, int64_t row_gap, bool known) {
         int32_t const r = gr + m_Row0, c = gc + m_Col0;
         int64_t const col_gap = gap(c, p.MinX, p.MaxX);
         if (row_gap + col_gap >= best)
-            return;
-        if (!known && row_gap == 0 && col_gap == 0 &&
-            m_Pos[static_cast<std::size_t>(gr) * cols_n + static_cast<std::size_t>(gc)] == self)
             return;
         int64_t d = best;
         for (std::size_t k = 0; k < edges; ++k) {
             int64_t const dr = r - rows[k], dc = c - cols[k];
             d = std::min(d, dr * dr + dc * dc);
         }
+        if (d == 0 && !known)
+            return;
         best = d;
     };
     for (int32_t gr = r0; gr <= r1; ++gr) {
@@ -201,6 +202,12 @@ int64_t CPairGrid::nearest_in_rows(CPatch const& p, int32_t self, CFarRing const
     std::size_t const words = mark_Words();
     int64_t best = kNoPair;
     auto wanted = [&](int32_t v) { return v >= lo && v <= hi && v != self; };
+    // A marked cell is of the range; outside the patch's box it is another patch's, known
+    // without a look at the grid.
+    auto marked_other = [&](int32_t gr, int32_t gc, int32_t const* at) {
+        int32_t const r = gr + m_Row0, c = gc + m_Col0;
+        return r < p.MinY || r > p.MaxY || c < p.MinX || c > p.MaxX || *at != self;
+    };
     for (Coordinates const& e : p.EdgeCells) {
         // Past the open sides only, as in the search within the disc.
         bool const north = m_Layer.get_Cell(e.row - 1, e.col) != d;
@@ -249,7 +256,7 @@ int64_t CPairGrid::nearest_in_rows(CPatch const& p, int32_t self, CFarRing const
                              gc;
                         if (dc > dc_hi || !(dr2 + static_cast<int64_t>(dc) * dc < best))
                             break;
-                        if (wanted(row[dc])) {
+                        if (marked_other(gr + dr, gc + dc, row + dc)) {
                             best = dr2 + static_cast<int64_t>(dc) * dc;
                             break;
                         }
@@ -269,7 +276,7 @@ int64_t CPairGrid::nearest_in_rows(CPatch const& p, int32_t self, CFarRing const
                              gc;
                         if (dc < dc_lo || !(dr2 + static_cast<int64_t>(dc) * dc < best))
                             break;
-                        if (wanted(row[dc])) {
+                        if (marked_other(gr + dr, gc + dc, row + dc)) {
                             best = dr2 + static_cast<int64_t>(dc) * dc;
                             break;
                         }
