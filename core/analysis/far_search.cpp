@@ -163,10 +163,7 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
             return;
         best = d;
     };
-    for (int32_t gr = r0; gr <= r1; ++gr) {
-        int64_t const row_gap = gap(gr + m_Row0, p.MinY, p.MaxY);
-        if (row_gap >= best)
-            continue;
+    auto search_row = [&](int32_t gr, int64_t row_gap) {
         if (marks) {
             uint64_t const* const bits = marks + static_cast<std::size_t>(gr) * words;
             std::size_t const w0 = static_cast<std::size_t>(c0) / 64;
@@ -190,6 +187,20 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
                 if (row[gc] >= lo && row[gc] <= hi && row[gc] != self)
                     consider(gr, gc, row_gap, true);
         }
+    };
+    // The patch's own rows first, then outward a row on each side at a time: the nearer
+    // finds come first and bound the rows farther out.
+    int32_t const top = p.MinY - m_Row0, bottom = p.MaxY - m_Row0;
+    for (int32_t gr = top; gr <= bottom; ++gr)
+        search_row(gr, 0);
+    for (int32_t g = 1; top - g >= r0 || bottom + g <= r1; ++g) {
+        int64_t const row_gap = static_cast<int64_t>(g) * g;
+        if (row_gap >= best)
+            break;
+        if (top - g >= r0)
+            search_row(top - g, row_gap);
+        if (bottom + g <= r1)
+            search_row(bottom + g, row_gap);
     }
     return best <= ring.outer ? best : kNoPair;
 }
