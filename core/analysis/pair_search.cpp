@@ -125,6 +125,31 @@ inline void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
     insert(s, key, d2);
 }
 
+void CPairGrid::Scratch::make_Set(unsigned open, int32_t cols) {
+    int64_t const D = static_cast<int64_t>(m_Ext.size()) - 1;
+    m_SetBegin[open] = static_cast<uint32_t>(m_Offsets.size());
+    for (int64_t dr = (open & 1) ? -D : 0; dr <= ((open & 2) ? D : 0); ++dr) {
+        int64_t const m = m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)];
+        int64_t dc_lo = (open & 4) ? -m : 0;
+        int64_t dc_hi = (open & 8) ? m : 0;
+        // A diagonal neighbour (a, b) in the patch is nearer to the offset when
+        // a * dr + b * dc reaches 2: on a row, that cuts the span from one end.
+        if (!(open & 16))
+            dc_lo = std::max(dc_lo, -dr - 1);
+        if (!(open & 32))
+            dc_hi = std::min(dc_hi, dr + 1);
+        if (!(open & 64))
+            dc_lo = std::max(dc_lo, dr - 1);
+        if (!(open & 128))
+            dc_hi = std::min(dc_hi, 1 - dr);
+        for (int64_t dc = dc_lo; dc <= dc_hi; ++dc)
+            if (dr != 0 || dc != 0)
+                m_Offsets.push_back(Offset{dr * cols + dc, dr * dr + dc * dc});
+    }
+    m_SetEnd[open] = static_cast<uint32_t>(m_Offsets.size());
+    m_SetMade[open / 64] |= uint64_t(1) << (open % 64);
+}
+
 void CPairGrid::Scratch::keep_All(CPairHit const* hits, std::size_t count) {
     std::size_t k = 0;
     while (k < count) {
@@ -278,32 +303,15 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
         // A wide disc takes the sides alone: its offsets for every diagonal would not fit
         // in the cache.
         scratch.m_DiagonalsOpen = D <= kDiagonalReach ? 0u : 0xF0u;
-        for (unsigned open = 0; open < 256; ++open) {
-            scratch.m_OffsetStart[open] = static_cast<uint32_t>(scratch.m_Offsets.size());
-            if ((open & scratch.m_DiagonalsOpen) != scratch.m_DiagonalsOpen)
-                continue;
-            for (int64_t dr = (open & 1) ? -D : 0; dr <= ((open & 2) ? D : 0); ++dr) {
-                int64_t const m = scratch.m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)];
-                int64_t dc_lo = (open & 4) ? -m : 0;
-                int64_t dc_hi = (open & 8) ? m : 0;
-                // A diagonal neighbour (a, b) in the patch is nearer to the offset when
-                // a * dr + b * dc reaches 2: on a row, that cuts the span from one end.
-                if (!(open & 16))
-                    dc_lo = std::max(dc_lo, -dr - 1);
-                if (!(open & 32))
-                    dc_hi = std::min(dc_hi, dr + 1);
-                if (!(open & 64))
-                    dc_lo = std::max(dc_lo, dr - 1);
-                if (!(open & 128))
-                    dc_hi = std::min(dc_hi, 1 - dr);
-                for (int64_t dc = dc_lo; dc <= dc_hi; ++dc)
-                    if (dr != 0 || dc != 0)
-                        scratch.m_Offsets.push_back(
-                            Scratch::Offset{dr * m_Cols + dc, dr * dr + dc * dc});
-            }
-        }
-        scratch.m_OffsetStart[256] = static_cast<uint32_t>(scratch.m_Offsets.size());
-        scratch.m_Met.resize(kMetHeld + scratch.m_OffsetStart[256] - scratch.m_OffsetStart[255]);
+        for (uint64_t& word : scratch.m_SetMade)
+            word = 0;
+        // Room for the hits held and one whole disc's.
+        std::size_t disc = 0;
+        for (int64_t dr = -D; dr <= D; ++dr)
+            disc += 2 * static_cast<std::size_t>(
+                            scratch.m_Ext[static_cast<std::size_t>(dr < 0 ? -dr : dr)]) +
+                    1;
+        scratch.m_Met.resize(kMetHeld + disc);
     }
     if (scratch.m_Slots.empty())
         scratch.grow();
@@ -312,7 +320,7 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
     int32_t const d = p.get_ClassID();
     std::size_t const cols = static_cast<std::size_t>(m_Cols);
     uint32_t const span = static_cast<uint32_t>(hi - lo);
-    Scratch::Offset const* const offsets = scratch.m_Offsets.data();
+    Scratch::Offset const* offsets = scratch.m_Offsets.data();
     // The hits of many edge cells are kept at once: one loop of unknown length for the
     // patch instead of one for every edge cell.
     CPairHit* const met = scratch.m_Met.data();
@@ -340,9 +348,12 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
                                   unsigned(at[-row + 1] != self) << 5 |
                                   unsigned(at[row - 1] != self) << 6 |
                                   unsigned(at[row + 1] != self) << 7 | scratch.m_DiagonalsOpen;
-            count =
-                probe_Disc(at, offsets + scratch.m_OffsetStart[open],
-                           offsets + scratch.m_OffsetStart[open + 1], lo, span, self, met, count);
+            if (!(scratch.m_SetMade[open / 64] >> (open % 64) & 1)) {
+                scratch.make_Set(open, m_Cols);
+                offsets = scratch.m_Offsets.data();
+            }
+            count = probe_Disc(at, offsets + scratch.m_SetBegin[open],
+                               offsets + scratch.m_SetEnd[open], lo, span, self, met, count);
             if (count > kMetHeld)
                 keep_met();
             continue;

@@ -72,8 +72,12 @@ public:
             int64_t d2;
         };
         int32_t m_Cols = -1;
+        // Each set is made when an edge cell first needs it: a moving window's few edge
+        // cells need few of them.
+        void make_Set(unsigned open, int32_t cols);
         std::vector<Offset> m_Offsets;
-        uint32_t m_OffsetStart[257] = {};
+        uint32_t m_SetBegin[256] = {}, m_SetEnd[256] = {};
+        uint64_t m_SetMade[4] = {};
         unsigned m_DiagonalsOpen = 0; // taken as open when a wide disc has no offsets for them
     };
 
