@@ -74,7 +74,7 @@ void CPairGrid::Scratch::grow() {
     std::size_t const size = slots.empty() ? 256 : 2 * slots.size();
     m_Slots.assign(size, Slot{-1, kFreeD2});
     m_Mask = static_cast<uint32_t>(size - 1);
-    // Room for one slot past half the table: keep writes it before it counts it.
+    // Room for one slot past half the table: keep_All writes it before it counts it.
     std::vector<uint32_t> used(size / 2 + 1);
     for (std::size_t k = 0; k < m_UsedCount; ++k) {
         Slot const& old = slots[m_Used[k]];
@@ -85,44 +85,6 @@ void CPairGrid::Scratch::grow() {
         used[k] = s;
     }
     m_Used.swap(used);
-}
-
-void CPairGrid::Scratch::insert(uint32_t slot, int32_t key, int64_t d2) {
-    m_Slots[slot] = Slot{key, d2};
-    m_Used[m_UsedCount++] = slot;
-    if (2 * m_UsedCount > m_Slots.size())
-        grow();
-}
-
-inline void CPairGrid::Scratch::keep(int32_t key, int64_t d2) {
-    // A patch meets few others, many times each: the key is mostly found at once, and a
-    // key met for the first time mostly finds its slot free. Both take the same way, so
-    // that the first meeting of each other patch costs no mispredicted branch.
-    uint32_t s = slot_of(key, m_Mask);
-    Slot& at = m_Slots[s];
-    bool const fresh = at.key < 0;
-    // One test for both: a free slot holds the key -1 (keys are positions) and a distance
-    // above every other.
-    if (std::min(static_cast<uint32_t>(at.key + 1), static_cast<uint32_t>(at.key - key)) == 0) {
-        m_Used[m_UsedCount] = s;
-        m_UsedCount += static_cast<std::size_t>(fresh);
-        at.d2 = std::min(at.d2, d2);
-        at.key = key;
-        if (2 * m_UsedCount > m_Slots.size())
-            grow();
-        return;
-    }
-    for (;;) {
-        s = (s + 1) & m_Mask;
-        Slot& slot = m_Slots[s];
-        if (slot.key == key) {
-            slot.d2 = std::min(slot.d2, d2);
-            return;
-        }
-        if (slot.key < 0)
-            break;
-    }
-    insert(s, key, d2);
 }
 
 void CPairGrid::Scratch::make_Set(unsigned open, int32_t cols) {
@@ -171,7 +133,10 @@ void CPairGrid::Scratch::keep_All(CPairHit const* hits, std::size_t count) {
             uint32_t s = slot_of(key, mask);
             Slot* at = slots + s;
             int32_t held = at->key;
-            // As in keep(): found at once or free, in one test.
+            // A patch meets few others, many times each: the key is mostly found at once,
+            // and a key met for the first time mostly finds its slot free. Both are told in
+            // one test (a free slot holds the key -1; keys are positions), so that the first
+            // meeting of each other patch costs no mispredicted branch.
             if (std::min(static_cast<uint32_t>(held + 1), static_cast<uint32_t>(held - key)) != 0)
                 do {
                     s = (s + 1) & mask;
@@ -369,9 +334,11 @@ void CPairGrid::collect(std::vector<CPatch*> const& patches, int32_t self, int64
             for (int32_t dc = dc_lo; dc <= dc_hi; ++dc) {
                 int32_t const v = row[dc];
                 if (static_cast<uint32_t>(v - lo) <= span && v != self)
-                    scratch.keep(v, dr2 + static_cast<int64_t>(dc) * dc);
+                    met[count++] = CPairHit{v, dr2 + static_cast<int64_t>(dc) * dc};
             }
         }
+        if (count > kMetHeld)
+            keep_met();
     }
     keep_met();
     scratch.drain(out);

@@ -48,10 +48,9 @@ public:
             int32_t key; // -1: free
             int64_t d2;
         };
-        void keep(int32_t key, int64_t d2);
-        // keep() for many hits at once, with the table made room for ahead.
+        // Keeps each hit's key with the smallest of its distances, the table made room for
+        // ahead.
         void keep_All(CPairHit const* hits, std::size_t count);
-        void insert(uint32_t slot, int32_t key, int64_t d2);
         void grow();
         void drain(std::vector<CPairHit>& out);
 
