@@ -145,11 +145,10 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
             std::max<int64_t>(int64_t(a) - v, 0) + std::max<int64_t>(int64_t(v) - b, 0);
         return g * g;
     };
-    // A cell of the range's edge cells: `known` when it is known to be another patch's. A
-    // marked cell outside the patch's own box is. One within it is the patch's own when it
-    // lies at no distance from its edge cells: that is known without a look at the grid,
-    // whose rows around the patch left the cache long ago.
-    auto consider = [&](int32_t gr, int32_t gc, int64_t row_gap, bool known) {
+    // A cell of the range's edge cells. It is the patch's own when it lies at no distance
+    // from the patch's edge cells: that is known without a look at the grid, whose rows
+    // around the patch left the cache long ago.
+    auto consider = [&](int32_t gr, int32_t gc, int64_t row_gap) {
         int32_t const r = gr + m_Row0, c = gc + m_Col0;
         int64_t const col_gap = gap(c, p.MinX, p.MaxX);
         if (row_gap + col_gap >= best)
@@ -159,7 +158,7 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
             int64_t const dr = r - rows[k], dc = c - cols[k];
             d = std::min(d, dr * dr + dc * dc);
         }
-        if (d == 0 && !known)
+        if (d == 0)
             return;
         best = d;
     };
@@ -178,14 +177,14 @@ int64_t CPairGrid::nearest_in_box(CPatch const& p, int32_t self, CFarRing const&
                     int32_t const gc = static_cast<int32_t>(
                         w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
                     word &= word - 1;
-                    consider(gr, gc, row_gap, false);
+                    consider(gr, gc, row_gap);
                 }
             }
         } else {
             int32_t const* const row = m_Pos.get() + static_cast<std::size_t>(gr) * cols_n;
             for (int32_t gc = c0; gc <= c1; ++gc)
                 if (row[gc] >= lo && row[gc] <= hi && row[gc] != self)
-                    consider(gr, gc, row_gap, true);
+                    consider(gr, gc, row_gap);
         }
     };
     // The patch's own rows first, then outward a row on each side at a time: the nearer
