@@ -252,6 +252,58 @@ struct AnalysisTypeParameters {
     std::vector<TypeParameter> parameters;
 };
 
+// The kernel settings of both kernel analyses; uniform points also space their focal cells.
+std::vector<TypeParameter> kernel_parameters(int cell_switch, bool spaced) {
+    std::vector<TypeParameter> list = {
+        {NUMERIC, UNIPOINTS_BANDWIDTH, "kernel bandwidth: the budget of the spread", "m", "yes"},
+        {NUMERIC, UNIPOINTS_KERNEL_FUNCTION, "kernel function: 0 Gaussian, 1 linear, 2 exponential",
+         "code", "yes"},
+        {NUMERIC, UNIPOINTS_KERNEL_TYPE,
+         "kernel type: 0 standard (every step costs 1), 1 resistant (costs from a resistance "
+         "table or grid)",
+         "code", "yes"},
+        {SWITCH, xUSE_RESISTANCE_TABLE, "resistances from a resistance table", "",
+         "kernel type 1: one of the two"},
+        {SWITCH, xUSE_RESISTANCE_GRID, "resistances from a resistance grid", "",
+         "kernel type 1: one of the two"},
+        {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_TABLE,
+         "resistance table (a linear class table: class, resistance)", "",
+         "resistance table switch"},
+        {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_GRID, "resistance grid, as a batch-file line", "",
+         "resistance grid switch"},
+        {SWITCH, xUSE_SOURCE_PROBABILITY_TABLE, "source probabilities from a table", "",
+         "conductance: one of the three"},
+        {SWITCH, xUSE_SOURCE_PROBABILITY_GRID, "source probabilities from a grid", "",
+         "conductance: one of the three"},
+        {SWITCH, xUSE_SOURCE_PROBABILITY_NONE, "every landscape cell is a source of 1", "",
+         "conductance: one of the three"},
+        {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_TABLE,
+         "source-probability table (a linear class table: class, probability)", "",
+         "probability table switch"},
+        {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_GRID,
+         "source-probability grid, as a batch-file "
+         "line",
+         "", "probability grid switch"},
+    };
+    if (spaced)
+        list.insert(list.begin() + 3,
+                    {
+                        {NUMERIC, UNIPOINTS_INTENSITY_TYPE,
+                         "how focal cells are spaced when conductance is selected: 1 by a "
+                         "percentage of the "
+                         "landscape, 2 by a distance",
+                         "code", "conductance"},
+                        {NUMERIC, UNIPOINTS_PERCENTAGE,
+                         "share of the landscape's cells taken as focal cells", "%",
+                         "conductance, intensity 1"},
+                        {NUMERIC, UNIPOINTS_CELL_DISTANCE, "distance between focal cells", "m",
+                         "conductance, intensity 2"},
+
+                    });
+    list.push_back({SWITCH, cell_switch, "cell-level rasters are written", "", "yes"});
+    return list;
+}
+
 // What each analysis type reads besides the whole-landscape parameters.
 const std::vector<AnalysisTypeParameters>& analysis_types() {
     static const std::vector<AnalysisTypeParameters> types = {
@@ -353,84 +405,8 @@ const std::vector<AnalysisTypeParameters>& analysis_types() {
              {SWITCH, DO_RNOV_LANDS_LEVEL_STATS, "landscape-level results are written", "",
               "one of the three"},
          }},
-        {ANALYSIS_UNIK,
-         "uniform kernel points",
-         {
-             {NUMERIC, UNIPOINTS_BANDWIDTH, "kernel bandwidth: the budget of the spread", "m",
-              "yes"},
-             {NUMERIC, UNIPOINTS_KERNEL_FUNCTION,
-              "kernel function: 0 Gaussian, 1 linear, 2 exponential", "code", "yes"},
-             {NUMERIC, UNIPOINTS_KERNEL_TYPE,
-              "kernel type: 0 standard (every step costs 1), 1 resistant (costs from a resistance "
-              "table or grid)",
-              "code", "yes"},
-             {NUMERIC, UNIPOINTS_INTENSITY_TYPE,
-              "how focal cells are spaced when conductance is selected: 1 by a percentage of the "
-              "landscape, 2 by a distance",
-              "code", "conductance"},
-             {NUMERIC, UNIPOINTS_PERCENTAGE, "share of the landscape's cells taken as focal cells",
-              "%", "conductance, intensity 1"},
-             {NUMERIC, UNIPOINTS_CELL_DISTANCE, "distance between focal cells", "m",
-              "conductance, intensity 2"},
-             {SWITCH, xUSE_RESISTANCE_TABLE, "resistances from a resistance table", "",
-              "kernel type 1: one of the two"},
-             {SWITCH, xUSE_RESISTANCE_GRID, "resistances from a resistance grid", "",
-              "kernel type 1: one of the two"},
-             {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_TABLE,
-              "resistance table (a linear class table: class, resistance)", "",
-              "resistance table switch"},
-             {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_GRID, "resistance grid, as a batch-file line",
-              "", "resistance grid switch"},
-             {SWITCH, xUSE_SOURCE_PROBABILITY_TABLE, "source probabilities from a table", "",
-              "conductance: one of the three"},
-             {SWITCH, xUSE_SOURCE_PROBABILITY_GRID, "source probabilities from a grid", "",
-              "conductance: one of the three"},
-             {SWITCH, xUSE_SOURCE_PROBABILITY_NONE, "every landscape cell is a source of 1", "",
-              "conductance: one of the three"},
-             {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_TABLE,
-              "source-probability table (a linear class table: class, probability)", "",
-              "probability table switch"},
-             {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_GRID,
-              "source-probability grid, as a batch-file "
-              "line",
-              "", "probability grid switch"},
-             {SWITCH, DO_UNIK_CELL_LEVEL_STATS, "cell-level rasters are written", "", "yes"},
-         }},
-        {ANALYSIS_XMWK,
-         "kernel moving window",
-         {
-             {NUMERIC, UNIPOINTS_BANDWIDTH, "kernel bandwidth: the budget of the spread", "m",
-              "yes"},
-             {NUMERIC, UNIPOINTS_KERNEL_FUNCTION,
-              "kernel function: 0 Gaussian, 1 linear, 2 exponential", "code", "yes"},
-             {NUMERIC, UNIPOINTS_KERNEL_TYPE,
-              "kernel type: 0 standard (every step costs 1), 1 resistant (costs from a resistance "
-              "table or grid)",
-              "code", "yes"},
-             {SWITCH, xUSE_RESISTANCE_TABLE, "resistances from a resistance table", "",
-              "kernel type 1: one of the two"},
-             {SWITCH, xUSE_RESISTANCE_GRID, "resistances from a resistance grid", "",
-              "kernel type 1: one of the two"},
-             {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_TABLE,
-              "resistance table (a linear class table: class, resistance)", "",
-              "resistance table switch"},
-             {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_GRID, "resistance grid, as a batch-file line",
-              "", "resistance grid switch"},
-             {SWITCH, xUSE_SOURCE_PROBABILITY_TABLE, "source probabilities from a table", "",
-              "conductance: one of the three"},
-             {SWITCH, xUSE_SOURCE_PROBABILITY_GRID, "source probabilities from a grid", "",
-              "conductance: one of the three"},
-             {SWITCH, xUSE_SOURCE_PROBABILITY_NONE, "every landscape cell is a source of 1", "",
-              "conductance: one of the three"},
-             {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_TABLE,
-              "source-probability table (a linear class table: class, probability)", "",
-              "probability table switch"},
-             {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_GRID,
-              "source-probability grid, as a batch-file "
-              "line",
-              "", "probability grid switch"},
-             {SWITCH, DO_XMWK_CELL_LEVEL_STATS, "cell-level rasters are written", "", "yes"},
-         }},
+        {ANALYSIS_UNIK, "uniform kernel points", kernel_parameters(DO_UNIK_CELL_LEVEL_STATS, true)},
+        {ANALYSIS_XMWK, "kernel moving window", kernel_parameters(DO_XMWK_CELL_LEVEL_STATS, false)},
     };
     return types;
 }
