@@ -420,7 +420,8 @@ void write_AnalysisTypes(std::ostream& out, IModel_CAT& model) {
         << ", the whole landscape; `make_model --numeric ANALYSIS_TYPE=N`). Every type also "
            "reads the whole-landscape parameters above. Sizes in metres become cells by "
            "truncation: half a square's side, or a circle's radius, over the cell size. "
-           "\"Required\" says when a run reads the parameter.\n";
+           "\"Required\" says when a run reads the parameter. The kernel analyses (types 8 "
+           "and 9) are defined in [kernels.md](kernels.md).\n";
     for (const AnalysisTypeParameters& t : analysis_types()) {
         out << "\n### " << t.type << ": " << t.name << "\n\n"
             << "| name | kind | meaning | unit | default | required |\n"
