@@ -267,8 +267,9 @@ std::vector<TypeParameter> kernel_parameters(int cell_switch, bool spaced) {
         {SWITCH, xUSE_RESISTANCE_GRID, "resistances from a resistance grid", "",
          "kernel type 1: one of the two"},
         {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_TABLE,
-         "resistance table (a linear class table: class, resistance)", "",
-         "resistance table switch"},
+         "resistance table (a square class table, \".qsq\": the row of the class left, the column "
+         "of the class entered)",
+         "", "resistance table switch"},
         {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_GRID, "resistance grid, as a batch-file line", "",
          "resistance grid switch"},
         {SWITCH, xUSE_SOURCE_PROBABILITY_TABLE, "source probabilities from a table", "",
@@ -278,7 +279,7 @@ std::vector<TypeParameter> kernel_parameters(int cell_switch, bool spaced) {
         {SWITCH, xUSE_SOURCE_PROBABILITY_NONE, "every landscape cell is a source of 1", "",
          "conductance: one of the three"},
         {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_TABLE,
-         "source-probability table (a linear class table: class, probability)", "",
+         "source-probability table (a linear class table, \".qln\")", "",
          "probability table switch"},
         {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_GRID,
          "source-probability grid, as a batch-file "
