@@ -9,6 +9,7 @@
 #include "core/services/log.h"
 #include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
+#include "core/services/status.h"
 
 #include <string>
 
@@ -31,6 +32,13 @@ int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     double const limit = m_Model->get_DoubleProperty(BORDER_PERCENT_XUNI, 0);
     auto partitioner = std::make_shared<CLayerPartitioner_XUNI>(layer, side, limit);
     int const count = partitioner->get_TileCOUNT();
+    if (count == 0) {
+        return no_Sample(format_Message(
+            L"A tile of %d cells across (TILE_SIZE_XUNI = %d m) is larger than the landscape (%d "
+            L"rows, %d columns): no tile fits.",
+            side, size, layer->usr_row_end() - layer->usr_row_bgn(),
+            layer->usr_col_end() - layer->usr_col_bgn()));
+    }
     auto scanner = Mk_Scanner(m_Model, Mk_ProgressReporter(true));
     int valid = 0;
     while (auto partition = partitioner->get_Next()) {
@@ -48,7 +56,12 @@ int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                 L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.",
                 count, valid, count - valid));
     partitioner->save_TileLayer(size);
-    return 1;
+    if (valid == 0) {
+        return no_Sample(format_Message(L"No tile was analysed: each held more background than "
+                                        L"BORDER_PERCENT_XUNI (%g %%) allows, or no landscape.",
+                                        limit));
+    }
+    return STATUS_OK;
 }
 
 } // namespace qtr

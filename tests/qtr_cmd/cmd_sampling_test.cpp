@@ -283,8 +283,13 @@ TEST_F(CmdSampling, UserPointsFromATable) {
         run_Cmd({"-m", model.string(), "-b", batch({map}).string(), "-o", (dir / "run").string()});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(row_names(dir / "run.land"), (std::vector<std::string>{"point_0003", "point_0007"}));
-    EXPECT_TRUE(
-        r.has_line("SUMMARY: 2 total number of windows, 2 valid windows processed, and 0 skipped."))
+    EXPECT_TRUE(r.has_line("Point 7 (row 90, column 120) dropped: its id was given before."))
+        << r.out;
+    EXPECT_TRUE(r.has_line(
+        "Point 9 (row 2, column 2) dropped: its window (11 cells across) leaves the map."))
+        << r.out;
+    EXPECT_TRUE(r.has_line("SUMMARY: 2 total number of windows, 2 valid windows processed, and 0 "
+                           "skipped; 2 points dropped from the list."))
         << r.out;
     EXPECT_EQ(entries(dir / "maps"), (std::vector<std::string>{"swiss.tif"}));
 }
