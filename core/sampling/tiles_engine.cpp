@@ -8,7 +8,6 @@
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
 #include "core/services/message_format.h"
-#include "core/services/qtr_exception.h"
 #include "core/services/status.h"
 
 #include <string>
@@ -22,12 +21,11 @@ int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     int const size = m_Model->get_IntegerProperty(TILE_SIZE_XUNI, 0);
     double const cell_size = layer->get_CellSize();
     int const side = numeric_to_int(static_cast<double>(size) / cell_size);
+    // The cell size is the grid's own, so only this grid fails.
     if (side < 1) {
-        throw qtr_exception(
-            L"Parameter error: ",
-            format_Message(
-                L"the tile size TILE_SIZE_XUNI (%d m) is smaller than the cell size (%g m)", size,
-                cell_size));
+        return no_Sample(format_Message(L"The tile size TILE_SIZE_XUNI (%d m) is smaller than "
+                                        L"the cell size (%g m): no tile can be formed.",
+                                        size, cell_size));
     }
     double const limit = m_Model->get_DoubleProperty(BORDER_PERCENT_XUNI, 0);
     auto partitioner = std::make_shared<CLayerPartitioner_XUNI>(layer, side, limit);

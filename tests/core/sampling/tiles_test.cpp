@@ -389,21 +389,6 @@ TEST(EngineXUNI, CancelDuringATileKeepsEarlierTilesAndWritesNoIdGrid) {
     EXPECT_TRUE(w.io->saved.empty());
 }
 
-TEST(EngineXUNI, TileSizeBelowTheCellSizeIsAParameterError) {
-    TileWorld w;
-    w.io->rows = filled(4, 4, 5);
-    w.io->cell_size = 30.0;
-    w.model->set_IntegerProperty(TILE_SIZE_XUNI, 20);
-    w.batch({from_path(w.dir.path() / "land.tif")});
-    CEngine_XUNI engine(w.model, w.run_counter);
-    EXPECT_TRUE(engine.Proceed().empty());
-    EXPECT_TRUE(w.logs.log->has(L"[Parameter error: the tile size TILE_SIZE_XUNI (20 m) is smaller "
-                                L"than the cell size (30 m)]. Model execution halted."));
-    EXPECT_TRUE(w.io->saved.empty());
-    for (auto const& t : w.logs.log->texts())
-        EXPECT_EQ(t.find(L"SUMMARY"), std::wstring::npos);
-}
-
 TEST(EngineXUNI, AGridOnWhichNoTileIsAnalysedFails) {
     const struct {
         const char* name;
@@ -413,6 +398,13 @@ TEST(EngineXUNI, AGridOnWhichNoTileIsAnalysedFails) {
         std::vector<std::wstring> lines;
         std::size_t id_grids;
     } cases[] = {
+        {"tile size below the cell size",
+         5,
+         100.0,
+         0,
+         {L"The tile size TILE_SIZE_XUNI (5 m) is smaller than the cell size (10 m): no tile can "
+          L"be formed."},
+         0},
         {"side larger than the area",
          2000000000,
          100.0,
