@@ -462,7 +462,10 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
                 const std::size_t at = std::size_t(i) * cols + c;
                 const double v = reals[at];
                 std::int32_t& out = values[at];
-                if (has_band_nodata && is_band_nodata(v)) {
+                // A cell that is not a number holds no class, whether or not the band
+                // declares a no-data value: it is a no-data cell, and not one of the
+                // rounded cells either.
+                if (std::isnan(v) || (has_band_nodata && is_band_nodata(v))) {
                     out = nodata;
                 } else if (v > double(std::numeric_limits<std::int32_t>::max())) {
                     import(r0, i);

@@ -42,7 +42,7 @@ int run(int argc, char* argv[]) {
         po::store(po::parse_command_line(argc, argv, desc), vm);
         po::notify(vm);
     } catch (const po::error& e) {
-        std::cerr << e.what() << '\n' << "To get a full list of options type qtr_edt --help";
+        std::cerr << e.what() << '\n' << "To get a full list of options type qtr_tables --help";
         return TBL_EXIT_BAD_COMMAND_LINE;
     }
 

@@ -125,7 +125,9 @@ bool CBatchEntry::import_fields(const std::vector<std::wstring>& f) {
         if (is_batch_auto(f[6])) {
             m_NoData = 0;
         } else {
-            if (!parse_magnitude(f[6], m_NoData))
+            // Kept with its sign: a negative no-data value -k makes only the cells of -k
+            // no-data, and the cells of +k stay class k.
+            if (!parse_batch_int(f[6], m_NoData))
                 return fail();
             m_NoDataGiven = true;
         }

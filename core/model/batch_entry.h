@@ -18,6 +18,7 @@ public:
     int m_RowCount = 0;
     int m_Background = 0;
     int m_Band = 1;
+    // The no-data field with its sign (the background is stored as its magnitude).
     int m_NoData = 0;
     int m_FieldCount = 0;
     std::wstring m_FileType;

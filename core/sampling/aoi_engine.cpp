@@ -11,6 +11,7 @@
 #include "core/services/log.h"
 #include "core/services/message_format.h"
 #include "core/services/session.h"
+#include "core/services/status.h"
 
 #include <algorithm>
 #include <new>
@@ -40,24 +41,26 @@ CEngine_XUPT::CEngine_XUPT(std::shared_ptr<IModel_CAT> model, int& run_id, enumR
 int CEngine_XUPT::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     std::wstring const line = m_Model->get_StringProperty(XUPT_GRID_INFO, 0);
     auto grid_info = import_GridLine(line);
-    if (!grid_info) {
-        log_Sampling(SEV_ERROR, L"Invalid tile grid specification: " + line);
-        return 1;
-    }
+    if (!grid_info)
+        return no_Sample(L"Invalid tile grid specification: " + line);
     auto grid = get_Session()->IO_Services()->Load_LayerINT32(grid_info);
-    if (!grid) {
-        log_Sampling(SEV_ERROR, L"Cannot load user tile layer: " + line);
-        return 10;
-    }
-    if (m_Road == ROAD_WHOLE && !layer->SaveSNAPSHOT()) {
-        log_Sampling(SEV_ERROR, L"Data buffering failure (level 1).");
-        return 10;
-    }
+    if (!grid)
+        return no_Sample(L"Cannot load user tile layer: " + line);
+    std::wstring const misfit = grid_Misfit(L"tile grid", *grid, *layer);
+    if (!misfit.empty())
+        return no_Sample(misfit);
+    if (m_Road == ROAD_WHOLE && !layer->SaveSNAPSHOT())
+        return no_Sample(L"Data buffering failure (level 1).");
     auto group = Mk_AOI_Scanner()->Scan(grid);
     grid.reset();
     if (!cell_file_ok(*group))
-        return 10;
+        return STATUS_FAILED;
+    if (group->get_PatchCLASSES().empty()) {
+        return no_Sample(L"The tile grid " + std::wstring(grid_info->get_NameEXTERNAL()) +
+                         L" holds no tile id: every cell is background or no-data.");
+    }
     auto scanner = Mk_Scanner(m_Model, Mk_ProgressReporter(true));
+    std::size_t const before = m_Results.size();
     int skipped = 0;
     int const result = m_Road == ROAD_WHOLE ? by_Whole(layer, *group, scanner, skipped)
                                             : by_Box(layer, *group, scanner, skipped);
@@ -71,7 +74,9 @@ int CEngine_XUPT::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                 L"skipped",
                 skipped));
     }
-    return 1;
+    if (m_Results.size() == before)
+        return no_Sample(L"No user provided tile held a landscape to analyse.");
+    return STATUS_OK;
 }
 
 int CEngine_XUPT::by_Whole(std::shared_ptr<ILayer_INT32> const& layer, IAOI_Group& group,

@@ -26,8 +26,9 @@ public:
     int get_PatchLevelID() const override { return DO_XUPT_PATCH_LEVEL_STATS; }
     int get_ClassLevelID() const override { return DO_XUPT_CLASS_LEVEL_STATS; }
     int get_LandsLevelID() const override { return DO_XUPT_LANDS_LEVEL_STATS; }
-    // 1 processed or an invalid tile grid line; 10 when the tile grid cannot be loaded,
-    // the landscape cannot be buffered or the temporary cell file fails.
+    // 1 when a tile was analysed; 10, the reason logged, when the tile grid line is
+    // invalid, the grid cannot be loaded or does not lie on the landscape, no tile holds a
+    // landscape, the landscape cannot be buffered or the temporary cell file fails.
     int DoStatistics(std::shared_ptr<ILayer_INT32> layer) override;
 
     int ProcessAOI(std::shared_ptr<ILayer_INT32> const& layer,

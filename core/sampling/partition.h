@@ -58,25 +58,27 @@ public:
     int operator()(int) const override { return V; }
 };
 
-// The first free id-grid path "<folder of the landscape>/<pattern with n>" for the
-// landscape's description, n = 1, 2, ...: free when neither the bare name nor the bare
-// name followed by the description's file extension exists, since the drivers that
-// append their extension on save would otherwise overwrite an existing file.
-std::wstring Mk_IdGridPath(ILayer_INFO<int> const& landscape, std::wstring const& pattern);
+// The extension under which the landscape's driver writes a grid: the description's, or
+// when the description lost it (a grid of the model's own batch) the driver's own.
+std::wstring IdGrid_Extension(ILayer_INFO<int> const& landscape);
 
-// Whether an id-grid path chosen by Mk_IdGridPath has been taken since, in either form.
-bool IdGridPathTaken(ILayer_INFO<int> const& landscape, std::wstring const& path);
+// Claims the first free id-grid name "<folder of the landscape>/<pattern with n>" followed
+// by the landscape's extension, n = 1, 2, ..., by creating it empty: the name is free when
+// neither it nor the bare name exists, and no other run can take it after. Throws
+// std::filesystem::filesystem_error when the folder refuses the creation.
+std::wstring Claim_IdGridPath(ILayer_INFO<int> const& landscape, std::wstring const& pattern);
 
 // The messages of one id grid's save.
 struct CIdGridTexts {
     wchar_t const* pattern; // "tiles%05d"
-    wchar_t const* taken;   // logged when the chosen name is taken before the save
+    wchar_t const* taken;   // logged when no name can be claimed
     wchar_t const* saved;   // followed by the path
     wchar_t const* failed;  // followed by the path
 };
 
 // Blanks the landscape to -1 (raw export), lets `mark` write the ids and saves it under
-// the first free id-grid name beside the landscape. The landscape's classes are lost.
+// the id-grid name it claims beside the landscape; a failed save gives the name back.
+// The landscape's classes are lost.
 template <class Mark>
 void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
                  Mark const& mark);
@@ -86,6 +88,12 @@ void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts co
 std::shared_ptr<ILayer_INFO<int>> import_GridLine(std::wstring const& line);
 
 void log_Sampling(enumSeverityLevel level, std::wstring const& text);
+
+// Empty when `grid` (a "tile grid", a "point grid": `what`) lies cell for cell on the
+// landscape: the same rows and columns and, when both carry georeferencing, the same
+// cell size and origins less than half a cell apart. Otherwise the reason, naming both.
+std::wstring grid_Misfit(wchar_t const* what, ILayer_INT32 const& grid,
+                         ILayer_INT32 const& landscape);
 
 // `pattern` ("tile_%04d") formed with `id`.
 std::wstring sample_Name(wchar_t const* pattern, int id);
@@ -98,22 +106,39 @@ std::shared_ptr<ILayer_INT32> Mk_SampleLayer(ILayer_INT32 const& landscape, CSte
 
 int save_Layer(std::shared_ptr<ILayer_INT32> const& layer, std::wstring const& path);
 
+// Removes a claimed id-grid name unless the grid was saved under it.
+class CClaimedName {
+public:
+    explicit CClaimedName(std::wstring path) : m_Path(std::move(path)) {}
+    ~CClaimedName();
+    CClaimedName(CClaimedName const&) = delete;
+    CClaimedName& operator=(CClaimedName const&) = delete;
+    void keep() { m_Keep = true; }
+
+private:
+    std::wstring m_Path;
+    bool m_Keep = false;
+};
+
+// The claimed path, or an empty text when none could be claimed (logged).
+std::wstring claim_IdGrid(ILayer_INFO<int> const& landscape, CIdGridTexts const& texts);
+
 template <class Mark>
 void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
                  Mark const& mark) {
-    auto const info = landscape->get_LayerINFO();
-    std::wstring const path = Mk_IdGridPath(*info, texts.pattern);
-    if (IdGridPathTaken(*info, path)) {
-        log_Sampling(SEV_ERROR, texts.taken);
+    std::wstring const path = claim_IdGrid(*landscape->get_LayerINFO(), texts);
+    if (path.empty())
         return;
-    }
+    CClaimedName claim(path);
     landscape->set_ExportRAW(true);
     landscape->transform(t_fill<-1>());
     mark(*landscape);
-    if (save_Layer(landscape, path) == 1)
+    if (save_Layer(landscape, path) == 1) {
+        claim.keep();
         log_Sampling(SEV_INFO, texts.saved + path);
-    else
+    } else {
         log_Sampling(SEV_INFO, texts.failed + path);
+    }
 }
 
 } // namespace qtr

@@ -11,6 +11,7 @@
 #include "core/services/log.h"
 #include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
+#include "core/services/status.h"
 #include "core/services/stencil.h"
 
 #include <string>
@@ -80,18 +81,35 @@ int CEngine_PUPP::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         if (ProcessSAMPLE(window->as_Layer(), scanner, nullptr) == 1)
             ++valid;
     }
-    log_Sampling(SEV_INFO,
-                 format_Message(L"SUMMARY: %d total number of windows, %d valid windows processed, "
-                                L"and %d skipped.",
-                                total, valid, total - valid));
-    return 1;
+    std::wstring summary =
+        format_Message(L"SUMMARY: %d total number of windows, %d valid windows processed, "
+                       L"and %d skipped",
+                       total, valid, total - valid);
+    int const dropped = partitioner.get_DroppedCOUNT();
+    if (dropped > 0)
+        summary += format_Message(L"; %d points dropped from the list", dropped);
+    log_Sampling(SEV_INFO, summary + L".");
+    if (valid == 0 && total > 0) {
+        return no_Sample(format_Message(
+            L"No window of the %d points was analysed: each held more background than "
+            L"BORDER_PERCENT_PUPP (%g %%) allows, or no landscape.",
+            total, m_Model->get_DoubleProperty(BORDER_PERCENT_PUPP, 0)));
+    }
+    return valid > 0 ? STATUS_OK : STATUS_FAILED;
 }
 
 int CEngine_RAND::DoRandom(std::shared_ptr<ILayer_INT32> const& layer, CWindowParams const& params,
-                           int count_id, int border_id, bool overlap, wchar_t const* analysed) {
+                           int count_id, wchar_t const* count_name, int border_id, bool overlap,
+                           wchar_t const* analysed) {
     auto stencil = Mk_WindowStencil(*m_Model, params, layer->get_CellSize());
     // The integer view truncates toward zero: 7.9 samples are 7.
     int const samples = m_Model->get_IntegerProperty(count_id, 0);
+    if (samples < 1) {
+        return no_Sample(format_Message(L"The number of samples (%s = %g) is below 1: no sample "
+                                        L"is drawn.",
+                                        std::wstring(count_name),
+                                        m_Model->get_DoubleProperty(count_id, 0)));
+    }
     CLayerPartitioner_RAND partitioner(layer, stencil, samples,
                                        m_Model->get_DoubleProperty(border_id, 0), overlap);
     int const total = partitioner.get_TileCOUNT();
@@ -107,29 +125,35 @@ int CEngine_RAND::DoRandom(std::shared_ptr<ILayer_INT32> const& layer, CWindowPa
             ++empty;
     }
     log_Sampling(SEV_INFO, format_Message(analysed, count));
-    partitioner.save_TileLayer(stencil->size);
+    // Without a window the grid would mark nothing.
+    if (count > 0)
+        partitioner.save_TileLayer(stencil->size);
     if (empty > 0) {
         log_Sampling(SEV_INFO, format_Message(L"%d samples contained no landscape, please review "
                                               L"the file content and the border allowance.",
                                               empty));
     }
-    return 1;
+    if (count == 0)
+        return no_Sample(L"No sample window was accepted on this landscape.");
+    if (count == empty)
+        return no_Sample(L"No sample window held a landscape to analyse.");
+    return STATUS_OK;
 }
 
 CEngine_RWOV::CEngine_RWOV(std::shared_ptr<IModel_CAT> model, int& run_id)
     : CEngine_RAND(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 int CEngine_RWOV::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
-    return DoRandom(layer, kRWOV, SAMPLE_COUNT_RWOV, BORDER_PERCENT_RWOV, true,
-                    L"%d points analysed.");
+    return DoRandom(layer, kRWOV, SAMPLE_COUNT_RWOV, L"SAMPLE_COUNT_RWOV", BORDER_PERCENT_RWOV,
+                    true, L"%d points analysed.");
 }
 
 CEngine_RNOV::CEngine_RNOV(std::shared_ptr<IModel_CAT> model, int& run_id)
     : CEngine_RAND(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 int CEngine_RNOV::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
-    return DoRandom(layer, kRNOV, SAMPLE_COUNT_RNOV, BORDER_PERCENT_RNOV, false,
-                    L"%d points analyzed.");
+    return DoRandom(layer, kRNOV, SAMPLE_COUNT_RNOV, L"SAMPLE_COUNT_RNOV", BORDER_PERCENT_RNOV,
+                    false, L"%d points analyzed.");
 }
 
 } // namespace qtr

@@ -45,8 +45,10 @@ public:
     using CEngine_SAMPLE::CEngine_SAMPLE;
 
 protected:
+    // 10 when no window held a landscape to analyse, the reason logged.
     int DoRandom(std::shared_ptr<ILayer_INT32> const& layer, CWindowParams const& params,
-                 int count_id, int border_id, bool overlap, wchar_t const* analysed);
+                 int count_id, wchar_t const* count_name, int border_id, bool overlap,
+                 wchar_t const* analysed);
 };
 
 // Analysis type 6: windows around random class cells, which may overlap.

@@ -5,18 +5,51 @@
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <new>
+#include <random>
 #include <string>
+
+#include <unistd.h>
 
 namespace qtr {
 
 namespace {
 
+// Differs between runs started in the same second and between processes: the system's
+// entropy source, the process id and the clock's nanoseconds, mixed.
+std::uint32_t fresh_Seed() {
+    std::random_device device;
+    auto const ticks = static_cast<std::uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    std::seed_seq mix{device(), device(), static_cast<std::uint32_t>(::getpid()),
+                      static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
+    std::uint32_t seed = 0;
+    mix.generate(&seed, &seed + 1);
+    return seed;
+}
+
+struct CDie {
+    boost::random::mt19937 gen;
+    bool seeded = false;
+};
+
+CDie& die() {
+    static CDie d;
+    return d;
+}
+
 boost::random::mt19937& generator() {
-    static boost::random::mt19937 gen(static_cast<std::uint32_t>(std::time(nullptr)));
-    return gen;
+    CDie& d = die();
+    if (!d.seeded) {
+        std::uint32_t const seed = fresh_Seed();
+        d.gen.seed(seed);
+        d.seeded = true;
+        log_Sampling(SEV_INFO, format_Message(L"Random draws seeded with %u.", seed));
+    }
+    return d.gen;
 }
 
 } // namespace
@@ -29,7 +62,8 @@ int roll_die(int lo, int hi) {
 }
 
 void seed_DieForTests(unsigned seed) {
-    generator().seed(seed);
+    die().gen.seed(seed);
+    die().seeded = true;
 }
 
 CLayerPartitioner_RAND::CLayerPartitioner_RAND(std::shared_ptr<ILayer_INT32> layer,

@@ -9,8 +9,9 @@
 
 namespace qtr {
 
-// A uniform integer in [lo, hi] from the one process-wide generator, seeded with the time
-// on first use. No number is consumed when lo equals hi. Requires lo <= hi.
+// A uniform integer in [lo, hi] from the one process-wide generator, seeded on first use
+// from a source that differs between runs and processes; the seed is logged. No number is
+// consumed when lo equals hi. Requires lo <= hi.
 int roll_die(int lo, int hi);
 
 // Restarts the process-wide generator from `seed`, so that a test can repeat a run.

@@ -10,8 +10,9 @@
 
 namespace qtr {
 
-// One window per point that the user gives in a point table or a point grid, in list
-// order; points too near the edge of the landscape for a whole window are left out.
+// One window per point that the user gives in a point table or a point grid (its cells of
+// positive value), in list order. Points outside the map, too near its edge for a whole
+// window, or repeating an id or a cell of the table are left out, each with a log line.
 class CLayerPartitioner_PUPP : public ILayerPartitioner_INT32 {
 public:
     using CWndINFO = qtr::CWndINFO;
@@ -34,8 +35,15 @@ public:
     bool col_valid(std::int64_t c) const { return c >= m_ColFirst && c <= m_ColLast; }
 
     std::vector<CWndINFO> const& get_Points() const { return m_Points; }
+    // The points left out of the list, each logged with its reason.
+    int get_DroppedCOUNT() const { return m_Dropped; }
 
 private:
+    // Appends the point at layer cell (r, c) or drops it when its window leaves the map.
+    void add_Point(int id, std::int64_t r, std::int64_t c);
+    // Logs one dropped point, at the row and column counted from the first user cell.
+    void drop_Point(int id, std::int64_t row, std::int64_t col, std::wstring const& reason);
+
     std::shared_ptr<ILayer_INT32> m_Layer;
     double m_Border;
     std::vector<CWndINFO> m_Points;
@@ -44,6 +52,7 @@ private:
     std::wstring m_GridLine;
     std::wstring m_TablePath;
     std::int32_t m_Current = -1;
+    int m_Dropped = 0;
     std::int32_t m_RowFirst, m_RowLast, m_ColFirst, m_ColLast;
 };
 

@@ -6,6 +6,8 @@
 #include "core/engine/resultset_std.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
+#include "core/services/log.h"
+#include "core/services/status.h"
 
 namespace qtr {
 
@@ -26,6 +28,11 @@ int CEngine_SAMPLE::ProcessSAMPLE(std::shared_ptr<ILayer_INT32> const& layer,
     analyst->Proceed(patch, cls, land);
     m_Results.push_back(result_set);
     return 1;
+}
+
+int CEngine_SAMPLE::no_Sample(std::wstring const& reason) {
+    log_Add(SEV_ERROR, reason);
+    return STATUS_FAILED;
 }
 
 } // namespace qtr

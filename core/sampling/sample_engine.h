@@ -3,6 +3,7 @@
 #include "core/engine/engine_base.h"
 
 #include <memory>
+#include <string>
 
 namespace qtr {
 
@@ -22,6 +23,8 @@ protected:
     int ProcessSAMPLE(std::shared_ptr<ILayer_INT32> const& layer,
                       std::shared_ptr<IScanner> const& scanner,
                       std::shared_ptr<IResultsetSTD> const& unused);
+    // Logs why a grid gave nothing to analyse and answers 10: the grid has failed.
+    int no_Sample(std::wstring const& reason);
 };
 
 } // namespace qtr

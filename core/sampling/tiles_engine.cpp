@@ -8,7 +8,7 @@
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
 #include "core/services/message_format.h"
-#include "core/services/qtr_exception.h"
+#include "core/services/status.h"
 
 #include <string>
 
@@ -21,16 +21,22 @@ int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     int const size = m_Model->get_IntegerProperty(TILE_SIZE_XUNI, 0);
     double const cell_size = layer->get_CellSize();
     int const side = numeric_to_int(static_cast<double>(size) / cell_size);
+    // The cell size is the grid's own, so only this grid fails.
     if (side < 1) {
-        throw qtr_exception(
-            L"Parameter error: ",
-            format_Message(
-                L"the tile size TILE_SIZE_XUNI (%d m) is smaller than the cell size (%g m)", size,
-                cell_size));
+        return no_Sample(format_Message(L"The tile size TILE_SIZE_XUNI (%d m) is smaller than "
+                                        L"the cell size (%g m): no tile can be formed.",
+                                        size, cell_size));
     }
     double const limit = m_Model->get_DoubleProperty(BORDER_PERCENT_XUNI, 0);
     auto partitioner = std::make_shared<CLayerPartitioner_XUNI>(layer, side, limit);
     int const count = partitioner->get_TileCOUNT();
+    if (count == 0) {
+        return no_Sample(format_Message(
+            L"A tile of %d cells across (TILE_SIZE_XUNI = %d m) is larger than the landscape (%d "
+            L"rows, %d columns): no tile fits.",
+            side, size, layer->usr_row_end() - layer->usr_row_bgn(),
+            layer->usr_col_end() - layer->usr_col_bgn()));
+    }
     auto scanner = Mk_Scanner(m_Model, Mk_ProgressReporter(true));
     int valid = 0;
     while (auto partition = partitioner->get_Next()) {
@@ -48,7 +54,12 @@ int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                 L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.",
                 count, valid, count - valid));
     partitioner->save_TileLayer(size);
-    return 1;
+    if (valid == 0) {
+        return no_Sample(format_Message(L"No tile was analysed: each held more background than "
+                                        L"BORDER_PERCENT_XUNI (%g %%) allows, or no landscape.",
+                                        limit));
+    }
+    return STATUS_OK;
 }
 
 } // namespace qtr

@@ -18,8 +18,8 @@ public:
     int get_PatchLevelID() const override { return DO_XUNI_PATCH_LEVEL_STATS; }
     int get_ClassLevelID() const override { return DO_XUNI_CLASS_LEVEL_STATS; }
     int get_LandsLevelID() const override { return DO_XUNI_LANDS_LEVEL_STATS; }
-    // 1 whatever the number of tiles analysed. Throws qtr_exception for a tile size
-    // below the cell size.
+    // 1 when a tile was analysed; 10, the reason logged, when the tile size is below the
+    // cell size, no tile fits or none held a landscape to analyse.
     int DoStatistics(std::shared_ptr<ILayer_INT32> layer) override;
 
     int ProcessTILE(std::shared_ptr<ILayer_INT32> const& tile,

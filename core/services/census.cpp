@@ -32,7 +32,14 @@ CCensus::CCensus(unsigned long class_limit, int no_data, int background)
         throw qtr_exception(L"Data error encountered: ",
                             L"NO_DATA equals +/-BACKGROUND, see log for more details");
     }
-    add_class(n);
+    if (no_data < 0) {
+        // A negative no-data value -k makes only the cells of -k no-data (the layer turns them
+        // into background before they reach the census): the magnitude k stays free for the
+        // class of the cells of +k, so the no-data entry is kept out of the value map.
+        m_Entries.push_back(Item{class_value_of(n), 0, 0, 1});
+    } else {
+        add_class(n);
+    }
     add_class(b);
 }
 

@@ -13,9 +13,19 @@ inline std::int64_t magnitude(std::int32_t v) {
     return v < 0 ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
 }
 
+// Whether a dataset value is a no-data cell under the no-data value `no_data`. A no-data
+// value of 0 or more makes both signs of its magnitude no-data; a negative one, -k, only
+// the cells of -k: the cells of +k stay class k, so that no class is lost to the sign of
+// the no-data value (-1 and 0 are common no-data values of land-cover products).
+inline bool is_NoDataCell(std::int32_t value, std::int32_t no_data) {
+    return value == no_data || (no_data > 0 && value == -no_data);
+}
+
 // The classes of one integer layer by magnitude. Index 0 is reserved, 1 is the no-data
 // value, 2 the background value, and the classes follow from 3 in the order first met.
 // A stored cell is the index with the sign of the dataset value (negative = outside).
+// A negative no-data value keeps its magnitude out of the value map: that magnitude is
+// the class of the positive cells that share it, registered like any other class.
 class ICensus {
 public:
     struct Item {

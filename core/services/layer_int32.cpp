@@ -77,7 +77,7 @@ void CLayer_INT32MEM::check_NotLent() const {
 bool CLayer_INT32MEM::import_Row(int row, int const* values) {
     check_NotLent();
     // Read at every call: a driver may complete the description while importing.
-    std::int64_t const no_data = magnitude(m_Info->get_NoDataValue());
+    int const no_data = m_Info->get_NoDataValue();
     int const background = static_cast<int>(-magnitude(m_Info->get_BackgroundValue()));
     int* const cells = m_RowPtr[row];
     // Runs of one value are registered at once, refused at their first cell as cell by cell.
@@ -86,7 +86,7 @@ bool CLayer_INT32MEM::import_Row(int row, int const* values) {
         int end = c + 1;
         while (end <= m_UsrColLast && values[end - m_FrameWidth] == v)
             ++end;
-        int const stored = m_Census->register_cells(magnitude(v) == no_data ? background : v,
+        int const stored = m_Census->register_cells(is_NoDataCell(v, no_data) ? background : v,
                                                     static_cast<std::uint32_t>(end - c));
         std::fill(cells + c, cells + end, stored);
         c = end;
@@ -101,7 +101,7 @@ bool CLayer_INT32MEM::import_Rows(int row, int count, int const* values) {
     if (!census || threads <= 1 || count < 2 || width < 1)
         return ILayer_INT32::import_Rows(row, count, values);
     check_NotLent();
-    std::int64_t const no_data = magnitude(m_Info->get_NoDataValue());
+    int const no_data = m_Info->get_NoDataValue();
     int const background = static_cast<int>(-magnitude(m_Info->get_BackgroundValue()));
     // A few bands per thread, each of whole rows.
     std::size_t const per_thread =
@@ -125,7 +125,7 @@ bool CLayer_INT32MEM::import_Rows(int row, int count, int const* values) {
                 int* const cells = m_RowPtr[row + r] + m_UsrColFirst;
                 for (int c = 0; c < width; ++c) {
                     int v = in[c];
-                    if (magnitude(v) == no_data)
+                    if (is_NoDataCell(v, no_data))
                         v = background;
                     cells[c] = tally.code(v);
                 }

@@ -17,4 +17,13 @@ std::wstring unique_file_name(std::wstring const& location, std::wstring const& 
 // Whether `path`, or `path` followed by `extension` when one is given, names an entry.
 bool file_name_taken(std::wstring const& path, std::wstring const& extension = std::wstring());
 
+// Claims the first free name of the same series, "<folder>/<pattern with n><extension>",
+// by creating it as an empty file with a create that fails when the name exists, so that
+// two runs at once never take one name. A name also counts as taken when it exists
+// without the extension. Returns the claimed path, extension included; the caller writes
+// over it or removes it. Throws std::filesystem::filesystem_error when the folder refuses
+// the creation for any other reason than an existing name.
+std::wstring claim_unique_file_name(std::wstring const& location, std::wstring const& pattern,
+                                    std::wstring const& extension = std::wstring());
+
 } // namespace qtr

@@ -1,6 +1,8 @@
 #include "core/session/batch_liner.h"
 
 #include "core/model/batch_entry.h"
+#include "core/services/log.h"
+#include "core/services/message_format.h"
 #include "io/iodrv_util.h"
 
 #include <iomanip>
@@ -8,6 +10,23 @@
 #include <sstream>
 
 namespace qtr_io {
+
+namespace {
+
+// A grid whose driver cannot read its no-data value from the file and whose line gives
+// none takes the driver's default, and its cells of that value vanish: said once per grid.
+void log_DefaultNoData(qtr::ILayer_INFO<int> const& info, std::wstring const& type) {
+    int const nodata = info.get_NoDataValue();
+    std::wstring const cells =
+        nodata > 0 ? qtr::format_Message(L"%d and -%d", nodata, nodata) : std::to_wstring(nodata);
+    qtr::log_Add(qtr::SEV_WARNING,
+                 qtr::format_Message(L"The batch line of %ls gives no no-data value: the grid "
+                                     L"takes %d, the default of %ls grids, and its cells of %ls "
+                                     L"are no-data.",
+                                     info.get_NameEXTERNAL(), nodata, type.c_str(), cells.c_str()));
+}
+
+} // namespace
 
 std::shared_ptr<qtr::ILayer_INFO<int>> import_Entry(IIODrv_Registry const& registry,
                                                     qtr::CBatchEntry const& entry) {
@@ -35,6 +54,8 @@ std::shared_ptr<qtr::ILayer_INFO<int>> import_Entry(IIODrv_Registry const& regis
     // into no-data.
     if (entry.m_FieldCount == 8 && entry.m_NoDataGiven)
         info->set_NoDataValue(entry.m_NoData);
+    else if (!driver->Auto_NoData())
+        log_DefaultNoData(*info, driver->FileType());
     info->set_AllowClassZero(true);
     driver->Refresh_LayerINFO(info);
     return info;

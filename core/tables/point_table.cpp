@@ -76,16 +76,17 @@ int CPointTable::LoadTXT(std::wstring path) {
 
 void CPointTable::remove_duplicates() {
     std::set<std::int32_t> ids;
-    std::vector<CPointRC> byId;
-    for (const CPointRC& p : m_points)
-        if (ids.insert(p.id).second)
-            byId.push_back(p);
-
     std::set<std::pair<std::int32_t, std::int32_t>> cells;
     std::vector<CPointRC> kept;
-    for (const CPointRC& p : byId)
-        if (cells.insert({p.row, p.col}).second)
+    // A point dropped for its id leaves its cell free for a later point.
+    for (const CPointRC& p : m_points) {
+        if (!ids.insert(p.id).second)
+            m_dropped.push_back({p, CPointDropped::DUPLICATE_ID});
+        else if (!cells.insert({p.row, p.col}).second)
+            m_dropped.push_back({p, CPointDropped::DUPLICATE_CELL});
+        else
             kept.push_back(p);
+    }
     m_points.swap(kept);
 }
 

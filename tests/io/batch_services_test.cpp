@@ -84,7 +84,8 @@ TEST(BatchLines, NumbersOfBuiltInGridsComeFromTheLine) {
         int band;
     };
     const Case cases[] = {
-        {L", 30, -999, 2, 3, 1, -5, IDF_ASCII", 5, 1},
+        // The background is stored as its magnitude, the no-data value with its sign.
+        {L", 30, -999, 2, 3, 1, -5, IDF_ASCII", -5, 1},
         {L", 30, 999, 2, 3, 2, x, IDF_ASCII", 9999, 2},
         {L", 30, 999, 2, 3, 1, IDF_ASCII", 9999, 1},
         {L", 30, 999, 2, 3, IDF_ASCII", 9999, 1},
@@ -106,6 +107,78 @@ TEST(BatchLines, NumbersOfBuiltInGridsComeFromTheLine) {
     auto info = import_line(L"/data/a.asc, 30, 999, 400, 600, 1, 9999, IDF_ASCII");
     EXPECT_EQ(qtr_io::export_Entry(*registry(), *info),
               L"/data/a.asc, 30.0000, 999, 400, 600, 1, 9999, IDF_ASCII");
+}
+
+TEST(BatchLines, ALineWithoutNoDataSaysWhichValueTheGridTakes) {
+    struct Case {
+        const wchar_t* fields;
+        const wchar_t* told; // the log line's end, empty for none
+    };
+    const Case cases[] = {
+        {L", 30, 99, 2, 3, IDF_8BIT",
+         L" gives no no-data value: the grid takes 127, the default of IDF_8BIT grids, and its "
+         L"cells of 127 and -127 are no-data."},
+        {L", 30, 99, 2, 3, 1, IDF_8BIT",
+         L" gives no no-data value: the grid takes 127, the default of IDF_8BIT grids, and its "
+         L"cells of 127 and -127 are no-data."},
+        {L", 30, 99, 2, 3, 1, x, IDF_8BIT",
+         L" gives no no-data value: the grid takes 127, the default of IDF_8BIT grids, and its "
+         L"cells of 127 and -127 are no-data."},
+        {L", 30, 999, 2, 3, IDF_16BIT",
+         L" gives no no-data value: the grid takes 9999, the default of IDF_16BIT grids, and "
+         L"its cells of 9999 and -9999 are no-data."},
+        {L", 30, 999, 2, 3, IDF_32BIT",
+         L" gives no no-data value: the grid takes 9999, the default of IDF_32BIT grids, and "
+         L"its cells of 9999 and -9999 are no-data."},
+        {L", 30, 999, 2, 3, IDF_ASCII",
+         L" gives no no-data value: the grid takes 9999, the default of IDF_ASCII grids, and "
+         L"its cells of 9999 and -9999 are no-data."},
+        {L", 30, 99, 2, 3, 1, 127, IDF_8BIT", L""},
+        {L", 30, 99, 2, 3, 1, -1, IDF_8BIT", L""},
+        // The GDAL types read the no-data value from the file.
+        {L", x, 999, x, x, 1, x, IDF_GeoTIFF", L""},
+    };
+    TempDir dir;
+    auto name = dir.file(L"grid.raw");
+    std::ofstream(qtr::to_path(name), std::ios::binary) << std::string(24, '\1');
+    for (auto const& c : cases) {
+        SCOPED_TRACE(qtr::to_utf8(c.fields));
+        ScopedLog log;
+        auto info = import_line(name + c.fields);
+        ASSERT_TRUE(info);
+        if (*c.told == 0) {
+            EXPECT_EQ(log.log->count(3), 0u);
+            continue;
+        }
+        EXPECT_EQ(log.log->lines.size(), 1u);
+        EXPECT_TRUE(log.log->has(3, L"The batch line of " + name + c.told));
+    }
+}
+
+TEST(BatchLines, ARawGridKeepsTheClassOfANegativeNoDataValue) {
+    TempDir dir;
+    ScopedSession s;
+    auto name = dir.file(L"grid.raw");
+    // 1, -1, 2 / 1, 127, -1 as 8-bit cells.
+    std::ofstream(qtr::to_path(name), std::ios::binary)
+        << std::string("\x01\xff\x02\x01\x7f\xff", 6);
+    struct Case {
+        const wchar_t* fields;
+        Grid values;
+    };
+    const Case cases[] = {
+        {L", 30, 99, 2, 3, 1, -1, IDF_8BIT", {{1, -99, 2}, {1, 127, -99}}},
+        {L", 30, 99, 2, 3, 1, 1, IDF_8BIT", {{-99, -99, 2}, {-99, 127, -99}}},
+        {L", 30, 99, 2, 3, IDF_8BIT", {{1, -1, 2}, {1, -99, -1}}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(qtr::to_utf8(c.fields));
+        auto info = import_line(name + c.fields);
+        ASSERT_TRUE(info);
+        auto layer = s.session->IO_Services()->Load_LayerINT32(info);
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer_values(*layer), c.values);
+    }
 }
 
 TEST(BatchLines, UnknownOrInvalidLinesGiveNoDescription) {

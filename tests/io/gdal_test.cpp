@@ -362,6 +362,132 @@ TEST(GdalDriver, NoDataBecomesTheIntegerGdalGivesItsCells) {
     }
 }
 
+TEST(GdalDriver, ANegativeNoDataValueTakesOnlyItsOwnCells) {
+    struct Case {
+        char const* name;
+        RasterSpec spec;
+        std::vector<double> cells;
+        Grid values;
+        std::vector<std::pair<int, int>> classes;
+    };
+    RasterSpec signed_bytes = with_nodata(GDT_Byte, -1);
+    signed_bytes.signed_bytes = true;
+    std::vector<double> const cells = {1, -1, 2, 1, 3, -1};
+    const Case cases[] = {
+        {"Int32, no-data -1",
+         with_nodata(GDT_Int32, -1),
+         cells,
+         {{1, -999, 2}, {1, 3, -999}},
+         {{1, 2}, {2, 1}, {3, 1}}},
+        {"Float32, no-data -1",
+         with_nodata(GDT_Float32, -1),
+         cells,
+         {{1, -999, 2}, {1, 3, -999}},
+         {{1, 2}, {2, 1}, {3, 1}}},
+        {"signed bytes, no-data -1",
+         signed_bytes,
+         cells,
+         {{1, -999, 2}, {1, 3, -999}},
+         {{1, 2}, {2, 1}, {3, 1}}},
+        {"Int32, no-data -19",
+         with_nodata(GDT_Int32, -19),
+         {19, -19, 2, 19, 3, 4},
+         {{19, -999, 2}, {19, 3, 4}},
+         {{19, 2}, {2, 1}, {3, 1}, {4, 1}}},
+        // Positive no-data values take the cells of both signs, as they always did.
+        {"Int32, no-data 1",
+         with_nodata(GDT_Int32, 1),
+         cells,
+         {{-999, -999, 2}, {-999, 3, -999}},
+         {{2, 1}, {3, 1}}},
+        {"Int32, no-data 0",
+         with_nodata(GDT_Int32, 0),
+         {0, 1, 0, 2, 0, 1},
+         {{-999, 1, -999}, {2, -999, 1}},
+         {{1, 2}, {2, 1}}},
+    };
+    TempDir dir;
+    ScopedSession s;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        auto name = dir.file(L"sign.tif");
+        write_raster("GTiff", name, c.spec, c.cells);
+        auto info = refreshed(L"IDF_GeoTIFF", name);
+        auto layer = driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session);
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer_values(*layer), c.values);
+        EXPECT_EQ(census_classes(*layer), c.classes);
+        EXPECT_TRUE(log.log->lines.empty());
+    }
+}
+
+TEST(GdalDriver, NanCellsAreNoDataAndNeverRounded) {
+    double const nan = std::nan("");
+    struct Case {
+        char const* name;
+        RasterSpec spec;
+        std::vector<double> cells;
+        Grid values;
+        int no_data; // cells counted with the background, outside
+        int fractional;
+    };
+    RasterSpec float32;
+    float32.type = GDT_Float32;
+    RasterSpec float64;
+    float64.type = GDT_Float64;
+    const Case cases[] = {
+        {"Float32 without a no-data value",
+         float32,
+         {nan, 1, 2, nan, 3, 4},
+         {{-999, 1, 2}, {-999, 3, 4}},
+         2,
+         0},
+        {"Float64 without a no-data value",
+         float64,
+         {nan, 1, 2, nan, 3, 4},
+         {{-999, 1, 2}, {-999, 3, 4}},
+         2,
+         0},
+        {"beside a declared no-data value",
+         with_nodata(GDT_Float32, -9999),
+         {nan, -9999, 2, nan, 3, 4},
+         {{-999, -999, 2}, {-999, 3, 4}},
+         3,
+         0},
+        {"among fractional cells",
+         float32,
+         {nan, 1.4, 2.5, nan, 3, 4},
+         {{-999, 1, 3}, {-999, 3, 4}},
+         2,
+         2},
+    };
+    TempDir dir;
+    ScopedSession s;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        auto name = dir.file(L"nan.tif");
+        write_raster("GTiff", name, c.spec, c.cells);
+        auto info = refreshed(L"IDF_GeoTIFF", name);
+        auto layer = driver(L"IDF_GeoTIFF")->Dataset_Load(info, s.session);
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer_values(*layer), c.values);
+        // No pseudo-class: the NaN cells are counted with the background, outside.
+        for (auto const& [value, count] : census_classes(*layer))
+            EXPECT_NE(value, INT_MIN32) << count;
+        EXPECT_EQ((*layer->get_Census())[2].cells_out, c.no_data);
+        if (c.fractional == 0) {
+            EXPECT_TRUE(log.log->lines.empty());
+            continue;
+        }
+        EXPECT_EQ(lines_of(*log.log),
+                  (Lines{{3, std::to_wstring(c.fractional) + L" cells of " + name +
+                                 L" hold values that are not whole numbers; each was rounded "
+                                 L"to the nearest class."}}));
+    }
+}
+
 TEST(GdalDriver, SignedByteBandsReadBytesAsSigned) {
     TempDir dir;
     ScopedSession s;

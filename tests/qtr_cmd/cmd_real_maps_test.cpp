@@ -249,6 +249,219 @@ TEST_F(CmdRealMaps, FractionalFloatCellsAreRoundedWithOneWarningPerGrid) {
     EXPECT_EQ(count_Of(land, "31710.0000 ,    6601.0000"), 2) << land;
 }
 
+// The land file's TA (ha) of a run.
+std::string land_TA(std::string const& land) {
+    std::istringstream in(land);
+    std::string header, values;
+    std::getline(in, header);
+    std::getline(in, values);
+    auto const at = values.find(" , ");
+    if (at == std::string::npos)
+        return "";
+    std::string ta = values.substr(at + 3);
+    ta = ta.substr(0, ta.find(" ,"));
+    ta.erase(0, ta.find_first_not_of(' '));
+    return ta;
+}
+
+// The swiss map's cells in column 5 from row 3 down, where the cases below put cells of
+// their own.
+bool in_Hole(Map const& m, std::size_t at) {
+    return static_cast<int>(at) % m.cols == 5 && static_cast<int>(at) / m.cols >= 3;
+}
+
+// What a declared no-data value takes away, by its sign. Each map runs under one file name
+// beside the map it must give the same results as, so that the result files are compared
+// byte for byte, file names included.
+struct NoDataCase {
+    char const* name;
+    double nodata;  // declared on the map
+    double hole;    // what the cells of the hole hold, 0 for the map's own classes
+    int dropped;    // the class the reference map has as no-data, 0 for none
+    bool declared;  // whether the reference map declares -9999 as its no-data value
+    char const* ta; // hectares
+};
+
+void PrintTo(NoDataCase const& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CmdNoData : public CmdRealMaps, public ::testing::WithParamInterface<NoDataCase> {};
+
+TEST_P(CmdNoData, ANegativeNoDataValueDropsNoClass) {
+    NoDataCase const& c = GetParam();
+    Map const& map = swiss;
+    Map test = map, reference = map;
+    for (std::size_t at = 0; at < map.cells.size(); ++at) {
+        if (c.hole != 0 && in_Hole(map, at)) {
+            test.cells[at] = c.hole;
+            reference.cells[at] = -9999;
+        }
+        if (c.dropped != 0 && map.cells[at] == c.dropped)
+            reference.cells[at] = -9999;
+    }
+    fs::path const grid = dir / "grid.tif";
+    fs::path const m = model("m.qca");
+    write_Map(grid, test, WriteOptions().nodata_value(true, c.nodata));
+    ProgramRun const got = run(m, {tiff_Line(grid)}, "got");
+    write_Map(grid, reference, c.declared ? WriteOptions() : WriteOptions().nodata_value(false));
+    ProgramRun const want = run(m, {tiff_Line(grid)}, "want");
+    EXPECT_EQ(got.exit_code, 0) << got.out;
+    EXPECT_EQ(want.exit_code, 0) << want.out;
+    // Nothing said of the cells: the two runs print the same lines but for their time and
+    // the names of their results.
+    auto said = [&](std::string const& out, std::string const& base) {
+        std::istringstream in(out);
+        std::string line, kept;
+        std::string const results = (dir / base).string() + ".";
+        while (std::getline(in, line)) {
+            if (line.rfind("Run completed in", 0) == 0)
+                continue;
+            if (line.rfind(results, 0) == 0)
+                line = "results." + line.substr(results.size());
+            kept += line + "\n";
+        }
+        return kept;
+    };
+    EXPECT_EQ(said(got.out, "got"), said(want.out, "want"));
+    for (char const* ext : {"patch", "class", "land", "adj"})
+        EXPECT_EQ(result("got", ext), result("want", ext)) << ext;
+    EXPECT_EQ(land_TA(result("got", "land")), c.ta);
+    // Every class of the reference map is there: with a negative no-data value, every
+    // class of the map.
+    std::string const classes = result("got", "class");
+    int listed_classes = 0;
+    for (int k = 1; k <= 26; ++k) {
+        bool const in_reference = std::find(reference.cells.begin(), reference.cells.end(),
+                                            double(k)) != reference.cells.end();
+        bool const listed = classes.find(" , cls_" + std::to_string(k) + " ,") != std::string::npos;
+        EXPECT_EQ(listed, in_reference) << k;
+        listed_classes += listed;
+    }
+    EXPECT_EQ(listed_classes, c.dropped == 0 ? 23 : 22);
+}
+
+NoDataCase const no_data_cases[] = {
+    // gdal_translate -a_nodata -1 and -19: no cell holds them, every class stays.
+    {"minus_1", -1, 0, 0, false, "31710.0000"},
+    {"minus_19", -19, 0, 0, false, "31710.0000"},
+    // Cells of -1 under no-data -1 stay outside as no-data; the cells of 1 keep class 1.
+    {"minus_1_with_its_cells", -1, -1, 0, true, "31562.0000"},
+    // Positive no-data values take their class as they always did.
+    {"plus_1", 1, 0, 1, true, "31204.0000"},
+    {"plus_19", 19, 0, 19, true, "27535.0000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signs, CmdNoData, ::testing::ValuesIn(no_data_cases),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(CmdRealMaps, TheTableGeneratorCountsTheClassOfANegativeNoDataValue) {
+    write_Map(dir / "minus_1.tif", swiss, WriteOptions().nodata_value(true, -1));
+    ProgramRun const gen = run_Program(
+        QTR_TABLES_EXE, {"--tiff", (dir / "minus_1.tif").string(), "--out", dir.string()});
+    ASSERT_EQ(gen.exit_code, 0) << gen.out;
+    std::string const census = read_File(dir / "tbl_census.txt");
+    EXPECT_NE(census.find("No data value is: -1\n"), std::string::npos) << census;
+    EXPECT_NE(census.find("\n1, 506\n"), std::string::npos) << census;
+    EXPECT_NE(read_File(dir / "tbl_descriptors.qcd").find("\n1, class_1, true, false\n"),
+              std::string::npos);
+}
+
+// Float cells that are not a number hold no class.
+struct NanCase {
+    char const* name;
+    bool declared; // the float map declares -9999 as its no-data value
+    double shift;  // added to every class cell
+    int rounded;   // cells the rounding warning counts
+};
+
+void PrintTo(NanCase const& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CmdNanCells : public CmdRealMaps, public ::testing::WithParamInterface<NanCase> {};
+
+TEST_P(CmdNanCells, AreNoDataAndNotRounded) {
+    NanCase const& c = GetParam();
+    Map nan = changed(swiss, [&](double v) { return v + c.shift; });
+    Map reference = swiss;
+    long long holes = 0;
+    for (std::size_t at = 0; at < swiss.cells.size(); ++at) {
+        if (!in_Hole(swiss, at))
+            continue;
+        nan.cells[at] = std::nan("");
+        reference.cells[at] = -9999;
+        ++holes;
+    }
+    fs::path const grid = dir / "grid.tif";
+    fs::path const m = model("m.qca");
+    write_Map(grid, nan,
+              c.declared ? WriteOptions().as(GDT_Float32)
+                         : WriteOptions().as(GDT_Float32).nodata_value(false));
+    ProgramRun const got = run(m, {tiff_Line(grid)}, "got");
+    write_Map(grid, reference, WriteOptions());
+    ProgramRun const want = run(m, {tiff_Line(grid)}, "want");
+    ASSERT_EQ(got.exit_code, 0) << got.out;
+    ASSERT_EQ(want.exit_code, 0) << want.out;
+    for (char const* ext : {"patch", "class", "land", "adj"}) {
+        EXPECT_EQ(result("got", ext).find("-2147483648"), std::string::npos) << ext;
+        EXPECT_EQ(result("got", ext), result("want", ext)) << ext;
+    }
+    EXPECT_EQ(land_TA(result("got", "land")), std::to_string(31710 - holes) + ".0000");
+    if (c.rounded == 0) {
+        EXPECT_EQ(got.out.find("not whole numbers"), std::string::npos) << got.out;
+    } else {
+        EXPECT_TRUE(got.has_line(std::to_string(c.rounded) + " cells of " + grid.string() +
+                                 " hold values that are not whole numbers; each was rounded "
+                                 "to the nearest class."))
+            << got.out;
+        EXPECT_EQ(count_Of(got.out, "not whole numbers"), 1) << got.out;
+    }
+}
+
+// 148 cells of the hole, NaN in the float map.
+NanCase const nan_cases[] = {
+    {"without_a_declared_no_data_value", false, 0, 0},
+    {"beside_a_declared_no_data_value", true, 0, 0},
+    {"among_fractional_cells", false, 0.3, 31710 - 148},
+};
+
+INSTANTIATE_TEST_SUITE_P(Float, CmdNanCells, ::testing::ValuesIn(nan_cases),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(CmdRealMaps, ARawLineWithoutNoDataSaysWhichValueTheGridTakes) {
+    // The map's classes, 1 to 26, as 8-bit cells.
+    std::string bytes;
+    for (double v : swiss.cells)
+        bytes += static_cast<char>(static_cast<signed char>(v));
+    write_File(dir / "swiss.raw", bytes);
+    std::string const raw = (dir / "swiss.raw").string();
+    std::string const size = std::to_string(swiss.rows) + ", " + std::to_string(swiss.cols);
+    std::string const told = "The batch line of " + raw +
+                             " gives no no-data value: the grid takes 127, the default of "
+                             "IDF_8BIT grids, and its cells of 127 and -127 are no-data.";
+    struct Case {
+        std::string line;
+        int told;
+    };
+    Case const cases[] = {
+        {raw + ", 100, 99, " + size + ", IDF_8BIT", 1},
+        {raw + ", 100, 99, " + size + ", 1, x, IDF_8BIT", 1},
+        {raw + ", 100, 99, " + size + ", 1, 127, IDF_8BIT", 0},
+    };
+    fs::path const m = model("m.qca");
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProgramRun const r = run(m, {c.line});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(count_Of(r.out, told), c.told) << r.out;
+        EXPECT_EQ(land_TA(result("out", "land")), "31710.0000");
+    }
+    // Once for each grid.
+    ProgramRun const two = run(m, {cases[0].line, cases[0].line});
+    EXPECT_EQ(count_Of(two.out, told), 2) << two.out;
+}
+
 // A template's cells, replaced by numbers that differ from pair to pair, so that a class
 // matched to the wrong row or column would change the results.
 std::string filled_Square(std::string const& text, std::function<std::string(int, int)> const& v) {

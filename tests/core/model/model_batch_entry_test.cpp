@@ -25,7 +25,8 @@ const Expect kCases[] = {
      L"IDF_ASCII", false},
     {L"/data/a.tif, X, 999, x, X, 2, x, IDF_GeoTIFF", true, 0.0, 0, 0, 999, 2, 0, 8, L"/data/a.tif",
      L"IDF_GeoTIFF", false},
-    {L"/data/a.asc, 30, -999, 10, 10, 1, -9999, IDF_ASCII", true, 30.0, 10, 10, 999, 1, 9999, 8,
+    // The background is stored as its magnitude, the no-data value with its sign.
+    {L"/data/a.asc, 30, -999, 10, 10, 1, -9999, IDF_ASCII", true, 30.0, 10, 10, 999, 1, -9999, 8,
      L"/data/a.asc", L"IDF_ASCII", true},
     {L"/data/a.asc, 30, 999, 10, 10, 3, IDF_ASCII", true, 30.0, 10, 10, 999, 3, 0, 7,
      L"/data/a.asc", L"IDF_ASCII", false},
@@ -53,7 +54,10 @@ const Expect kCases[] = {
      L"IDF_ASCII", false},
     {L"/data/a.asc, 30, -2147483648, 10, 10, IDF_ASCII", false, 30.0, 10, 10, 0, 1, 0, 6,
      L"/data/a.asc", L"IDF_ASCII", false},
-    {L"/data/a.asc, 30, 999, 10, 10, 1, -2147483648, IDF_ASCII", false, 30.0, 10, 10, 999, 1, 0, 8,
+    // A no-data value keeps its sign, so the most negative one fits.
+    {L"/data/a.asc, 30, 999, 10, 10, 1, -2147483648, IDF_ASCII", true, 30.0, 10, 10, 999, 1,
+     -2147483647 - 1, 8, L"/data/a.asc", L"IDF_ASCII", true},
+    {L"/data/a.asc, 30, 999, 10, 10, 1, 2147483648, IDF_ASCII", false, 30.0, 10, 10, 999, 1, 0, 8,
      L"/data/a.asc", L"IDF_ASCII", false},
     {L"/data/a.asc, 30, 999, 2147483648, 10, IDF_ASCII", false, 30.0, 0, 0, 0, 1, 0, 6,
      L"/data/a.asc", L"IDF_ASCII", false},
@@ -97,7 +101,8 @@ TEST(BatchEntry, DecimalPointDoesNotFollowTheLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+        GTEST_FAIL() << "no locale with a decimal comma installed: scripts/install-deps "
+                        "generates de_DE.UTF-8";
     CBatchEntry e(L"/d/a.asc, 2.5, 999, 10, 10, IDF_ASCII", false);
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_TRUE(e.m_Valid);

@@ -158,7 +158,7 @@ TEST_F(BatchFile, SavedBatchReadsBackTheSame) {
     EXPECT_EQ(a2->get_CellSize(), 30.0);
     EXPECT_EQ(a2->get_RowCount(), 400);
     EXPECT_EQ(a2->get_ColCount(), 600);
-    EXPECT_EQ(a2->get_NoDataValue(), 9999) << "magnitudes are stored";
+    EXPECT_EQ(a2->get_NoDataValue(), -9999) << "the no-data value keeps its sign";
     EXPECT_STREQ(back->get_Layer(1)->get_DriverID(), L"{gtiff}");
     EXPECT_EQ(back->get_Layer(2)->get_Band(), 2);
     EXPECT_EQ(back->get_Layer(2)->get_BackgroundValue(), 5);

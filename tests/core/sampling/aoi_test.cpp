@@ -5,6 +5,7 @@
 #include "core/model/model_ids.h"
 #include "core/sampling/aoi.h"
 #include "core/sampling/aoi_engine.h"
+#include "core/sampling/partition.h"
 #include "core/services/check_map.h"
 #include "core/services/wide_narrow.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -230,59 +232,129 @@ TEST_P(UserTiles, TilesOverBackgroundOnlyAreCountedInTheClosingMessage) {
         L"2 user provided tiles did not contain an identifiable landscape and were skipped"));
 }
 
-TEST_P(UserTiles, TileGridLargerOrSmallerThanTheLandscape) {
+TEST_P(UserTiles, ATileGridThatGivesNoTileFailsTheGrid) {
     const struct {
         const char* name;
-        Grid tiles;
-        std::vector<std::wstring> suffixes;
-        const wchar_t* closing;
-    } cases[] = {
-        // Id 9 lies wholly beyond the landscape, so its tile holds nothing.
-        {"larger",
-         {{1, 1, 9}, {1, 1, 9}, {9, 9, 9}},
-         {L"\\0001"},
-         L"1 user provided tiles did not contain an identifiable landscape and were skipped"},
-        {"smaller", {{4}}, {L"\\0004"}, nullptr},
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        UserTileWorld w;
-        w.io->rows = {{1, 2}, {2, 2}};
-        w.io->grids[w.tiles] = c.tiles;
-        CEngine_XUPT engine(w.model, w.run_counter, GetParam());
-        std::vector<std::wstring> want;
-        for (auto const& s : c.suffixes)
-            want.push_back(w.land + s);
-        EXPECT_EQ(sources(engine.Proceed()), want);
-        if (c.closing) {
-            EXPECT_TRUE(w.logs.log->has(c.closing));
-        }
-    }
-}
-
-TEST_P(UserTiles, TileGridThatCannotBeUsed) {
-    const struct {
-        const char* name;
-        std::wstring line_tail;
+        const wchar_t* driver; // the line's file type
         bool missing;
-        std::wstring message_head;
-        bool failed;
+        Grid land;
+        Grid tiles;
+        std::vector<std::wstring> lines; // "{t}" the tile grid, "{l}" the landscape, "{line}"
     } cases[] = {
-        {"unregistered driver", L", x, 999, x, x, 1, x, IDF_NOSUCHDRIVER", false,
-         L"Invalid tile grid specification: ", false},
-        {"missing grid", L", x, 999, x, x, 1, x, IDF_GeoTIFF", true,
-         L"Cannot load user tile layer: ", true},
+        {"unregistered driver",
+         L"IDF_NOSUCHDRIVER",
+         false,
+         {{1, 2}, {2, 2}},
+         {{1, 1}, {1, 1}},
+         {L"Invalid tile grid specification: {line}"}},
+        {"missing grid",
+         L"IDF_GeoTIFF",
+         true,
+         {{1, 2}, {2, 2}},
+         {{1, 1}, {1, 1}},
+         {L"Cannot load user tile layer: {line}"}},
+        {"larger",
+         L"IDF_GeoTIFF",
+         false,
+         {{1, 2}, {2, 2}},
+         {{1, 1, 9}, {1, 1, 9}, {9, 9, 9}},
+         {L"The tile grid {t} (3 rows, 3 columns) does not fit the landscape {l} (2 rows, 2 "
+          L"columns): it must have the landscape's rows and columns."}},
+        {"smaller",
+         L"IDF_GeoTIFF",
+         false,
+         {{1, 2}, {2, 2}},
+         {{4}},
+         {L"The tile grid {t} (1 rows, 1 columns) does not fit the landscape {l} (2 rows, 2 "
+          L"columns): it must have the landscape's rows and columns."}},
+        {"no tile id",
+         L"IDF_GeoTIFF",
+         false,
+         {{1, 2}, {2, 2}},
+         {{999, -4}, {999, 999}},
+         {L"The tile grid {t} holds no tile id: every cell is background or no-data."}},
+        {"every tile over background",
+         L"IDF_GeoTIFF",
+         false,
+         {{-1, 3}, {-1, -1}},
+         {{1, 999}, {1, 1}},
+         {L"1 user provided tiles did not contain an identifiable landscape and were skipped",
+          L"No user provided tile held a landscape to analyse."}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         UserTileWorld w;
         std::wstring const grid = c.missing ? L"bad_tiles.tif" : w.tiles;
-        std::wstring const line = grid + c.line_tail;
+        std::wstring const line = grid + L", x, 999, x, x, 1, x, " + c.driver;
         w.model->set_StringProperty(XUPT_GRID_INFO, line);
+        w.io->rows = c.land;
+        w.io->grids[w.tiles] = c.tiles;
         CEngine_XUPT engine(w.model, w.run_counter, GetParam());
         EXPECT_TRUE(engine.Proceed().empty());
-        EXPECT_TRUE(w.logs.log->has(c.message_head + line));
-        EXPECT_EQ(w.logs.log->has(L"Analysis failed for file: " + w.land), c.failed);
+        EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 0);
+        std::vector<std::wstring> want;
+        for (std::wstring text : c.lines) {
+            for (auto const& [key, value] : {std::pair<std::wstring, std::wstring>{L"{t}", w.tiles},
+                                             {L"{l}", w.land},
+                                             {L"{line}", line}})
+                for (std::size_t at; (at = text.find(key)) != std::wstring::npos;)
+                    text.replace(at, key.size(), value);
+            want.push_back(text);
+        }
+        want.push_back(L"Analysis failed for file: " + w.land);
+        std::vector<std::wstring> got;
+        for (auto const& t : w.logs.log->texts())
+            if (std::find(want.begin(), want.end(), t) != want.end())
+                got.push_back(t);
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(GridMisfit, AGridMustLieCellForCellOnTheLandscape) {
+    struct Geo {
+        int rows, cols;
+        double xll, yll, cell;
+    };
+    Geo const land{151, 210, 2485000, 1300000, 100};
+    const struct {
+        const char* name;
+        Geo grid;
+        const wchar_t* message; // empty: it fits
+    } cases[] = {
+        {"the same", land, L""},
+        {"49 m east", {151, 210, 2485049, 1300000, 100}, L""},
+        {"other rows and columns",
+         {100, 150, 2485000, 1300000, 100},
+         L"The tile grid g.tif (100 rows, 150 columns) does not fit the landscape l.tif (151 "
+         L"rows, 210 columns): it must have the landscape's rows and columns."},
+        {"5 km east",
+         {151, 210, 2490000, 1300000, 100},
+         L"The tile grid g.tif (origin 2490000, 1300000) does not lie on the landscape l.tif "
+         L"(origin 2485000, 1300000): the origins differ by half a cell or more."},
+        {"half a cell south",
+         {151, 210, 2485000, 1299950, 100},
+         L"The tile grid g.tif (origin 2485000, 1299950) does not lie on the landscape l.tif "
+         L"(origin 2485000, 1300000): the origins differ by half a cell or more."},
+        {"other cells",
+         {151, 210, 2485000, 1300000, 50},
+         L"The tile grid g.tif has cells of 50 m, the landscape l.tif cells of 100 m: it must "
+         L"have the landscape's cells."},
+        // A file without georeferencing reports the corner 0, 0: only its size counts.
+        {"no georeferencing", {151, 210, 0, 0, 100}, L""},
+    };
+    auto make = [](Geo const& g, wchar_t const* name) {
+        auto layer = qtr_test::int_layer(Grid(g.rows, std::vector<int>(g.cols, 1)));
+        auto info = layer->get_LayerINFO();
+        info->set_NameEXTERNAL(name);
+        info->set_XLL(g.xll);
+        info->set_YLL(g.yll);
+        info->set_CellSize(g.cell);
+        return layer;
+    };
+    auto const landscape = make(land, L"l.tif");
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(grid_Misfit(L"tile grid", *make(c.grid, L"g.tif"), *landscape), c.message);
     }
 }
 
@@ -392,10 +464,10 @@ TEST(UserTiles, BothRoadsWriteByteIdenticalResultFiles) {
                     v = -v; // background
                 land[r][c] = v;
             }
-        // Tile grid larger, smaller or of the landscape's size, blocks of a few ids that
-        // recur apart and touch the border.
-        int const trows = std::max(1, rows + pick(-2, 2));
-        int const tcols = std::max(1, cols + pick(-2, 2));
+        // A tile grid of the landscape's size, blocks of a few ids that recur apart and
+        // touch the border.
+        int const trows = rows;
+        int const tcols = cols;
         Grid tiles(trows, std::vector<int>(tcols));
         int const block = pick(2, 4);
         for (int r = 0; r < trows; ++r)
@@ -404,7 +476,7 @@ TEST(UserTiles, BothRoadsWriteByteIdenticalResultFiles) {
         int const rule = round % 2 ? 8 : 4;
         std::string const whole = run_files(CEngine_XUPT::ROAD_WHOLE, land, tiles, rule, metrics);
         std::string const box = run_files(CEngine_XUPT::ROAD_BOX, land, tiles, rule, metrics);
-        ASSERT_GT(whole.size(), 40u);
+        ASSERT_NE(whole.find("land.tif\\"), std::string::npos) << whole; // tiles were analysed
         ASSERT_EQ(box, whole);
     }
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 using namespace qtr;
@@ -174,28 +175,74 @@ TEST(RandomPartitioner, ASeededGeneratorRepeatsItsWindows) {
     EXPECT_EQ(draw(), first);
 }
 
-TEST(RandomEngines, BackgroundOnlyRunsOutOfAttemptsOnce) {
-    RandomWorld w;
-    w.io->rows = filled(12, 12, -3);
-    w.samples(10);
-    CEngine_RNOV engine(w.model, w.run_counter);
-    EXPECT_TRUE(engine.Proceed().empty());
-    EXPECT_EQ(
-        count_lines(*w.logs.log, L"Maximum number of point generation attempts reached [500];"), 1);
-    EXPECT_TRUE(w.logs.log->has(L"0 points analyzed."));
+// The lines of `want` that the log holds, in log order.
+std::vector<std::wstring> found_lines(qtr_test::RecordingLog const& log,
+                                      std::vector<std::wstring> const& want) {
+    std::vector<std::wstring> got;
+    for (auto const& t : log.texts())
+        if (std::find(want.begin(), want.end(), t) != want.end())
+            got.push_back(t);
+    return got;
 }
 
-TEST(RandomEngines, ZeroSamplesEndAtOnceWithABlankSampleGrid) {
-    RandomWorld w(ANALYSIS_RWOV);
-    w.io->rows = filled(8, 8, 2);
-    w.samples(0);
-    CEngine_RWOV engine(w.model, w.run_counter);
-    EXPECT_TRUE(engine.Proceed().empty());
-    EXPECT_EQ(count_lines(*w.logs.log, L"Maximum number"), 0);
-    EXPECT_TRUE(w.logs.log->has(L"0 points analysed."));
-    ASSERT_EQ(w.io->saved_layers.size(), 1u);
-    EXPECT_EQ(qtr_test::stored(*w.io->saved_layers[0]), filled(8, 8, -1));
-    EXPECT_EQ(w.io->saved[0], from_path(w.dir.path() / "points00001"));
+TEST(RandomEngines, AGridOnWhichNoWindowIsAnalysedFails) {
+    const struct {
+        const char* name;
+        enumAnalysisType type;
+        double samples;
+        int fill;
+        std::vector<std::wstring> lines;
+        std::size_t sample_grids;
+    } cases[] = {
+        {"zero samples",
+         ANALYSIS_RWOV,
+         0,
+         2,
+         {L"The number of samples (SAMPLE_COUNT_RWOV = 0) is below 1: no sample is drawn."},
+         0},
+        {"negative samples",
+         ANALYSIS_RNOV,
+         -3,
+         2,
+         {L"The number of samples (SAMPLE_COUNT_RNOV = -3) is below 1: no sample is drawn."},
+         0},
+        {"background only",
+         ANALYSIS_RNOV,
+         10,
+         -3,
+         {L"Maximum number of point generation attempts reached [500];", L"0 points analyzed.",
+          L"No sample window was accepted on this landscape."},
+         0},
+        {"no window holds a landscape",
+         ANALYSIS_RWOV,
+         3,
+         9,
+         {L"3 points analysed.",
+          L"3 samples contained no landscape, please review the file content and the border "
+          L"allowance.",
+          L"No sample window held a landscape to analyse."},
+         1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RandomWorld w(c.type);
+        background_class_nine(*w.model, w.dir.path());
+        w.io->rows = filled(12, 12, c.fill);
+        // A class cell in the corner, which no circle of radius 2 reaches, lets a landscape
+        // of class 9 (a background class) be prepared.
+        if (c.fill == 9)
+            w.io->rows[0][0] = 2;
+        w.samples(c.samples);
+        auto engine = c.type == ANALYSIS_RNOV
+                          ? std::shared_ptr<CEngine_BASE>(new CEngine_RNOV(w.model, w.run_counter))
+                          : std::shared_ptr<CEngine_BASE>(new CEngine_RWOV(w.model, w.run_counter));
+        EXPECT_TRUE(engine->Proceed().empty());
+        EXPECT_EQ(engine->get_RunOutcome().grids_analysed, 0);
+        std::vector<std::wstring> want = c.lines;
+        want.push_back(L"Analysis failed for file: " + w.land);
+        EXPECT_EQ(found_lines(*w.logs.log, want), want);
+        EXPECT_EQ(w.io->saved_layers.size(), c.sample_grids);
+    }
 }
 
 TEST(RandomEngines, FractionalSampleCountIsTruncated) {
@@ -273,7 +320,8 @@ TEST(RandomEngines, AWindowLargerThanTheLandscapeDrawsNothing) {
         L"The sample window (5 cells across) does not fit in the landscape (4 rows, 6 "
         L"columns); no sample can be drawn."));
     EXPECT_TRUE(w.logs.log->has(L"0 points analyzed."));
-    EXPECT_EQ(qtr_test::stored(*w.io->saved_layers.at(0)), filled(4, 6, -1));
+    EXPECT_TRUE(w.logs.log->has(L"Analysis failed for file: " + w.land));
+    EXPECT_TRUE(w.io->saved_layers.empty());
 }
 
 TEST(PointEngines, UnshapeableWindowsAreParameterErrors) {
@@ -355,25 +403,36 @@ struct UserPointWorld : qtr_test::SamplingWorld {
     qtr_test::TempDir dir;
 };
 
-TEST(UserPoints, PointsTooNearTheEdgeAreDroppedAndTableDuplicatesGone) {
+TEST(UserPoints, EveryDroppedPointIsNamedWithItsReasonAndCounted) {
     UserPointWorld w;
     w.io->rows = filled(8, 8, 2);
-    // (0, 0) lies within the radius of the edge; id 7 again is dropped by the table.
-    w.table("[1:0:0][7:2:2][3:4:3][7:5:5]");
+    // Windows of 5 cells: centres from row and column 2 to 5.
+    w.table("[1:0:0][7:2:2][3:4:3][7:5:5][4:4:3][5:8:3][6:-1:20][8:3:5]");
     qtr_test::Watched<CEngine_PUPP> engine(w.model, w.run_counter);
-    EXPECT_EQ(sources(engine.Proceed()), (std::vector<std::wstring>{L"point_0007", L"point_0003"}));
+    EXPECT_EQ(sources(engine.Proceed()),
+              (std::vector<std::wstring>{L"point_0007", L"point_0003", L"point_0008"}));
     EXPECT_EQ(progress_of(*engine.reporter),
-              (std::vector<std::wstring>{sample(0, 2), sample(1, 2)}));
-    EXPECT_TRUE(w.logs.log->has(
-        L"SUMMARY: 2 total number of windows, 2 valid windows processed, and 0 skipped."));
+              (std::vector<std::wstring>{sample(0, 3), sample(1, 3), sample(2, 3)}));
+    std::vector<std::wstring> const want{
+        L"Point 7 (row 5, column 5) dropped: its id was given before.",
+        L"Point 4 (row 4, column 3) dropped: its cell holds an earlier point.",
+        L"Point 1 (row 0, column 0) dropped: its window (5 cells across) leaves the map.",
+        L"Point 5 (row 8, column 3) dropped: it lies outside the map (8 rows, 8 columns).",
+        L"Point 6 (row -1, column 20) dropped: it lies outside the map (8 rows, 8 columns).",
+        L"SUMMARY: 3 total number of windows, 3 valid windows processed, and 0 skipped; 5 "
+        L"points dropped from the list."};
+    EXPECT_EQ(found_lines(*w.logs.log, want), want);
 }
 
-TEST(UserPoints, APointGridGivesOnePointPerCellInRowOrder) {
+TEST(UserPoints, APointGridGivesOnePointPerPositiveCellInRowOrder) {
     UserPointWorld w;
     w.io->rows = filled(8, 8, 2);
-    Grid g = filled(8, 8, 999);
+    // The blank cells of a sample-id grid (-1) and cells of 0 are no points.
+    Grid g = filled(8, 8, -1);
     g[5][3] = 12;
     g[2][4] = 12;
+    g[3][3] = 0;
+    g[4][4] = 999;
     w.grid(g);
     auto layer = qtr_test::int_layer(filled(8, 8, 2));
     auto stencil = std::make_shared<CStencil>(STENCIL_RADIUS, KERNEL_SQUARE, 2, 1);
@@ -415,40 +474,78 @@ TEST(UserPoints, RejectedWindowsGetNoMessageAndCountAsSkipped) {
         L"SUMMARY: 5 total number of windows, 3 valid windows processed, and 2 skipped."));
 }
 
-TEST(UserPoints, NoUsablePointAndAListThatStopsShort) {
+TEST(UserPoints, AGridWithoutAUsablePointFails) {
+    std::wstring const no_points =
+        L"The input data provided does not contain any valid points. Please review and try again.";
+    std::wstring const summary =
+        L"SUMMARY: 0 total number of windows, 0 valid windows processed, and 0 skipped";
     const struct {
         const char* name;
-        bool throwing_load;
-        std::vector<std::wstring> lines;
+        std::function<void(UserPointWorld&)> setup;
+        std::vector<std::wstring> lines; // "{d}" stands for the scratch folder
     } cases[] = {
-        {"all points at the edge",
-         false,
-         {L"The input data provided does not contain any valid points. Please review and try "
-          L"again.",
-          L"SUMMARY: 0 total number of windows, 0 valid windows processed, and 0 skipped."}},
+        {"table missing",
+         [](UserPointWorld& w) {
+             w.model->set_StringProperty(PUPP_TABLE_PATH, from_path(w.dir.path() / "none.qpt"));
+         },
+         {L"Point table file cannot be opened for loading.",
+          L"The point table {d}/none.qpt could not be read: it is missing, holds no point or is "
+          L"not a list of [id : row : column].",
+          no_points, summary + L"."}},
+        {"table empty",
+         [](UserPointWorld& w) { w.table(""); },
+         {L"The point table {d}/points.qpt could not be read: it is missing, holds no point or "
+          L"is not a list of [id : row : column].",
+          no_points, summary + L"."}},
+        {"table malformed",
+         [](UserPointWorld& w) { w.table("[1:2:2][2:x:3]"); },
+         {L"The point table {d}/points.qpt could not be read: it is missing, holds no point or "
+          L"is not a list of [id : row : column].",
+          no_points, summary + L"."}},
+        {"all points outside or at the edge",
+         [](UserPointWorld& w) { w.table("[1:0:0][2:60:5]"); },
+         {L"Point 1 (row 0, column 0) dropped: its window (5 cells across) leaves the map.",
+          L"Point 2 (row 60, column 5) dropped: it lies outside the map (6 rows, 6 columns).",
+          no_points, summary + L"; 2 points dropped from the list."}},
         {"grid load throws",
-         true,
-         {L"The point list could not be built completely: disk on fire",
-          L"The input data provided does not contain any valid points. Please review and try "
-          L"again.",
-          L"SUMMARY: 0 total number of windows, 0 valid windows processed, and 0 skipped."}},
+         [](UserPointWorld& w) {
+             w.grid(filled(6, 6, 4));
+             w.io->throw_on = from_path(w.dir.path() / "points.tif");
+         },
+         {L"The point list could not be built completely: disk on fire", no_points,
+          summary + L"."}},
+        {"grid of another size",
+         [](UserPointWorld& w) { w.grid(filled(6, 5, 4)); },
+         {L"The point grid {d}/points.tif (6 rows, 5 columns) does not fit the landscape "
+          L"{d}/land.tif (6 rows, 6 columns): it must have the landscape's rows and columns.",
+          no_points, summary + L"."}},
+        {"every window above the allowance",
+         [](UserPointWorld& w) {
+             w.model->set_DoubleProperty(BORDER_PERCENT_PUPP, 0.0);
+             w.io->rows[0][0] = -2;
+             w.table("[1:2:2]");
+         },
+         {L"SUMMARY: 1 total number of windows, 0 valid windows processed, and 1 skipped.",
+          L"No window of the 1 points was analysed: each held more background than "
+          L"BORDER_PERCENT_PUPP (0 %) allows, or no landscape."}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         UserPointWorld w;
         w.io->rows = filled(6, 6, 2);
-        if (c.throwing_load) {
-            w.grid(filled(6, 6, 4));
-            w.io->throw_on = from_path(w.dir.path() / "points.tif");
-        } else {
-            w.table("[1:0:0][2:5:5]");
-        }
+        c.setup(w);
         qtr_test::Watched<CEngine_PUPP> engine(w.model, w.run_counter);
         EXPECT_TRUE(engine.Proceed().empty());
-        EXPECT_TRUE(progress_of(*engine.reporter).empty());
-        auto const texts = w.logs.log->texts();
-        auto at = std::search(texts.begin(), texts.end(), c.lines.begin(), c.lines.end());
-        EXPECT_NE(at, texts.end());
+        EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 0);
+        std::wstring const folder = from_path(w.dir.path());
+        std::vector<std::wstring> want;
+        for (std::wstring line : c.lines) {
+            for (std::size_t at; (at = line.find(L"{d}")) != std::wstring::npos;)
+                line.replace(at, 3, folder);
+            want.push_back(line);
+        }
+        want.push_back(L"Analysis failed for file: " + from_path(w.dir.path() / "land.tif"));
+        EXPECT_EQ(found_lines(*w.logs.log, want), want);
     }
 }
 

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace qtr;
 using qtr_test::SamplingWorld;
@@ -171,46 +173,116 @@ TEST(TilePartitioner, ATileLayerThatCannotBeMadeIsNeverUsed) {
     EXPECT_THROW(p.get_Next(), std::bad_alloc);
 }
 
-TEST(IdGridPath, ANameTakenBareOrWithTheDriversExtensionIsSkipped) {
+TEST(IdGridPath, ANameTakenBareOrWithTheDriversExtensionIsSkippedAndTheClaimHoldsIt) {
+    std::wstring const geotiff = L"63B45E15-C8E5-44f6-A9AB-60E1852CDB5D";
     const struct {
         const char* name;
         const wchar_t* landscape;
         const wchar_t* extension;
+        const wchar_t* driver;
         std::vector<const char*> present;
         const char* want;
+        const char* next;
     } cases[] = {
         {"GeoTIFF beside tiles00001.tif",
          L"land.tif",
          L".tif",
+         L"",
          {"land.tif", "tiles00001.tif"},
-         "tiles00002"},
+         "tiles00002.tif",
+         "tiles00003.tif"},
         {"landscape named tiles00001.tif",
          L"tiles00001.tif",
          L".tif",
+         L"",
          {"tiles00001.tif"},
-         "tiles00002"},
-        {"ASCII beside tiles00001", L"land.asc", L"", {"land.asc", "tiles00001"}, "tiles00002"},
+         "tiles00002.tif",
+         "tiles00003.tif"},
+        {"ASCII beside tiles00001",
+         L"land.asc",
+         L"",
+         L"",
+         {"land.asc", "tiles00001"},
+         "tiles00002",
+         "tiles00003"},
         {"bare name taken beside GeoTIFF",
          L"land.tif",
          L".tif",
+         L"",
          {"land.tif", "tiles00001"},
-         "tiles00002"},
-        {"nothing there", L"land.tif", L".tif", {"land.tif"}, "tiles00001"},
+         "tiles00002.tif",
+         "tiles00003.tif"},
+        // A grid of the model's own batch has no extension in its description.
+        {"model batch: the driver's extension",
+         L"land.tif",
+         L"",
+         geotiff.c_str(),
+         {"land.tif", "tiles00001.tif"},
+         "tiles00002.tif",
+         "tiles00003.tif"},
+        {"nothing there",
+         L"land.tif",
+         L".tif",
+         L"",
+         {"land.tif"},
+         "tiles00001.tif",
+         "tiles00002.tif"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         qtr_test::TempDir dir;
         for (auto const* f : c.present)
             touch(dir.path() / f);
-        CLayer_INFO<int> info(L"GTiff", L"GDAL");
+        CLayer_INFO<int> info(c.driver, L"GDAL");
         info.set_NameEXTERNAL(from_path(dir.path() / c.landscape).c_str());
         info.set_FileEXT(c.extension);
-        std::wstring const path = Mk_IdGridPath(info, L"tiles%05d");
-        EXPECT_EQ(path, from_path(dir.path() / c.want));
-        EXPECT_FALSE(IdGridPathTaken(info, path));
-        touch(dir.path() / (std::string(c.want) + to_utf8(c.extension)));
-        EXPECT_TRUE(IdGridPathTaken(info, path));
+        EXPECT_EQ(Claim_IdGridPath(info, L"tiles%05d"), from_path(dir.path() / c.want));
+        EXPECT_TRUE(fs::exists(dir.path() / c.want));
+        EXPECT_EQ(Claim_IdGridPath(info, L"tiles%05d"), from_path(dir.path() / c.next));
     }
+}
+
+TEST(IdGridPath, ParallelClaimsNeverShareAName) {
+    qtr_test::TempDir dir;
+    CLayer_INFO<int> info(L"", L"GDAL");
+    info.set_NameEXTERNAL(from_path(dir.path() / "land.tif").c_str());
+    info.set_FileEXT(L".tif");
+    std::vector<std::wstring> claimed(16);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < claimed.size(); ++i)
+        threads.emplace_back([&, i] { claimed[i] = Claim_IdGridPath(info, L"points%05d"); });
+    for (auto& t : threads)
+        t.join();
+    std::sort(claimed.begin(), claimed.end());
+    EXPECT_EQ(std::adjacent_find(claimed.begin(), claimed.end()), claimed.end());
+    EXPECT_EQ(claimed.back(), from_path(dir.path() / "points00016.tif"));
+}
+
+TEST(IdGridPath, AFolderThatRefusesTheClaimWritesNoGrid) {
+    TileWorld w;
+    fs::path const gone = w.dir.path() / "gone";
+    auto land = w.landscape(filled(3, 3, 5));
+    land->get_LayerINFO()->set_NameEXTERNAL(from_path(gone / "land.tif").c_str());
+    CLayerPartitioner_XUNI p(land, 3, 100.0);
+    while (p.get_Next()) {
+    }
+    p.save_TileLayer(0);
+    EXPECT_TRUE(w.io->saved.empty());
+    EXPECT_TRUE(w.logs.log->has(L"Error(s) encountered while trying to create output tile grid."));
+    EXPECT_TRUE(w.logs.log->has(from_path(gone / "tiles00001") + L": No such file or directory"));
+}
+
+TEST(IdGridPath, AFailedSaveGivesTheClaimedNameBack) {
+    TileWorld w;
+    w.io->save_result = 10;
+    auto land = w.landscape(filled(3, 3, 5));
+    CLayerPartitioner_XUNI p(land, 3, 100.0);
+    while (p.get_Next()) {
+    }
+    p.save_TileLayer(0);
+    ASSERT_EQ(w.io->saved.size(), 1u);
+    EXPECT_FALSE(fs::exists(to_path(w.io->saved[0])));
+    EXPECT_TRUE(w.logs.log->has(L"Failed to save Tile ID file as: " + w.io->saved[0]));
 }
 
 TEST(EngineXUNI, SixTilesGiveSixProgressMessagesResultSetsAndTheSummary) {
@@ -317,33 +389,62 @@ TEST(EngineXUNI, CancelDuringATileKeepsEarlierTilesAndWritesNoIdGrid) {
     EXPECT_TRUE(w.io->saved.empty());
 }
 
-TEST(EngineXUNI, TileSizeBelowTheCellSizeIsAParameterError) {
-    TileWorld w;
-    w.io->rows = filled(4, 4, 5);
-    w.io->cell_size = 30.0;
-    w.model->set_IntegerProperty(TILE_SIZE_XUNI, 20);
-    w.batch({from_path(w.dir.path() / "land.tif")});
-    CEngine_XUNI engine(w.model, w.run_counter);
-    EXPECT_TRUE(engine.Proceed().empty());
-    EXPECT_TRUE(w.logs.log->has(L"[Parameter error: the tile size TILE_SIZE_XUNI (20 m) is smaller "
-                                L"than the cell size (30 m)]. Model execution halted."));
-    EXPECT_TRUE(w.io->saved.empty());
-    for (auto const& t : w.logs.log->texts())
-        EXPECT_EQ(t.find(L"SUMMARY"), std::wstring::npos);
-}
-
-TEST(EngineXUNI, SideLargerThanTheAreaGivesAnEmptyLayoutAndAnAllBlankIdGrid) {
-    TileWorld w;
-    w.io->rows = filled(4, 4, 5);
-    w.io->cell_size = 10.0;
-    w.model->set_IntegerProperty(TILE_SIZE_XUNI, 2000000000);
-    w.batch({from_path(w.dir.path() / "land.tif")});
-    CEngine_XUNI engine(w.model, w.run_counter);
-    EXPECT_TRUE(engine.Proceed().empty());
-    EXPECT_TRUE(w.logs.log->has(
-        L"SUMMARY: 0 total number of tiles, 0 valid tiles processed, and 0 skipped."));
-    ASSERT_EQ(w.io->saved_layers.size(), 1u);
-    EXPECT_EQ(saved_ids(*w.io->saved_layers[0]), filled(4, 4, -1));
+TEST(EngineXUNI, AGridOnWhichNoTileIsAnalysedFails) {
+    const struct {
+        const char* name;
+        int tile_size;
+        double limit;
+        int background; // cells of the first row that are background
+        std::vector<std::wstring> lines;
+        std::size_t id_grids;
+    } cases[] = {
+        {"tile size below the cell size",
+         5,
+         100.0,
+         0,
+         {L"The tile size TILE_SIZE_XUNI (5 m) is smaller than the cell size (10 m): no tile can "
+          L"be formed."},
+         0},
+        {"side larger than the area",
+         2000000000,
+         100.0,
+         0,
+         {L"A tile of 200000000 cells across (TILE_SIZE_XUNI = 2000000000 m) is larger than the "
+          L"landscape (2 rows, 4 columns): no tile fits."},
+         0},
+        {"every tile above the limit",
+         20,
+         0.0,
+         4,
+         {L"SUMMARY: 2 total number of tiles, 0 valid tiles processed, and 2 skipped.",
+          L"No tile was analysed: each held more background than BORDER_PERCENT_XUNI (0 %) "
+          L"allows, or no landscape."},
+         1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileWorld w;
+        w.io->rows = filled(2, 4, 5);
+        for (int k = 0; k < c.background; ++k)
+            w.io->rows[0][k] = -5;
+        w.io->cell_size = 10.0;
+        w.model->set_IntegerProperty(TILE_SIZE_XUNI, c.tile_size);
+        w.model->set_DoubleProperty(BORDER_PERCENT_XUNI, c.limit);
+        std::wstring const land = from_path(w.dir.path() / "land.tif");
+        w.batch({land});
+        CEngine_XUNI engine(w.model, w.run_counter);
+        EXPECT_TRUE(engine.Proceed().empty());
+        EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 0);
+        auto const texts = w.logs.log->texts();
+        std::vector<std::wstring> want = c.lines;
+        want.push_back(L"Analysis failed for file: " + land);
+        std::vector<std::wstring> got;
+        for (auto const& t : texts)
+            if (std::find(want.begin(), want.end(), t) != want.end())
+                got.push_back(t);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(w.io->saved_layers.size(), c.id_grids);
+    }
 }
 
 } // namespace

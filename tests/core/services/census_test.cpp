@@ -68,7 +68,9 @@ TEST(Census, MostNegativeNoDataHasAMagnitudeOfItsOwn) {
     for (int bg : backgrounds) {
         CCensus c(0, INT_MIN, bg);
         EXPECT_EQ(c.idx_end(), 3);
-        EXPECT_EQ(c.class_index(INT_MIN), 1);
+        EXPECT_EQ(c[1].class_value, INT_MIN);
+        // A negative no-data value leaves its magnitude to the classes.
+        EXPECT_EQ(c.class_index(INT_MIN), 0);
         EXPECT_EQ(c.class_index(bg), 2);
         EXPECT_EQ(c.register_cell(-INT_MAX, false), bg == INT_MAX || bg == -INT_MAX ? -2 : -3);
     }
@@ -94,6 +96,55 @@ TEST(Census, RegistersValuesInOrderOfFirstAppearance) {
     EXPECT_EQ(c.revert_cell(-3), -5);
     EXPECT_EQ(c.revert_cell(4), 7);
     EXPECT_EQ(c.class_map(), (CCensus::ClassMap{{5, 3}, {7, 4}, {999, 2}, {9999, 1}}));
+}
+
+TEST(Census, ANegativeNoDataValueLeavesItsMagnitudeToTheClasses) {
+    CCensus c(0, -1, 999);
+    EXPECT_EQ(c.idx_end(), 3);
+    EXPECT_EQ(c[1].class_value, 1);
+    EXPECT_EQ(c.class_index(1), 0);
+    EXPECT_FALSE(c.contains_class(1));
+    // The cells of +1 (the layer turns those of -1 into background first) are class 1.
+    std::vector<int> got;
+    for (int v : {1, 2, 1, -2})
+        got.push_back(c.register_cell(v, false));
+    EXPECT_EQ(got, (std::vector<int>{3, 4, 3, -4}));
+    EXPECT_EQ(c[3].class_value, 1);
+    EXPECT_EQ(c[3].cells_in, 2);
+    EXPECT_EQ(c.class_count(), 2u);
+    EXPECT_EQ(c.class_index(1), 3);
+    EXPECT_EQ(c.revert_cell(3), 1);
+    EXPECT_EQ(c.class_map(), (CCensus::ClassMap{{1, 3}, {2, 4}, {999, 2}}));
+    EXPECT_EQ(c.clone()->class_index(1), 3);
+    // A positive no-data value keeps its magnitude, as the cells of both signs are no-data.
+    CCensus p(0, 1, 999);
+    EXPECT_EQ(p.class_index(1), 1);
+    EXPECT_EQ(p.class_index(-1), 1);
+}
+
+TEST(Census, NoDataCellsByTheSignOfTheNoDataValue) {
+    const struct {
+        int value, no_data;
+        bool is_no_data;
+    } cases[] = {
+        {1, -1, false},
+        {-1, -1, true},
+        {1, 1, true},
+        {-1, 1, true},
+        {0, 0, true},
+        {19, -19, false},
+        {-19, -19, true},
+        {9999, 9999, true},
+        {-9999, 9999, true},
+        {9999, -9999, false},
+        {INT_MIN, INT_MIN, true},
+        {INT_MAX, INT_MIN, false},
+        {-INT_MAX, INT_MAX, true},
+        {2, 1, false},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(qtr::is_NoDataCell(c.value, c.no_data), c.is_no_data)
+            << c.value << " under " << c.no_data;
 }
 
 TEST(Census, ClassZeroIsAnOrdinaryClass) {

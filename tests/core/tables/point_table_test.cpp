@@ -60,6 +60,24 @@ TEST_F(PointTableTest, ReadsPointsTextAsWritten) {
     }
 }
 
+TEST_F(PointTableTest, DuplicatesLeftOutAreListedWithTheirReasonInFileOrder) {
+    auto t = qtr::Mk_PointTable();
+    // 4 repeats the cell of 1; 1 again repeats an id; 2 again repeats an id, and its cell
+    // (that of 3) is not what drops it.
+    ASSERT_EQ(t->LoadTXT(write_File("d.qpt", "QPT_TABLE\n[1:10:20][3:5:5][4:10:20][1:7:7][2:1:1]"
+                                             "[2:5:5]")),
+              1);
+    EXPECT_EQ(points_Of(*t), (Points{{1, 10, 20}, {3, 5, 5}, {2, 1, 1}}));
+    using R = qtr::CPointDropped;
+    std::vector<std::tuple<int, int, int, R::enumReason>> dropped;
+    for (const auto& d : t->get_Dropped())
+        dropped.emplace_back(d.point.id, d.point.row, d.point.col, d.reason);
+    EXPECT_EQ(dropped,
+              (std::vector<std::tuple<int, int, int, R::enumReason>>{{4, 10, 20, R::DUPLICATE_CELL},
+                                                                     {1, 7, 7, R::DUPLICATE_ID},
+                                                                     {2, 5, 5, R::DUPLICATE_ID}}));
+}
+
 TEST_F(PointTableTest, FailedParseDropsPointsOfEarlierLoads) {
     auto t = qtr::Mk_PointTable();
     ASSERT_EQ(t->LoadTXT(write_File("a.qpt", "QPT_TABLE\n[1:2:3]")), 1);
