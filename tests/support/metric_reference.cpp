@@ -238,6 +238,220 @@ const Parameter STRINGS[] = {
     {OUTPUT_FOLDER_PATH, "base name of the result files (`-o` replaces it)", ""},
 };
 
+enum Kind { NUMERIC, SWITCH, TEXT };
+struct TypeParameter {
+    Kind kind;
+    int id;
+    const char* meaning;
+    const char* unit;
+    const char* required; // when the run reads it, or "-" for never required
+};
+struct AnalysisTypeParameters {
+    int type;
+    const char* name;
+    std::vector<TypeParameter> parameters;
+};
+
+// The kernel settings of both kernel analyses; uniform points also space their focal cells.
+std::vector<TypeParameter> kernel_parameters(int cell_switch, bool spaced) {
+    std::vector<TypeParameter> list = {
+        {NUMERIC, UNIPOINTS_BANDWIDTH, "kernel bandwidth: the budget of the spread", "m", "yes"},
+        {NUMERIC, UNIPOINTS_KERNEL_FUNCTION, "kernel function: 0 Gaussian, 1 linear, 2 exponential",
+         "code", "yes"},
+        {NUMERIC, UNIPOINTS_KERNEL_TYPE,
+         "kernel type: 0 standard (every step costs 1), 1 resistant (costs from a resistance "
+         "table or grid)",
+         "code", "yes"},
+        {SWITCH, xUSE_RESISTANCE_TABLE, "resistances from a resistance table", "",
+         "kernel type 1: one of the two"},
+        {SWITCH, xUSE_RESISTANCE_GRID, "resistances from a resistance grid", "",
+         "kernel type 1: one of the two"},
+        {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_TABLE,
+         "resistance table (a square class table, \".qsq\": the row of the class left, the column "
+         "of the class entered)",
+         "", "resistance table switch"},
+        {TEXT, XCELL_CONNECTEDNESS_RESISTANCE_GRID, "resistance grid, as a batch-file line", "",
+         "resistance grid switch"},
+        {SWITCH, xUSE_SOURCE_PROBABILITY_TABLE, "source probabilities from a table", "",
+         "conductance: one of the three"},
+        {SWITCH, xUSE_SOURCE_PROBABILITY_GRID, "source probabilities from a grid", "",
+         "conductance: one of the three"},
+        {SWITCH, xUSE_SOURCE_PROBABILITY_NONE, "every landscape cell is a source of 1", "",
+         "conductance: one of the three"},
+        {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_TABLE,
+         "source-probability table (a linear class table, \".qln\")", "",
+         "probability table switch"},
+        {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_GRID,
+         "source-probability grid, as a batch-file "
+         "line",
+         "", "probability grid switch"},
+    };
+    if (spaced)
+        list.insert(list.begin() + 3,
+                    {
+                        {NUMERIC, UNIPOINTS_INTENSITY_TYPE,
+                         "how focal cells are spaced when conductance is selected: 1 by a "
+                         "percentage of the "
+                         "landscape, 2 by a distance",
+                         "code", "conductance"},
+                        {NUMERIC, UNIPOINTS_PERCENTAGE,
+                         "share of the landscape's cells taken as focal cells", "%",
+                         "conductance, intensity 1"},
+                        {NUMERIC, UNIPOINTS_CELL_DISTANCE, "distance between focal cells", "m",
+                         "conductance, intensity 2"},
+
+                    });
+    list.push_back({SWITCH, cell_switch, "cell-level rasters are written", "", "yes"});
+    return list;
+}
+
+// What each analysis type reads besides the whole-landscape parameters.
+const std::vector<AnalysisTypeParameters>& analysis_types() {
+    static const std::vector<AnalysisTypeParameters> types = {
+        {ANALYSIS_XMWA,
+         "moving window",
+         {
+             {NUMERIC, KERNEL_SHAPE_XMWA,
+              "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code", "yes"},
+             {NUMERIC, KERNEL_SQUARE_SIDE_XMWA, "side of a square window", "m", "shape 0"},
+             {NUMERIC, KERNEL_CIRCLE_RADIUS_XMWA, "radius of a circular window", "m", "shape 1"},
+             {NUMERIC, BORDER_PERCENT_XMWA,
+              "largest share of background and no-data cells a window may hold", "%", "yes"},
+             {SWITCH, DO_XMWA_CLASS_LEVEL_STATS, "class-level rasters are written", "",
+              "one of the two"},
+             {SWITCH, DO_XMWA_LANDS_LEVEL_STATS, "landscape-level rasters are written", "",
+              "one of the two"},
+         }},
+        {ANALYSIS_XUPT,
+         "user tiles",
+         {
+             {TEXT, XUPT_GRID_INFO,
+              "the tile grid, as a batch-file line: each cell holds the number of its tile", "",
+              "yes"},
+             {SWITCH, DO_XUPT_PATCH_LEVEL_STATS, "patch-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_XUPT_CLASS_LEVEL_STATS, "class-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_XUPT_LANDS_LEVEL_STATS, "landscape-level results are written", "",
+              "one of the three"},
+         }},
+        {ANALYSIS_XUNI,
+         "uniform tiles",
+         {
+             {NUMERIC, TILE_SIZE_XUNI, "side of a square tile", "m", "yes"},
+             {NUMERIC, BORDER_PERCENT_XUNI,
+              "largest share of background and no-data cells a tile may hold", "%", "yes"},
+             {SWITCH, DO_XUNI_PATCH_LEVEL_STATS, "patch-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_XUNI_CLASS_LEVEL_STATS, "class-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_XUNI_LANDS_LEVEL_STATS, "landscape-level results are written", "",
+              "one of the three"},
+         }},
+        {ANALYSIS_PUPP,
+         "user points",
+         {
+             {NUMERIC, KERNEL_SHAPE_PUPP,
+              "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code", "yes"},
+             {NUMERIC, KERNEL_SQUARE_SIDE_PUPP, "side of a square window", "m", "shape 0"},
+             {NUMERIC, KERNEL_CIRCLE_RADIUS_PUPP, "radius of a circular window", "m", "shape 1"},
+             {NUMERIC, BORDER_PERCENT_PUPP,
+              "largest share of background and no-data cells a window may hold", "%", "yes"},
+             {SWITCH, PUPP_USE_GRID, "the points come from a point grid, not a point table", "",
+              "-"},
+             {TEXT, PUPP_TABLE_PATH, "the point table (`QPT_TABLE`, `[id:row:col]` lines)", "",
+              "switch off"},
+             {TEXT, PUPP_GRID_INFO,
+              "the point grid, as a batch-file line: each cell above 0 is a point, its value the "
+              "id",
+              "", "switch on"},
+             {SWITCH, DO_PUPP_PATCH_LEVEL_STATS, "patch-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_PUPP_CLASS_LEVEL_STATS, "class-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_PUPP_LANDS_LEVEL_STATS, "landscape-level results are written", "",
+              "one of the three"},
+         }},
+        {ANALYSIS_RWOV,
+         "random points with overlap",
+         {
+             {NUMERIC, KERNEL_SHAPE_RWOV,
+              "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code", "yes"},
+             {NUMERIC, KERNEL_SQUARE_SIDE_RWOV, "side of a square window", "m", "shape 0"},
+             {NUMERIC, KERNEL_CIRCLE_RADIUS_RWOV, "radius of a circular window", "m", "shape 1"},
+             {NUMERIC, SAMPLE_COUNT_RWOV, "number of windows to draw (whole part)", "count", "yes"},
+             {NUMERIC, BORDER_PERCENT_RWOV,
+              "largest share of background and no-data cells a window may hold", "%", "yes"},
+             {SWITCH, DO_RWOV_PATCH_LEVEL_STATS, "patch-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_RWOV_CLASS_LEVEL_STATS, "class-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_RWOV_LANDS_LEVEL_STATS, "landscape-level results are written", "",
+              "one of the three"},
+         }},
+        {ANALYSIS_RNOV,
+         "random points without overlap",
+         {
+             {NUMERIC, KERNEL_SHAPE_RNOV,
+              "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code", "yes"},
+             {NUMERIC, KERNEL_SQUARE_SIDE_RNOV, "side of a square window", "m", "shape 0"},
+             {NUMERIC, KERNEL_CIRCLE_RADIUS_RNOV, "radius of a circular window", "m", "shape 1"},
+             {NUMERIC, SAMPLE_COUNT_RNOV, "number of windows to draw (whole part)", "count", "yes"},
+             {NUMERIC, BORDER_PERCENT_RNOV,
+              "largest share of background and no-data cells a window may hold", "%", "yes"},
+             {SWITCH, DO_RNOV_PATCH_LEVEL_STATS, "patch-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_RNOV_CLASS_LEVEL_STATS, "class-level results are written", "",
+              "one of the three"},
+             {SWITCH, DO_RNOV_LANDS_LEVEL_STATS, "landscape-level results are written", "",
+              "one of the three"},
+         }},
+        {ANALYSIS_UNIK, "uniform kernel points", kernel_parameters(DO_UNIK_CELL_LEVEL_STATS, true)},
+        {ANALYSIS_XMWK, "kernel moving window", kernel_parameters(DO_XMWK_CELL_LEVEL_STATS, false)},
+    };
+    return types;
+}
+
+void write_AnalysisTypes(std::ostream& out, IModel_CAT& model) {
+    auto scenario = model.get_ActiveScenario();
+    out << "\n## Parameters of each analysis type\n\n"
+        << "The analysis type is the numeric parameter `"
+        << narrow(scenario->Numerics()->get_NameOf(ANALYSIS_TYPE)) << "` (default "
+        << number_text(scenario->Numerics()->get_ValueDBL64(ANALYSIS_TYPE))
+        << ", the whole landscape; `make_model --numeric ANALYSIS_TYPE=N`). Every type also "
+           "reads the whole-landscape parameters above. Sizes in metres become cells by "
+           "truncation: half a square's side, or a circle's radius, over the cell size. "
+           "\"Required\" says when a run reads the parameter. The kernel analyses (types 8 "
+           "and 9) are defined in [kernels.md](kernels.md).\n";
+    for (const AnalysisTypeParameters& t : analysis_types()) {
+        out << "\n### " << t.type << ": " << t.name << "\n\n"
+            << "| name | kind | meaning | unit | default | required |\n"
+            << "| --- | --- | --- | --- | --- | --- |\n";
+        for (const TypeParameter& p : t.parameters) {
+            std::string name, kind, value;
+            switch (p.kind) {
+            case NUMERIC:
+                name = narrow(scenario->Numerics()->get_NameOf(p.id));
+                kind = "numeric";
+                value = number_text(scenario->Numerics()->get_ValueDBL64(p.id));
+                break;
+            case SWITCH:
+                name = narrow(scenario->Options()->get_NameOf(p.id));
+                kind = "switch";
+                value = model.get_OptionStatus(p.id, 0) ? "1" : "0";
+                break;
+            case TEXT:
+                name = narrow(scenario->Strings()->get_NameOf(p.id));
+                kind = "text";
+                value = "empty";
+                break;
+            }
+            out << "| `" << name << "` | " << kind << " | " << p.meaning << " | "
+                << (*p.unit ? p.unit : "-") << " | " << value << " | " << p.required << " |\n";
+        }
+    }
+}
+
 std::string reference() {
     auto previous = set_Log(std::make_shared<QuietLog>());
     std::ostringstream out;
@@ -314,6 +528,7 @@ std::string reference() {
     for (const Parameter& p : STRINGS)
         out << "| `" << narrow(scenario->Strings()->get_NameOf(p.id)) << "` | " << p.meaning
             << " |\n";
+    write_AnalysisTypes(out, *model);
     set_Log(previous);
     return out.str();
 }
