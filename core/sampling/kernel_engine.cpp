@@ -141,9 +141,10 @@ std::vector<CSpreaderCell> CEngine_UNIK::pick_UniformFocalCells(std::shared_ptr<
     bool const conductance = m_Model->get_MetricStatus(xCONDUCTANCE, 0);
     double p = m_Model->get_DoubleProperty(UNIPOINTS_PERCENTAGE, 0);
     if (conductance) {
-        if (p == 0.0)
-            throw qtr_exception(L"Bad parameter: ", L"sampling intensity percentage is 0.");
+        // Focal cells spaced by a distance never read the percentage.
         if (t == 1) {
+            if (p == 0.0)
+                throw qtr_exception(L"Bad parameter: ", L"sampling intensity percentage is 0.");
             if (!(p >= 0.0 && p <= 100.0))
                 throw qtr_exception(L"Bad parameter: ", L"sampling intensity percentage "
                                                         L"(UNIPOINTS_PERCENTAGE) must lie "

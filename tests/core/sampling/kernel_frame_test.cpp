@@ -231,8 +231,6 @@ TEST(KernelFrame, RefusesBadKernelParametersWithTheirMessages) {
         {"no focal cell", 1, 0.5, 0.0,
          L"Bad parameter: sampling intensity percentage (UNIPOINTS_PERCENTAGE) gives less than one "
          L"focal cell."},
-        {"zero percentage beside a cell distance", 2, 0.0, 30.0,
-         L"Bad parameter: sampling intensity percentage is 0."},
         {"distance below the cell size", 2, 50.0, 5.0,
          L"Bad parameter: focal-cell distance (UNIPOINTS_CELL_DISTANCE) is less than the cell "
          L"size."},
@@ -247,6 +245,17 @@ TEST(KernelFrame, RefusesBadKernelParametersWithTheirMessages) {
         auto layer = w.grid(open_Grid(10, 10));
         CEngine_UNIK engine(w.model, w.run_counter);
         EXPECT_EQ(thrown([&] { engine.pick_UniformFocalCells(layer, 10.0); }), c.message);
+    }
+    {
+        // A distance spaces the focal cells: the percentage is not read, 0 or not.
+        KernelWorld w;
+        w.select({xCONDUCTANCE});
+        w.model->set_IntegerProperty(UNIPOINTS_INTENSITY_TYPE, 2);
+        w.model->set_DoubleProperty(UNIPOINTS_PERCENTAGE, 0.0);
+        w.model->set_DoubleProperty(UNIPOINTS_CELL_DISTANCE, 50.0);
+        auto layer = w.grid(open_Grid(10, 10));
+        CEngine_UNIK engine(w.model, w.run_counter);
+        EXPECT_EQ(engine.pick_UniformFocalCells(layer, 10.0).size(), 4u);
     }
     KernelWorld w;
     CEngine_UNIK engine(w.model, w.run_counter);
@@ -266,6 +275,17 @@ TEST(KernelFrame, RefusesBadKernelParametersWithTheirMessages) {
 }
 
 TEST(KernelFrame, BudgetAndRadiusFromBandwidthAndCellSize) {
+    {
+        // A distance spaces the focal cells: the percentage is not read, 0 or not.
+        KernelWorld w;
+        w.select({xCONDUCTANCE});
+        w.model->set_IntegerProperty(UNIPOINTS_INTENSITY_TYPE, 2);
+        w.model->set_DoubleProperty(UNIPOINTS_PERCENTAGE, 0.0);
+        w.model->set_DoubleProperty(UNIPOINTS_CELL_DISTANCE, 50.0);
+        auto layer = w.grid(open_Grid(10, 10));
+        CEngine_UNIK engine(w.model, w.run_counter);
+        EXPECT_EQ(engine.pick_UniformFocalCells(layer, 10.0).size(), 4u);
+    }
     KernelWorld w;
     CEngine_UNIK engine(w.model, w.run_counter);
     int radius = -1;
