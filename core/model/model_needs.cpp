@@ -227,13 +227,6 @@ std::vector<enumModelNeed> get_Needs(IModel_CAT& model) {
     return out;
 }
 
-bool needs(IModel_CAT& model, enumModelNeed need) {
-    for (enumModelNeed n : get_Needs(model))
-        if (n == need)
-            return true;
-    return false;
-}
-
 const char* need_Title(enumModelNeed need) {
     switch (need) {
     case NEED_EDGE_DEPTH:

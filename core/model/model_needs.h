@@ -24,7 +24,6 @@ enum enumModelNeed : int {
 
 // In the order of the enumeration, each need once.
 std::vector<enumModelNeed> get_Needs(IModel_CAT& model);
-bool needs(IModel_CAT& model, enumModelNeed need);
 
 // A few words for the reference ("contrast table").
 const char* need_Title(enumModelNeed need);
