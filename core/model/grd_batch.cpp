@@ -10,12 +10,21 @@
 #include "core/services/text_util.h"
 #include "core/services/wide_narrow.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace qtr {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The first "GDAL_" of the file-type field (after the last comma) goes; paths keep theirs.
 std::wstring strip_gdal_prefix(std::wstring line) {
@@ -97,6 +106,95 @@ void tell_changed() {
     get_ChangeTracker()->set_Modified(true);
 }
 
+// Writes a batch file so that a save cut short keeps the old file: the lines go to a new
+// file beside it, which takes the old file's name only when it is complete. A path that
+// names something other than a plain file (a device, say) is written in place.
+class CBatchFileWriter {
+public:
+    explicit CBatchFileWriter(const std::wstring& path) : m_Target(to_path(path)) {}
+    ~CBatchFileWriter() {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+        if (!m_Temporary.empty()) {
+            std::error_code ec;
+            fs::remove(m_Temporary, ec);
+        }
+    }
+    CBatchFileWriter(const CBatchFileWriter&) = delete;
+    CBatchFileWriter& operator=(const CBatchFileWriter&) = delete;
+
+    bool open() {
+        std::error_code ec;
+        // Through a link the file it names is replaced, not the link.
+        if (fs::is_symlink(m_Target, ec)) {
+            const fs::path resolved = fs::weakly_canonical(m_Target, ec);
+            if (!ec)
+                m_Target = resolved;
+        }
+        const fs::file_status status = fs::status(m_Target, ec);
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            m_Fd = ::open(m_Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            return m_Fd >= 0;
+        }
+        static const char chars[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        static std::mt19937 random{std::random_device{}()};
+        std::uniform_int_distribution<int> pick(0, 61);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fs::path candidate = m_Target;
+            candidate += "~";
+            for (int i = 0; i < 6; ++i)
+                candidate += chars[pick(random)];
+            m_Fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_Fd >= 0) {
+                m_Temporary = candidate;
+                // The new file keeps who may read the old one.
+                struct stat old;
+                if (::stat(m_Target.c_str(), &old) == 0)
+                    (void)::fchmod(m_Fd, old.st_mode & 07777);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    bool write(const std::string& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_Fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // The file is complete: on disk, and under its name.
+    bool commit() {
+        if (m_Temporary.empty()) {
+            const int closed = ::close(m_Fd);
+            m_Fd = -1;
+            return closed == 0;
+        }
+        const bool synced = ::fsync(m_Fd) == 0;
+        const int closed = ::close(m_Fd);
+        m_Fd = -1;
+        if (!synced || closed != 0 || ::rename(m_Temporary.c_str(), m_Target.c_str()) != 0)
+            return false;
+        m_Temporary.clear();
+        return true;
+    }
+
+private:
+    fs::path m_Target;
+    fs::path m_Temporary; // empty when writing in place, or once renamed
+    int m_Fd = -1;
+};
+
 } // namespace
 
 void CGrd_Batch::add_Layer(std::shared_ptr<ILayer_INFO<int>> layer) {
@@ -119,12 +217,13 @@ std::shared_ptr<ILayer_INFO<int>> CGrd_Batch::get_Layer(int position) {
 }
 
 int CGrd_Batch::save_file(std::wstring path) {
-    std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
-    if (!out) {
+    CBatchFileWriter file(path);
+    if (!file.open()) {
         log_Add(SEV_ERROR, L"Cannot create batch file: " + path);
         return STATUS_FAILED;
     }
     IBatchLiner* liner = batch_liner();
+    std::string content;
     int result = 1;
     for (int i = idx_bgn(); i < idx_end(); ++i) {
         auto info = get_Layer(i);
@@ -147,15 +246,10 @@ int CGrd_Batch::save_file(std::wstring path) {
             result = 10;
             continue;
         }
-        out << to_utf8(line) << '\n';
-        out.flush();
-        if (!out) {
-            log_Add(SEV_ERROR, L"Cannot write batch file: " + path);
-            return STATUS_FAILED;
-        }
+        content += to_utf8(line);
+        content += '\n';
     }
-    out.close();
-    if (!out) {
+    if (!file.write(content) || !file.commit()) {
         log_Add(SEV_ERROR, L"Cannot write batch file: " + path);
         return STATUS_FAILED;
     }

@@ -116,6 +116,7 @@ private:
     bool check_AutoSave();
     bool check_SingleGrid();
     bool check_NeighbourRule();
+    bool check_Needs();
     bool check_Cell(int cell_option);
     // True when the level is off or outputs a metric; otherwise false after logging
     // `complaint`.

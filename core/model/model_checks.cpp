@@ -1,5 +1,6 @@
 #include "core/model/grd_batch.h"
 #include "core/model/model_cat_impl.h"
+#include "core/model/model_needs.h"
 #include "core/services/log.h"
 #include "core/services/text_catalogue.h"
 
@@ -105,6 +106,18 @@ bool CModel_CAT::check_NeighbourRule() {
     return true;
 }
 
+// What every grid would refuse: parameters and tables the selection needs, and sampling
+// settings that leave nothing to analyse.
+bool CModel_CAT::check_Needs() {
+    bool ok = true;
+    for (const auto& lines : {bad_SamplingSettings(*this), unmet_Needs(*this)})
+        for (const auto& line : lines) {
+            log_Add(SEV_ERROR, line);
+            ok = false;
+        }
+    return ok;
+}
+
 bool CModel_CAT::check_Cell(int cell_option) {
     if (!get_OptionStatus(cell_option, 0)) {
         log_Text(SEV_ERROR, MSG_NO_LEVEL);
@@ -117,6 +130,7 @@ bool CModel_CAT::CheckNSTD(bool ok) {
     bool found = !check_Levels(DO_NSTD_PATCH_LEVEL_STATS, DO_NSTD_CLASS_LEVEL_STATS,
                                DO_NSTD_LANDS_LEVEL_STATS);
     found |= !check_AutoSave();
+    found |= !check_Needs();
     found |= !check_NeighbourRule();
     return found ? false : ok;
 }
@@ -124,6 +138,7 @@ bool CModel_CAT::CheckNSTD(bool ok) {
 bool CModel_CAT::CheckXMWA(bool ok) {
     bool found = !check_Levels(0, DO_XMWA_CLASS_LEVEL_STATS, DO_XMWA_LANDS_LEVEL_STATS);
     found |= !check_SingleGrid();
+    found |= !check_Needs();
     found |= !check_NeighbourRule();
     return found ? false : ok;
 }
@@ -136,6 +151,7 @@ bool CModel_CAT::CheckXUPT(bool ok) {
         log_Text(SEV_ERROR, MSG_NO_TILE_GRID);
         found = true;
     }
+    found |= !check_Needs();
     found |= !check_NeighbourRule();
     return found ? false : ok;
 }
@@ -145,6 +161,7 @@ bool CModel_CAT::CheckXUNI(bool ok) {
                                DO_XUNI_LANDS_LEVEL_STATS);
     found |= !check_AutoSave();
     found |= !check_SingleGrid();
+    found |= !check_Needs();
     found |= !check_NeighbourRule();
     return found ? false : ok;
 }
@@ -163,6 +180,7 @@ bool CModel_CAT::CheckPUPP(bool ok) {
         log_Text(SEV_ERROR, MSG_NO_POINT_TABLE);
         found = true;
     }
+    found |= !check_Needs();
     found |= !check_NeighbourRule();
     return found ? false : ok;
 }
@@ -172,6 +190,7 @@ bool CModel_CAT::CheckRWOV(bool ok) {
                                DO_RWOV_LANDS_LEVEL_STATS);
     found |= !check_AutoSave();
     found |= !check_SingleGrid();
+    found |= !check_Needs();
     found |= !check_NeighbourRule();
     return found ? false : ok;
 }
@@ -181,6 +200,7 @@ bool CModel_CAT::CheckRNOV(bool ok) {
                                DO_RNOV_LANDS_LEVEL_STATS);
     found |= !check_AutoSave();
     found |= !check_SingleGrid();
+    found |= !check_Needs();
     found |= !check_NeighbourRule();
     return found ? false : ok;
 }
@@ -188,12 +208,14 @@ bool CModel_CAT::CheckRNOV(bool ok) {
 bool CModel_CAT::CheckUNIK(bool ok) {
     bool found = !check_Cell(DO_UNIK_CELL_LEVEL_STATS);
     found |= !check_SingleGrid();
+    found |= !check_Needs();
     return found ? false : ok;
 }
 
 bool CModel_CAT::CheckXMWK(bool ok) {
     bool found = !check_Cell(DO_XMWK_CELL_LEVEL_STATS);
     found |= !check_SingleGrid();
+    found |= !check_Needs();
     return found ? false : ok;
 }
 

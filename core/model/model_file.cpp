@@ -294,9 +294,13 @@ int CDB_SQLite3::Read(IModel_CAT& model) {
         long long model_key = 0;
         bool found = false;
         std::wstring name, description;
+        // A file of one model is that model whatever it was saved as; among several the
+        // model's own name chooses.
+        const long long models = m_Connection->executeint64("SELECT count(*) FROM qtr_models;");
         {
             sqlite3_command cmd(*m_Connection,
-                                L"SELECT id, name, description FROM qtr_models WHERE name = ?;");
+                                L"SELECT id, name, description FROM qtr_models WHERE name = ? OR "
+                                L"(SELECT count(*) FROM qtr_models) = 1;");
             cmd.bind(1, model.get_Name());
             sqlite3_reader rows = cmd.executereader();
             while (rows.read()) {
@@ -306,8 +310,14 @@ int CDB_SQLite3::Read(IModel_CAT& model) {
                 description = rows.getstring16(2);
             }
         }
-        if (!found)
+        if (!found) {
+            if (models == 0)
+                log_Add(SEV_ERROR, L"The model file holds no model.");
+            else
+                log_Add(SEV_ERROR, L"The model file holds " + std::to_wstring(models) +
+                                       L" models and none is named \"" + model.get_Name() + L"\".");
             return STATUS_FAILED;
+        }
         model.set_Name(name);
         model.set_Description(description);
         Read_GrdBatch(*model.get_GrdBatch(), model_key);

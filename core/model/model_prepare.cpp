@@ -1,5 +1,5 @@
-#include "core/metrics/metrics.h"
 #include "core/model/model_cat_impl.h"
+#include "core/model/model_needs.h"
 #include "core/model/model_tables.h"
 #include "core/model/scenario.h"
 #include "core/model/tasks.h"
@@ -9,7 +9,9 @@
 #include "core/services/text_catalogue.h"
 #include "core/tables/table_factory.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace qtr {
 
@@ -23,17 +25,6 @@ bool holds_class_cell(const ILayer_INT32& layer) {
     for (int i = 3; i < census->idx_end(); ++i)
         if ((*census)[i].cells_in > 0 || (*census)[i].cells_out > 0)
             return true;
-    return false;
-}
-
-// Proximity and similarity metrics of every level, their statistics included.
-bool needs_search_radius(IModel_CAT* model) {
-    const int ranges[][2] = {{pPROX, pPROX_LPS}, {cPROX_MN, cPROX_CV}, {lPROX_MN, lPROX_CV},
-                             {pSIMI, pSIMI_LPS}, {cSIMI_MN, cSIMI_CV}, {lSIMI_MN, lSIMI_CV}};
-    for (const auto& r : ranges)
-        for (int id = r[0]; id <= r[1]; ++id)
-            if (model->get_MetricStatus(id, 0))
-                return true;
     return false;
 }
 
@@ -90,18 +81,21 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
         ready = false;
     }
 
-    const CTasks tasks(this);
-    if (tasks.m_Core && !EdgeDepth(0)) {
+    const std::vector<enumModelNeed> wanted = get_Needs(*this);
+    const auto wants = [&](enumModelNeed need) {
+        return std::find(wanted.begin(), wanted.end(), need) != wanted.end();
+    };
+    if (wants(NEED_EDGE_DEPTH) && !EdgeDepth(0)) {
         log_Add(SEV_ERROR,
                 L"The metric selection require the Edge Depth table but the table is not loaded.");
         ready = false;
     }
-    if (tasks.m_Edge && !EdgeContrast()) {
+    if (wants(NEED_CONTRAST_TABLE) && !EdgeContrast()) {
         log_Add(SEV_ERROR, L"The metric selection require the Edge Constrast table but the "
                            L"table is not loaded.");
         ready = false;
     }
-    if ((tasks.m_Sim || get_MetricStatus(xKSIMI, 0)) && !Similarity()) {
+    if (wants(NEED_SIMILARITY_TABLE) && !Similarity()) {
         log_Add(SEV_ERROR,
                 L"The metric selection require the Similarity table but the table is not loaded.");
         ready = false;
@@ -111,19 +105,19 @@ bool CModel_CAT::Prepare(std::shared_ptr<ILayer_INT32> layer) {
     const double fixed_depth = get_DoubleProperty(pclEDGE_DEPTH_FIXED_VAL, 0);
     const double threshold = get_DoubleProperty(clTHRESHOLD_DISTANCE, 0);
     const double radius = get_DoubleProperty(pclSEARCH_RADIUS, 0);
-    if (tasks.m_Core && get_OptionStatus(pclEDGE_DEPTH_FIXED_USE, 0) && fixed_depth < 0) {
+    if (wants(NEED_EDGE_DEPTH) && get_OptionStatus(pclEDGE_DEPTH_FIXED_USE, 0) && fixed_depth < 0) {
         log_Add(SEV_ERROR, L"A fixed edge depth value is required but not set.");
         ready = false;
     }
-    if (get_MetricStatus(lRPR, 0) && max_classes < 0) {
+    if (wants(NEED_MAX_CLASS_NUMBER) && max_classes < 0) {
         log_Add(SEV_ERROR, L"A maximum number of classes is required but not set.");
         ready = false;
     }
-    if ((get_MetricStatus(cCONNECT, 0) || get_MetricStatus(lCONNECT, 0)) && threshold < 0) {
+    if (wants(NEED_THRESHOLD_DISTANCE) && threshold < 0) {
         log_Add(SEV_ERROR, L"A threshold value is required but not set.");
         ready = false;
     }
-    if (needs_search_radius(this) && radius < 0) {
+    if (wants(NEED_SEARCH_RADIUS) && radius < 0) {
         log_Add(SEV_ERROR, L"A search_radius is required but not set.");
         ready = false;
     }

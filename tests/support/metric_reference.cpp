@@ -10,11 +10,11 @@
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
+#include "core/model/model_needs.h"
 #include "core/model/numerics.h"
 #include "core/model/options.h"
 #include "core/model/scenario.h"
 #include "core/model/string_params.h"
-#include "core/model/tasks.h"
 #include "core/services/log.h"
 #include "core/services/wide_narrow.h"
 
@@ -156,34 +156,27 @@ std::string narrow(const std::wstring& w) {
     return to_utf8(w);
 }
 
-// The tables and parameters the model's checks ask for when only this metric is selected.
-std::string needs_of(int id) {
+// The tables and parameters the model's checks ask for when only this metric is selected,
+// in the analysis that computes it: a whole-landscape one, or uniform kernel points for the
+// cell level.
+std::string needs_of(int id, enumMetricLevel level) {
     auto model = Mk_ModelCAT(MODEL_TYPE_CAT);
-    model->set_AnalysisType(ANALYSIS_NSTD);
-    for (int level :
-         {DO_NSTD_PATCH_LEVEL_STATS, DO_NSTD_CLASS_LEVEL_STATS, DO_NSTD_LANDS_LEVEL_STATS})
-        model->set_OptionStatus(level, true);
+    if (level == ML_CELL) {
+        model->set_AnalysisType(ANALYSIS_UNIK);
+        model->set_OptionStatus(DO_UNIK_CELL_LEVEL_STATS, true);
+    } else {
+        model->set_AnalysisType(ANALYSIS_NSTD);
+        for (int on :
+             {DO_NSTD_PATCH_LEVEL_STATS, DO_NSTD_CLASS_LEVEL_STATS, DO_NSTD_LANDS_LEVEL_STATS})
+            model->set_OptionStatus(on, true);
+    }
     auto metrics = model->get_ActiveScenario()->Metrics();
     for (int other : metrics->get_IDS())
         metrics->SetStatus(other, false);
     metrics->SetStatus(id, true);
-    const CTasks tasks(model);
-    std::vector<std::string> needs;
-    if (tasks.m_Core)
-        needs.push_back("edge depth table or fixed depth");
-    if (tasks.m_Edge)
-        needs.push_back("contrast table");
-    if (tasks.m_Sim || id == xKSIMI)
-        needs.push_back("similarity table");
-    if (tasks.m_Sim || tasks.m_Prox)
-        needs.push_back("search radius");
-    if (id == cCONNECT || id == lCONNECT)
-        needs.push_back("threshold distance");
-    if (id == lRPR)
-        needs.push_back("maximum class number");
     std::string out;
-    for (const auto& n : needs)
-        out += (out.empty() ? "" : ", ") + n;
+    for (enumModelNeed need : get_Needs(*model))
+        out += (out.empty() ? "" : ", ") + std::string(need_Title(need));
     return out.empty() ? "-" : out;
 }
 
@@ -502,7 +495,7 @@ std::string reference() {
             if (it != measures().end() && *it->second.note)
                 notes[base] = it->second.note;
             out << "| `" << narrow(m->get_Name()) << "` | " << caption << " | " << meaning << " | "
-                << unit << " | " << needs_of(id) << " |\n";
+                << unit << " | " << needs_of(id, m->get_Level()) << " |\n";
         }
     }
     out << "\n### Notes\n\n";

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -310,6 +314,84 @@ TEST_F(BatchFile, FailedWriteIsReported) {
     batch->add_Layer(geotiff(L"/data/a.tif"));
     EXPECT_EQ(batch->save_file(L"/dev/full"), 10);
     EXPECT_EQ(env.log->texts(2), Texts({L"Cannot write batch file: /dev/full"}));
+}
+
+// A save that cannot be completed leaves the old file as it was and no other file beside it.
+TEST_F(BatchFile, AFailedSaveKeepsTheOldFile) {
+    const std::string old = "old.asc, 30, 999, 10, 10, IDF_ASCII\n";
+    struct Case {
+        const char* what;
+        std::function<bool()> fail; // false: the case cannot be made here
+        std::function<void()> undo;
+        std::wstring message;
+    };
+    struct rlimit saved_limit {};
+    ::getrlimit(RLIMIT_FSIZE, &saved_limit);
+    void (*saved_handler)(int) = SIG_DFL;
+    const Case cases[] = {
+        {"a write that fails part-way",
+         [&] {
+             // A file may grow to 64 bytes only, as on a nearly full disk.
+             saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+             struct rlimit small = saved_limit;
+             small.rlim_cur = 64;
+             return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+         },
+         [&] {
+             ::setrlimit(RLIMIT_FSIZE, &saved_limit);
+             std::signal(SIGXFSZ, saved_handler);
+         },
+         L"Cannot write batch file: "},
+        {"a folder that cannot be written",
+         [&] {
+             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+             // The superuser writes anyway.
+             return ::access(dir.c_str(), W_OK) != 0;
+         },
+         [&] { fs::permissions(dir, fs::perms::owner_all); }, L"Cannot create batch file: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.log->lines.clear();
+        write("keep.qbt", old);
+        auto batch = qtr::Mk_GrdBatch();
+        for (int i = 0; i < 5; ++i)
+            batch->add_Layer(geotiff(L"/data/survey/grid" + std::to_wstring(i) + L".tif"));
+        if (!c.fail()) {
+            c.undo();
+            continue;
+        }
+        const int result = batch->save_file(path("keep.qbt"));
+        c.undo();
+        EXPECT_EQ(result, 10);
+        EXPECT_EQ(env.log->texts(2), Texts({c.message + path("keep.qbt")}));
+        EXPECT_EQ(read("keep.qbt"), old);
+        EXPECT_EQ(qtr_test::names_In(dir), std::vector<std::string>{"keep.qbt"});
+    }
+}
+
+TEST_F(BatchFile, ASaveReplacesTheFileAndLeavesNothingElse) {
+    auto batch = qtr::Mk_GrdBatch();
+    batch->add_Layer(geotiff(L"/data/a.tif"));
+    const std::string line = "/data/a.tif, x, 999, x, x, 1, x, IDF_GeoTIFF\n";
+
+    write("kept.qbt", "old.asc, 30, 999, 10, 10, IDF_ASCII\n");
+    fs::permissions(dir / "kept.qbt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(batch->save_file(path("kept.qbt")), 1);
+    EXPECT_EQ(read("kept.qbt"), line);
+    EXPECT_EQ(fs::status(dir / "kept.qbt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // Through a link the file it names gets the lines; the link stays a link.
+    write("real.qbt", "old.asc, 30, 999, 10, 10, IDF_ASCII\n");
+    fs::create_symlink("real.qbt", dir / "link.qbt");
+    EXPECT_EQ(batch->save_file(path("link.qbt")), 1);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.qbt"));
+    EXPECT_EQ(read("real.qbt"), line);
+    EXPECT_EQ(qtr_test::names_In(dir),
+              (std::vector<std::string>{"kept.qbt", "link.qbt", "real.qbt"}));
+    EXPECT_TRUE(env.log->texts(2).empty());
 }
 
 TEST_F(BatchFile, EmptyBatchSavesAnEmptyFile) {

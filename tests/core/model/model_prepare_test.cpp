@@ -122,11 +122,29 @@ const Case kCases[] = {
      [](const Model& m) { select(m, qtr::cTECI); },
      true,
      {}},
-    {"cell similarity alone needs the similarity table",
+    {"kernel similarity alone needs the similarity table",
      30,
-     [](const Model& m) { select(m, qtr::xKSIMI); },
+     [](const Model& m) {
+         m->set_AnalysisType(qtr::ANALYSIS_UNIK);
+         m->set_OptionStatus(qtr::DO_UNIK_CELL_LEVEL_STATS, true);
+         select(m, qtr::xKSIMI);
+     },
      false,
      {kSimilarity}},
+    {"kernel contrast-weighted edges need the contrast table",
+     30,
+     [](const Model& m) {
+         m->set_AnalysisType(qtr::ANALYSIS_XMWK);
+         m->set_OptionStatus(qtr::DO_XMWK_CELL_LEVEL_STATS, true);
+         select(m, qtr::xKCWEDI);
+     },
+     false,
+     {kContrast}},
+    {"a kernel metric that no kernel computes needs nothing",
+     30,
+     [](const Model& m) { select(m, qtr::xKSIMI); },
+     true,
+     {}},
     {"patch similarity needs table and radius",
      30,
      [](const Model& m) { select(m, qtr::pSIMI); },

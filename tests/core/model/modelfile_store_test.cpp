@@ -370,7 +370,6 @@ TEST_F(ModelFile, LoadRefusesWhatIsNotAModelFileAndNeverChangesIt) {
         {"blank", "", "UPDATE qtr_master SET value = ' 4.01' WHERE property = 'model_version';",
          false},
         {"no version", "", "DELETE FROM qtr_master WHERE property = 'model_version';", false},
-        {"other model", "", "UPDATE qtr_models SET name = 'other';", false},
         {"read error", "", "DROP TABLE qtr_table_options;", true},
     };
     for (const Case& c : cases) {
@@ -394,6 +393,51 @@ TEST_F(ModelFile, LoadRefusesWhatIsNotAModelFileAndNeverChangesIt) {
                                   L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL"});
         } else if (std::string(c.name) != "truncated" && std::string(c.name) != "corrupt") {
             EXPECT_TRUE(errors.empty());
+        }
+        fs::remove(file);
+    }
+}
+
+TEST_F(ModelFile, AFileOfOneModelLoadsWhateverItsName) {
+    auto original = filled_model();
+    original->set_Name(L"Survey \u00e9");
+    const fs::path file = saved("named.qca", original);
+    auto back = loaded(file);
+    EXPECT_EQ(back->get_Name(), L"Survey \u00e9");
+    expect_same_settings(*original, *back);
+    EXPECT_EQ(back->get_GrdBatch()->idx_end(), 2);
+    EXPECT_TRUE(env.log->texts(SEV_ERROR).empty());
+}
+
+TEST_F(ModelFile, AmongSeveralModelsTheModelsOwnNameChooses) {
+    struct Case {
+        const char* what;
+        const wchar_t* saved; // the model saved with neighbour rule 4
+        const char* sql;      // then applied to the file
+        int result;
+        std::wstring error; // logged when the load fails
+    } const cases[] = {
+        {"two others", L"north", "INSERT INTO qtr_models(name, description) VALUES('south', '');",
+         10, L"The model file holds 2 models and none is named \"default\"."},
+        {"one of them is the default", L"default",
+         "INSERT INTO qtr_models(name, description) VALUES('north', ''), ('south', '');", 1, L""},
+        {"none at all", L"gone", "DELETE FROM qtr_models;", 10, L"The model file holds no model."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = Mk_ModelCAT(MODEL_TYPE_CAT);
+        m->set_Name(c.saved);
+        m->set_IntegerProperty(NEIGHBORHOOD_RULE, 4);
+        const fs::path file = saved("several.qca", m);
+        exec(file, {c.sql});
+        env.log->lines.clear();
+        auto back = loaded(file, c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(back->get_Name(), L"default");
+            EXPECT_EQ(back->get_IntegerProperty(NEIGHBORHOOD_RULE, 0), 4);
+            EXPECT_TRUE(env.log->texts(SEV_ERROR).empty());
+        } else {
+            EXPECT_EQ(env.log->texts(SEV_ERROR), std::vector<std::wstring>{c.error});
         }
         fs::remove(file);
     }
