@@ -711,7 +711,7 @@ TEST_F(CmdRealMaps, MetresAreAssumedAloudOncePerRunAndNeverAfterAFailedModel) {
     EXPECT_EQ(failed.out.find("meters assumed"), std::string::npos) << failed.out;
 }
 
-// The README's worked example, run as it stands: its indented command block, in a clone
+// The README's worked example, run as it stands: its first command block, in a clone
 // whose "build" is this build and whose "../shared" holds the real maps.
 TEST(ReadmeExample, RunsAsWrittenAndGivesResults) {
     fs::path const maps = shared_map("swiss_landcover_100m.tif");
@@ -724,12 +724,12 @@ TEST(ReadmeExample, RunsAsWrittenAndGivesResults) {
     std::string line, script = "set -e\n";
     bool in_block = false;
     while (std::getline(in, line)) {
-        bool const code = line.rfind("    ", 0) == 0;
-        if (in_block && !code)
-            break;
-        if (code) {
-            script += line.substr(4) + "\n";
+        if (line.rfind("```", 0) == 0) {
+            if (in_block)
+                break;
             in_block = true;
+        } else if (in_block) {
+            script += line + "\n";
         }
     }
     ASSERT_NE(script.find("qtr_cmd"), std::string::npos) << script;
