@@ -4,6 +4,7 @@
 #include "core/services/wide_narrow.h"
 
 #include <locale>
+#include <system_error>
 
 namespace qtr {
 
@@ -29,6 +30,15 @@ fs::path make_NumberedFolder(fs::path const& parent,
         return fs::path();
     }
     return fs::path();
+}
+
+void remove_FolderIfEmpty(std::wstring const& folder) {
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    fs::path const path = to_path(folder);
+    if (fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec) && !ec)
+        fs::remove(path, ec);
 }
 
 std::wstring prep_BaseFolder(std::wstring const& base, std::wstring const& pattern) {

@@ -365,7 +365,7 @@ TEST(KernelFaults, FocalValuesMatchAFreshSurfaceAndNonLandscapeCellsAreMarked) {
     }
 }
 
-TEST(KernelFaults, NegativeResistanceIsABarrierAndWarnsOncePerPass) {
+TEST(KernelFaults, NegativeResistanceIsABarrierAndWarnsOncePerGrid) {
     KernelWorld w;
     conductance_At(w, 100.0, 30.0, KERNEL_GAUSSIAN); // one focal cell at (3, 3)
     w.select({xKDIVI});
@@ -386,7 +386,7 @@ TEST(KernelFaults, NegativeResistanceIsABarrierAndWarnsOncePerPass) {
             EXPECT_EQ(l.level, SEV_WARNING);
             ++warnings;
         }
-    EXPECT_EQ(warnings, 2); // conductance and diversity
+    EXPECT_EQ(warnings, 1); // conductance and diversity meet the same wall
     auto raw = w.io->raster(L"raw_conductance");
     auto hit = w.io->raster(L"hit_conductance");
     ASSERT_TRUE(raw && hit);
@@ -435,8 +435,10 @@ TEST(KernelFaults, AFailedSaveIsAnErrorAndTheGridFails) {
         std::vector<std::wstring> saved;
         wchar_t const* logged; // its "output file is" line must be missing
     } const cases[] = {
-        {L"kdi", {L"kedi"}, L"kernel diversity index"},
-        {L"raw_conductance", {L"conductance", L"hit_conductance", L"kdi", L"kedi"}, nullptr},
+        {L"kdi", {L"kedi.asc"}, L"kernel diversity index"},
+        {L"raw_conductance",
+         {L"conductance.asc", L"hit_conductance.asc", L"kdi.asc", L"kedi.asc"},
+         nullptr},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(qtr::to_utf8(c.failing));
@@ -454,7 +456,8 @@ TEST(KernelFaults, AFailedSaveIsAnErrorAndTheGridFails) {
         engine.Proceed();
         std::wstring const grid = w.dir.file("land.asc");
         std::wstring const folder = (w.dir.path() / "_out" / "uniform_1").wstring();
-        EXPECT_TRUE(w.logs.log->has(L"Cannot save output raster: " + folder + L"/" + c.failing));
+        EXPECT_TRUE(
+            w.logs.log->has(L"Cannot save output raster: " + folder + L"/" + c.failing + L".asc"));
         for (auto const& l : w.logs.log->lines) {
             if (l.text.rfind(L"Cannot save", 0) == 0) {
                 EXPECT_EQ(l.level, SEV_ERROR);
