@@ -84,7 +84,7 @@ std::int32_t save_Whole(std::wstring const& target, std::wstring const& ext, Wri
         }
         return false;
     };
-    if (!written || interrupted()) {
+    if (interrupted() || !written) {
         remove_Names(folder, made);
         return STATUS_FAILED;
     }
