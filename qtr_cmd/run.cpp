@@ -87,6 +87,8 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
     // interrupted while they are saved.
     set_RasterSignalsNoted(true);
     set_RasterSaveInterrupt(0);
+    // Nor does a run stopped while it computes leave an empty numbered folder.
+    remove_RunFolderOnSignal();
     auto store = Mk_ResultStore();
     auto engine = get_Session()->EngineFactory()->mk_Engine();
     if (!engine) {

@@ -30,8 +30,8 @@ void remove_FolderIfEmpty(std::wstring const& folder);
 class CEmptyFolderRemover {
 public:
     CEmptyFolderRemover() = default;
-    explicit CEmptyFolderRemover(std::wstring folder) : m_Folder(std::move(folder)) {}
-    ~CEmptyFolderRemover() { remove_FolderIfEmpty(m_Folder); }
+    explicit CEmptyFolderRemover(std::wstring folder);
+    ~CEmptyFolderRemover();
     CEmptyFolderRemover(CEmptyFolderRemover const&) = delete;
     CEmptyFolderRemover& operator=(CEmptyFolderRemover const&) = delete;
 

@@ -23,6 +23,9 @@ namespace qtr {
 CResultsetMWA::CResultsetMWA(std::shared_ptr<IModel_CAT> model) : m_Model(std::move(model)) {}
 
 CResultsetMWA::~CResultsetMWA() {
+    if (m_BaseFolder.empty())
+        return;
+    set_RunFolder(std::wstring());
     remove_FolderIfEmpty(m_BaseFolder);
 }
 
@@ -44,6 +47,7 @@ bool CResultsetMWA::prep_BaseFolder(std::wstring const& base) {
     if (made.empty())
         return false;
     m_BaseFolder = from_path(made);
+    set_RunFolder(m_BaseFolder);
     return true;
 }
 

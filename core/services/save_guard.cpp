@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <random>
+#include <string>
 #include <unistd.h>
 
 namespace qtr {
@@ -27,6 +29,17 @@ struct sigaction g_OldTerm {};
 struct sigaction g_OldXfsz {};
 
 std::atomic<bool> g_RasterSignals{false};
+
+// The run's folder as the handler below reads it: only while `g_FolderSet` holds.
+char g_Folder[4096];
+volatile std::sig_atomic_t g_FolderSet = 0;
+
+extern "C" void remove_Folder(int sig) {
+    if (g_FolderSet)
+        ::rmdir(g_Folder);
+    // The handler was reset to the default on entry: the signal ends the program as before.
+    ::raise(sig);
+}
 std::atomic<int> g_RasterInterrupt{0};
 
 } // namespace
@@ -126,6 +139,24 @@ void set_RasterSaveInterrupt(int sig) {
 void check_RasterSaveInterrupt() {
     if (int const sig = g_RasterInterrupt)
         throw save_interruption(sig);
+}
+
+void set_RunFolder(std::wstring const& folder) {
+    g_FolderSet = 0;
+    std::string const native = to_path(folder).native();
+    if (native.empty() || native.size() >= sizeof g_Folder)
+        return;
+    std::memcpy(g_Folder, native.c_str(), native.size() + 1);
+    g_FolderSet = 1;
+}
+
+void remove_RunFolderOnSignal() {
+    struct sigaction once {};
+    once.sa_handler = remove_Folder;
+    once.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&once.sa_mask);
+    ::sigaction(SIGINT, &once, nullptr);
+    ::sigaction(SIGTERM, &once, nullptr);
 }
 
 } // namespace qtr

@@ -71,4 +71,10 @@ public:
 // Throws save_interruption when an output raster's save was interrupted.
 void check_RasterSaveInterrupt();
 
+// The numbered output folder the run is filling now, empty for none. A SIGINT or SIGTERM
+// that ends the program outside a save removes it when it holds nothing yet, once
+// remove_RunFolderOnSignal was called (the command-line program does).
+void set_RunFolder(std::wstring const& folder);
+void remove_RunFolderOnSignal();
+
 } // namespace qtr

@@ -119,6 +119,9 @@ TEST_F(CmdMovingWindow, WritesOneRasterPerClassAndMetricBesideTheGrid) {
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     fs::path const out = dir / "swiss_landcover_100m.tif_mw1";
     EXPECT_TRUE(r.has_line("Target folder for MWA output file: " + out.string())) << r.out;
+    // The sizes as the user knows them, not those of the frame around them.
+    EXPECT_TRUE(r.has_line("Landscape size: 151 rows, 210 columns (123k)")) << r.out;
+    EXPECT_TRUE(r.has_line("Window size: 5 rows, 5 columns (0k)")) << r.out;
 
     auto const cells = read_Cells(grid);
     ASSERT_EQ(cells.size(), 151u);
@@ -301,6 +304,31 @@ TEST_F(CmdMovingWindow, AFullDeviceLeavesOnlyWholeRasters) {
     if (std::find(whole.begin(), whole.end(), "shdi.tif") == whole.end()) {
         EXPECT_TRUE(r.has_line("Cannot save output raster: " + (out / "shdi.tif").string()));
     }
+}
+
+TEST_F(CmdMovingWindow, AnInterruptWhileTheWindowsAreComputedLeavesNoEmptyFolder) {
+    // Patches counted in a large window: the windows take a while.
+    auto model = mwa_Model(0);
+    model->set_MetricStatus(qtr::cNP, true);
+    model->set_IntegerProperty(qtr::KERNEL_SQUARE_SIDE_XMWA, 2500);
+    fs::path const model_file = dir / "slow.qca";
+    save(model, model_file);
+    fs::path const out = dir / "swiss_landcover_100m.tif_mw1";
+    qtr_test::StartedProgram const started =
+        qtr_test::start_Program(QTR_CMD_EXE, {"-m", model_file.string(), "-b", batch.string()});
+    bool made = false;
+    for (int i = 0; i < 60000 && !made; ++i) {
+        made = fs::exists(out);
+        if (!made)
+            ::usleep(500);
+    }
+    ASSERT_TRUE(made);
+    ::kill(started.pid, SIGINT);
+    ProgramRun const r = qtr_test::finish_Program(started);
+    // Stopped as before, by the signal.
+    EXPECT_EQ(r.signal, SIGINT) << r.exit_code << r.out;
+    EXPECT_EQ(r.out.find("Run completed"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(CmdMovingWindow, AnInterruptDuringTheSaveLeavesOnlyWholeRasters) {

@@ -3,6 +3,7 @@
 #include "core/model/batch_entry.h"
 #include "core/model/grd_batch.h"
 #include "core/services/qtr_exception.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 #include <cmath>
@@ -427,6 +428,42 @@ TEST(KernelFaults, AGridWithoutLandscapeCellsWritesRastersWithoutFocalCells) {
             EXPECT_EQ(at(*cond, r, c), layer->get_Cell(r + 1, c + 1) <= -3 ? -2.0f : -999.0f);
         }
     EXPECT_EQ(engine.get_ProgressReporter()->get_Message(), L"Processing 0 cells [kdi].");
+}
+
+TEST(KernelFaults, AHaltedOrUnsavedGridLeavesNoEmptyNumberedFolder) {
+    struct Case {
+        char const* what;
+        std::vector<int> metrics;
+        std::set<std::wstring> failing;
+    } const cases[] = {
+        {"no cell metric selected", {xTRAVERSABILITY}, {}},
+        {"every raster refused", {xKDIVI}, {L"/kdi"}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int type : {ANALYSIS_UNIK, ANALYSIS_XMWK}) {
+            SCOPED_TRACE(type);
+            KernelWorld w(static_cast<enumAnalysisType>(type));
+            for (int metric : c.metrics)
+                w.model->set_MetricStatus(metric, true);
+            w.model->set_DoubleProperty(UNIPOINTS_BANDWIDTH, 20.0);
+            w.io->failing = c.failing;
+            std::wstring const line = w.ascii("land.asc", checkerboard(4));
+            qtr::CBatchEntry entry(line.c_str(), false);
+            w.model->get_GrdBatch()->add_Layer(
+                qtr::get_Session()->BatchLiner()->import_Entry(entry));
+            std::unique_ptr<CEngine_UNIK> engine =
+                type == ANALYSIS_UNIK ? std::make_unique<CEngine_UNIK>(w.model, w.run_counter)
+                                      : std::make_unique<CEngine_XMWK>(w.model, w.run_counter);
+            engine->Proceed();
+            EXPECT_EQ(engine->get_RunOutcome().grids_analysed, 0);
+            // The shared "_out" may stay; no numbered folder inside it does.
+            std::filesystem::path const out = w.dir.path() / "_out";
+            if (std::filesystem::exists(out)) {
+                EXPECT_EQ(qtr_test::names_In(out), std::vector<std::string>{});
+            }
+        }
+    }
 }
 
 TEST(KernelFaults, AFailedSaveIsAnErrorAndTheGridFails) {

@@ -254,6 +254,8 @@ TEST(MwaEngine, NoOutputRegisteredEndsInTheSizersMessage) {
     EXPECT_TRUE(w.logs.log->has(
         L"[Not enough memory for the Moving Windows analysis.]. Model execution halted."));
     EXPECT_TRUE(w.io->saved.empty());
+    // The halted run leaves no empty numbered folder behind.
+    EXPECT_FALSE(fs::exists(w.dir.path() / "none.tif_mw1"));
 }
 
 } // namespace
