@@ -5,6 +5,7 @@
 #include "core/services/layer_int32.h"
 #include "core/services/message_format.h"
 #include "core/services/parallel.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/text_util.h"
 #include "core/services/ui.h"
@@ -185,6 +186,12 @@ CPLErr read_from_layer_int32_quiet(void* data, int x_off, int y_off, int x_size,
 CPLErr read_from_layer_flt32_quiet(void* data, int x_off, int y_off, int x_size, int y_size,
                                    void* buffer) {
     return read_from_layer<qtr::ILayer_FLT32, float>(data, x_off, y_off, x_size, y_size, buffer);
+}
+
+// Stops a copy once SIGINT or SIGTERM was noted during a save: what it wrote is
+// thrown away.
+int CPL_STDCALL stop_on_signal(double, char const*, void*) {
+    return qtr::save_SignalNoted() == 0 ? TRUE : FALSE;
 }
 
 // About this many bytes of row buffers are read at a time.
@@ -575,17 +582,29 @@ bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool i
         is_float ? (m_Row.mark_operations ? read_from_layer_flt32 : read_from_layer_flt32_quiet)
                  : (m_Row.mark_operations ? read_from_layer_int32 : read_from_layer_int32_quiet);
     band->AddFuncSource(reader, &layer, static_cast<double>(info->get_NoDataValue()));
+    // Float layers are output rasters, whose description names the value of the cells
+    // they leave undefined. PCRaster has a missing value of its own and would replace
+    // those cells with it.
+    if (is_float && std::strcmp(m_Row.gdal_format, "PCRaster") != 0)
+        band->SetNoDataValue(static_cast<double>(info->get_NoDataValue()));
 
     char** options = CSLSetNameValue(nullptr, "COMPRESS", "LZW");
     CPLErrorReset();
     CDataset out(GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt.get(), TRUE, options,
-                                GDALDummyProgress, nullptr));
+                                stop_on_signal, nullptr));
     CSLDestroy(options);
-    bool ok = static_cast<bool>(out);
-    if (!out) {
+    // A write that failed during the copy (a full disk) is an error even when a dataset
+    // comes back; warnings (an ignored creation option) are not.
+    bool ok = static_cast<bool>(out) && !gdal_failed() && !qtr::save_SignalNoted();
+    if (qtr::save_SignalNoted()) {
+        // Interrupted: the caller throws the files away and the run reports why.
+        out.close();
+    } else if (!out) {
         log_gdal_failure(L"Cannot create file: " + target);
+    } else if (!ok) {
+        log_gdal_failure(L"Cannot write file: " + target);
+        out.close();
     } else {
-        // Warnings of the copy (an ignored creation option) are not failures.
         CPLErrorReset();
         GDALFlushCache(out.get());
         out.close();

@@ -9,11 +9,13 @@
 #include "core/model/model_cat.h"
 #include "core/model/model_ids.h"
 #include "core/services/log.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/status.h"
 
 #include <boost/timer/timer.hpp>
 
+#include <cmath>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -66,19 +68,27 @@ bool log_SaveReport(SSaveReport const& report) {
 }
 
 std::wstring fmt_RunCompleted(double t) {
-    int const h = static_cast<int>(t / 3600);
-    t -= h * 3600.0;
-    int const m = static_cast<int>(t / 60);
-    double const s = t - m * 60.0;
+    // Rounded to the microseconds shown before it is split, so that 119.9999996 s reads
+    // 2m : 0.000000s and never 1m : 60.000000s.
+    long long const micro = t > 0 ? std::llround(t * 1e6) : 0;
+    long long const h = micro / 3600000000LL;
+    long long const m = micro % 3600000000LL / 60000000LL;
+    long long const s = micro % 60000000LL;
     std::wostringstream out;
     out.imbue(std::locale::classic());
-    out << L"Run completed in " << h << L"h : " << m << L"m : " << std::fixed
-        << std::setprecision(6) << s << L"s, please review the results.";
+    out << L"Run completed in " << h << L"h : " << m << L"m : " << s / 1000000 << L'.'
+        << std::setw(6) << std::setfill(L'0') << s % 1000000 << L"s, please review the results.";
     return out.str();
 }
 
 int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
     boost::timer::cpu_timer timer;
+    // Output rasters, like result files, are left whole or not at all when the run is
+    // interrupted while they are saved.
+    set_RasterSignalsNoted(true);
+    set_RasterSaveInterrupt(0);
+    // Nor does a run stopped while it computes leave an empty numbered folder.
+    remove_RunFolderOnSignal();
     auto store = Mk_ResultStore();
     auto engine = get_Session()->EngineFactory()->mk_Engine();
     if (!engine) {
@@ -86,6 +96,11 @@ int DoAnalysis(std::shared_ptr<IModel_CAT> model) {
         return CMD_MODEL_REFUSED;
     }
     ResultSets results = engine->Proceed();
+    if (int const sig = get_RasterSaveInterrupt()) {
+        log_Add(SEV_ERROR, L"The run was interrupted while its output rasters were being saved: "
+                           L"nothing was saved of the rasters under way.");
+        return CMD_INTERRUPTED + sig;
+    }
     SRunOutcome const outcome = engine->get_RunOutcome();
     int code = (outcome.halted || outcome.grids_analysed == 0) ? CMD_RUN_FAILED : CMD_OK;
     if (outcome.out_of_memory)

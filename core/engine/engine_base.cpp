@@ -9,6 +9,7 @@
 #include "core/services/log.h"
 #include "core/services/message_format.h"
 #include "core/services/qtr_exception.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/status.h"
 #include "core/services/text_catalogue.h"
@@ -70,6 +71,9 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::Proceed() {
     try {
         Process_Batch();
         m_Outcome.completed = true;
+    } catch (save_interruption const&) {
+        // A signal during an output raster's save; the program that noted it reports it.
+        m_Outcome.cancelled = true;
     } catch (user_interruption const&) {
         m_Outcome.cancelled = true;
         log_Add(SEV_INFO, L"Model execution cancelled by user.");

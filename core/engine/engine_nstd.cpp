@@ -10,6 +10,7 @@
 #include "core/services/layer_int32.h"
 #include "core/services/layer_pid.h"
 #include "core/services/log.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/status.h"
 
@@ -68,10 +69,13 @@ void CEngine_NSTD::save_LayerPID(std::shared_ptr<ILayer_INT32> pid_layer) {
     int result = STATUS_FAILED;
     if (auto session = get_Session())
         result = session->IO_Services()->Save_LayerINT32(pid_layer, std::wstring());
-    if (result == STATUS_OK)
+    check_RasterSaveInterrupt();
+    if (result == STATUS_OK) {
         log_Add(SEV_INFO, L"Patch ID file saved as: " + name);
-    else
-        log_Add(SEV_INFO, L"Failed to save Patch ID file as: " + name);
+    } else {
+        log_Add(SEV_ERROR, L"Failed to save Patch ID file as: " + name);
+        ++m_Outcome.rasters_unwritten;
+    }
 }
 
 int CEngine_NSTD::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {

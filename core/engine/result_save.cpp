@@ -5,17 +5,16 @@
 #include "core/engine/result_paths.h"
 #include "core/engine/result_store.h"
 #include "core/services/message_format.h"
+#include "core/services/save_guard.h"
 #include "core/services/wide_narrow.h"
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -24,67 +23,6 @@ namespace fs = std::filesystem;
 namespace qtr {
 
 namespace {
-
-volatile std::sig_atomic_t g_Interrupt = 0;
-
-extern "C" void note_Interrupt(int sig) {
-    g_Interrupt = sig;
-}
-
-// Notes SIGINT and SIGTERM for the life of a save instead of dying with temporaries left,
-// and lets a write past the file-size limit fail instead of killing the process.
-class CSaveSignals {
-public:
-    explicit CSaveSignals(bool on) : m_On(on) {
-        if (!m_On)
-            return;
-        g_Interrupt = 0;
-        struct sigaction note {};
-        note.sa_handler = note_Interrupt;
-        sigemptyset(&note.sa_mask);
-        ::sigaction(SIGINT, &note, &m_Int);
-        ::sigaction(SIGTERM, &note, &m_Term);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, &m_Xfsz);
-    }
-    ~CSaveSignals() {
-        if (!m_On)
-            return;
-        ::sigaction(SIGINT, &m_Int, nullptr);
-        ::sigaction(SIGTERM, &m_Term, nullptr);
-        ::sigaction(SIGXFSZ, &m_Xfsz, nullptr);
-    }
-    CSaveSignals(CSaveSignals const&) = delete;
-    CSaveSignals& operator=(CSaveSignals const&) = delete;
-    int caught() const { return m_On ? static_cast<int>(g_Interrupt) : 0; }
-
-private:
-    bool m_On;
-    struct sigaction m_Int {};
-    struct sigaction m_Term {};
-    struct sigaction m_Xfsz {};
-};
-
-// Holds SIGINT and SIGTERM back while the new files take their names, so that a set is
-// never left half named.
-class CHoldSignals {
-public:
-    CHoldSignals() {
-        sigset_t hold;
-        sigemptyset(&hold);
-        sigaddset(&hold, SIGINT);
-        sigaddset(&hold, SIGTERM);
-        ::pthread_sigmask(SIG_BLOCK, &hold, &m_Old);
-    }
-    ~CHoldSignals() { ::pthread_sigmask(SIG_SETMASK, &m_Old, nullptr); }
-    CHoldSignals(CHoldSignals const&) = delete;
-    CHoldSignals& operator=(CHoldSignals const&) = delete;
-
-private:
-    sigset_t m_Old{};
-};
 
 // An exclusive lock on the folder while names are taken, so that runs saving into one
 // folder take turns and each moves the previous run's complete set aside.
@@ -114,30 +52,6 @@ fs::path folder_Of(std::wstring const& base) {
 
 std::wstring system_Reason(int err) {
     return from_utf8(std::strerror(err));
-}
-
-// A new empty file beside `name`, made here and nowhere else ("name~" and six random
-// characters); empty with errno set when none can be made.
-std::wstring mk_Temporary(std::wstring const& name) {
-    static wchar_t const chars[] =
-        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, 61);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring candidate = name + L"~";
-        for (int i = 0; i < 6; ++i)
-            candidate += chars[pick(random)];
-        int const fd =
-            ::open(to_path(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            return std::wstring();
-    }
-    errno = EEXIST;
-    return std::wstring();
 }
 
 void remove_All(std::vector<std::wstring> const& names) {

@@ -1,9 +1,11 @@
 #include "core/sampling/base_folder.h"
 
 #include "core/services/qtr_exception.h"
+#include "core/services/save_guard.h"
 #include "core/services/wide_narrow.h"
 
 #include <locale>
+#include <system_error>
 
 namespace qtr {
 
@@ -29,6 +31,27 @@ fs::path make_NumberedFolder(fs::path const& parent,
         return fs::path();
     }
     return fs::path();
+}
+
+void remove_FolderIfEmpty(std::wstring const& folder) {
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    fs::path const path = to_path(folder);
+    if (fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec) && !ec)
+        fs::remove(path, ec);
+}
+
+CEmptyFolderRemover::CEmptyFolderRemover(std::wstring folder) : m_Folder(std::move(folder)) {
+    if (!m_Folder.empty())
+        set_RunFolder(m_Folder);
+}
+
+CEmptyFolderRemover::~CEmptyFolderRemover() {
+    if (m_Folder.empty())
+        return;
+    set_RunFolder(std::wstring());
+    remove_FolderIfEmpty(m_Folder);
 }
 
 std::wstring prep_BaseFolder(std::wstring const& base, std::wstring const& pattern) {

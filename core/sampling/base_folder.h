@@ -21,4 +21,22 @@ std::filesystem::path make_NumberedFolder(std::filesystem::path const& parent,
 // counter in place of its "%d" (e.g. "uniform_%d"). Answers the new folder's path.
 std::wstring prep_BaseFolder(std::wstring const& base, std::wstring const& pattern);
 
+// Removes `folder` when it holds nothing, so that a run that wrote no raster there leaves
+// no empty numbered folder; an empty path, or a folder with entries, stays as it is.
+void remove_FolderIfEmpty(std::wstring const& folder);
+
+// Removes a numbered folder at the end of its scope when it stays empty, however the
+// scope is left.
+class CEmptyFolderRemover {
+public:
+    CEmptyFolderRemover() = default;
+    explicit CEmptyFolderRemover(std::wstring folder);
+    ~CEmptyFolderRemover();
+    CEmptyFolderRemover(CEmptyFolderRemover const&) = delete;
+    CEmptyFolderRemover& operator=(CEmptyFolderRemover const&) = delete;
+
+private:
+    std::wstring m_Folder;
+};
+
 } // namespace qtr

@@ -10,6 +10,7 @@
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
 #include "core/services/qtr_exception.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/wide_narrow.h"
 #include "core/tables/typed_tables.h"
@@ -29,6 +30,16 @@ IIO_Services& io_Services() {
     if (!session)
         throw qtr_exception(L"Fatal error encountered: ", L"no session.");
     return *session->IO_Services();
+}
+
+// An output raster with the landscape's geometry; the cells a metric does not describe
+// hold -999, which the file declares as its no-data value.
+std::shared_ptr<ILayer_FLT32> mk_Raster(std::shared_ptr<ILayer_INT32> const& layer) {
+    auto raster = io_Services().Mk_LayerFLT32(layer->get_LayerINFO());
+    if (!raster)
+        throw qtr_exception(L"Fatal error encountered: ", L"cannot make output raster.");
+    raster->get_LayerINFO()->set_NoDataValue(-999.0f);
+    return raster;
 }
 
 bool option_ON(IModel_CAT& model, int id, wchar_t const* name) {
@@ -88,11 +99,13 @@ int CEngine_UNIK::get_LandsLevelID() const {
 
 int CEngine_UNIK::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     m_BaseFolder = prep_BaseFolder(layer->get_LayerINFO()->get_NameEXTERNAL(), L"uniform_%d");
+    CEmptyFolderRemover const unused(m_BaseFolder);
     return DoStatisticsIMPL(layer);
 }
 
 int CEngine_UNIK::DoStatisticsIMPL(std::shared_ptr<ILayer_INT32> layer) {
     m_UnsavedRasters = 0;
+    m_NegativeWarned = false;
     bool const conductance = m_Model->get_MetricStatus(xCONDUCTANCE, 0);
     bool const ksim = m_Model->get_MetricStatus(xKSIMI, 0);
     bool const kdi = m_Model->get_MetricStatus(xKDIVI, 0);
@@ -301,9 +314,7 @@ void CEngine_UNIK::prepare_Surfaces(SKernelPass& pass, std::shared_ptr<ILayer_IN
     get_KernelRadiusAndBankAccount(pass.k, pass.bandwidth, pass.cell_size, pass.radius, pass.budget,
                                    layer.get());
     pass.resistance->set_unprovidedClassVALUE(pass.budget);
-    pass.output = io_Services().Mk_LayerFLT32(layer->get_LayerINFO());
-    if (!pass.output)
-        throw qtr_exception(L"Fatal error encountered: ", L"cannot make output raster.");
+    pass.output = mk_Raster(layer);
     int const rows = layer->get_RowCount();
     int const cols = layer->get_ColCount();
     std::size_t const cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
@@ -331,13 +342,13 @@ void CEngine_UNIK::spread_All(SKernelPass& pass, wchar_t const* name, Use use) {
         (L"Processing " + std::to_wstring(n) + L" cells [" + name + L"].").c_str());
     m_Reporter->set_Range(0, n);
     m_Reporter->set_Position(-1);
-    bool warned = false;
     for (int i = 0; i < n; ++i) {
         CSpreaderCell const& f = pass.focal[static_cast<std::size_t>(i)];
         std::vector<SpreadOutputCell>& records = pass.spreader->start_From(f.row, f.col);
-        if (!warned && pass.spreader->get_NegativeSteps() != 0) {
+        // Once per grid: every metric of the grid meets the same resistances.
+        if (!m_NegativeWarned && pass.spreader->get_NegativeSteps() != 0) {
             log_Add(SEV_WARNING, L"Negative resistance values are treated as impassable.");
-            warned = true;
+            m_NegativeWarned = true;
         }
         process_KernelCELLS(records, pass.k, pass.budget, pass.bandwidth, pass.cell_size,
                             pass.hits.get());
@@ -358,15 +369,28 @@ std::wstring run_Kind(bool every_cell) {
     return every_cell ? L"Moving window with kernel weighting -" : L"Uniform points analysis -";
 }
 
-std::wstring joined(std::wstring const& folder, wchar_t const* name) {
-    return from_path(to_path(folder) / to_path(name));
+// The raster's path in `folder`, with the extension of the grid's format.
+std::wstring joined(std::wstring const& folder, wchar_t const* name,
+                    std::shared_ptr<ILayer_FLT32> const& raster) {
+    return from_path(to_path(folder) /
+                     to_path(std::wstring(name) + raster->get_LayerINFO()->get_FileEXT()));
+}
+
+// Ends the run when a save was interrupted; also a signal that came between two saves.
+void check_Interrupt(CSaveSignals const& signals) {
+    if (int const sig = signals.caught())
+        if (get_RasterSaveInterrupt() == 0)
+            set_RasterSaveInterrupt(sig);
+    check_RasterSaveInterrupt();
 }
 
 } // namespace
 
 bool CEngine_UNIK::save_Raster(std::shared_ptr<ILayer_FLT32> const& raster,
                                std::wstring const& path) {
-    if (io_Services().Save_LayerFLT32(raster, path) == 1)
+    int const saved = io_Services().Save_LayerFLT32(raster, path);
+    check_RasterSaveInterrupt();
+    if (saved == 1)
         return true;
     log_Add(SEV_ERROR, L"Cannot save output raster: " + path);
     ++m_UnsavedRasters;
@@ -377,7 +401,10 @@ bool CEngine_UNIK::save_Raster(std::shared_ptr<ILayer_FLT32> const& raster,
 int CEngine_UNIK::finish_Index(SKernelPass& pass, std::shared_ptr<ILayer_INT32> const& layer,
                                wchar_t const* file, wchar_t const* what) {
     clean_output(pass.output, *pass.marks);
-    std::wstring const path = joined(output_Folder(layer), file);
+    std::wstring const folder = output_Folder(layer);
+    // A moving-window folder is the metric's own; a uniform-points one the grid's.
+    CEmptyFolderRemover const unused(m_EveryCell ? folder : std::wstring());
+    std::wstring const path = joined(folder, file, pass.output);
     if (save_Raster(pass.output, path))
         log_Add(SEV_INFO, run_Kind(m_EveryCell) + L" " + what + L" output file is: " + path);
     return 1;
@@ -393,10 +420,8 @@ int CEngine_UNIK::do_ConductanceINDEX(std::shared_ptr<ILayer_INT32> layer) {
     pass.resistance = getProvider_Resistance(layer);
     prepare_Surfaces(pass, layer, true);
     ILayer_FLT32& sums = *pass.output;
-    auto raw = io_Services().Mk_LayerFLT32(layer->get_LayerINFO());
-    auto hit = io_Services().Mk_LayerFLT32(layer->get_LayerINFO());
-    if (!raw || !hit)
-        throw qtr_exception(L"Fatal error encountered: ", L"cannot make output raster.");
+    auto raw = mk_Raster(layer);
+    auto hit = mk_Raster(layer);
     IProvider_Probability& probability = *pass.probability;
     spread_All(pass, L"conductance",
                [&](CSpreaderCell const& f, std::vector<SpreadOutputCell>& records) {
@@ -424,11 +449,16 @@ int CEngine_UNIK::do_ConductanceINDEX(std::shared_ptr<ILayer_INT32> layer) {
                 sums.set_Cell(r, c, s / h);
         }
     std::wstring const folder = output_Folder(layer);
-    std::wstring const path = joined(folder, L"conductance");
+    CEmptyFolderRemover const unused(m_EveryCell ? folder : std::wstring());
+    CSaveSignals const signals(get_RasterSignalsNoted());
+    std::wstring const path = joined(folder, L"conductance", pass.output);
     if (save_Raster(pass.output, path))
         log_Add(SEV_INFO, run_Kind(m_EveryCell) + L" conductance output file is: " + path);
-    save_Raster(raw, joined(folder, L"raw_conductance"));
-    save_Raster(hit, joined(folder, L"hit_conductance"));
+    check_Interrupt(signals);
+    save_Raster(raw, joined(folder, L"raw_conductance", raw));
+    check_Interrupt(signals);
+    save_Raster(hit, joined(folder, L"hit_conductance", hit));
+    check_Interrupt(signals);
     return 1;
 }
 

@@ -87,6 +87,8 @@ private:
     int edge_Density(std::shared_ptr<ILayer_INT32> layer, bool contrast);
 
     int m_UnsavedRasters = 0;
+    // Whether the current grid's negative resistances have been reported.
+    bool m_NegativeWarned = false;
 };
 
 // A kernel around every landscape cell; each metric gets a folder "mwk_N" of its own.

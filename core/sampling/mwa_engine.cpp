@@ -69,8 +69,7 @@ bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai) {
 } // namespace
 
 CEngine_XMWA::CEngine_XMWA(std::shared_ptr<IModel_CAT> model, int& run_id)
-    : CEngine_BASE(std::move(model), run_id, Mk_ProgressReporter(false)) {
-}
+    : CEngine_BASE(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
 int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     m_TookFast = false;
@@ -84,8 +83,8 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     std::int64_t const user_rows = layer->usr_row_end() - layer->usr_row_bgn();
     std::int64_t const user_cols = layer->usr_col_end() - layer->usr_col_bgn();
     bool const fits = side <= user_rows && side <= user_cols;
-    // The sizer reads framed counts, as the layers give them.
-    int const sizer_side = static_cast<int>(std::min<std::int64_t>(side + 2, INT_MAX));
+    // The sizer logs the sizes the user knows: the grid's and the window's, unframed.
+    int const sizer_side = static_cast<int>(std::min<std::int64_t>(side, INT_MAX));
 
     std::unique_ptr<CStencil> stencil;
     std::shared_ptr<ILayer_INT32> window;
@@ -103,9 +102,10 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     bool const cls = Class_ON();
     bool const land = Lands_ON();
     auto const results = Mk_ResultsetMWA(m_Model);
-    results->prime_Batch(
-        layer, CBatchSizer(layer->get_RowCount(), layer->get_ColCount(), sizer_side, sizer_side),
-        cls, land);
+    results->prime_Batch(layer,
+                         CBatchSizer(static_cast<int>(user_rows), static_cast<int>(user_cols),
+                                     sizer_side, sizer_side),
+                         cls, land);
     log_Add(SEV_INFO, L"Target folder for MWA output file: " + results->get_BaseFolder());
 
     std::int64_t const windows = fits ? (user_rows - 2 * s) * (user_cols - 2 * s) : 0;

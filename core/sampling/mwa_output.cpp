@@ -5,6 +5,7 @@
 #include "core/services/io_services.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/log.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/wide_narrow.h"
 
@@ -41,7 +42,8 @@ public:
         if (auto session = get_Session())
             result = session->IO_Services()->Save_LayerFLT32(m_Raster, m_Path);
         m_Done = result == 1;
-        if (!m_Done)
+        // An interrupted save is the run's to report.
+        if (!m_Done && get_RasterSaveInterrupt() == 0)
             if (auto log = get_Log())
                 log->Add(SEV_ERROR, L"Cannot save output raster: " + m_Path);
     }

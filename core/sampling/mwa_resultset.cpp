@@ -10,6 +10,7 @@
 #include "core/services/io_services.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/wide_narrow.h"
 #include "core/tables/table_class_descriptors.h"
@@ -20,6 +21,13 @@
 namespace qtr {
 
 CResultsetMWA::CResultsetMWA(std::shared_ptr<IModel_CAT> model) : m_Model(std::move(model)) {}
+
+CResultsetMWA::~CResultsetMWA() {
+    if (m_BaseFolder.empty())
+        return;
+    set_RunFolder(std::wstring());
+    remove_FolderIfEmpty(m_BaseFolder);
+}
 
 void CResultsetMWA::add_res_dbl(int cls, int, int metric, double value) {
     auto const by_metric = m_Routes.find(CMetrics::Index(metric));
@@ -39,6 +47,7 @@ bool CResultsetMWA::prep_BaseFolder(std::wstring const& base) {
     if (made.empty())
         return false;
     m_BaseFolder = from_path(made);
+    set_RunFolder(m_BaseFolder);
     return true;
 }
 
@@ -84,6 +93,9 @@ void CResultsetMWA::prime_Batch(std::shared_ptr<ILayer_INT32> landscape, CBatchS
             static_cast<ILayer_INFO<int> const*>(info.get()));
         if (!raster)
             throw std::bad_alloc();
+        // The cells no window describes keep the negated background; the file says so.
+        raster->get_LayerINFO()->set_NoDataValue(
+            -static_cast<float>(raster->get_LayerINFO()->get_BackgroundValue()));
         m_Outputs[static_cast<std::size_t>(k)]->aquire(std::move(raster), m_BaseFolder);
     }
 }
@@ -115,8 +127,17 @@ bool CResultsetMWA::start_Batch() {
 }
 
 void CResultsetMWA::flush_Batch() {
-    for (int k = m_BatchBegin; k < m_BatchEnd; ++k)
-        m_Outputs[static_cast<std::size_t>(k)]->flush();
+    // A signal between two rasters ends the saves as one during a raster does.
+    CSaveSignals const signals(get_RasterSignalsNoted());
+    for (int k = m_BatchBegin; k < m_BatchEnd && get_RasterSaveInterrupt() == 0; ++k) {
+        if (int const sig = signals.caught())
+            set_RasterSaveInterrupt(sig);
+        else
+            m_Outputs[static_cast<std::size_t>(k)]->flush();
+    }
+    if (int const sig = signals.caught())
+        set_RasterSaveInterrupt(sig);
+    check_RasterSaveInterrupt();
 }
 
 int CResultsetMWA::get_BatchUnwritten() const {

@@ -41,6 +41,10 @@ public:
 class CResultsetMWA final : public IResultsetMWA {
 public:
     explicit CResultsetMWA(std::shared_ptr<IModel_CAT> model);
+    // A numbered folder that got no raster goes with the result set.
+    ~CResultsetMWA() override;
+    CResultsetMWA(CResultsetMWA const&) = delete;
+    CResultsetMWA& operator=(CResultsetMWA const&) = delete;
 
     void add_res_nop(int, int, int) override {}
     void add_res_str(int, int, int, std::wstring const&) override {}

@@ -3,6 +3,7 @@
 #include "core/model/batch_entry.h"
 #include "core/services/io_services.h"
 #include "core/services/message_format.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/stencil.h"
 #include "core/services/unique_file_name.h"
@@ -128,7 +129,9 @@ std::shared_ptr<ILayer_INT32> Mk_SampleLayer(ILayer_INT32 const& landscape, CSte
 
 int save_Layer(std::shared_ptr<ILayer_INT32> const& layer, std::wstring const& path) {
     auto session = get_Session();
-    return session ? session->IO_Services()->Save_LayerINT32(layer, path) : 10;
+    int const saved = session ? session->IO_Services()->Save_LayerINT32(layer, path) : 10;
+    check_RasterSaveInterrupt();
+    return saved;
 }
 
 } // namespace qtr

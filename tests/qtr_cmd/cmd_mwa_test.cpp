@@ -10,13 +10,21 @@
 #include "core/services/wide_narrow.h"
 #include "support/recording_log.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <gdal_frmts.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <set>
 
 using qtr_test::ProgramRun;
@@ -111,6 +119,9 @@ TEST_F(CmdMovingWindow, WritesOneRasterPerClassAndMetricBesideTheGrid) {
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     fs::path const out = dir / "swiss_landcover_100m.tif_mw1";
     EXPECT_TRUE(r.has_line("Target folder for MWA output file: " + out.string())) << r.out;
+    // The sizes as the user knows them, not those of the frame around them.
+    EXPECT_TRUE(r.has_line("Landscape size: 151 rows, 210 columns (123k)")) << r.out;
+    EXPECT_TRUE(r.has_line("Window size: 5 rows, 5 columns (0k)")) << r.out;
 
     auto const cells = read_Cells(grid);
     ASSERT_EQ(cells.size(), 151u);
@@ -145,10 +156,40 @@ TEST_F(CmdMovingWindow, WritesOneRasterPerClassAndMetricBesideTheGrid) {
     ASSERT_EQ(GDALGetRasterCount(ds), 1);
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float32);
+    // The cells no window describes are declared, so that GIS tools leave them out.
     int has_nodata = 0;
-    GDALGetRasterNoDataValue(band, &has_nodata);
-    EXPECT_EQ(has_nodata, 0);
+    EXPECT_EQ(GDALGetRasterNoDataValue(band, &has_nodata), -999.0);
+    EXPECT_EQ(has_nodata, 1);
     GDALClose(ds);
+    {
+        // GDAL's statistics of a PLAND raster are those of the described windows alone.
+        fs::path const pland = out / *expected.begin();
+        CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        GDALDatasetH p = GDALOpen(pland.c_str(), GA_ReadOnly);
+        ASSERT_NE(p, nullptr);
+        GDALRasterBandH b = GDALGetRasterBand(p, 1);
+        EXPECT_EQ(GDALGetRasterNoDataValue(b, &has_nodata), -999.0);
+        std::vector<float> values(210 * 151);
+        ASSERT_EQ(
+            GDALRasterIO(b, GF_Read, 0, 0, 210, 151, values.data(), 210, 151, GDT_Float32, 0, 0),
+            CE_None);
+        double sum = 0.0;
+        int described = 0;
+        for (float v : values)
+            if (v != -999.0f) {
+                sum += v;
+                ++described;
+            }
+        ASSERT_GT(described, 1000);
+        ASSERT_LT(described, 210 * 151);
+        double min = 0, max = 0, mean = 0, sd = 0;
+        ASSERT_EQ(GDALComputeRasterStatistics(b, FALSE, &min, &max, &mean, &sd, nullptr, nullptr),
+                  CE_None);
+        EXPECT_NEAR(mean, sum / described, 1e-9 * std::max(1.0, sum / described));
+        EXPECT_GE(min, 0.0);
+        GDALClose(p);
+        CPLSetConfigOption("GDAL_PAM_ENABLED", nullptr);
+    }
 
     EXPECT_EQ(read_Pixel(shdi, 0, 0), -999.0f);
     EXPECT_EQ(read_Pixel(shdi, 1, 1), -999.0f);
@@ -181,17 +222,147 @@ TEST_F(CmdMovingWindow, AHexagonIsRefusedBeforeAnyFolderIsMade) {
     EXPECT_FALSE(fs::exists(dir / "swiss_landcover_100m.tif_mw1"));
 }
 
+// The names in a raster folder; each must be a whole raster of the map.
+std::vector<std::string> whole_Rasters(fs::path const& folder) {
+    GDALAllRegister();
+    std::vector<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (auto const& name : qtr_test::names_In(folder)) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.find('~'), std::string::npos);
+        GDALDatasetH ds = GDALOpen((folder / name).c_str(), GA_ReadOnly);
+        EXPECT_NE(ds, nullptr);
+        if (!ds)
+            continue;
+        std::vector<float> cells(210 * 151);
+        CPLErrorReset();
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, 210, 151, cells.data(), 210,
+                               151, GDT_Float32, 0, 0),
+                  CE_None);
+        EXPECT_EQ(CPLGetLastErrorType(), CE_None) << CPLGetLastErrorMsg();
+        GDALClose(ds);
+        names.push_back(name);
+    }
+    // A folder that got no raster is not left behind.
+    EXPECT_FALSE(names.empty()) << folder;
+    return names;
+}
+
 TEST_F(CmdMovingWindow, RastersThatCannotBeWrittenEndInExitSeven) {
-    // A raster of the map takes about 127 kB.
+    // The landscape raster takes about 93 kB, a class raster 5 to 30 kB.
     RunOptions opt;
     opt.max_file_size = 60000;
     ProgramRun const r = run(0, opt);
     EXPECT_EQ(r.exit_code, 7) << r.out;
+    EXPECT_EQ(r.signal, 0);
     fs::path const out = dir / "swiss_landcover_100m.tif_mw1";
-    EXPECT_NE(r.out.find("Cannot save output raster: " + (out / "shdi.tif").string()),
-              std::string::npos)
-        << r.out;
+    EXPECT_TRUE(r.has_line("Cannot save output raster: " + (out / "shdi.tif").string())) << r.out;
     EXPECT_TRUE(r.has_line("Analysis failed for file: " + grid.string())) << r.out;
+    // The class rasters fit under the limit; the landscape raster is not left truncated.
+    std::vector<std::string> const whole = whole_Rasters(out);
+    EXPECT_EQ(whole.size(), 23u);
+    EXPECT_EQ(std::find(whole.begin(), whole.end(), "shdi.tif"), whole.end());
+}
+
+// A tmpfs of `size` bytes at `where` for the life of the object; mounting needs root.
+class SmallDevice {
+public:
+    SmallDevice(fs::path where, std::string const& size) : m_Where(std::move(where)) {
+        fs::create_directories(m_Where);
+        m_Mounted = ::mount("tmpfs", m_Where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDevice() {
+        if (m_Mounted)
+            ::umount2(m_Where.c_str(), MNT_DETACH);
+    }
+    SmallDevice(SmallDevice const&) = delete;
+    SmallDevice& operator=(SmallDevice const&) = delete;
+    bool mounted() const { return m_Mounted; }
+
+private:
+    fs::path m_Where;
+    bool m_Mounted = false;
+};
+
+TEST_F(CmdMovingWindow, AFullDeviceLeavesOnlyWholeRasters) {
+    // The grid and room for some of its 24 rasters.
+    SmallDevice device(dir / "small", "300k");
+    if (!device.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    fs::path const small = dir / "small" / "swiss_landcover_100m.tif";
+    fs::copy_file(grid, small);
+    std::ofstream(batch) << small.string() << ", x, 999, x, x, IDF_GeoTIFF\n";
+    ProgramRun const r = run(0);
+    EXPECT_EQ(r.exit_code, 7) << r.out;
+    fs::path const out = dir / "small" / "swiss_landcover_100m.tif_mw1";
+    EXPECT_NE(r.out.find("Cannot save output raster: " + out.string() + "/"), std::string::npos)
+        << r.out;
+    std::vector<std::string> const whole = whole_Rasters(out);
+    EXPECT_LT(whole.size(), 24u);
+    // The last raster written, when it is not there, was reported.
+    if (std::find(whole.begin(), whole.end(), "shdi.tif") == whole.end()) {
+        EXPECT_TRUE(r.has_line("Cannot save output raster: " + (out / "shdi.tif").string()));
+    }
+}
+
+TEST_F(CmdMovingWindow, AnInterruptWhileTheWindowsAreComputedLeavesNoEmptyFolder) {
+    // Patches counted in a large window: the windows take a while.
+    auto model = mwa_Model(0);
+    model->set_MetricStatus(qtr::cNP, true);
+    model->set_IntegerProperty(qtr::KERNEL_SQUARE_SIDE_XMWA, 2500);
+    fs::path const model_file = dir / "slow.qca";
+    save(model, model_file);
+    fs::path const out = dir / "swiss_landcover_100m.tif_mw1";
+    qtr_test::StartedProgram const started =
+        qtr_test::start_Program(QTR_CMD_EXE, {"-m", model_file.string(), "-b", batch.string()});
+    bool made = false;
+    for (int i = 0; i < 60000 && !made; ++i) {
+        made = fs::exists(out);
+        if (!made)
+            ::usleep(500);
+    }
+    ASSERT_TRUE(made);
+    ::kill(started.pid, SIGINT);
+    ProgramRun const r = qtr_test::finish_Program(started);
+    // Stopped as before, by the signal.
+    EXPECT_EQ(r.signal, SIGINT) << r.exit_code << r.out;
+    EXPECT_EQ(r.out.find("Run completed"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CmdMovingWindow, AnInterruptDuringTheSaveLeavesOnlyWholeRasters) {
+    // Many rasters, so that the save takes a while.
+    auto model = mwa_Model(0);
+    for (int metric : {qtr::cCA, qtr::cTE, qtr::cED, qtr::cLSI, qtr::cPLADJ, qtr::cAI})
+        model->set_MetricStatus(metric, true);
+    fs::path const model_file = dir / "many.qca";
+    save(model, model_file);
+    fs::path const out = dir / "swiss_landcover_100m.tif_mw1";
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        fs::remove_all(out);
+        qtr_test::StartedProgram const started =
+            qtr_test::start_Program(QTR_CMD_EXE, {"-m", model_file.string(), "-b", batch.string()});
+        bool saving = false;
+        for (int i = 0; i < 60000 && !saving; ++i) {
+            std::error_code ec;
+            for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec))
+                saving = saving || it->path().filename().string().find('~') != std::string::npos;
+            if (!saving)
+                ::usleep(500);
+        }
+        ASSERT_TRUE(saving);
+        ::kill(started.pid, sig);
+        ProgramRun const r = qtr_test::finish_Program(started);
+        EXPECT_EQ(r.exit_code, 128 + sig) << r.out;
+        EXPECT_TRUE(r.has_line("The run was interrupted while its output rasters were being "
+                               "saved: nothing was saved of the rasters under way."))
+            << r.out;
+        EXPECT_EQ(r.out.find("Run completed"), std::string::npos) << r.out;
+        std::vector<std::string> const whole = whole_Rasters(out);
+        EXPECT_LT(whole.size(), 7u * 23 + 1);
+    }
 }
 
 } // namespace

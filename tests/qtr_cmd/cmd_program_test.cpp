@@ -475,6 +475,25 @@ TEST_F(CmdSave, InterruptDuringTheSaveLeavesTheEarlierResults) {
         EXPECT_EQ(read_File(out / name), text) << name;
 }
 
+TEST_F(CmdSave, AClosedOutputPipeDoesNotStopTheRun) {
+    fs::path const b = grid_Batch("swiss");
+    fs::path const out = dir / "out";
+    fs::create_directories(out);
+    // The reader goes away after the first line; the log lines after it are lost, the
+    // results are not. The shell reports the program's own exit code.
+    std::string const line = std::string("'") + QTR_CMD_EXE + "' -m '" + S(model) + "' -b '" +
+                             S(b) + "' -o '" + S(out / "run") +
+                             "' | head -1; exit \"${PIPESTATUS[0]}\"";
+    ProgramRun const r = qtr_test::run_Program("bash", {"-c", line});
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(qtr_test::lines_Of(r.out).size(), 1u) << r.out;
+    EXPECT_EQ(r.out.rfind("Quiltra v", 0), 0u) << r.out;
+    EXPECT_EQ(qtr_test::names_In(out),
+              (std::vector<std::string>{"run.adj", "run.class", "run.land", "run.patch"}));
+    EXPECT_NE(read_File(out / "run.land").find("swiss.tif"), std::string::npos);
+}
+
 TEST_F(CmdSave, OutputProblemsAreFoundBeforeTheRun) {
     fs::path const b = grid_Batch("swiss");
     fs::create_directories(dir / "ro");

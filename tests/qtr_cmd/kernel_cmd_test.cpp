@@ -11,6 +11,7 @@
 #include "core/session/batch_liner.h"
 #include "io/iodrv.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 #include <cpl_conv.h>
 #include <gdal.h>
@@ -120,7 +121,7 @@ protected:
         EXPECT_NE(r.info.find("ID[\"EPSG\",2056]]"), std::string::npos);
         EXPECT_EQ(GDALGetRasterCount(r.ds), 1);
         EXPECT_NE(r.info.find("Type=Float32"), std::string::npos);
-        EXPECT_EQ(r.info.find("NoData Value"), std::string::npos);
+        EXPECT_NE(r.info.find("NoData Value=-999\n"), std::string::npos) << r.info;
     }
 
     fs::path dir;
@@ -144,7 +145,7 @@ TEST_F(KernelCmd, UniformPointsWriteEveryRasterIntoTheNextNumberedFolder) {
                        {"kwedi", "kernel weighted edge density index"}};
     for (auto const& m : mains)
         EXPECT_NE(r.out.find("Uniform points analysis - " + std::string(m.what) +
-                             " output file is: " + (out / m.file).string()),
+                             " output file is: " + (out / m.file).string() + ".tif"),
                   std::string::npos)
             << m.file << "\n"
             << r.out;
@@ -172,7 +173,7 @@ TEST_F(KernelCmd, TheKernelWeightedMovingWindowGivesEachMetricItsFolder) {
     expect_Geometry(out / "mwk_2" / "kedi.tif");
     EXPECT_NE(r.out.find("Moving window with kernel weighting - kernel diversity index output "
                          "file is: " +
-                         (out / "mwk_1" / "kdi").string()),
+                         (out / "mwk_1" / "kdi.tif").string()),
               std::string::npos)
         << r.out;
     ProgramRun const again = run_Cmd({"-m", model.string()});
@@ -188,10 +189,12 @@ TEST_F(KernelCmd, RastersThatCannotBeSavedEndTheRunWithExitSeven) {
     capped.max_file_size = 64 * 1024; // smaller than one raster
     ProgramRun const r = run_Cmd({"-m", model.string()}, capped);
     EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
-    EXPECT_NE(
-        r.out.find("Cannot save output raster: " + (dir / "_out" / "uniform_1" / "kdi").string()),
-        std::string::npos)
+    EXPECT_NE(r.out.find("Cannot save output raster: " +
+                         (dir / "_out" / "uniform_1" / "kdi.tif").string()),
+              std::string::npos)
         << r.out;
+    // Nothing was written: no temporary, and no numbered folder without a raster.
+    EXPECT_EQ(qtr_test::names_In(dir / "_out"), std::vector<std::string>{});
     EXPECT_EQ(r.out.find("output file is"), std::string::npos);
     EXPECT_NE(r.out.find("Analysis failed for file: " + grid.string()), std::string::npos);
 }

@@ -237,6 +237,11 @@ TEST(RunTime, FormatsHoursMinutesAndSeconds) {
         {0.0, L"Run completed in 0h : 0m : 0.000000s, please review the results."},
         {59.25, L"Run completed in 0h : 0m : 59.250000s, please review the results."},
         {7200.0, L"Run completed in 2h : 0m : 0.000000s, please review the results."},
+        // Rounded to the microsecond before the split: never "1m : 60.000000s".
+        {119.9999997, L"Run completed in 0h : 2m : 0.000000s, please review the results."},
+        {3599.9999999, L"Run completed in 1h : 0m : 0.000000s, please review the results."},
+        {59.9999994, L"Run completed in 0h : 0m : 59.999999s, please review the results."},
+        {61.0000004, L"Run completed in 0h : 1m : 1.000000s, please review the results."},
     };
     for (auto const& c : cases)
         EXPECT_EQ(fmt_RunCompleted(c.seconds), c.text) << c.seconds;

@@ -129,7 +129,7 @@ TEST(EngineNSTD, GridWithoutLandscapeStillWritesItsPatchIds) {
     EXPECT_EQ(std::wstring(w.io->saved_layers[0]->get_LayerINFO()->get_FileORG()), L"/d/empty.tif");
 }
 
-TEST(EngineNSTD, PatchIdFileThatCannotBeSavedIsLogged) {
+TEST(EngineNSTD, PatchIdFileThatCannotBeSavedIsLoggedAndCounted) {
     EngineWorld w;
     w.io->save_result = 10;
     w.model->set_OptionStatus(GENERATE_PATCH_ID_FILE, true);
@@ -137,7 +137,10 @@ TEST(EngineNSTD, PatchIdFileThatCannotBeSavedIsLogged) {
     w.batch({L"a.tif"});
     CEngine_NSTD engine(w.model, w.run_counter);
     EXPECT_EQ(engine.Proceed().size(), 1u);
-    EXPECT_TRUE(w.logs.log->has(L"Failed to save Patch ID file as: a_id8.tif"));
+    EXPECT_TRUE(w.logs.log->has(SEV_ERROR, L"Failed to save Patch ID file as: a_id8.tif"));
+    // The results are still there; the program ends with "not written" for the grid.
+    EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
+    EXPECT_EQ(engine.get_RunOutcome().rasters_unwritten, 1);
 }
 
 TEST(EngineNSTD, CancelDuringTheScanKeepsEarlierGrids) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -51,10 +52,12 @@ public:
     std::int32_t Save_LayerFLT32(std::shared_ptr<qtr::ILayer_FLT32> layer,
                                  std::wstring const& name) override {
         for (auto const& f : failing)
-            if (name.size() >= f.size() && name.compare(name.size() - f.size(), f.size(), f) == 0)
+            if (ends_With(name, f))
                 return 10;
         saved[name] = layer;
         order.push_back(name);
+        // Something in the folder, as a saved raster leaves.
+        std::ofstream(qtr::to_path(name)).put('\n');
         return 1;
     }
     std::shared_ptr<qtr::ILayer_INT32>
@@ -82,11 +85,18 @@ public:
     // The raster saved under a name ending with `file`; fails the test when there is none.
     std::shared_ptr<qtr::ILayer_FLT32> raster(std::wstring const& file) const {
         for (auto const& kv : saved)
-            if (kv.first.size() >= file.size() &&
-                kv.first.compare(kv.first.size() - file.size(), file.size(), file) == 0)
+            if (ends_With(kv.first, file))
                 return kv.second;
         ADD_FAILURE() << "no raster " << qtr::to_utf8(file);
         return nullptr;
+    }
+
+    // Whether `name` less the grids' extension ".asc" ends with `file`.
+    static bool ends_With(std::wstring name, std::wstring const& file) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, L".asc") == 0)
+            name.resize(name.size() - 4);
+        return name.size() >= file.size() &&
+               name.compare(name.size() - file.size(), file.size(), file) == 0;
     }
 
     std::shared_ptr<qtr::IIO_Services> disk;

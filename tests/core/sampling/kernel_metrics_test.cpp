@@ -3,6 +3,7 @@
 #include "core/model/batch_entry.h"
 #include "core/model/grd_batch.h"
 #include "core/services/qtr_exception.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 #include <cmath>
@@ -365,7 +366,7 @@ TEST(KernelFaults, FocalValuesMatchAFreshSurfaceAndNonLandscapeCellsAreMarked) {
     }
 }
 
-TEST(KernelFaults, NegativeResistanceIsABarrierAndWarnsOncePerPass) {
+TEST(KernelFaults, NegativeResistanceIsABarrierAndWarnsOncePerGrid) {
     KernelWorld w;
     conductance_At(w, 100.0, 30.0, KERNEL_GAUSSIAN); // one focal cell at (3, 3)
     w.select({xKDIVI});
@@ -386,7 +387,7 @@ TEST(KernelFaults, NegativeResistanceIsABarrierAndWarnsOncePerPass) {
             EXPECT_EQ(l.level, SEV_WARNING);
             ++warnings;
         }
-    EXPECT_EQ(warnings, 2); // conductance and diversity
+    EXPECT_EQ(warnings, 1); // conductance and diversity meet the same wall
     auto raw = w.io->raster(L"raw_conductance");
     auto hit = w.io->raster(L"hit_conductance");
     ASSERT_TRUE(raw && hit);
@@ -429,14 +430,52 @@ TEST(KernelFaults, AGridWithoutLandscapeCellsWritesRastersWithoutFocalCells) {
     EXPECT_EQ(engine.get_ProgressReporter()->get_Message(), L"Processing 0 cells [kdi].");
 }
 
+TEST(KernelFaults, AHaltedOrUnsavedGridLeavesNoEmptyNumberedFolder) {
+    struct Case {
+        char const* what;
+        std::vector<int> metrics;
+        std::set<std::wstring> failing;
+    } const cases[] = {
+        {"no cell metric selected", {xTRAVERSABILITY}, {}},
+        {"every raster refused", {xKDIVI}, {L"/kdi"}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int type : {ANALYSIS_UNIK, ANALYSIS_XMWK}) {
+            SCOPED_TRACE(type);
+            KernelWorld w(static_cast<enumAnalysisType>(type));
+            for (int metric : c.metrics)
+                w.model->set_MetricStatus(metric, true);
+            w.model->set_DoubleProperty(UNIPOINTS_BANDWIDTH, 20.0);
+            w.io->failing = c.failing;
+            std::wstring const line = w.ascii("land.asc", checkerboard(4));
+            qtr::CBatchEntry entry(line.c_str(), false);
+            w.model->get_GrdBatch()->add_Layer(
+                qtr::get_Session()->BatchLiner()->import_Entry(entry));
+            std::unique_ptr<CEngine_UNIK> engine =
+                type == ANALYSIS_UNIK ? std::make_unique<CEngine_UNIK>(w.model, w.run_counter)
+                                      : std::make_unique<CEngine_XMWK>(w.model, w.run_counter);
+            engine->Proceed();
+            EXPECT_EQ(engine->get_RunOutcome().grids_analysed, 0);
+            // The shared "_out" may stay; no numbered folder inside it does.
+            std::filesystem::path const out = w.dir.path() / "_out";
+            if (std::filesystem::exists(out)) {
+                EXPECT_EQ(qtr_test::names_In(out), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
 TEST(KernelFaults, AFailedSaveIsAnErrorAndTheGridFails) {
     struct Case {
         wchar_t const* failing;
         std::vector<std::wstring> saved;
         wchar_t const* logged; // its "output file is" line must be missing
     } const cases[] = {
-        {L"kdi", {L"kedi"}, L"kernel diversity index"},
-        {L"raw_conductance", {L"conductance", L"hit_conductance", L"kdi", L"kedi"}, nullptr},
+        {L"kdi", {L"kedi.asc"}, L"kernel diversity index"},
+        {L"raw_conductance",
+         {L"conductance.asc", L"hit_conductance.asc", L"kdi.asc", L"kedi.asc"},
+         nullptr},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(qtr::to_utf8(c.failing));
@@ -454,7 +493,8 @@ TEST(KernelFaults, AFailedSaveIsAnErrorAndTheGridFails) {
         engine.Proceed();
         std::wstring const grid = w.dir.file("land.asc");
         std::wstring const folder = (w.dir.path() / "_out" / "uniform_1").wstring();
-        EXPECT_TRUE(w.logs.log->has(L"Cannot save output raster: " + folder + L"/" + c.failing));
+        EXPECT_TRUE(
+            w.logs.log->has(L"Cannot save output raster: " + folder + L"/" + c.failing + L".asc"));
         for (auto const& l : w.logs.log->lines) {
             if (l.text.rfind(L"Cannot save", 0) == 0) {
                 EXPECT_EQ(l.level, SEV_ERROR);

@@ -206,8 +206,8 @@ TEST(MwaResultset, ABadMetricNumberIsRefusedAsABareText) {
 
 // 25 classes and 10 class-level metrics give 250 outputs.
 std::pair<std::uint64_t, std::uint64_t> hundred_Rasters() {
-    // A 100 x 100 landscape, framed 102 x 102, counts 40 KiB: free = 2 x 40 + 100 x 40 KiB.
-    return {std::uint64_t(1) << 30, std::uint64_t(4080) * 1024};
+    // A 100 x 100 landscape counts 39 KiB: free = 2 x 39 + 100 x 39 KiB.
+    return {std::uint64_t(1) << 30, std::uint64_t(3978) * 1024};
 }
 
 TEST(MwaEngine, PassesHoldBatchesOfTheSizersAnswer) {
@@ -227,6 +227,9 @@ TEST(MwaEngine, PassesHoldBatchesOfTheSizersAnswer) {
                                          L"Processing 9604 windows (pass 2 of 3).",
                                          L"Processing 9604 windows (pass 3 of 3)."}));
     EXPECT_TRUE(w.logs.log->has(L"Number of outputs per batch: 100"));
+    // The sizes the user knows, without the layers' frames.
+    EXPECT_TRUE(w.logs.log->has(L"Landscape size: 100 rows, 100 columns (39k)"));
+    EXPECT_TRUE(w.logs.log->has(L"Window size: 3 rows, 3 columns (0k)"));
     ASSERT_EQ(w.io->save_order.size(), 250u);
     // Batches follow the output list: metric by metric, class by class within one.
     EXPECT_EQ(w.io->save_order[0], w.out("big.tif_mw1", "ca_1.tif"));
@@ -251,6 +254,8 @@ TEST(MwaEngine, NoOutputRegisteredEndsInTheSizersMessage) {
     EXPECT_TRUE(w.logs.log->has(
         L"[Not enough memory for the Moving Windows analysis.]. Model execution halted."));
     EXPECT_TRUE(w.io->saved.empty());
+    // The halted run leaves no empty numbered folder behind.
+    EXPECT_FALSE(fs::exists(w.dir.path() / "none.tif_mw1"));
 }
 
 } // namespace

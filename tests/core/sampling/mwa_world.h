@@ -15,6 +15,7 @@
 #include "support/null_services.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -68,6 +69,8 @@ public:
                 raster.cells.push_back(layer->get_Cell(r, c));
         saved[name] = raster;
         save_order.push_back(name);
+        // Something in the folder, as a saved raster leaves.
+        std::ofstream(qtr::to_path(name)).put('\n');
         return 1;
     }
     std::shared_ptr<qtr::ILayer_FLT32> Mk_LayerFLT32(qtr::ILayer_INFO<int> const* info) override {
