@@ -25,7 +25,8 @@ public:
     // The next piece, or an empty pointer when there are no more.
     virtual std::shared_ptr<ILayerPartition_INT32> get_Next() = 0;
     // Writes the grid that shows where the pieces lay.
-    virtual void save_TileLayer(int size) = 0;
+    // False when the id grid it writes could not be saved.
+    virtual bool save_TileLayer(int size) = 0;
     virtual int get_TileCOUNT() const = 0;
     virtual int get_TileCURRENT() const = 0;
     virtual ~ILayerPartitioner_INT32() = default;
@@ -78,9 +79,9 @@ struct CIdGridTexts {
 
 // Blanks the landscape to -1 (raw export), lets `mark` write the ids and saves it under
 // the id-grid name it claims beside the landscape; a failed save gives the name back.
-// The landscape's classes are lost.
+// The landscape's classes are lost. False when no grid could be saved.
 template <class Mark>
-void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
+bool save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
                  Mark const& mark);
 
 // A layer description for one batch-file line, or an empty pointer when the line names
@@ -124,11 +125,11 @@ private:
 std::wstring claim_IdGrid(ILayer_INFO<int> const& landscape, CIdGridTexts const& texts);
 
 template <class Mark>
-void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
+bool save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts const& texts,
                  Mark const& mark) {
     std::wstring const path = claim_IdGrid(*landscape->get_LayerINFO(), texts);
     if (path.empty())
-        return;
+        return false;
     CClaimedName claim(path);
     landscape->set_ExportRAW(true);
     landscape->transform(t_fill<-1>());
@@ -136,9 +137,10 @@ void save_IdGrid(std::shared_ptr<ILayer_INT32> const& landscape, CIdGridTexts co
     if (save_Layer(landscape, path) == 1) {
         claim.keep();
         log_Sampling(SEV_INFO, texts.saved + path);
-    } else {
-        log_Sampling(SEV_INFO, texts.failed + path);
+        return true;
     }
+    log_Sampling(SEV_ERROR, texts.failed + path);
+    return false;
 }
 
 } // namespace qtr

@@ -126,8 +126,8 @@ int CEngine_RAND::DoRandom(std::shared_ptr<ILayer_INT32> const& layer, CWindowPa
     }
     log_Sampling(SEV_INFO, format_Message(analysed, count));
     // Without a window the grid would mark nothing.
-    if (count > 0)
-        partitioner.save_TileLayer(stencil->size);
+    if (count > 0 && !partitioner.save_TileLayer(stencil->size))
+        ++m_Outcome.rasters_unwritten;
     if (empty > 0) {
         log_Sampling(SEV_INFO, format_Message(L"%d samples contained no landscape, please review "
                                               L"the file content and the border allowance.",

@@ -139,11 +139,11 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::get_Next() {
     return nullptr;
 }
 
-void CLayerPartitioner_RAND::save_TileLayer(int) {
+bool CLayerPartitioner_RAND::save_TileLayer(int) {
     CIdGridTexts const texts{L"points%05d",
                              L"Error(s) encountered while trying to create output Sample ID grid.",
                              L"Sample ID file saved as: ", L"Failed to save Sample ID file as: "};
-    save_IdGrid(m_Layer, texts, [this](ILayer_INT32& ids) {
+    return save_IdGrid(m_Layer, texts, [this](ILayer_INT32& ids) {
         for (CWndINFO const& w : m_Windows)
             ids.set_Cell(w.row, w.col, w.id);
     });

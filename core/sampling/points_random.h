@@ -30,7 +30,7 @@ public:
     // a window layer cannot be made.
     std::shared_ptr<ILayerPartition_INT32> get_Next() override;
     // Overwrites the landscape with the window ids at their centres and saves it.
-    void save_TileLayer(int size) override;
+    bool save_TileLayer(int size) override;
     int get_TileCOUNT() const override { return m_Samples; }
     int get_TileCURRENT() const override { return static_cast<int>(m_Windows.size()); }
 

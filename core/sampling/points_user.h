@@ -25,7 +25,7 @@ public:
     // the list is used up. Throws std::bad_alloc when a window layer cannot be made.
     std::shared_ptr<ILayerPartition_INT32> get_Next() override;
     // User points get no sample-id grid.
-    void save_TileLayer(int) override {}
+    bool save_TileLayer(int) override { return true; }
     int get_TileCOUNT() const override { return static_cast<int>(m_Points.size()); }
     int get_TileCURRENT() const override { return m_Current; }
 

@@ -53,7 +53,8 @@ int CEngine_XUNI::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
             format_Message(
                 L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.",
                 count, valid, count - valid));
-    partitioner->save_TileLayer(size);
+    if (!partitioner->save_TileLayer(size))
+        ++m_Outcome.rasters_unwritten;
     if (valid == 0) {
         return no_Sample(format_Message(L"No tile was analysed: each held more background than "
                                         L"BORDER_PERCENT_XUNI (%g %%) allows, or no landscape.",

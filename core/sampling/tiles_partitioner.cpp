@@ -42,11 +42,11 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_XUNI::get_Next() {
     return std::make_shared<CLayerPartition_XUNI>(nullptr, -1);
 }
 
-void CLayerPartitioner_XUNI::save_TileLayer(int) {
+bool CLayerPartitioner_XUNI::save_TileLayer(int) {
     CIdGridTexts const texts{L"tiles%05d",
                              L"Error(s) encountered while trying to create output tile grid.",
                              L"Tile ID file saved as: ", L"Failed to save Tile ID file as: "};
-    save_IdGrid(m_Layer, texts, [this](ILayer_INT32& ids) {
+    return save_IdGrid(m_Layer, texts, [this](ILayer_INT32& ids) {
         for (CTileINFO const& tile : m_Tiles)
             for (int r = tile.row; r < tile.row + tile.side; ++r)
                 for (int c = tile.col; c < tile.col + tile.side; ++c)

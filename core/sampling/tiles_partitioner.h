@@ -34,7 +34,7 @@ public:
     // std::bad_alloc when a tile layer cannot be made.
     std::shared_ptr<ILayerPartition_INT32> get_Next() override;
     // Overwrites the landscape with the tile ids and saves it; the argument is unused.
-    void save_TileLayer(int size) override;
+    bool save_TileLayer(int size) override;
     int get_TileCOUNT() const override { return static_cast<int>(m_Tiles.size()); }
     int get_TileCURRENT() const override { return m_Current; }
 

@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramRun run_Cmd(std::vector<std::string> const& args) {
-    return qtr_test::run_Program(QTR_CMD_EXE, args);
+ProgramRun run_Cmd(std::vector<std::string> const& args, qtr_test::RunOptions const& options = {}) {
+    return qtr_test::run_Program(QTR_CMD_EXE, args, options);
 }
 
 fs::path const kMap = fs::path(QTR_SHARED_DATA_DIR) / "swiss_landcover_100m.tif";
@@ -194,6 +194,40 @@ TEST_F(CmdSampling, UniformTilesOfTheSwissMap) {
     EXPECT_TRUE(fs::exists(dir / "maps" / "tiles00002.tif"));
     EXPECT_EQ(read_File(dir / "maps" / "tiles00001.tif"), first);
     EXPECT_EQ(read_File(map), read_File(kMap));
+}
+
+// A tile-id or sample-id grid is an output raster: one that cannot be written leaves no
+// piece under its name and ends the run with exit 7, like the moving-window rasters.
+TEST_F(CmdSampling, AnIdGridThatCannotBeSavedEndsTheRunWithExitSeven) {
+    fs::path const map = dir / "maps" / "swiss.tif";
+    fs::copy_file(kMap, map);
+    struct Case {
+        char const* name;
+        qtr::enumAnalysisType type;
+        int level;
+        rlim_t cap; // the result file fits, the compressed id grid does not
+    } const cases[] = {
+        {"uniform tiles", qtr::ANALYSIS_XUNI, qtr::DO_XUNI_LANDS_LEVEL_STATS, 4096},
+        {"random points", qtr::ANALYSIS_RWOV, qtr::DO_RWOV_LANDS_LEVEL_STATS, 2048},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const model = dir / "id.qca";
+        save_Model(model, c.type, {c.level}, [](qtr::IModel_CAT& m) {
+            m.set_IntegerProperty(qtr::TILE_SIZE_XUNI, 5000);
+            m.set_DoubleProperty(qtr::SAMPLE_COUNT_RWOV, 5);
+            m.set_IntegerProperty(qtr::KERNEL_SQUARE_SIDE_RWOV, 500);
+        });
+        qtr_test::RunOptions capped;
+        capped.max_file_size = c.cap;
+        ProgramRun const r = run_Cmd(
+            {"-m", model.string(), "-b", batch({map}).string(), "-o", (dir / "run").string()},
+            capped);
+        EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
+        EXPECT_TRUE(fs::exists(dir / "run.land")) << r.out;
+        EXPECT_EQ(entries(dir / "maps"), std::vector<std::string>{"swiss.tif"}) << r.out;
+        fs::remove(dir / "run.land");
+    }
 }
 
 TEST_F(CmdSampling, ALandscapeNamedLikeATileGridIsNotOverwritten) {
