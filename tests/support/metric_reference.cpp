@@ -275,130 +275,110 @@ std::vector<TypeParameter> kernel_parameters(int cell_switch, bool spaced) {
          "source-probability table (a linear class table, \".qln\")", "",
          "probability table switch"},
         {TEXT, XCELL_CONNECTEDNESS_PROBABILITY_GRID,
-         "source-probability grid, as a batch-file "
-         "line",
-         "", "probability grid switch"},
+         "source-probability grid, as a batch-file line", "", "probability grid switch"},
     };
     if (spaced)
         list.insert(list.begin() + 3,
                     {
                         {NUMERIC, UNIPOINTS_INTENSITY_TYPE,
                          "how focal cells are spaced when conductance is selected: 1 by a "
-                         "percentage of the "
-                         "landscape, 2 by a distance",
+                         "percentage of the landscape, 2 by a distance",
                          "code", "conductance"},
                         {NUMERIC, UNIPOINTS_PERCENTAGE,
                          "share of the landscape's cells taken as focal cells", "%",
                          "conductance, intensity 1"},
                         {NUMERIC, UNIPOINTS_CELL_DISTANCE, "distance between focal cells", "m",
                          "conductance, intensity 2"},
-
                     });
     list.push_back({SWITCH, cell_switch, "cell-level rasters are written", "", "yes"});
     return list;
 }
 
+// A window's shape, side, radius and border share: the rows of one sampling type.
+std::vector<TypeParameter> window_parameters(int shape, int side, int radius, int border) {
+    return {
+        {NUMERIC, shape, "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code",
+         "yes"},
+        {NUMERIC, side, "side of a square window", "m", "shape 0"},
+        {NUMERIC, radius, "radius of a circular window", "m", "shape 1"},
+        {NUMERIC, border, "largest share of background and no-data cells a window may hold", "%",
+         "yes"},
+    };
+}
+
+// The patch, class and landscape switches of a sampling type.
+std::vector<TypeParameter> level_switches(int patch, int cls, int land) {
+    return {
+        {SWITCH, patch, "patch-level results are written", "", "one of the three"},
+        {SWITCH, cls, "class-level results are written", "", "one of the three"},
+        {SWITCH, land, "landscape-level results are written", "", "one of the three"},
+    };
+}
+
+std::vector<TypeParameter> joined(std::initializer_list<std::vector<TypeParameter>> parts) {
+    std::vector<TypeParameter> all;
+    for (auto const& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<TypeParameter> random_parameters(int shape, int side, int radius, int count, int border,
+                                             int patch, int cls, int land) {
+    std::vector<TypeParameter> window = window_parameters(shape, side, radius, border);
+    window.insert(window.begin() + 3,
+                  {NUMERIC, count, "number of windows to draw (whole part)", "count", "yes"});
+    return joined({window, level_switches(patch, cls, land)});
+}
+
 // What each analysis type reads besides the whole-landscape parameters.
 const std::vector<AnalysisTypeParameters>& analysis_types() {
     static const std::vector<AnalysisTypeParameters> types = {
-        {ANALYSIS_XMWA,
-         "moving window",
-         {
-             {NUMERIC, KERNEL_SHAPE_XMWA,
-              "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code", "yes"},
-             {NUMERIC, KERNEL_SQUARE_SIDE_XMWA, "side of a square window", "m", "shape 0"},
-             {NUMERIC, KERNEL_CIRCLE_RADIUS_XMWA, "radius of a circular window", "m", "shape 1"},
-             {NUMERIC, BORDER_PERCENT_XMWA,
-              "largest share of background and no-data cells a window may hold", "%", "yes"},
-             {SWITCH, DO_XMWA_CLASS_LEVEL_STATS, "class-level rasters are written", "",
-              "one of the two"},
-             {SWITCH, DO_XMWA_LANDS_LEVEL_STATS, "landscape-level rasters are written", "",
-              "one of the two"},
-         }},
-        {ANALYSIS_XUPT,
-         "user tiles",
-         {
-             {TEXT, XUPT_GRID_INFO,
-              "the tile grid, as a batch-file line: each cell holds the number of its tile", "",
-              "yes"},
-             {SWITCH, DO_XUPT_PATCH_LEVEL_STATS, "patch-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_XUPT_CLASS_LEVEL_STATS, "class-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_XUPT_LANDS_LEVEL_STATS, "landscape-level results are written", "",
-              "one of the three"},
-         }},
-        {ANALYSIS_XUNI,
-         "uniform tiles",
-         {
-             {NUMERIC, TILE_SIZE_XUNI, "side of a square tile", "m", "yes"},
-             {NUMERIC, BORDER_PERCENT_XUNI,
-              "largest share of background and no-data cells a tile may hold", "%", "yes"},
-             {SWITCH, DO_XUNI_PATCH_LEVEL_STATS, "patch-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_XUNI_CLASS_LEVEL_STATS, "class-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_XUNI_LANDS_LEVEL_STATS, "landscape-level results are written", "",
-              "one of the three"},
-         }},
-        {ANALYSIS_PUPP,
-         "user points",
-         {
-             {NUMERIC, KERNEL_SHAPE_PUPP,
-              "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code", "yes"},
-             {NUMERIC, KERNEL_SQUARE_SIDE_PUPP, "side of a square window", "m", "shape 0"},
-             {NUMERIC, KERNEL_CIRCLE_RADIUS_PUPP, "radius of a circular window", "m", "shape 1"},
-             {NUMERIC, BORDER_PERCENT_PUPP,
-              "largest share of background and no-data cells a window may hold", "%", "yes"},
-             {SWITCH, PUPP_USE_GRID, "the points come from a point grid, not a point table", "",
-              "-"},
-             {TEXT, PUPP_TABLE_PATH, "the point table (`QPT_TABLE`, `[id:row:col]` lines)", "",
-              "switch off"},
-             {TEXT, PUPP_GRID_INFO,
-              "the point grid, as a batch-file line: each cell above 0 is a point, its value the "
-              "id",
-              "", "switch on"},
-             {SWITCH, DO_PUPP_PATCH_LEVEL_STATS, "patch-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_PUPP_CLASS_LEVEL_STATS, "class-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_PUPP_LANDS_LEVEL_STATS, "landscape-level results are written", "",
-              "one of the three"},
-         }},
-        {ANALYSIS_RWOV,
-         "random points with overlap",
-         {
-             {NUMERIC, KERNEL_SHAPE_RWOV,
-              "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code", "yes"},
-             {NUMERIC, KERNEL_SQUARE_SIDE_RWOV, "side of a square window", "m", "shape 0"},
-             {NUMERIC, KERNEL_CIRCLE_RADIUS_RWOV, "radius of a circular window", "m", "shape 1"},
-             {NUMERIC, SAMPLE_COUNT_RWOV, "number of windows to draw (whole part)", "count", "yes"},
-             {NUMERIC, BORDER_PERCENT_RWOV,
-              "largest share of background and no-data cells a window may hold", "%", "yes"},
-             {SWITCH, DO_RWOV_PATCH_LEVEL_STATS, "patch-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_RWOV_CLASS_LEVEL_STATS, "class-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_RWOV_LANDS_LEVEL_STATS, "landscape-level results are written", "",
-              "one of the three"},
-         }},
-        {ANALYSIS_RNOV,
-         "random points without overlap",
-         {
-             {NUMERIC, KERNEL_SHAPE_RNOV,
-              "window shape: 0 square, 1 circle (2, hexagon, is refused)", "code", "yes"},
-             {NUMERIC, KERNEL_SQUARE_SIDE_RNOV, "side of a square window", "m", "shape 0"},
-             {NUMERIC, KERNEL_CIRCLE_RADIUS_RNOV, "radius of a circular window", "m", "shape 1"},
-             {NUMERIC, SAMPLE_COUNT_RNOV, "number of windows to draw (whole part)", "count", "yes"},
-             {NUMERIC, BORDER_PERCENT_RNOV,
-              "largest share of background and no-data cells a window may hold", "%", "yes"},
-             {SWITCH, DO_RNOV_PATCH_LEVEL_STATS, "patch-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_RNOV_CLASS_LEVEL_STATS, "class-level results are written", "",
-              "one of the three"},
-             {SWITCH, DO_RNOV_LANDS_LEVEL_STATS, "landscape-level results are written", "",
-              "one of the three"},
-         }},
+        {ANALYSIS_XMWA, "moving window",
+         joined({window_parameters(KERNEL_SHAPE_XMWA, KERNEL_SQUARE_SIDE_XMWA,
+                                   KERNEL_CIRCLE_RADIUS_XMWA, BORDER_PERCENT_XMWA),
+                 {
+                     {SWITCH, DO_XMWA_CLASS_LEVEL_STATS, "class-level rasters are written", "",
+                      "one of the two"},
+                     {SWITCH, DO_XMWA_LANDS_LEVEL_STATS, "landscape-level rasters are written", "",
+                      "one of the two"},
+                 }})},
+        {ANALYSIS_XUPT, "user tiles",
+         joined({{{TEXT, XUPT_GRID_INFO,
+                   "the tile grid, as a batch-file line: each cell holds the number of its tile",
+                   "", "yes"}},
+                 level_switches(DO_XUPT_PATCH_LEVEL_STATS, DO_XUPT_CLASS_LEVEL_STATS,
+                                DO_XUPT_LANDS_LEVEL_STATS)})},
+        {ANALYSIS_XUNI, "uniform tiles",
+         joined({{
+                     {NUMERIC, TILE_SIZE_XUNI, "side of a square tile", "m", "yes"},
+                     {NUMERIC, BORDER_PERCENT_XUNI,
+                      "largest share of background and no-data cells a tile may hold", "%", "yes"},
+                 },
+                 level_switches(DO_XUNI_PATCH_LEVEL_STATS, DO_XUNI_CLASS_LEVEL_STATS,
+                                DO_XUNI_LANDS_LEVEL_STATS)})},
+        {ANALYSIS_PUPP, "user points",
+         joined({window_parameters(KERNEL_SHAPE_PUPP, KERNEL_SQUARE_SIDE_PUPP,
+                                   KERNEL_CIRCLE_RADIUS_PUPP, BORDER_PERCENT_PUPP),
+                 {
+                     {SWITCH, PUPP_USE_GRID, "the points come from a point grid, not a point table",
+                      "", "-"},
+                     {TEXT, PUPP_TABLE_PATH, "the point table (`QPT_TABLE`, `[id:row:col]` lines)",
+                      "", "switch off"},
+                     {TEXT, PUPP_GRID_INFO,
+                      "the point grid, as a batch-file line: each cell above 0 is a point, its "
+                      "value the id",
+                      "", "switch on"},
+                 },
+                 level_switches(DO_PUPP_PATCH_LEVEL_STATS, DO_PUPP_CLASS_LEVEL_STATS,
+                                DO_PUPP_LANDS_LEVEL_STATS)})},
+        {ANALYSIS_RWOV, "random points with overlap",
+         random_parameters(KERNEL_SHAPE_RWOV, KERNEL_SQUARE_SIDE_RWOV, KERNEL_CIRCLE_RADIUS_RWOV,
+                           SAMPLE_COUNT_RWOV, BORDER_PERCENT_RWOV, DO_RWOV_PATCH_LEVEL_STATS,
+                           DO_RWOV_CLASS_LEVEL_STATS, DO_RWOV_LANDS_LEVEL_STATS)},
+        {ANALYSIS_RNOV, "random points without overlap",
+         random_parameters(KERNEL_SHAPE_RNOV, KERNEL_SQUARE_SIDE_RNOV, KERNEL_CIRCLE_RADIUS_RNOV,
+                           SAMPLE_COUNT_RNOV, BORDER_PERCENT_RNOV, DO_RNOV_PATCH_LEVEL_STATS,
+                           DO_RNOV_CLASS_LEVEL_STATS, DO_RNOV_LANDS_LEVEL_STATS)},
         {ANALYSIS_UNIK, "uniform kernel points", kernel_parameters(DO_UNIK_CELL_LEVEL_STATS, true)},
         {ANALYSIS_XMWK, "kernel moving window", kernel_parameters(DO_XMWK_CELL_LEVEL_STATS, false)},
     };
