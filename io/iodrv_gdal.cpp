@@ -124,6 +124,16 @@ std::wstring non_metre_unit(CDataset const& ds) {
     return qtr::from_utf8(name && *name ? name : "unknown unit");
 }
 
+// Why the grid `name` cannot be analysed in metres; empty when it can.
+std::wstring metres_refusal(CDataset const& ds, std::wstring const& name) {
+    const std::wstring unit = non_metre_unit(ds);
+    if (unit.empty())
+        return L"";
+    return L"The cells of " + name + L" are measured in " + unit +
+           L", not in metres: reproject the grid to a coordinate system in metres (for example "
+           L"with gdalwarp -t_srs) and run the analysis again.";
+}
+
 bool has_crs(CDataset const& ds) {
     OGRSpatialReference const* srs = ds->GetSpatialRef();
     return srs && !srs->IsEmpty();
@@ -276,6 +286,11 @@ CIODrv_GDAL::ValidateDatasetDescriptor(std::shared_ptr<qtr::ILayer_INFO<int>> in
     return list;
 }
 
+std::wstring CIODrv_GDAL::Metres_Refusal(std::wstring const& name) {
+    CDataset ds = open_read_only(name);
+    return ds ? metres_refusal(ds, name) : std::wstring();
+}
+
 std::shared_ptr<qtr::ILayer_INFO<int>>
 CIODrv_GDAL::Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) {
     mark(310);
@@ -381,12 +396,9 @@ CIODrv_GDAL::Dataset_Load(std::shared_ptr<qtr::ILayer_INFO<int>> info,
                                          band_count == 1 ? L"band" : L"bands"));
         return nullptr;
     }
-    const std::wstring unit = non_metre_unit(ds);
-    if (!unit.empty()) {
-        qtr::log_Add(qtr::SEV_ERROR,
-                     L"The cells of " + name + L" are measured in " + unit +
-                         L", not in metres: reproject the grid to a coordinate system in metres "
-                         L"(for example with gdalwarp -t_srs) and run the analysis again.");
+    const std::wstring refusal = metres_refusal(ds, name);
+    if (!refusal.empty()) {
+        qtr::log_Add(qtr::SEV_ERROR, refusal);
         return nullptr;
     }
 

@@ -32,6 +32,10 @@ public:
     // rounded to nearest, clamped to the 32-bit range, NaN as the smallest value.
     static int nodata_to_int(double value);
 
+    // Why a load of the file would refuse it for cells not measured in metres, in the words
+    // it logs; empty when they are, or when the file cannot be opened.
+    static std::wstring Metres_Refusal(std::wstring const& name);
+
 protected:
     // A derived driver's own row; the base constructor registers GDAL's formats first.
     explicit CIODrv_GDAL(TDriverIdentity const& row);

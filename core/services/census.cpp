@@ -19,16 +19,23 @@ std::int32_t class_value_of(std::int64_t mag) {
 
 } // namespace
 
+std::wstring background_NoDataClash(int no_data, int background) {
+    std::int64_t const n = magnitude(no_data);
+    if (magnitude(background) != n)
+        return std::wstring();
+    return format_Message(L"Background value and NO_DATA cannot share the same value "
+                          L"(+/-%lld). Please fix the input dataset and re-run the analysis",
+                          static_cast<long long>(n));
+}
+
 CCensus::CCensus(unsigned long class_limit, int no_data, int background)
     : m_ClassLimit(class_limit) {
     m_Entries.push_back(Item{0, 0, 0, 0});
     std::int64_t const n = magnitude(no_data);
     std::int64_t const b = magnitude(background);
-    if (b == n) {
-        log_Add(SEV_ERROR,
-                format_Message(L"Background value and NO_DATA cannot share the same value "
-                               L"(+/-%lld). Please fix the input dataset and re-run the analysis",
-                               static_cast<long long>(n)));
+    std::wstring const clash = background_NoDataClash(no_data, background);
+    if (!clash.empty()) {
+        log_Add(SEV_ERROR, clash);
         throw qtr_exception(L"Data error encountered: ",
                             L"NO_DATA equals +/-BACKGROUND, see log for more details");
     }

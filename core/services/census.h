@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qtr {
+
+// Why a layer whose no-data and background values share a magnitude cannot be counted,
+// in the words a run logs; empty when they differ.
+std::wstring background_NoDataClash(int no_data, int background);
 
 // Magnitude of a cell, no-data or background value, exact for every int including
 // INT_MIN (whose magnitude does not fit an int).

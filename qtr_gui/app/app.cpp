@@ -49,7 +49,7 @@ bool CQTR_App::OnInit() {
     SetVendorName("quiltra.example.org");
     GTKSuppressDiagnostics(-1);
 
-    m_docManager = new wxDocManager(0, true);
+    m_docManager = new CQTR_DocManager;
     new wxDocTemplate(m_docManager, "Quiltra Categorical Model", "*.qca", wxEmptyString, "qtr",
                       "Quiltra Document", "Quiltra Categorical Model View",
                       CLASSINFO(CQTR_DocCategorical), CLASSINFO(CQTR_ViewCategorical),
@@ -63,7 +63,7 @@ bool CQTR_App::OnInit() {
                        wxSIMPLE_BORDER | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP);
     wxYield();
 
-    m_mainFrame = new CQTR_MainFrame(m_docManager, nullptr, ID_FRAME_MAIN, "Quiltra 5.2.930[x64]",
+    m_mainFrame = new CQTR_MainFrame(m_docManager, nullptr, ID_FRAME_MAIN, STARTUP_TITLE,
                                      wxDefaultPosition, wxSize(640, 480),
                                      wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxMINIMIZE_BOX |
                                          wxMAXIMIZE_BOX | wxCLOSE_BOX | wxMAXIMIZE);

@@ -8,6 +8,7 @@
 #include <wx/docview.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class CQTR_DocCategorical;
@@ -35,6 +36,14 @@ public:
 
 } // namespace qtr
 
+// The document manager of the one model: an Open reads the chosen file before the open
+// document is closed, so that a file that is no model leaves that document as it was.
+class CQTR_DocManager : public wxDocManager {
+public:
+    CQTR_DocManager() : wxDocManager(0, true) {}
+    wxDocument* CreateDocument(wxString const& path, long flags = 0) override;
+};
+
 // The one open analysis model, the engine of its latest run and the results of its runs.
 class CQTR_DocCategorical : public wxDocument {
     wxDECLARE_DYNAMIC_CLASS(CQTR_DocCategorical);
@@ -46,6 +55,8 @@ public:
     bool OnSaveDocument(wxString const& path) override;
     bool OnOpenDocument(wxString const& path) override;
     bool OnNewDocument() override;
+    // Before the toolkit's question on the model: runs computed and not written since.
+    bool OnSaveModified() override;
 
     // The run command: checks the model, runs it on the worker under the run dialog,
     // keeps and saves what ran and logs the time.
@@ -53,11 +64,24 @@ public:
     // Keeps the run's sets and, with automatic saving on, writes them.
     void save_Results(std::vector<std::shared_ptr<qtr::IResultsetSTD>>& results);
     void log_Time(double seconds);
+    // The last line of a run that ran: the time, or what kept it from giving results.
+    void log_RunEnd(qtr::SRunOutcome const& outcome, double seconds);
+
+    // The run numbers, in store order, of the runs in the store that were never written
+    // completely since they were computed.
+    std::vector<int> unsaved_Runs();
+    void mark_RunSaved(int run);
+    // Lets the unsaved runs go without asking.
+    void discard_UnsavedRuns() { m_UnsavedRuns.clear(); }
 
     std::shared_ptr<qtr::IModel_CAT> m_Model;
     std::shared_ptr<qtr::IQTR_Engine> m_Engine;
     std::shared_ptr<qtr::IResultStore> m_ResultStore;
 
 private:
+    // Asks what to do with the unsaved runs; false: the user keeps the document open.
+    bool ask_UnsavedRuns();
+
+    std::set<int> m_UnsavedRuns;
     std::weak_ptr<qtr::CChangeTracker_Doc> m_Tracker;
 };

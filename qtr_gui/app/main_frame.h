@@ -19,6 +19,9 @@ enum {
     ID_GOTOWEBSITE = 20311,
 };
 
+// The frame's title while no document is open.
+inline constexpr char STARTUP_TITLE[] = "Quiltra 5.2.930[x64]";
+
 // The one top-level window: menus, toolbar, status bar, recent files and one content
 // window, the logo or the open document's view.
 class CQTR_MainFrame : public wxDocParentFrame {

@@ -7,6 +7,7 @@
 #include "qtr_gui/app/pictures.h"
 #include "qtr_gui/panels/results_page.h"
 
+#include "core/services/change_tracker.h"
 #include "core/services/log.h"
 
 #include <wx/imaglist.h>
@@ -93,8 +94,16 @@ bool CQTR_ViewCategorical::OnCreate(wxDocument* doc, long) {
         Activate(true);
         m_Frame->SetSizerAndFit(sizer, false);
     }
-    // A new model must show on the pages as the run will see it.
-    Data_Show(nullptr, qtr::UPDATE_ALL);
+    // A new model must show on the pages as the run will see it; what the pages store
+    // while showing it is no edit.
+    {
+        auto const tracker = qtr::get_ChangeTracker();
+        if (tracker)
+            tracker->pause();
+        Data_Show(nullptr, qtr::UPDATE_ALL);
+        if (tracker)
+            tracker->resume();
+    }
     return true;
 }
 
@@ -113,8 +122,11 @@ bool CQTR_ViewCategorical::OnClose(bool) {
         wxLog::SetActiveTarget(m_OldLogTarget);
         m_LogTargetActive = false;
     }
-    if (m_Frame)
+    if (m_Frame) {
         m_Frame->ShowLogoPanel();
+        // The logo stands for no document: the closed one's name must not stay.
+        m_Frame->SetTitle(STARTUP_TITLE);
+    }
     m_Toolbook = nullptr;
     m_NotebookOptions = nullptr;
     m_ResultsPanel = nullptr;
@@ -194,6 +206,8 @@ qtr::CPNL_ResultsCategorical* CQTR_ViewCategorical::CreateResultsPanel(wxWindow*
     auto* page = new qtr::CPNL_ResultsCategorical(parent);
     m_ResultsPanel = page;
     page->m_ResultStore = m_Doc->m_ResultStore;
+    CQTR_DocCategorical* doc = m_Doc;
+    page->m_RunSaved = [doc](int run) { doc->mark_RunSaved(run); };
     return page;
 }
 
@@ -215,7 +229,7 @@ wxNotebook* CQTR_ViewCategorical::CreateNotebook_DOWN(wxWindow* parent) {
     m_OldLogTarget = wxLog::SetActiveTarget(m_OwnLogTarget);
     m_LogTargetActive = true;
     wxLog::SetTimestamp("%c");
-    text->SetValue(_("Welcome to ") + "Quiltra 5.2.930[x64]" + _(" !\n"));
+    text->SetValue(_("Welcome to ") + STARTUP_TITLE + _(" !\n"));
     if (auto log = qtr::get_Log())
         log->Add(qtr::SEV_INFO, L"Categorical analysis session started.");
     return notebook;

@@ -5,7 +5,9 @@
 #include "core/services/io_services.h"
 #include "core/services/session.h"
 #include "io/input_pallette.h"
+#include "io/layer_refusal.h"
 
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -280,6 +282,15 @@ void CDLG_SelectInputLayer::OnOkClick(wxCommandEvent&) {
         return;
     }
     Store_LayerINFO(sel);
+    // A layer every run would refuse is refused here, in the run's words, and stays open
+    // for a correction.
+    if (item->m_Driver && item->m_LayerINFO) {
+        std::wstring const refusal = qtr_io::layer_Refusal(*item->m_Driver, *item->m_LayerINFO);
+        if (!refusal.empty()) {
+            wxMessageBox(refusal, "ERROR", wxOK | wxCENTRE, this);
+            return;
+        }
+    }
     m_LayerINFO = Mk_LayerInfoINT32(item->m_LayerINFO, false);
     EndModal(wxID_OK);
 }

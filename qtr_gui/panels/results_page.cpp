@@ -9,11 +9,13 @@
 #include <wx/clntdata.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
 #include <cstdint>
+#include <set>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_ResultsCategoricalBASE, wxPanel);
 
@@ -172,17 +174,17 @@ int CPNL_ResultsCategorical::selected_Index() const {
     return index;
 }
 
-void CPNL_ResultsCategorical::OnSaveSelectedRUNClick(wxCommandEvent&) {
-    int const index = selected_Index();
-    if (index < 0)
-        return;
+enumRunSave save_RunAs(wxWindow* parent, IResultStore& store, int index, bool adj) {
+    enumRunSave answer = enumRunSave::FAILED;
     run_Guarded(
         [&] {
             for (;;) {
-                wxFileDialog chooser(this, _("Pick a (base) file name for the results"), "", "", "",
-                                     wxFD_SAVE);
-                if (chooser.ShowModal() != wxID_OK)
+                wxFileDialog chooser(parent, _("Pick a (base) file name for the results"), "", "",
+                                     "", wxFD_SAVE);
+                if (chooser.ShowModal() != wxID_OK) {
+                    answer = enumRunSave::CANCELLED;
                     return;
+                }
                 std::wstring const base = chosen_Path(chooser);
                 enumBaseCheck const check = check_SaveBase(base);
                 if (check == enumBaseCheck::REFUSED) {
@@ -190,19 +192,53 @@ void CPNL_ResultsCategorical::OnSaveSelectedRUNClick(wxCommandEvent&) {
                     return;
                 }
                 if (check == enumBaseCheck::TAKEN) {
-                    CDLG_ResultFileConflict conflict(this);
-                    if (conflict.ShowModal() != wxID_OK)
+                    CDLG_ResultFileConflict conflict(parent);
+                    if (conflict.ShowModal() != wxID_OK) {
+                        answer = enumRunSave::CANCELLED;
                         return;
+                    }
                     if (conflict.m_Choice == 1)
                         continue;
                 }
-                if (!write_Run(*m_ResultStore, index, base, m_SaveAdj->GetValue()))
+                if (write_Run(store, index, base, adj))
+                    answer = enumRunSave::SAVED;
+                else
                     show_Error(SAVE_FAILED_TEXT);
                 return;
             }
         },
         SAVE_FAILED_TEXT);
+    return answer;
 }
+
+void CPNL_ResultsCategorical::OnSaveSelectedRUNClick(wxCommandEvent&) {
+    int const index = selected_Index();
+    if (index < 0)
+        return;
+    int const run = m_ResultStore->get_ResultSet(index)->get_RunID();
+    if (save_RunAs(this, *m_ResultStore, index, m_SaveAdj->GetValue()) == enumRunSave::SAVED &&
+        m_RunSaved)
+        m_RunSaved(run);
+}
+
+namespace {
+
+int count_Sets(IResultStore& store, int run) {
+    int n = 0;
+    for (int i = store.idx_bgn(); i < store.idx_end(); ++i)
+        n += store.get_ResultSet(i)->get_RunID() == run;
+    return n;
+}
+
+// Dropping takes more than the entry the user sees: say how much first.
+bool confirm_Drop(wxWindow* parent, wxString const& question) {
+    wxMessageDialog box(parent, question, _("Results"),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE);
+    box.SetYesNoLabels(_("Drop"), _("Cancel"));
+    return box.ShowModal() == wxID_YES;
+}
+
+} // namespace
 
 void CPNL_ResultsCategorical::OnDropSelectedRUNClick(wxCommandEvent&) {
     run_Guarded([&] {
@@ -210,15 +246,35 @@ void CPNL_ResultsCategorical::OnDropSelectedRUNClick(wxCommandEvent&) {
         if (index < 0)
             return;
         int const selection = m_RunList->GetSelection();
-        m_ResultStore->drop_run(m_ResultStore->get_ResultSet(index)->get_RunID());
+        int const run = m_ResultStore->get_ResultSet(index)->get_RunID();
+        int const sets = count_Sets(*m_ResultStore, run);
+        if (sets > 1 &&
+            !confirm_Drop(this,
+                          wxString::Format(_("Drop all %d result sets of run R-%03d?"), sets, run)))
+            return;
+        m_ResultStore->drop_run(run);
         RefreshRunList(selection);
     });
 }
 
 void CPNL_ResultsCategorical::OnDropALLClick(wxCommandEvent&) {
     run_Guarded([&] {
-        if (m_ResultStore)
+        if (m_ResultStore && m_ResultStore->idx_end() > m_ResultStore->idx_bgn()) {
+            int const sets = m_ResultStore->idx_end() - m_ResultStore->idx_bgn();
+            std::set<int> runs;
+            for (int i = m_ResultStore->idx_bgn(); i < m_ResultStore->idx_end(); ++i)
+                runs.insert(m_ResultStore->get_ResultSet(i)->get_RunID());
+            wxString const question =
+                runs.size() == 1
+                    ? wxString::Format(sets == 1 ? _("Drop the result set of run R-%03d?")
+                                                 : _("Drop all result sets of run R-%03d?"),
+                                       *runs.begin())
+                    : wxString::Format(_("Drop all %d result sets of %d runs?"), sets,
+                                       static_cast<int>(runs.size()));
+            if (!confirm_Drop(this, question))
+                return;
             m_ResultStore->drop_all();
+        }
         RefreshRunList(-1);
     });
 }

@@ -8,6 +8,7 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 
+#include <functional>
 #include <memory>
 
 // The form of the results page: the run list with its buttons and the three grids.
@@ -53,6 +54,13 @@ enum {
 
 namespace qtr {
 
+enum class enumRunSave { SAVED, CANCELLED, FAILED };
+
+// Asks for a base name (and, when files under it exist, what to do with them) and writes
+// every result set of the run of the set at store index `index`; a failure is logged and
+// shown.
+enumRunSave save_RunAs(wxWindow* parent, IResultStore& store, int index, bool adj);
+
 // The page "Results": one list entry per result set of the document's store, the
 // selected one shown in the patch, class and landscape grids.
 class CPNL_ResultsCategorical : public CPNL_ResultsCategoricalBASE {
@@ -71,6 +79,8 @@ public:
     void OnDropALLClick(wxCommandEvent& event) override;
 
     std::shared_ptr<IResultStore> m_ResultStore;
+    // Told the run number of every run the page has written completely.
+    std::function<void(int)> m_RunSaved;
 
 private:
     // The store index of the selected entry, or -1 without a selection or with an index

@@ -308,11 +308,11 @@ TEST_P(BadFiles, AreRefusedWithOneBoxAndTheLogoComesBack) {
     EXPECT_EQ(nullptr, document());
     EXPECT_NE(nullptr, dynamic_cast<wxStaticBitmap*>(frame()->ChildWindow()));
     EXPECT_EQ(existed, fs::exists(path));
-    // The failed document's model is still the active one; edits must reach nothing.
-    auto model = qtr::get_Session()->ActiveModel()->get_AM();
-    ASSERT_NE(nullptr, model);
-    model->set_MetricStatus(L_PD, !model->get_MetricStatus(L_PD, 0));
+    // No document was made; whatever model is active, its edits must reach nothing.
+    if (auto model = qtr::get_Session()->ActiveModel()->get_AM())
+        model->set_MetricStatus(L_PD, !model->get_MetricStatus(L_PD, 0));
     qtr::get_ChangeTracker()->set_Modified(true);
+    EXPECT_EQ(STARTUP_TITLE, title());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -69,8 +69,11 @@ CQTR_ViewCategorical* view() {
 }
 
 void close_all() {
-    for (auto* doc : doc_manager()->GetDocumentsVector())
+    for (auto* doc : doc_manager()->GetDocumentsVector()) {
         doc->Modify(false);
+        if (auto* categorical = dynamic_cast<CQTR_DocCategorical*>(doc))
+            categorical->discard_UnsavedRuns();
+    }
     doc_manager()->CloseDocuments(true);
     wait_until([] { return doc_manager()->GetDocumentsVector().empty(); }, 5);
 }

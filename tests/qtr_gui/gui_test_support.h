@@ -79,7 +79,8 @@ wxDocManager* doc_manager();
 CQTR_DocCategorical* document();
 CQTR_ViewCategorical* view();
 
-// Closes every document without asking and waits until the logo is back.
+// Closes every document without asking, its unsaved runs let go, and waits until the logo
+// is back.
 void close_all();
 
 // A window below `root` (the frame when null) with this name, or null.

@@ -2,6 +2,7 @@
 // the sets, the time line.
 
 #include "dialogs_driver.h"
+#include "message_boxes.h"
 
 #include "qtr_gui/app/main_frame.h"
 #include "qtr_gui/panels/results_page.h"
@@ -323,7 +324,9 @@ TEST_F(RunCommand, CancelInTheMiddleOfARealRunKeepsTheFinishedGrid) {
     wxLog::FlushActive();
     EXPECT_TRUE(saw_large);
     EXPECT_EQ(0, count_containing("Run cancelled by user."));
-    EXPECT_EQ(1, count_containing("Run completed in"));
+    EXPECT_EQ(0, count_containing("Run completed in"));
+    ASSERT_FALSE(log_lines().empty());
+    EXPECT_TRUE(log_lines().back().EndsWith("Run cancelled.")) << activity_log();
     EXPECT_EQ(1, count_ending("Results saved using base file name: " + base + "."));
     ASSERT_EQ(1, doc->m_ResultStore->idx_end() - doc->m_ResultStore->idx_bgn());
     EXPECT_EQ(qtr::from_utf8(swiss),
@@ -427,7 +430,7 @@ private:
     qtr::CSession* m_Session;
 };
 
-TEST_F(RunCommand, AnEngineThatThrowsIsTimedAndAddsNothing) {
+TEST_F(RunCommand, AnEngineThatThrowsSaysTheRunFailedAndAddsNothing) {
     for (auto how : {StandInEngine::Throw::standard, StandInEngine::Throw::other}) {
         auto* doc = open_model(runnable_model(m_Dir + "/res"));
         ASSERT_NE(nullptr, doc);
@@ -441,13 +444,19 @@ TEST_F(RunCommand, AnEngineThatThrowsIsTimedAndAddsNothing) {
                 busy_in_dialog = wxIsBusy();
                 click(d.FindWindow(10499));
             });
+            MessageBoxAnswers boxes;
             doc->AnalysisRun();
+            ASSERT_EQ(1u, boxes.shown.size());
+            EXPECT_EQ("Run failed: no grid was analysed, please review log messages for details.",
+                      boxes.shown[0].text);
+            EXPECT_EQ("Error", boxes.shown[0].caption);
         }
         wxLog::FlushActive();
         EXPECT_TRUE(busy_in_dialog);
         EXPECT_FALSE(wxIsBusy());
         EXPECT_EQ(before, doc->m_ResultStore->idx_end());
-        EXPECT_EQ(1, count_containing("Run completed in")) << activity_log();
+        EXPECT_EQ(0, count_containing("Run completed in")) << activity_log();
+        EXPECT_EQ(1, count_ending("Run failed: no grid was analysed.")) << activity_log();
         EXPECT_EQ(0, count_containing("Results saved using base file name"));
         EXPECT_EQ(0, count_containing("Run cancelled by user."));
         EXPECT_FALSE(fs::exists(m_Dir + "/res.patch"));

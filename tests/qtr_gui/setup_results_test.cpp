@@ -2,6 +2,7 @@
 // the conflict dialog, the drops and the bases that cannot take results.
 
 #include "dialogs_driver.h"
+#include "message_boxes.h"
 #include "setup_test_support.h"
 #include "support/temp_dir.h"
 
@@ -91,6 +92,14 @@ protected:
         wxWindow* button = page->FindWindow(id);
         ASSERT_NE(nullptr, button) << id;
         click_on(button);
+    }
+    // A drop button whose question is answered "Drop".
+    void drop_Confirmed(int id, wxString const& question) {
+        MessageBoxAnswers boxes({wxID_YES});
+        click_Button(id);
+        ASSERT_EQ(1u, boxes.shown.size());
+        EXPECT_EQ(question, boxes.shown[0].text);
+        EXPECT_EQ("Drop", boxes.shown[0].yes);
     }
 
     std::string dir;
@@ -195,7 +204,7 @@ TEST_F(SetupResults, BasesThatCannotTakeResultsAreToldAndTheProgramGoesOn) {
     }
     EXPECT_EQ((std::vector<std::string>{"corner.tif", "m.qca"}), qtr_test::names_In(dir));
     // Still running: the page answers the next click.
-    click_Button(ID_DROP_ALL);
+    drop_Confirmed(ID_DROP_ALL, "Drop all result sets of run R-001?");
     EXPECT_EQ(0u, page->m_RunList->GetCount());
 }
 
@@ -204,7 +213,7 @@ TEST_F(SetupResults, DropSelectedRunRemovesItsEntriesAndSelectsTheNextOne) {
     run_Analysis(4);
     // The last entry of run 2 selected: its run goes, the new last entry is selected.
     page->m_RunList->SetSelection(3);
-    click_Button(ID_DROP_SELECTED_RUN);
+    drop_Confirmed(ID_DROP_SELECTED_RUN, "Drop all 2 result sets of run R-002?");
     ASSERT_EQ(2u, page->m_RunList->GetCount());
     EXPECT_EQ(1, page->m_RunList->GetSelection());
     for (unsigned i = 0; i < 2; ++i)
@@ -212,7 +221,7 @@ TEST_F(SetupResults, DropSelectedRunRemovesItsEntriesAndSelectsTheNextOne) {
     EXPECT_EQ(2, store->idx_end());
 
     page->m_RunList->SetSelection(0);
-    click_Button(ID_DROP_SELECTED_RUN);
+    drop_Confirmed(ID_DROP_SELECTED_RUN, "Drop all 2 result sets of run R-001?");
     EXPECT_EQ(0u, page->m_RunList->GetCount());
     EXPECT_EQ(0, store->idx_end());
     EXPECT_EQ(nullptr, page->m_PatchGrid->GetTable());
@@ -221,14 +230,14 @@ TEST_F(SetupResults, DropSelectedRunRemovesItsEntriesAndSelectsTheNextOne) {
     run_Analysis();
     run_Analysis(4);
     page->m_RunList->SetSelection(1);
-    click_Button(ID_DROP_SELECTED_RUN);
+    drop_Confirmed(ID_DROP_SELECTED_RUN, "Drop all 2 result sets of run R-003?");
     ASSERT_EQ(2u, page->m_RunList->GetCount());
     EXPECT_EQ(1, page->m_RunList->GetSelection());
     EXPECT_TRUE(page->m_RunList->GetString(1).StartsWith("R-004 ["))
         << page->m_RunList->GetString(1);
     EXPECT_EQ(wxString(dir + "/corner.tif"), page->m_LandGrid->GetCellValue(0, 0));
 
-    click_Button(ID_DROP_ALL);
+    drop_Confirmed(ID_DROP_ALL, "Drop all result sets of run R-004?");
     EXPECT_EQ(0u, page->m_RunList->GetCount());
     EXPECT_EQ(0, store->idx_end());
     for (wxGrid* grid : {page->m_PatchGrid, page->m_ClassGrid, page->m_LandGrid})
