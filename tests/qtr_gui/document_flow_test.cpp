@@ -386,6 +386,8 @@ TEST_F(RunEnding, ACancelledRunSaysSoWithoutABox) {
     EXPECT_TRUE(lines.back().EndsWith("Run cancelled.")) << activity_log();
     EXPECT_EQ(0, count_containing("Run completed in"));
     EXPECT_EQ(0, count_containing("Run failed"));
+    // The numbered folder the cancelled run made goes with it.
+    EXPECT_EQ((std::vector<std::string>{"large.tif", "m.qca"}), names_in(dir));
 }
 
 class Drops : public DocumentFlow {};
