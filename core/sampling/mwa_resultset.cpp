@@ -22,13 +22,17 @@ namespace qtr {
 CResultsetMWA::CResultsetMWA(std::shared_ptr<IModel_CAT> model) : m_Model(std::move(model)) {}
 
 void CResultsetMWA::add_res_dbl(int cls, int, int metric, double value) {
+    put_Value(m_TargetRow, m_TargetCol, cls, metric, value);
+}
+
+void CResultsetMWA::put_Value(int row, int col, int cls, int metric, double value) const {
     auto const by_metric = m_Routes.find(CMetrics::Index(metric));
     if (by_metric == m_Routes.end())
         return;
     auto const output = by_metric->second.find(cls);
     if (output == by_metric->second.end())
         return;
-    output->second->set_Cell(m_TargetRow, m_TargetCol, static_cast<float>(value));
+    output->second->set_Cell(row, col, static_cast<float>(value));
 }
 
 bool CResultsetMWA::prep_BaseFolder(std::wstring const& base) {

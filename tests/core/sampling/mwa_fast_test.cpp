@@ -3,6 +3,7 @@
 #include "core/sampling/mwa_counts.h"
 #include "core/sampling/mwa_engine.h"
 #include "core/services/class_descriptor.h"
+#include "core/services/parallel.h"
 #include "core/tables/table_class_descriptors.h"
 
 #include "mwa_world.h"
@@ -40,13 +41,13 @@ public:
 // values), internal background (999), no-data (9999), classes of one cell (66, 77) and a
 // class of diagonal cells only (88). As the windows pass, the single cells lie inside
 // some, and only on the rim, in the frame or in the inner square's corners, of others.
-Rows mixed_Rows(unsigned seed) {
+Rows mixed_Rows(unsigned seed, int height = 16, int width = 18) {
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> cls(1, 5);
     std::uniform_int_distribution<int> roll(0, 99);
-    Rows rows(16, std::vector<int>(18));
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 18; ++c) {
+    Rows rows(static_cast<std::size_t>(height), std::vector<int>(static_cast<std::size_t>(width)));
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
             int const k = roll(gen);
             int v = (r / 5 + c / 6) % 5 + 1; // clumps
             if (k < 30)
@@ -72,7 +73,7 @@ struct RoadRun {
 };
 
 RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double back,
-                 Rows const& rows) {
+                 Rows const& rows, std::vector<int> const& metrics = kCountMetrics) {
     MwaWorld w;
     w.model->set_IntegerProperty(KERNEL_SHAPE_XMWA, shape);
     w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_XMWA, 20 * s + 10);
@@ -82,7 +83,7 @@ RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double ba
     w.model->set_DoubleProperty(clBGND_PART_EDGE_VAL, back);
     w.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 12.0);
     w.grid("m.tif", rows);
-    w.select(kCountMetrics);
+    w.select(metrics);
     TableEngine engine(w.model, w.run_counter);
     engine.set_FastRoad(fast);
     engine.Proceed();
@@ -134,6 +135,48 @@ TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
                         ++cases;
                     }
     EXPECT_EQ(cases, 252);
+}
+
+// Every raster of `b` equal to `a`'s, bit for bit.
+void expect_SameRasters(RoadRun const& a, RoadRun const& b) {
+    ASSERT_EQ(a.rasters.size(), b.rasters.size());
+    for (auto const& [name, raster] : a.rasters) {
+        auto const found = b.rasters.find(name);
+        ASSERT_NE(found, b.rasters.end()) << to_utf8(name);
+        ASSERT_EQ(raster.cells.size(), found->second.cells.size());
+        EXPECT_EQ(std::memcmp(raster.cells.data(), found->second.cells.data(),
+                              raster.cells.size() * sizeof(float)),
+                  0)
+            << to_utf8(name);
+    }
+}
+
+// The sweep in bands of rows on several threads writes what one thread writes, on both
+// roads and on the window road's patch metrics; bands of one row and of several.
+TEST(MwaThreads, WriteTheRastersOfOneThread) {
+    Rows const rows = mixed_Rows(5, 61, 23);
+    std::vector<int> const patch_metrics = {cNP, lAREA_MN, lSHDI};
+    struct Restore {
+        ~Restore() { set_ThreadCount(0); }
+    } const restore;
+    for (int shape : {0, 1})
+        for (int s : {1, 4})
+            for (bool fast : {true, false})
+                for (auto const* metrics : {&kCountMetrics, &patch_metrics}) {
+                    if (metrics == &patch_metrics && fast)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "shape " << shape << " s " << s << " fast "
+                                                    << fast << " metrics " << metrics->size());
+                    set_ThreadCount(1);
+                    RoadRun const one = run_Road(fast, shape, s, 50.0, 8, 50.0, rows, *metrics);
+                    for (unsigned threads : {2u, 7u}) {
+                        set_ThreadCount(threads);
+                        RoadRun const many =
+                            run_Road(fast, shape, s, 50.0, 8, 50.0, rows, *metrics);
+                        EXPECT_EQ(many.fast, one.fast);
+                        expect_SameRasters(one, many);
+                    }
+                }
 }
 
 TEST(MwaFastRoad, TakenOnlyWhenEveryWrittenMetricIsCountBased) {
