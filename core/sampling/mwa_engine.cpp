@@ -12,6 +12,7 @@
 #include "core/model/scenario.h"
 #include "core/sampling/mwa_counts.h"
 #include "core/sampling/mwa_resultset.h"
+#include "core/sampling/mwa_tally.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
@@ -52,9 +53,10 @@ int window_Radius(IModel_CAT& model, double cell_size, int& shape) {
 }
 
 // Whether every metric the run writes can be formed from counts; `ai` tells whether cAI
-// is among them.
-bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai) {
+// is among them, `tally` whether the cell counts by class alone give them all.
+bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai, bool& tally) {
     ai = false;
+    tally = true;
     auto const metrics = model.get_ActiveScenario()->Metrics();
     for (int id = metrics->idx_bgn(); id < metrics->idx_end(); ++id) {
         auto const metric = metrics->get_ByIDX(id);
@@ -66,6 +68,7 @@ bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai) {
             continue;
         if (!is_CountMetric(metric->get_ID()))
             return false;
+        tally &= is_TallyMetric(metric->get_ID());
         ai |= CMetrics::Index(metric->get_ID()) == CMetrics::Index(cAI);
     }
     return true;
@@ -110,6 +113,7 @@ struct CSweeper {
     std::shared_ptr<CWindowSink> sink;
     std::shared_ptr<IQTR_Analyst> analyst;
     std::unique_ptr<CWindowCounts> counts;
+    std::unique_ptr<CWindowTally> tally;
 };
 
 // The landscape's framed cells, lent by the layer or copied once when it cannot lend.
@@ -144,6 +148,7 @@ private:
 
 int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     m_TookFast = false;
+    m_TookTally = false;
     auto const info = layer->get_LayerINFO();
     int shape = 0;
     int const s = window_Radius(*m_Model, layer->get_CellSize(), shape);
@@ -172,14 +177,25 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     int const col_end = fits ? layer->usr_col_end() - 2 * s - 1 : col_first;
     double const border = m_Model->get_DoubleProperty(BORDER_PERCENT_XMWA, 0);
 
-    bool ai = false;
-    m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai);
+    bool ai = false, tally = false;
+    m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai, tally);
     CConsolidationSettings settings;
     std::unique_ptr<CLentCells> cells;
+    std::unique_ptr<CTallyGrid> tally_grid;
+    CTallyTargets targets;
     if (m_TookFast) {
         settings = ReadConsolidationSettings(*m_Model);
         cells = std::make_unique<CLentCells>(*layer);
+        std::unique_ptr<CStencil> const stencil =
+            std::make_unique<CStencil>(STENCIL_RADIUS, static_cast<enumKernelShape>(shape), s, 1);
+        if (tally)
+            tally_grid = std::make_unique<CTallyGrid>(*m_Model, *layer, cells->get(), *stencil);
+        if (tally_grid && !tally_grid->usable())
+            tally_grid.reset();
+        if (tally_grid)
+            targets.assign(results->get_Outputs(), tally_grid->end());
     }
+    m_TookTally = tally_grid != nullptr;
     int const neighbours = m_Model->get_IntegerProperty(NEIGHBORHOOD_RULE, 0);
 
     // Windows are independent: bands of rows go to the threads, each with its own scratch.
@@ -204,7 +220,9 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         w.scanner = Mk_Scanner(m_Model, Mk_ProgressReporter(false));
         w.sink = std::make_shared<CWindowSink>(*results);
         w.analyst = Mk_QTRAnalyst(L"", nullptr, w.sink, m_Model, nullptr);
-        if (m_TookFast)
+        if (tally_grid)
+            w.tally = std::make_unique<CWindowTally>(*tally_grid);
+        else if (m_TookFast)
             w.counts = std::make_unique<CWindowCounts>(m_Model, layer, cells->get(), *w.stencil,
                                                        neighbours);
     }
@@ -238,6 +256,13 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         w.analyst->Proceed(false, cls, land);
     };
 
+    auto const process_Tallied = [&](CSweeper& w, int origin_row, int origin_col) {
+        double const share = w.tally->count(origin_row, origin_col) * 100.0;
+        if (!(share <= border && share < 100.0) || w.tally->cells_BgNot() < 1.0)
+            return;
+        w.tally->write(targets, origin_row + s + 1, origin_col + s + 1);
+    };
+
     // Set once a cancel request is seen, so that every thread stops at its next window.
     std::atomic<bool> cancelled{false};
     auto const sweep = [&](std::size_t b, std::size_t e, unsigned worker) {
@@ -256,7 +281,9 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                     if (threads == 1 && (c - col_first) % 16 == 15 &&
                         m_Reporter->get_Status() == ENGINE_CANCEL_REQUESTED)
                         m_Reporter->set_Position(r);
-                    if (w.counts)
+                    if (w.tally)
+                        process_Tallied(w, r, c);
+                    else if (w.counts)
                         process_Counted(w, r, c);
                     else
                         process(w, r, c);

@@ -18,6 +18,10 @@ using namespace qtr_test;
 
 namespace {
 
+// The count metrics that the cell counts by class alone give.
+std::vector<int> const kTallyMetrics = {cCA,   cPLAND, lTA,    lPR,   lPRD,  lRPR,
+                                        lSHDI, lSIDI,  lMSIDI, lSHEI, lSIEI, lMSIEI};
+
 std::vector<int> const kCountMetrics = {
     cCA,    cPLAND,  cTE,  cED, cLSI, cCLUMPY, cPLADJ, cIJI,  cAI,    lTA,   lTE,   lED,    lLSI,
     lPLADJ, lCONTAG, lIJI, lPR, lPRD, lRPR,    lSHDI,  lSIDI, lMSIDI, lSHEI, lSIEI, lMSIEI, lAI};
@@ -70,6 +74,7 @@ Rows mixed_Rows(unsigned seed, int height = 16, int width = 18) {
 struct RoadRun {
     std::map<std::wstring, SavedRaster> rasters;
     bool fast = false;
+    bool tally = false;
 };
 
 RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double back,
@@ -90,9 +95,24 @@ RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double ba
     EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
     RoadRun out;
     out.fast = engine.took_FastRoad();
+    out.tally = engine.took_TallyRoad();
     for (auto const& [path, raster] : w.io->saved)
         out.rasters[from_path(to_path(path).filename())] = raster;
     return out;
+}
+
+// Every raster of `b` equal to `a`'s, bit for bit.
+void expect_SameRasters(RoadRun const& a, RoadRun const& b) {
+    ASSERT_EQ(a.rasters.size(), b.rasters.size());
+    for (auto const& [name, raster] : a.rasters) {
+        auto const found = b.rasters.find(name);
+        ASSERT_NE(found, b.rasters.end()) << to_utf8(name);
+        ASSERT_EQ(raster.cells.size(), found->second.cells.size());
+        EXPECT_EQ(std::memcmp(raster.cells.data(), found->second.cells.data(),
+                              raster.cells.size() * sizeof(float)),
+                  0)
+            << to_utf8(name);
+    }
 }
 
 TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
@@ -137,18 +157,31 @@ TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
     EXPECT_EQ(cases, 252);
 }
 
-// Every raster of `b` equal to `a`'s, bit for bit.
-void expect_SameRasters(RoadRun const& a, RoadRun const& b) {
-    ASSERT_EQ(a.rasters.size(), b.rasters.size());
-    for (auto const& [name, raster] : a.rasters) {
-        auto const found = b.rasters.find(name);
-        ASSERT_NE(found, b.rasters.end()) << to_utf8(name);
-        ASSERT_EQ(raster.cells.size(), found->second.cells.size());
-        EXPECT_EQ(std::memcmp(raster.cells.data(), found->second.cells.data(),
-                              raster.cells.size() * sizeof(float)),
-                  0)
-            << to_utf8(name);
+// With class counts alone for every written metric, the windows' values come from them
+// and are the window road's to the bit: every shape, size, border limit and rule.
+TEST(MwaTally, WritesTheWindowRoadsRastersByteForByte) {
+    for (unsigned seed : {11u, 12u}) {
+        Rows const rows = mixed_Rows(seed);
+        for (int shape : {0, 1})
+            for (int s = 0; s <= 6; ++s)
+                for (double border : {0.0, 50.0, 100.0})
+                    for (int rule : {4, 8}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "seed " << seed << " shape " << shape << " s " << s
+                                     << " border " << border << " rule " << rule);
+                        RoadRun const tally =
+                            run_Road(true, shape, s, border, rule, 50.0, rows, kTallyMetrics);
+                        RoadRun const windows =
+                            run_Road(false, shape, s, border, rule, 50.0, rows, kTallyMetrics);
+                        ASSERT_TRUE(tally.tally);
+                        ASSERT_FALSE(windows.fast);
+                        expect_SameRasters(windows, tally);
+                    }
     }
+    // A selection with a side count keeps the counts road.
+    RoadRun const sides = run_Road(true, 0, 2, 50.0, 8, 50.0, mixed_Rows(3), {cPLAND, lSHDI, lED});
+    EXPECT_TRUE(sides.fast);
+    EXPECT_FALSE(sides.tally);
 }
 
 // The sweep in bands of rows on several threads writes what one thread writes, on both
