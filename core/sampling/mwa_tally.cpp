@@ -112,8 +112,81 @@ CWindowTally::CWindowTally(CTallyGrid const& grid) : m_Grid(grid) {
     std::size_t const rows = grid.m_Rows.size();
     m_Count.assign(end + 1, 0);
     m_Words = (rows + 63) / 64;
-    m_MetRow.assign(rows * end, 0);
-    m_MetRows.assign(end * m_Words, 0);
+    std::size_t const cols = grid.m_Cols;
+    m_Slots = end + 1;
+    std::size_t const bytes = cols * (m_Slots * sizeof(std::int32_t) + end * 24);
+    m_Columns = grid.m_Square && rows <= 64 && bytes <= (std::size_t(16) << 20);
+    if (m_Columns) {
+        m_Strip.assign(cols * m_Slots, 0);
+        m_Bits.assign(end * cols, 0);
+        m_Pre.assign(end * cols, 0);
+        m_Suf.assign(end * cols, 0);
+    } else {
+        m_MetRow.assign(rows * end, 0);
+        m_MetRows.assign(end * m_Words, 0);
+    }
+}
+
+void CWindowTally::set_Row(int origin_row) {
+    std::size_t const cols = m_Grid.m_Cols;
+    std::size_t const outside = static_cast<std::size_t>(m_Grid.m_End);
+    int const w = static_cast<int>(m_Grid.m_Rows.size());
+    auto slot = [outside](std::int32_t v) { return v < 0 ? outside : static_cast<std::size_t>(v); };
+    auto bit = [](int row) { return std::uint64_t(1) << (row % 64); };
+    auto add = [&](int row, int sign) {
+        std::int32_t const* const cells = m_Grid.m_Cells + static_cast<std::size_t>(row) * cols;
+        for (std::size_t c = 0; c < cols; ++c) {
+            std::int32_t const v = cells[c];
+            m_Strip[c * m_Slots + slot(v)] += sign;
+            std::uint64_t& b = m_Bits[static_cast<std::size_t>(v < 0 ? -v : v) * cols + c];
+            b = sign > 0 ? b | bit(row) : b & ~bit(row);
+        }
+    };
+    if (m_ColumnsRow == origin_row)
+        return;
+    if (m_ColumnsRow >= 0 && m_ColumnsRow + 1 == origin_row) {
+        add(origin_row, -1);
+        add(origin_row + w, 1);
+    } else {
+        std::fill(m_Strip.begin(), m_Strip.end(), 0);
+        std::fill(m_Bits.begin(), m_Bits.end(), 0);
+        for (int i = 1; i <= w; ++i)
+            add(origin_row + i, 1);
+    }
+    m_ColumnsRow = origin_row;
+    // The rows of a run of w columns are the union of a suffix of one block and a prefix
+    // of the next.
+    std::size_t const width = static_cast<std::size_t>(w);
+    for (int k = 0; k < m_Grid.m_End; ++k) {
+        if (!m_Grid.m_ClassAt[static_cast<std::size_t>(k)])
+            continue;
+        std::size_t const at = static_cast<std::size_t>(k) * cols;
+        std::uint64_t const* const bits = &m_Bits[at];
+        std::uint64_t* const pre = &m_Pre[at];
+        std::uint64_t* const suf = &m_Suf[at];
+        for (std::size_t c = 0; c < cols; ++c)
+            pre[c] = (c % width == 0 ? 0 : pre[c - 1]) | bits[c];
+        for (std::size_t c = cols; c-- > 0;)
+            suf[c] = (c % width == width - 1 || c + 1 == cols ? 0 : suf[c + 1]) | bits[c];
+    }
+}
+
+int CWindowTally::first_Row(std::int32_t k) const {
+    if (!m_Columns) {
+        std::uint64_t const* const words = &m_MetRows[static_cast<std::size_t>(k) * m_Words];
+        std::size_t w = 0;
+        while (words[w] == 0)
+            ++w;
+        return static_cast<int>(w * 64) + __builtin_ctzll(words[w]);
+    }
+    std::size_t const cols = m_Grid.m_Cols;
+    std::size_t const a = static_cast<std::size_t>(m_OriginCol + 1);
+    std::size_t const at = static_cast<std::size_t>(k) * cols;
+    std::uint64_t const mask = m_Suf[at + a] | m_Pre[at + a + m_Grid.m_Rows.size() - 1];
+    // Bit 0 for the window's first row.
+    unsigned const p = static_cast<unsigned>((m_OriginRow + 1) % 64);
+    std::uint64_t const rotated = p == 0 ? mask : (mask >> p) | (mask << (64 - p));
+    return __builtin_ctzll(rotated);
 }
 
 std::int32_t const* CWindowTally::row_At(int stencil_row) const {
@@ -135,6 +208,14 @@ inline void CWindowTally::count_Met(std::size_t i, std::int32_t v, int sign) {
 
 void CWindowTally::count_All() {
     std::fill(m_Count.begin(), m_Count.end(), 0);
+    if (m_Columns) {
+        set_Row(m_OriginRow);
+        std::size_t const first = static_cast<std::size_t>(m_OriginCol + 1);
+        for (std::size_t c = first; c < first + m_Grid.m_Rows.size(); ++c)
+            for (std::size_t q = 0; q < m_Slots; ++q)
+                m_Count[q] += m_Strip[c * m_Slots + q];
+        return;
+    }
     std::fill(m_MetRow.begin(), m_MetRow.end(), 0);
     std::fill(m_MetRows.begin(), m_MetRows.end(), 0);
     std::size_t const outside = static_cast<std::size_t>(m_Grid.m_End);
@@ -157,6 +238,16 @@ void CWindowTally::shift_Right() {
     std::size_t const outside = static_cast<std::size_t>(m_Grid.m_End);
     std::int32_t const* cells = row_At(1);
     std::size_t i = 0;
+    if (m_Columns) {
+        std::int32_t const* const gone =
+            &m_Strip[static_cast<std::size_t>(m_OriginCol + 1) * m_Slots];
+        std::int32_t const* const come =
+            &m_Strip[(static_cast<std::size_t>(m_OriginCol + 1) + m_Grid.m_Rows.size()) * m_Slots];
+        for (std::size_t q = 0; q < m_Slots; ++q)
+            m_Count[q] += come[q] - gone[q];
+        ++m_OriginCol;
+        return;
+    }
     if (m_Grid.m_Square) {
         // The inside cells are the window cells.
         int const lo = m_Grid.m_Rows.front().in_lo;
@@ -231,15 +322,15 @@ void CWindowTally::sort_Classes() {
     if (m_Order.size() <= 2)
         return;
     m_Firsts.clear();
-    for (std::int32_t k : m_Order) {
-        std::uint64_t const* const words = &m_MetRows[static_cast<std::size_t>(k) * m_Words];
-        std::size_t w = 0;
-        while (words[w] == 0)
-            ++w;
-        int const row = static_cast<int>(w * 64) + __builtin_ctzll(words[w]);
-        m_Firsts.push_back({row, 0, k});
-    }
-    std::sort(m_Firsts.begin(), m_Firsts.end(),
+    for (std::int32_t k : m_Order)
+        m_Firsts.push_back({first_Row(k), 0, k});
+    // A handful of classes: insertion keeps the sort's cost at that of its few moves.
+    auto insertion = [](First* first, First* last, auto less) {
+        for (First* i = first + 1; i < last; ++i)
+            for (First* j = i; j > first && less(*j, j[-1]); --j)
+                std::swap(*j, j[-1]);
+    };
+    insertion(m_Firsts.data(), m_Firsts.data() + m_Firsts.size(),
               [](First const& a, First const& b) { return a.row < b.row; });
     // Classes that first meet the same row: their first columns there, by the row's runs.
     for (std::size_t a = 0; a < m_Firsts.size();) {
@@ -265,8 +356,7 @@ void CWindowTally::sort_Classes() {
                     }
                 j += m_Grid.m_Runs[cell];
             }
-            std::sort(m_Firsts.begin() + static_cast<std::ptrdiff_t>(a),
-                      m_Firsts.begin() + static_cast<std::ptrdiff_t>(b),
+            insertion(m_Firsts.data() + a, m_Firsts.data() + b,
                       [](First const& x, First const& y) { return x.col < y.col; });
         }
         a = b;

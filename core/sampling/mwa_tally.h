@@ -85,6 +85,11 @@ private:
     // Adds (1) or removes (-1) the window cell of stencil row i holding v from that row's
     // counts by class magnitude.
     void count_Met(std::size_t i, std::int32_t v, int sign);
+    // Square windows of up to 64 rows keep what they need by landscape column instead:
+    // the column's cells under the window's rows by code, and by class the rows holding
+    // it; a shift then costs the classes, not the rows.
+    void set_Row(int origin_row);
+    int first_Row(std::int32_t k) const;
 
     CTallyGrid const& m_Grid;
     int m_OriginRow = 0;
@@ -101,6 +106,16 @@ private:
     std::vector<std::int32_t> m_MetRow;   // row-major, m_End a row
     std::vector<std::uint64_t> m_MetRows; // m_Words a class
     std::size_t m_Words = 0;
+    // By column: cells by census index (m_End + 1 a column, outside the landscape last)
+    // under the window's rows, for the origin row m_ColumnsRow.
+    bool m_Columns = false;
+    int m_ColumnsRow = -1;
+    std::size_t m_Slots = 0;
+    std::vector<std::int32_t> m_Strip;
+    // By class and column (m_Cols a class): the rows holding the class as bits, at the
+    // landscape row modulo 64, and their unions from the start of each block of window
+    // width to the column and from the column to the block's end.
+    std::vector<std::uint64_t> m_Bits, m_Pre, m_Suf;
     struct First {
         int row, col;
         std::int32_t k;

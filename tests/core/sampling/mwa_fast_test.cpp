@@ -178,6 +178,14 @@ TEST(MwaTally, WritesTheWindowRoadsRastersByteForByte) {
                         expect_SameRasters(windows, tally);
                     }
     }
+    // Squares of more than 64 rows, kept by stencil row rather than by column.
+    Rows const wide = mixed_Rows(13, 72, 75);
+    for (double border : {50.0, 100.0}) {
+        RoadRun const tally = run_Road(true, 0, 33, border, 8, 50.0, wide, kTallyMetrics);
+        RoadRun const windows = run_Road(false, 0, 33, border, 8, 50.0, wide, kTallyMetrics);
+        ASSERT_TRUE(tally.tally);
+        expect_SameRasters(windows, tally);
+    }
     // A selection with a side count keeps the counts road.
     RoadRun const sides = run_Road(true, 0, 2, 50.0, 8, 50.0, mixed_Rows(3), {cPLAND, lSHDI, lED});
     EXPECT_TRUE(sides.fast);
@@ -195,7 +203,7 @@ TEST(MwaThreads, WriteTheRastersOfOneThread) {
     for (int shape : {0, 1})
         for (int s : {1, 4})
             for (bool fast : {true, false})
-                for (auto const* metrics : {&kCountMetrics, &patch_metrics}) {
+                for (auto const* metrics : {&kCountMetrics, &kTallyMetrics, &patch_metrics}) {
                     if (metrics == &patch_metrics && fast)
                         continue;
                     SCOPED_TRACE(testing::Message() << "shape " << shape << " s " << s << " fast "
