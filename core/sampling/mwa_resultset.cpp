@@ -10,12 +10,16 @@
 #include "core/services/io_services.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/log.h"
+#include "core/services/parallel.h"
 #include "core/services/session.h"
 #include "core/services/wide_narrow.h"
 #include "core/tables/table_class_descriptors.h"
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace qtr {
 
@@ -118,9 +122,72 @@ bool CResultsetMWA::start_Batch() {
     return m_BatchBegin < m_BatchEnd;
 }
 
+namespace {
+
+// What the writes of one batch log, held by the writing thread's raster and logged after
+// all of them in the batch's order, as one thread writing them in turn would have.
+struct CHeldLine {
+    enumSeverityLevel level;
+    std::wstring text;
+};
+thread_local std::vector<CHeldLine>* t_Held = nullptr;
+
+class CHoldingLog final : public ILog {
+public:
+    explicit CHoldingLog(std::shared_ptr<ILog> log) : m_Log(std::move(log)) {}
+    void Add(enumSeverityLevel level, std::wstring const& text) override {
+        if (t_Held)
+            t_Held->push_back({level, text});
+        else if (m_Log)
+            m_Log->Add(level, text);
+    }
+    void Add(enumSeverityLevel level, TextList const& texts) override {
+        Add(level, texts.begin(), texts.end());
+    }
+    void Add(enumSeverityLevel level, TextList::const_iterator first,
+             TextList::const_iterator last) override {
+        for (; first != last; ++first)
+            Add(level, *first);
+    }
+
+private:
+    std::shared_ptr<ILog> m_Log;
+};
+
+} // namespace
+
 void CResultsetMWA::flush_Batch() {
-    for (int k = m_BatchBegin; k < m_BatchEnd; ++k)
-        m_Outputs[static_cast<std::size_t>(k)]->flush();
+    std::size_t const n = static_cast<std::size_t>(std::max(m_BatchEnd - m_BatchBegin, 0));
+    unsigned const threads = static_cast<unsigned>(std::min<std::size_t>(get_ThreadCount(), n));
+    if (threads <= 1) {
+        for (int k = m_BatchBegin; k < m_BatchEnd; ++k)
+            m_Outputs[static_cast<std::size_t>(k)]->flush();
+        return;
+    }
+    // The rasters are written side by side; each write is the output's own.
+    std::vector<std::vector<CHeldLine>> held(n);
+    struct Restore {
+        std::shared_ptr<ILog> log;
+        ~Restore() { set_Log(log); }
+    } const restore{set_Log(nullptr)};
+    set_Log(std::make_shared<CHoldingLog>(restore.log));
+    parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        for (std::size_t i = b; i < e; ++i) {
+            t_Held = &held[i];
+            try {
+                m_Outputs[static_cast<std::size_t>(m_BatchBegin) + i]->flush();
+            } catch (...) {
+                t_Held = nullptr;
+                throw;
+            }
+            t_Held = nullptr;
+        }
+    });
+    set_Log(restore.log);
+    if (restore.log)
+        for (auto const& lines : held)
+            for (CHeldLine const& line : lines)
+                restore.log->Add(line.level, line.text);
 }
 
 int CResultsetMWA::get_BatchUnwritten() const {
