@@ -5,7 +5,8 @@
 // peak memory of each run.
 //
 //   mwa_bench [--side N] [--radii 5,10,20] [--no-reference] [--cutouts N] [--only a|b|c|d]
-//             [--threads N]   (N threads for the sweep; by default QTR_THREADS or all)
+//             [--shape 0|1] [--threads N]   (square or circle alone; N threads for the
+//             sweep, by default QTR_THREADS or all)
 
 #include "core/engine/engine_nstd.h"
 #include "core/metrics/metrics.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     bool reference = true;
     int cutouts = 1000;
     char only = 0;
+    std::vector<int> shapes = {0, 1};
     for (int i = 1; i < argc; ++i) {
         std::string const a = argv[i];
         if (a == "--side" && i + 1 < argc) {
@@ -170,11 +172,13 @@ int main(int argc, char** argv) {
             cutouts = std::atoi(argv[++i]);
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i][0];
+        } else if (a == "--shape" && i + 1 < argc) {
+            shapes = {std::atoi(argv[++i])};
         } else if (a == "--threads" && i + 1 < argc) {
             qtr::set_ThreadCount(static_cast<unsigned>(std::atoi(argv[++i])));
         } else {
             std::fprintf(stderr, "usage: mwa_bench [--side N] [--radii 5,10,20] [--no-reference] "
-                                 "[--cutouts N] [--only a|b|c|d] [--threads N]\n");
+                                 "[--cutouts N] [--only a|b|c|d] [--shape 0|1] [--threads N]\n");
             return 1;
         }
     }
@@ -206,7 +210,7 @@ int main(int argc, char** argv) {
     std::printf("%-16s %-7s %6s %-9s %10s %10s %12s %9s\n", "selection", "shape", "radius", "road",
                 "windows", "seconds", "windows/s", "peak MB");
     for (auto const& sel : selections)
-        for (int shape : {0, 1})
+        for (int shape : shapes)
             if (!only || sel.name[1] == only)
                 for (int radius : radii)
                     for (bool fast : {true, false}) {

@@ -130,6 +130,7 @@ CWindowTally::CWindowTally(CTallyGrid const& grid) : m_Grid(grid) {
 void CWindowTally::set_Row(int origin_row) {
     std::size_t const cols = m_Grid.m_Cols;
     std::size_t const outside = static_cast<std::size_t>(m_Grid.m_End);
+    std::size_t const end = outside;
     int const w = static_cast<int>(m_Grid.m_Rows.size());
     auto slot = [outside](std::int32_t v) { return v < 0 ? outside : static_cast<std::size_t>(v); };
     auto bit = [](int row) { return std::uint64_t(1) << (row % 64); };
@@ -138,7 +139,7 @@ void CWindowTally::set_Row(int origin_row) {
         for (std::size_t c = 0; c < cols; ++c) {
             std::int32_t const v = cells[c];
             m_Strip[c * m_Slots + slot(v)] += sign;
-            std::uint64_t& b = m_Bits[static_cast<std::size_t>(v < 0 ? -v : v) * cols + c];
+            std::uint64_t& b = m_Bits[c * end + static_cast<std::size_t>(v < 0 ? -v : v)];
             b = sign > 0 ? b | bit(row) : b & ~bit(row);
         }
     };
@@ -157,17 +158,23 @@ void CWindowTally::set_Row(int origin_row) {
     // The rows of a run of w columns are the union of a suffix of one block and a prefix
     // of the next.
     std::size_t const width = static_cast<std::size_t>(w);
-    for (int k = 0; k < m_Grid.m_End; ++k) {
-        if (!m_Grid.m_ClassAt[static_cast<std::size_t>(k)])
-            continue;
-        std::size_t const at = static_cast<std::size_t>(k) * cols;
-        std::uint64_t const* const bits = &m_Bits[at];
-        std::uint64_t* const pre = &m_Pre[at];
-        std::uint64_t* const suf = &m_Suf[at];
-        for (std::size_t c = 0; c < cols; ++c)
-            pre[c] = (c % width == 0 ? 0 : pre[c - 1]) | bits[c];
-        for (std::size_t c = cols; c-- > 0;)
-            suf[c] = (c % width == width - 1 || c + 1 == cols ? 0 : suf[c + 1]) | bits[c];
+    for (std::size_t c = 0; c < cols; ++c) {
+        std::uint64_t const* const bits = &m_Bits[c * end];
+        std::uint64_t* const pre = &m_Pre[c * end];
+        if (c % width == 0)
+            std::copy(bits, bits + end, pre);
+        else
+            for (std::size_t k = 0; k < end; ++k)
+                pre[k] = pre[k - end] | bits[k];
+    }
+    for (std::size_t c = cols; c-- > 0;) {
+        std::uint64_t const* const bits = &m_Bits[c * end];
+        std::uint64_t* const suf = &m_Suf[c * end];
+        if (c % width == width - 1 || c + 1 == cols)
+            std::copy(bits, bits + end, suf);
+        else
+            for (std::size_t k = 0; k < end; ++k)
+                suf[k] = suf[k + end] | bits[k];
     }
 }
 
@@ -179,10 +186,11 @@ int CWindowTally::first_Row(std::int32_t k) const {
             ++w;
         return static_cast<int>(w * 64) + __builtin_ctzll(words[w]);
     }
-    std::size_t const cols = m_Grid.m_Cols;
     std::size_t const a = static_cast<std::size_t>(m_OriginCol + 1);
-    std::size_t const at = static_cast<std::size_t>(k) * cols;
-    std::uint64_t const mask = m_Suf[at + a] | m_Pre[at + a + m_Grid.m_Rows.size() - 1];
+    std::size_t const end = static_cast<std::size_t>(m_Grid.m_End);
+    std::size_t const ks = static_cast<std::size_t>(k);
+    std::uint64_t const mask =
+        m_Suf[a * end + ks] | m_Pre[(a + m_Grid.m_Rows.size() - 1) * end + ks];
     // Bit 0 for the window's first row.
     unsigned const p = static_cast<unsigned>((m_OriginRow + 1) % 64);
     std::uint64_t const rotated = p == 0 ? mask : (mask >> p) | (mask << (64 - p));

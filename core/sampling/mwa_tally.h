@@ -112,7 +112,7 @@ private:
     int m_ColumnsRow = -1;
     std::size_t m_Slots = 0;
     std::vector<std::int32_t> m_Strip;
-    // By class and column (m_Cols a class): the rows holding the class as bits, at the
+    // By column and class (m_End a column): the rows holding the class as bits, at the
     // landscape row modulo 64, and their unions from the start of each block of window
     // width to the column and from the column to the block's end.
     std::vector<std::uint64_t> m_Bits, m_Pre, m_Suf;
