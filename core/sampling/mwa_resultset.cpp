@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qtr {
@@ -124,22 +125,11 @@ bool CResultsetMWA::start_Batch() {
 
 namespace {
 
-// What the writes of one batch log, held by the writing thread's raster and logged after
-// all of them in the batch's order, as one thread writing them in turn would have.
-struct CHeldLine {
-    enumSeverityLevel level;
-    std::wstring text;
-};
-thread_local std::vector<CHeldLine>* t_Held = nullptr;
-
-class CHoldingLog final : public ILog {
+// What the write of one raster logs, held until every raster of the batch is written.
+class CHeldLog final : public ILog {
 public:
-    explicit CHoldingLog(std::shared_ptr<ILog> log) : m_Log(std::move(log)) {}
     void Add(enumSeverityLevel level, std::wstring const& text) override {
-        if (t_Held)
-            t_Held->push_back({level, text});
-        else if (m_Log)
-            m_Log->Add(level, text);
+        m_Lines.push_back({level, text});
     }
     void Add(enumSeverityLevel level, TextList const& texts) override {
         Add(level, texts.begin(), texts.end());
@@ -149,9 +139,13 @@ public:
         for (; first != last; ++first)
             Add(level, *first);
     }
+    void replay(ILog& log) const {
+        for (auto const& line : m_Lines)
+            log.Add(line.first, line.second);
+    }
 
 private:
-    std::shared_ptr<ILog> m_Log;
+    std::vector<std::pair<enumSeverityLevel, std::wstring>> m_Lines;
 };
 
 } // namespace
@@ -164,30 +158,23 @@ void CResultsetMWA::flush_Batch() {
             m_Outputs[static_cast<std::size_t>(k)]->flush();
         return;
     }
-    // The rasters are written side by side; each write is the output's own.
-    std::vector<std::vector<CHeldLine>> held(n);
-    struct Restore {
-        std::shared_ptr<ILog> log;
-        ~Restore() { set_Log(log); }
-    } const restore{set_Log(nullptr)};
-    set_Log(std::make_shared<CHoldingLog>(restore.log));
+    // The rasters are written side by side; what each write logs follows in the batch's
+    // order, as from one thread writing them in turn.
+    std::vector<std::shared_ptr<CHeldLog>> held(n);
+    for (auto& h : held)
+        h = std::make_shared<CHeldLog>();
     parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        struct Reset {
+            ~Reset() { set_ThreadLog(nullptr); }
+        } const reset;
         for (std::size_t i = b; i < e; ++i) {
-            t_Held = &held[i];
-            try {
-                m_Outputs[static_cast<std::size_t>(m_BatchBegin) + i]->flush();
-            } catch (...) {
-                t_Held = nullptr;
-                throw;
-            }
-            t_Held = nullptr;
+            set_ThreadLog(held[i]);
+            m_Outputs[static_cast<std::size_t>(m_BatchBegin) + i]->flush();
         }
     });
-    set_Log(restore.log);
-    if (restore.log)
-        for (auto const& lines : held)
-            for (CHeldLine const& line : lines)
-                restore.log->Add(line.level, line.text);
+    if (auto const log = get_Log())
+        for (auto const& h : held)
+            h->replay(*log);
 }
 
 int CResultsetMWA::get_BatchUnwritten() const {
