@@ -25,7 +25,7 @@ public:
     virtual std::shared_ptr<IOptions> const& Options() = 0;
     virtual std::shared_ptr<INumerics> const& Numerics() = 0;
     virtual std::shared_ptr<IStrings> const& Strings() = 0;
-    virtual std::shared_ptr<ITables> Tables() = 0;
+    virtual std::shared_ptr<ITables> const& Tables() = 0;
     // Metrics of the level (1 cell, 2 patch, 3 class, 4 landscape) to output (true) or
     // to compute (false).
     virtual int get_MetricCount(int level, bool output) = 0;
@@ -46,7 +46,7 @@ public:
     std::shared_ptr<IOptions> const& Options() override { return m_Options; }
     std::shared_ptr<INumerics> const& Numerics() override { return m_Numerics; }
     std::shared_ptr<IStrings> const& Strings() override { return m_Strings; }
-    std::shared_ptr<ITables> Tables() override { return m_Tables; }
+    std::shared_ptr<ITables> const& Tables() override { return m_Tables; }
     int get_MetricCount(int level, bool output) override;
 
 private:
