@@ -4,7 +4,9 @@
 // window-sized grids cut out of the landscape. Prints windows per second, time and the
 // peak memory of each run.
 //
-//   mwa_bench [--side N] [--radii 5,10,20] [--no-reference] [--cutouts N] [--only a|b]
+//   mwa_bench [--side N] [--radii 5,10,20] [--no-reference] [--cutouts N] [--only a|b|c|d]
+//             [--shape 0|1] [--threads N]   (square or circle alone; N threads for the
+//             sweep, by default QTR_THREADS or all)
 
 #include "core/engine/engine_nstd.h"
 #include "core/metrics/metrics.h"
@@ -17,6 +19,7 @@
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
+#include "core/services/parallel.h"
 #include "core/session/session.h"
 #include "landscape_gen.h"
 
@@ -119,15 +122,17 @@ private:
 struct Selection {
     char const* name;
     std::vector<int> metrics;
+    bool class_level = true; // off where no class-level metric is selected
 };
 
 std::shared_ptr<qtr::IModel_CAT> make_Model(qtr::enumAnalysisType type, Selection const& sel,
                                             int shape, int radius, std::string const& grid) {
     auto model = qtr::Mk_ModelCAT(qtr::MODEL_TYPE_CAT);
     model->set_AnalysisType(type);
-    for (int id : {qtr::DO_XMWA_CLASS_LEVEL_STATS, qtr::DO_XMWA_LANDS_LEVEL_STATS,
-                   qtr::DO_NSTD_CLASS_LEVEL_STATS, qtr::DO_NSTD_LANDS_LEVEL_STATS})
+    for (int id : {qtr::DO_XMWA_LANDS_LEVEL_STATS, qtr::DO_NSTD_LANDS_LEVEL_STATS})
         model->set_OptionStatus(id, true);
+    for (int id : {qtr::DO_XMWA_CLASS_LEVEL_STATS, qtr::DO_NSTD_CLASS_LEVEL_STATS})
+        model->set_OptionStatus(id, sel.class_level);
     for (int m : sel.metrics)
         model->set_MetricStatus(m, true);
     model->set_IntegerProperty(qtr::NEIGHBORHOOD_RULE, 8);
@@ -150,6 +155,7 @@ int main(int argc, char** argv) {
     bool reference = true;
     int cutouts = 1000;
     char only = 0;
+    std::vector<int> shapes = {0, 1};
     for (int i = 1; i < argc; ++i) {
         std::string const a = argv[i];
         if (a == "--side" && i + 1 < argc) {
@@ -166,9 +172,13 @@ int main(int argc, char** argv) {
             cutouts = std::atoi(argv[++i]);
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i][0];
+        } else if (a == "--shape" && i + 1 < argc) {
+            shapes = {std::atoi(argv[++i])};
+        } else if (a == "--threads" && i + 1 < argc) {
+            qtr::set_ThreadCount(static_cast<unsigned>(std::atoi(argv[++i])));
         } else {
             std::fprintf(stderr, "usage: mwa_bench [--side N] [--radii 5,10,20] [--no-reference] "
-                                 "[--cutouts N] [--only a|b]\n");
+                                 "[--cutouts N] [--only a|b|c|d] [--shape 0|1] [--threads N]\n");
             return 1;
         }
     }
@@ -192,12 +202,15 @@ int main(int argc, char** argv) {
     Selection const selections[] = {
         {"(a) count-based", {qtr::cPLAND, qtr::lSHDI, qtr::lED}},
         {"(b) patch-based", {qtr::cNP, qtr::lAREA_MN}},
+        {"(c) class counts", {qtr::cPLAND, qtr::lSHDI}},
+        {"(d) SHDI alone", {qtr::lSHDI}, false},
     };
-    std::printf("landscape %d x %d cells, 10 classes, 10 m cells\n", side, side);
+    std::printf("landscape %d x %d cells, 10 classes, 10 m cells, %u threads\n", side, side,
+                qtr::get_ThreadCount());
     std::printf("%-16s %-7s %6s %-9s %10s %10s %12s %9s\n", "selection", "shape", "radius", "road",
                 "windows", "seconds", "windows/s", "peak MB");
     for (auto const& sel : selections)
-        for (int shape : {0, 1})
+        for (int shape : shapes)
             if (!only || sel.name[1] == only)
                 for (int radius : radii)
                     for (bool fast : {true, false}) {
@@ -216,8 +229,10 @@ int main(int argc, char** argv) {
                             static_cast<double>(side - 2 * radius) * (side - 2 * radius);
                         std::printf("%-16s %-7s %6d %-9s %10.0f %10.2f %12.0f %9.1f\n", sel.name,
                                     shape == 0 ? "square" : "circle", radius,
-                                    engine.took_FastRoad() ? "counts" : "windows", windows, t,
-                                    windows / t, peak_MiB());
+                                    engine.took_TallyRoad()  ? "tally"
+                                    : engine.took_FastRoad() ? "counts"
+                                                             : "windows",
+                                    windows, t, windows / t, peak_MiB());
                         std::fflush(stdout);
                     }
 

@@ -225,7 +225,7 @@ void CQTR_Analyst::process_ClassData(int source) {
     PrepareMedians(std::move(medians));
 
     for (auto const& c : m_Land->m_Classes) {
-        std::shared_ptr<IClassDescriptor> d = (*table)[c->m_ClassIDX];
+        IClassDescriptor* const d = table->peek_idx(c->m_ClassIDX);
         int const class_name = m_Sink->reg_String(d ? std::wstring(d->get_Name()) : L"");
         if (taking_part(*c))
             gen_ClassOutput(c, source, class_name);

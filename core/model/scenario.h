@@ -19,11 +19,13 @@ public:
     virtual std::wstring get_Description() = 0;
     virtual void set_Name(std::wstring name) = 0;
     virtual void set_Description(std::wstring description) = 0;
-    virtual std::shared_ptr<IMetrics> Metrics() = 0;
-    virtual std::shared_ptr<IOptions> Options() = 0;
-    virtual std::shared_ptr<INumerics> Numerics() = 0;
-    virtual std::shared_ptr<IStrings> Strings() = 0;
-    virtual std::shared_ptr<ITables> Tables() = 0;
+    // By reference: a lookup through them from several threads at once copies no shared
+    // pointer, whose count the threads would otherwise contend for.
+    virtual std::shared_ptr<IMetrics> const& Metrics() = 0;
+    virtual std::shared_ptr<IOptions> const& Options() = 0;
+    virtual std::shared_ptr<INumerics> const& Numerics() = 0;
+    virtual std::shared_ptr<IStrings> const& Strings() = 0;
+    virtual std::shared_ptr<ITables> const& Tables() = 0;
     // Metrics of the level (1 cell, 2 patch, 3 class, 4 landscape) to output (true) or
     // to compute (false).
     virtual int get_MetricCount(int level, bool output) = 0;
@@ -40,11 +42,11 @@ public:
     void set_Description(std::wstring description) override {
         m_Description = std::move(description);
     }
-    std::shared_ptr<IMetrics> Metrics() override { return m_Metrics; }
-    std::shared_ptr<IOptions> Options() override { return m_Options; }
-    std::shared_ptr<INumerics> Numerics() override { return m_Numerics; }
-    std::shared_ptr<IStrings> Strings() override { return m_Strings; }
-    std::shared_ptr<ITables> Tables() override { return m_Tables; }
+    std::shared_ptr<IMetrics> const& Metrics() override { return m_Metrics; }
+    std::shared_ptr<IOptions> const& Options() override { return m_Options; }
+    std::shared_ptr<INumerics> const& Numerics() override { return m_Numerics; }
+    std::shared_ptr<IStrings> const& Strings() override { return m_Strings; }
+    std::shared_ptr<ITables> const& Tables() override { return m_Tables; }
     int get_MetricCount(int level, bool output) override;
 
 private:

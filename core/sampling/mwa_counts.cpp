@@ -62,10 +62,10 @@ bool is_CountMetric(int metric) {
 }
 
 CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
-                             std::shared_ptr<ILayer_INT32> landscape, CStencil const& stencil,
-                             int neighbours)
+                             std::shared_ptr<ILayer_INT32> landscape, std::int32_t const* cells,
+                             CStencil const& stencil, int neighbours)
     : m_Model(std::move(model)), m_Landscape(std::move(landscape)), m_Stencil(stencil),
-      m_Neighbours(neighbours), m_Side(stencil.rows) {
+      m_Neighbours(neighbours), m_Side(stencil.rows), m_Cells(cells) {
     auto const census = m_Landscape->get_Census();
     m_LandDistro = Mk_ClassDISTRO(census, m_Model->ClassDescriptors());
     m_Info = *MakeClassInfo(*m_LandDistro);
@@ -82,7 +82,6 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
     m_BackgroundOf.assign(2 * n, 0);
     for (int v = -m_End; v < m_End; ++v)
         m_BackgroundOf[static_cast<std::size_t>(v + m_End)] = m_Info.is_Background(v) ? 1 : 0;
-    int const rows = m_Landscape->get_RowCount();
     int const cols = m_Landscape->get_ColCount();
     m_Cols = static_cast<std::size_t>(cols);
     m_Codes.resize(static_cast<std::size_t>(m_Side) * static_cast<std::size_t>(m_Side));
@@ -90,11 +89,6 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
         for (int j = 0; j < m_Side; ++j)
             m_Codes[static_cast<std::size_t>(i * m_Side + j)] = stencil.code(i, j);
     m_CodesAt = m_Codes.data();
-    m_Cells.resize(static_cast<std::size_t>(rows) * m_Cols);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            m_Cells[static_cast<std::size_t>(r) * m_Cols + static_cast<std::size_t>(c)] =
-                m_Landscape->get_Cell(r, c);
 
     for (int i = 1; i + 1 < m_Side; ++i)
         for (int j = 1; j + 1 < m_Side; ++j)

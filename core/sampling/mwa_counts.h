@@ -22,11 +22,12 @@ bool is_CountMetric(int metric);
 
 // The counts a scan of one window would produce, read from the landscape through the
 // stencil as the window copy codes its cells, and the landscape record made from them.
-// Made once per grid.
+// Made once per grid and thread; `cells` is the landscape's framed matrix, row-major,
+// shared by the threads and kept alive by the caller.
 class CWindowCounts {
 public:
     CWindowCounts(std::shared_ptr<IModel_CAT> model, std::shared_ptr<ILayer_INT32> landscape,
-                  CStencil const& stencil, int neighbours);
+                  std::int32_t const* cells, CStencil const& stencil, int neighbours);
     ~CWindowCounts();
     CWindowCounts(CWindowCounts const&) = delete;
     CWindowCounts& operator=(CWindowCounts const&) = delete;
@@ -85,7 +86,7 @@ private:
     int m_CensusBgn;
     int m_End; // one past the largest census index
     // The landscape's framed cells and the stencil's codes, read without a call for each.
-    std::vector<std::int32_t> m_Cells;
+    std::int32_t const* m_Cells;
     std::vector<std::int32_t> m_Codes;
     // Background flags by coded value, -m_End to m_End - 1, at offset m_End.
     std::vector<char> m_BackgroundOf;

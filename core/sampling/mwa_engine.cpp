@@ -12,17 +12,23 @@
 #include "core/model/scenario.h"
 #include "core/sampling/mwa_counts.h"
 #include "core/sampling/mwa_resultset.h"
+#include "core/sampling/mwa_tally.h"
 #include "core/services/layer_info.h"
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
+#include "core/services/parallel.h"
+#include "core/services/progress_reporter.h"
 #include "core/services/qtr_exception.h"
 #include "core/services/stencil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace qtr {
 
@@ -47,9 +53,10 @@ int window_Radius(IModel_CAT& model, double cell_size, int& shape) {
 }
 
 // Whether every metric the run writes can be formed from counts; `ai` tells whether cAI
-// is among them.
-bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai) {
+// is among them, `tally` whether the cell counts by class alone give them all.
+bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai, bool& tally) {
     ai = false;
+    tally = true;
     auto const metrics = model.get_ActiveScenario()->Metrics();
     for (int id = metrics->idx_bgn(); id < metrics->idx_end(); ++id) {
         auto const metric = metrics->get_ByIDX(id);
@@ -61,6 +68,7 @@ bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai) {
             continue;
         if (!is_CountMetric(metric->get_ID()))
             return false;
+        tally &= is_TallyMetric(metric->get_ID());
         ai |= CMetrics::Index(metric->get_ID()) == CMetrics::Index(cAI);
     }
     return true;
@@ -71,8 +79,76 @@ bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai) {
 CEngine_XMWA::CEngine_XMWA(std::shared_ptr<IModel_CAT> model, int& run_id)
     : CEngine_BASE(std::move(model), run_id, Mk_ProgressReporter(false)) {}
 
+namespace {
+
+// Where one thread's analyst writes: the values of its own window, routed into the
+// shared rasters. The threads' windows have distinct centres, so their cells do too.
+class CWindowSink final : public IResultSink {
+public:
+    explicit CWindowSink(IResultsetMWA const& results) : m_Results(results) {}
+    void set_TargetCell(int row, int col) {
+        m_Row = row;
+        m_Col = col;
+    }
+    void add_res_nop(int, int, int) override {}
+    void add_res_str(int, int, int, std::wstring const&) override {}
+    void add_res_str(int, int, int, int) override {}
+    void add_res_dbl(int cls, int, int metric, double value) override {
+        m_Results.put_Value(m_Row, m_Col, cls, metric, value);
+    }
+    void add_res_int(int, int, int, int) override {}
+    int reg_String(std::wstring const&) override { return 0; }
+
+private:
+    IResultsetMWA const& m_Results;
+    int m_Row = 0;
+    int m_Col = 0;
+};
+
+// The scratch of one thread of the sweep.
+struct CSweeper {
+    std::unique_ptr<CStencil> stencil;
+    std::shared_ptr<ILayer_INT32> window;
+    std::shared_ptr<IScanner> scanner;
+    std::shared_ptr<CWindowSink> sink;
+    std::shared_ptr<IQTR_Analyst> analyst;
+    std::unique_ptr<CWindowCounts> counts;
+    std::unique_ptr<CWindowTally> tally;
+};
+
+// The landscape's framed cells, lent by the layer or copied once when it cannot lend.
+class CLentCells {
+public:
+    explicit CLentCells(ILayer_INT32 const& layer) : m_Layer(layer), m_Cells(layer.lend_Cells()) {
+        if (m_Cells)
+            return;
+        int const rows = layer.get_RowCount();
+        int const cols = layer.get_ColCount();
+        m_Copy.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                m_Copy[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                       static_cast<std::size_t>(c)] = layer.get_Cell(r, c);
+    }
+    ~CLentCells() {
+        if (m_Cells)
+            m_Layer.return_Cells();
+    }
+    CLentCells(CLentCells const&) = delete;
+    CLentCells& operator=(CLentCells const&) = delete;
+    std::int32_t const* get() const { return m_Cells ? m_Cells : m_Copy.data(); }
+
+private:
+    ILayer_INT32 const& m_Layer;
+    std::int32_t const* m_Cells;
+    std::vector<std::int32_t> m_Copy;
+};
+
+} // namespace
+
 int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     m_TookFast = false;
+    m_TookTally = false;
     auto const info = layer->get_LayerINFO();
     int shape = 0;
     int const s = window_Radius(*m_Model, layer->get_CellSize(), shape);
@@ -85,19 +161,6 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     bool const fits = side <= user_rows && side <= user_cols;
     // The sizer logs the sizes the user knows: the grid's and the window's, unframed.
     int const sizer_side = static_cast<int>(std::min<std::int64_t>(side, INT_MAX));
-
-    std::unique_ptr<CStencil> stencil;
-    std::shared_ptr<ILayer_INT32> window;
-    if (fits) {
-        stencil =
-            std::make_unique<CStencil>(STENCIL_RADIUS, static_cast<enumKernelShape>(shape), s, 1);
-        std::shared_ptr<ILayer_INFO<int>> window_info(info->get_CloneINT32());
-        window_info->set_RowCount(static_cast<int>(side));
-        window_info->set_ColCount(static_cast<int>(side));
-        window = Mk_LayerINT32(window_info);
-        if (!window)
-            throw std::bad_alloc();
-    }
 
     bool const cls = Class_ON();
     bool const land = Lands_ON();
@@ -113,49 +176,132 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     int const row_end = fits ? layer->usr_row_end() - 2 * s - 1 : row_first;
     int const col_first = layer->usr_col_bgn() - 1;
     int const col_end = fits ? layer->usr_col_end() - 2 * s - 1 : col_first;
-
-    auto const scanner = Mk_Scanner(m_Model, Mk_ProgressReporter(false));
-    auto const analyst = Mk_QTRAnalyst(L"", nullptr, results, m_Model, nullptr);
     double const border = m_Model->get_DoubleProperty(BORDER_PERCENT_XMWA, 0);
 
-    auto const process = [&](int origin_row, int origin_col) {
-        stencil->place(origin_row + s + 1, origin_col + s + 1);
-        double const share = window->copy_WND(layer.get(), stencil.get(), border > 0) * 100.0;
+    bool ai = false, tally = false;
+    m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai, tally);
+    CConsolidationSettings settings;
+    std::unique_ptr<CLentCells> cells;
+    std::unique_ptr<CTallyGrid> tally_grid;
+    CTallyTargets targets;
+    if (m_TookFast) {
+        settings = ReadConsolidationSettings(*m_Model);
+        cells = std::make_unique<CLentCells>(*layer);
+        std::unique_ptr<CStencil> const stencil =
+            std::make_unique<CStencil>(STENCIL_RADIUS, static_cast<enumKernelShape>(shape), s, 1);
+        if (tally)
+            tally_grid = std::make_unique<CTallyGrid>(*m_Model, *layer, cells->get(), *stencil);
+        if (tally_grid && !tally_grid->usable())
+            tally_grid.reset();
+        if (tally_grid)
+            targets.assign(results->get_Outputs(), tally_grid->end());
+    }
+    m_TookTally = tally_grid != nullptr;
+    int const neighbours = m_Model->get_IntegerProperty(NEIGHBORHOOD_RULE, 0);
+
+    // Windows are independent: bands of rows go to the threads, each with its own scratch.
+    // One thread takes every row in one band and reports each row itself.
+    std::size_t const rows = static_cast<std::size_t>(std::max(row_end - row_first, 0));
+    unsigned const threads = static_cast<unsigned>(
+        std::min<std::size_t>(get_ThreadCount(), std::max<std::size_t>(rows, 1)));
+    std::size_t const band = threads == 1 ? std::max<std::size_t>(rows, 1)
+                                          : std::max<std::size_t>(rows / (8 * threads), 1);
+    std::size_t const bands = (rows + band - 1) / band;
+
+    std::vector<CSweeper> sweepers(fits ? threads : 0);
+    for (CSweeper& w : sweepers) {
+        w.stencil =
+            std::make_unique<CStencil>(STENCIL_RADIUS, static_cast<enumKernelShape>(shape), s, 1);
+        std::shared_ptr<ILayer_INFO<int>> window_info(info->get_CloneINT32());
+        window_info->set_RowCount(static_cast<int>(side));
+        window_info->set_ColCount(static_cast<int>(side));
+        w.window = Mk_LayerINT32(window_info);
+        if (!w.window)
+            throw std::bad_alloc();
+        w.scanner = Mk_Scanner(m_Model, Mk_ProgressReporter(false));
+        w.sink = std::make_shared<CWindowSink>(*results);
+        w.analyst = Mk_QTRAnalyst(L"", nullptr, w.sink, m_Model, nullptr);
+        if (tally_grid)
+            w.tally = std::make_unique<CWindowTally>(*tally_grid);
+        else if (m_TookFast)
+            w.counts = std::make_unique<CWindowCounts>(m_Model, layer, cells->get(), *w.stencil,
+                                                       neighbours);
+    }
+
+    auto const process = [&](CSweeper& w, int origin_row, int origin_col) {
+        w.stencil->place(origin_row + s + 1, origin_col + s + 1);
+        double const share = w.window->copy_WND(layer.get(), w.stencil.get(), border > 0) * 100.0;
         // Also skips a share that is not a number.
         if (!(share <= border && share < 100.0))
             return;
-        results->set_TargetCell(stencil->centre_row, stencil->centre_col);
-        auto const record = scanner->Scan(window, nullptr);
+        w.sink->set_TargetCell(w.stencil->centre_row, w.stencil->centre_col);
+        auto const record = w.scanner->Scan(w.window, nullptr);
         if (!record)
             return;
-        record->Prepare(window);
-        record->Consolidate(window, get_RunID());
-        analyst->Reset(L"", window.get(), results.get(), m_Model.get(), record.get());
-        analyst->Proceed(false, cls, land);
+        record->Prepare(w.window);
+        record->Consolidate(w.window, get_RunID());
+        w.analyst->Reset(L"", w.window.get(), w.sink.get(), m_Model.get(), record.get());
+        w.analyst->Proceed(false, cls, land);
     };
-
-    bool ai = false;
-    m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai);
-    std::unique_ptr<CWindowCounts> counts;
-    CConsolidationSettings settings;
-    if (m_TookFast) {
-        counts = std::make_unique<CWindowCounts>(
-            m_Model, layer, *stencil, m_Model->get_IntegerProperty(NEIGHBORHOOD_RULE, 0));
-        settings = ReadConsolidationSettings(*m_Model);
-    }
-    auto const process_Counted = [&](int origin_row, int origin_col) {
-        double const share = counts->count(origin_row, origin_col) * 100.0;
-        if (!(share <= border && share < 100.0) || counts->cells_BgNot() < 1.0)
+    auto const process_Counted = [&](CSweeper& w, int origin_row, int origin_col) {
+        double const share = w.counts->count(origin_row, origin_col) * 100.0;
+        if (!(share <= border && share < 100.0) || w.counts->cells_BgNot() < 1.0)
             return;
-        if (ai && counts->needs_Patches()) {
-            process(origin_row, origin_col);
+        if (ai && w.counts->needs_Patches()) {
+            process(w, origin_row, origin_col);
             return;
         }
-        results->set_TargetCell(origin_row + s + 1, origin_col + s + 1);
-        auto const record = counts->make_Record(settings);
-        analyst->Reset(L"", layer.get(), results.get(), m_Model.get(), record.get());
-        analyst->Proceed(false, cls, land);
+        w.sink->set_TargetCell(origin_row + s + 1, origin_col + s + 1);
+        auto const record = w.counts->make_Record(settings);
+        w.analyst->Reset(L"", layer.get(), w.sink.get(), m_Model.get(), record.get());
+        w.analyst->Proceed(false, cls, land);
     };
+
+    auto const process_Tallied = [&](CSweeper& w, int origin_row, int origin_col) {
+        double const share = w.tally->count(origin_row, origin_col) * 100.0;
+        if (!(share <= border && share < 100.0) || w.tally->cells_BgNot() < 1.0)
+            return;
+        w.tally->write(targets, origin_row + s + 1, origin_col + s + 1);
+    };
+
+    // Set once a cancel request is seen, so that every thread stops at its next window.
+    std::atomic<bool> cancelled{false};
+    auto const sweep = [&](std::size_t b, std::size_t e, unsigned worker) {
+        CSweeper& w = sweepers[worker];
+        for (std::size_t k = b; k < e; ++k) {
+            int const r0 = row_first + static_cast<int>(k * band);
+            int const r1 = static_cast<int>(std::min<std::int64_t>(
+                row_end, static_cast<std::int64_t>(r0) + static_cast<std::int64_t>(band)));
+            for (int r = r0; r < r1; ++r) {
+                if (threads == 1)
+                    m_Reporter->set_Position(r);
+                for (int c = col_first; c < col_end; ++c) {
+                    if (cancelled.load(std::memory_order_relaxed))
+                        return;
+                    // One thread reports by rows; a long row is not waited for.
+                    if (threads == 1 && (c - col_first) % 16 == 15 &&
+                        m_Reporter->get_Status() == ENGINE_CANCEL_REQUESTED)
+                        m_Reporter->set_Position(r);
+                    if (w.tally)
+                        process_Tallied(w, r, c);
+                    else if (w.counts)
+                        process_Counted(w, r, c);
+                    else
+                        process(w, r, c);
+                }
+            }
+        }
+    };
+    std::function<void(std::size_t)> progress;
+    if (threads > 1)
+        progress = [&](std::size_t done) {
+            try {
+                m_Reporter->set_Position(row_first + static_cast<int>(std::min(rows, done * band)));
+            } catch (...) {
+                cancelled.store(true);
+                throw;
+            }
+        };
 
     bool all_written = true;
     while (results->start_Batch()) {
@@ -164,14 +310,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                                      L" windows (pass " + std::to_wstring(results->get_PassNOW()) +
                                      L" of " + std::to_wstring(results->get_PassCNT()) + L").";
         m_Reporter->set_Message(message.c_str());
-        for (int r = row_first; r < row_end; ++r) {
-            m_Reporter->set_Position(r);
-            for (int c = col_first; c < col_end; ++c)
-                if (counts)
-                    process_Counted(r, c);
-                else
-                    process(r, c);
-        }
+        parallel_for(bands, 1, threads, sweep, progress);
         results->flush_Batch();
         int const unwritten = results->get_BatchUnwritten();
         m_Outcome.rasters_unwritten += unwritten;

@@ -27,10 +27,13 @@ public:
     void set_FastRoad(bool on) { m_FastRoad = on; }
     // Whether the last grid went the count-based road.
     bool took_FastRoad() const { return m_TookFast; }
+    // Whether the last grid's metrics came from the cell counts by class alone.
+    bool took_TallyRoad() const { return m_TookTally; }
 
 private:
     bool m_FastRoad = true;
     bool m_TookFast = false;
+    bool m_TookTally = false;
 };
 
 } // namespace qtr

@@ -10,6 +10,8 @@
 #include "core/services/io_services.h"
 #include "core/services/layer_flt32.h"
 #include "core/services/layer_int32.h"
+#include "core/services/log.h"
+#include "core/services/parallel.h"
 #include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/wide_narrow.h"
@@ -17,6 +19,9 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qtr {
 
@@ -30,13 +35,17 @@ CResultsetMWA::~CResultsetMWA() {
 }
 
 void CResultsetMWA::add_res_dbl(int cls, int, int metric, double value) {
+    put_Value(m_TargetRow, m_TargetCol, cls, metric, value);
+}
+
+void CResultsetMWA::put_Value(int row, int col, int cls, int metric, double value) const {
     auto const by_metric = m_Routes.find(CMetrics::Index(metric));
     if (by_metric == m_Routes.end())
         return;
     auto const output = by_metric->second.find(cls);
     if (output == by_metric->second.end())
         return;
-    output->second->set_Cell(m_TargetRow, m_TargetCol, static_cast<float>(value));
+    output->second->set_Cell(row, col, static_cast<float>(value));
 }
 
 bool CResultsetMWA::prep_BaseFolder(std::wstring const& base) {
@@ -126,14 +135,65 @@ bool CResultsetMWA::start_Batch() {
     return m_BatchBegin < m_BatchEnd;
 }
 
+namespace {
+
+// What the write of one raster logs, held until every raster of the batch is written.
+class CHeldLog final : public ILog {
+public:
+    void Add(enumSeverityLevel level, std::wstring const& text) override {
+        m_Lines.push_back({level, text});
+    }
+    void Add(enumSeverityLevel level, TextList const& texts) override {
+        Add(level, texts.begin(), texts.end());
+    }
+    void Add(enumSeverityLevel level, TextList::const_iterator first,
+             TextList::const_iterator last) override {
+        for (; first != last; ++first)
+            Add(level, *first);
+    }
+    void replay(ILog& log) const {
+        for (auto const& line : m_Lines)
+            log.Add(line.first, line.second);
+    }
+
+private:
+    std::vector<std::pair<enumSeverityLevel, std::wstring>> m_Lines;
+};
+
+} // namespace
+
 void CResultsetMWA::flush_Batch() {
     // A signal between two rasters ends the saves as one during a raster does.
     CSaveSignals const signals(get_RasterSignalsNoted());
-    for (int k = m_BatchBegin; k < m_BatchEnd && get_RasterSaveInterrupt() == 0; ++k) {
-        if (int const sig = signals.caught())
-            set_RasterSaveInterrupt(sig);
-        else
-            m_Outputs[static_cast<std::size_t>(k)]->flush();
+    std::size_t const n = static_cast<std::size_t>(std::max(m_BatchEnd - m_BatchBegin, 0));
+    unsigned const threads = static_cast<unsigned>(std::min<std::size_t>(get_ThreadCount(), n));
+    if (threads <= 1) {
+        for (int k = m_BatchBegin; k < m_BatchEnd && get_RasterSaveInterrupt() == 0; ++k) {
+            if (int const sig = signals.caught())
+                set_RasterSaveInterrupt(sig);
+            else
+                m_Outputs[static_cast<std::size_t>(k)]->flush();
+        }
+    } else {
+        // The rasters are written side by side; what each write logs follows in the batch's
+        // order, as from one thread writing them in turn.
+        std::vector<std::shared_ptr<CHeldLog>> held(n);
+        for (auto& h : held)
+            h = std::make_shared<CHeldLog>();
+        parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+            struct Reset {
+                ~Reset() { set_ThreadLog(nullptr); }
+            } const reset;
+            for (std::size_t i = b; i < e; ++i) {
+                if (signals.caught() != 0 || get_RasterSaveInterrupt() != 0)
+                    return;
+                set_ThreadLog(held[i]);
+                m_Outputs[static_cast<std::size_t>(m_BatchBegin) + i]->flush();
+            }
+        });
+        if (auto const log = get_Log())
+            for (auto const& h : held)
+                h->replay(*log);
     }
     if (int const sig = signals.caught())
         set_RasterSaveInterrupt(sig);

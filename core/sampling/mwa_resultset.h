@@ -36,6 +36,9 @@ public:
     // Outputs of the current batch whose raster is not on disk.
     virtual int get_BatchUnwritten() const = 0;
     virtual std::vector<std::shared_ptr<IOutputMWA>> const& get_Outputs() const = 0;
+    // Routes a value as add_res_dbl does, into the cell (row, col): for sinks of their own
+    // that threads write through. Safe from several threads on distinct cells.
+    virtual void put_Value(int row, int col, int cls, int metric, double value) const = 0;
 };
 
 class CResultsetMWA final : public IResultsetMWA {
@@ -71,6 +74,8 @@ public:
     std::vector<std::shared_ptr<IOutputMWA>> const& get_Outputs() const override {
         return m_Outputs;
     }
+
+    void put_Value(int row, int col, int cls, int metric, double value) const override;
 
     void reg_OutputMWA(std::shared_ptr<IOutputMWA> output);
 

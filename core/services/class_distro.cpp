@@ -13,7 +13,7 @@ CClassDISTRO::CClassDISTRO(std::shared_ptr<ICensus> census,
         double const cells_in = (*m_Census)[i].cells_in;
         m_ClassCountBG_YES += 1.0;
         m_CellCountBG_YES += cells_in;
-        if (!(*m_Table)[i]->is_Background()) {
+        if (!m_Table->peek_idx(i)->is_Background()) {
             m_ClassCountBG_NOT += 1.0;
             m_CellCountBG_NOT += cells_in;
         }
@@ -21,22 +21,22 @@ CClassDISTRO::CClassDISTRO(std::shared_ptr<ICensus> census,
 }
 
 int CClassDISTRO::get_ClassID(int v) {
-    return m_Table->by_idx(v)->get_ID();
+    return m_Table->peek_idx(v)->get_ID();
 }
 
 std::wstring CClassDISTRO::get_ClassName(int v) {
-    return m_Table->by_idx(v)->get_Name();
+    return m_Table->peek_idx(v)->get_Name();
 }
 
 bool CClassDISTRO::is_Class(int v) {
     // Magnitudes 0 to 2 (reserved, no-data, background) are never classes.
     if (v >= -2 && v <= 2)
         return false;
-    return !m_Table->by_idx(v)->is_Background();
+    return !m_Table->peek_idx(v)->is_Background();
 }
 
 bool CClassDISTRO::is_Background(int v) {
-    return m_Table->by_idx(v)->is_Background();
+    return m_Table->peek_idx(v)->is_Background();
 }
 
 int CClassDISTRO::idx_bgn() {

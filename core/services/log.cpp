@@ -6,10 +6,16 @@ namespace qtr {
 
 namespace {
 std::shared_ptr<ILog> g_Log;
+thread_local std::shared_ptr<ILog> t_Log;
 } // namespace
 
 std::shared_ptr<ILog> get_Log() {
-    return g_Log;
+    return t_Log ? t_Log : g_Log;
+}
+
+std::shared_ptr<ILog> set_ThreadLog(std::shared_ptr<ILog> log) {
+    std::swap(log, t_Log);
+    return log;
 }
 
 std::shared_ptr<ILog> set_Log(std::shared_ptr<ILog> log) {

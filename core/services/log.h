@@ -36,6 +36,10 @@ public:
 std::shared_ptr<ILog> get_Log();
 // Installs a new log and returns the previous one.
 std::shared_ptr<ILog> set_Log(std::shared_ptr<ILog> log);
+// Installs a log that get_Log answers on the calling thread alone, until it is reset
+// with an empty pointer; returns the previous one. For work spread over threads that
+// must log in the order of one thread.
+std::shared_ptr<ILog> set_ThreadLog(std::shared_ptr<ILog> log);
 
 // One line to the process log, fetched afresh so that a log installed meanwhile takes
 // over; nothing when no log is installed.

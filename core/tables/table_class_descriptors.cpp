@@ -49,6 +49,10 @@ std::shared_ptr<IClassDescriptor> CTable_ClassDescriptors::by_idx(int idx) {
     return m_descriptors[static_cast<std::size_t>(magnitude(idx))];
 }
 
+IClassDescriptor* CTable_ClassDescriptors::peek_idx(int idx) {
+    return m_descriptors[static_cast<std::size_t>(magnitude(idx))].get();
+}
+
 std::shared_ptr<IClassDescriptor> CTable_ClassDescriptors::by_id(int value) {
     for (const auto& d : m_descriptors)
         if (d && magnitude(d->get_ID()) == magnitude(value))

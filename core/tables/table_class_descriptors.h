@@ -18,6 +18,9 @@ public:
     // By census index, sign ignored; no bounds check; empty for indices 0 and 1.
     virtual std::shared_ptr<IClassDescriptor> operator[](int idx) = 0;
     virtual std::shared_ptr<IClassDescriptor> by_idx(int idx) = 0;
+    // The same, held by the table: no shared pointer is copied, whose count threads
+    // reading the table at once would contend for.
+    virtual IClassDescriptor* peek_idx(int idx) { return by_idx(idx).get(); }
     // By class value, sign ignored; empty when the layer has no such class.
     virtual std::shared_ptr<IClassDescriptor> by_id(int value) = 0;
     virtual int idx_bgn() const = 0;
@@ -46,6 +49,7 @@ public:
 
     std::shared_ptr<IClassDescriptor> operator[](int idx) override { return by_idx(idx); }
     std::shared_ptr<IClassDescriptor> by_idx(int idx) override;
+    IClassDescriptor* peek_idx(int idx) override;
     std::shared_ptr<IClassDescriptor> by_id(int value) override;
     int idx_bgn() const override { return m_idxBgn; }
     int idx_end() const override { return m_idxEnd; }

@@ -3,6 +3,7 @@
 #include "core/sampling/mwa_counts.h"
 #include "core/sampling/mwa_engine.h"
 #include "core/services/class_descriptor.h"
+#include "core/services/parallel.h"
 #include "core/tables/table_class_descriptors.h"
 
 #include "mwa_world.h"
@@ -16,6 +17,10 @@ using namespace qtr;
 using namespace qtr_test;
 
 namespace {
+
+// The count metrics that the cell counts by class alone give.
+std::vector<int> const kTallyMetrics = {cCA,   cPLAND, lTA,    lPR,   lPRD,  lRPR,
+                                        lSHDI, lSIDI,  lMSIDI, lSHEI, lSIEI, lMSIEI};
 
 std::vector<int> const kCountMetrics = {
     cCA,    cPLAND,  cTE,  cED, cLSI, cCLUMPY, cPLADJ, cIJI,  cAI,    lTA,   lTE,   lED,    lLSI,
@@ -40,13 +45,13 @@ public:
 // values), internal background (999), no-data (9999), classes of one cell (66, 77) and a
 // class of diagonal cells only (88). As the windows pass, the single cells lie inside
 // some, and only on the rim, in the frame or in the inner square's corners, of others.
-Rows mixed_Rows(unsigned seed) {
+Rows mixed_Rows(unsigned seed, int height = 16, int width = 18) {
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> cls(1, 5);
     std::uniform_int_distribution<int> roll(0, 99);
-    Rows rows(16, std::vector<int>(18));
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 18; ++c) {
+    Rows rows(static_cast<std::size_t>(height), std::vector<int>(static_cast<std::size_t>(width)));
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
             int const k = roll(gen);
             int v = (r / 5 + c / 6) % 5 + 1; // clumps
             if (k < 30)
@@ -69,10 +74,11 @@ Rows mixed_Rows(unsigned seed) {
 struct RoadRun {
     std::map<std::wstring, SavedRaster> rasters;
     bool fast = false;
+    bool tally = false;
 };
 
 RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double back,
-                 Rows const& rows) {
+                 Rows const& rows, std::vector<int> const& metrics = kCountMetrics) {
     MwaWorld w;
     w.model->set_IntegerProperty(KERNEL_SHAPE_XMWA, shape);
     w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_XMWA, 20 * s + 10);
@@ -82,16 +88,31 @@ RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double ba
     w.model->set_DoubleProperty(clBGND_PART_EDGE_VAL, back);
     w.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 12.0);
     w.grid("m.tif", rows);
-    w.select(kCountMetrics);
+    w.select(metrics);
     TableEngine engine(w.model, w.run_counter);
     engine.set_FastRoad(fast);
     engine.Proceed();
     EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
     RoadRun out;
     out.fast = engine.took_FastRoad();
+    out.tally = engine.took_TallyRoad();
     for (auto const& [path, raster] : w.io->saved)
         out.rasters[from_path(to_path(path).filename())] = raster;
     return out;
+}
+
+// Every raster of `b` equal to `a`'s, bit for bit.
+void expect_SameRasters(RoadRun const& a, RoadRun const& b) {
+    ASSERT_EQ(a.rasters.size(), b.rasters.size());
+    for (auto const& [name, raster] : a.rasters) {
+        auto const found = b.rasters.find(name);
+        ASSERT_NE(found, b.rasters.end()) << to_utf8(name);
+        ASSERT_EQ(raster.cells.size(), found->second.cells.size());
+        EXPECT_EQ(std::memcmp(raster.cells.data(), found->second.cells.data(),
+                              raster.cells.size() * sizeof(float)),
+                  0)
+            << to_utf8(name);
+    }
 }
 
 TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
@@ -134,6 +155,69 @@ TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
                         ++cases;
                     }
     EXPECT_EQ(cases, 252);
+}
+
+// With class counts alone for every written metric, the windows' values come from them
+// and are the window road's to the bit: every shape, size, border limit and rule.
+TEST(MwaTally, WritesTheWindowRoadsRastersByteForByte) {
+    for (unsigned seed : {11u, 12u}) {
+        Rows const rows = mixed_Rows(seed);
+        for (int shape : {0, 1})
+            for (int s = 0; s <= 6; ++s)
+                for (double border : {0.0, 50.0, 100.0})
+                    for (int rule : {4, 8}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "seed " << seed << " shape " << shape << " s " << s
+                                     << " border " << border << " rule " << rule);
+                        RoadRun const tally =
+                            run_Road(true, shape, s, border, rule, 50.0, rows, kTallyMetrics);
+                        RoadRun const windows =
+                            run_Road(false, shape, s, border, rule, 50.0, rows, kTallyMetrics);
+                        ASSERT_TRUE(tally.tally);
+                        ASSERT_FALSE(windows.fast);
+                        expect_SameRasters(windows, tally);
+                    }
+    }
+    // Squares of more than 64 rows, kept by stencil row rather than by column.
+    Rows const wide = mixed_Rows(13, 72, 75);
+    for (double border : {50.0, 100.0}) {
+        RoadRun const tally = run_Road(true, 0, 33, border, 8, 50.0, wide, kTallyMetrics);
+        RoadRun const windows = run_Road(false, 0, 33, border, 8, 50.0, wide, kTallyMetrics);
+        ASSERT_TRUE(tally.tally);
+        expect_SameRasters(windows, tally);
+    }
+    // A selection with a side count keeps the counts road.
+    RoadRun const sides = run_Road(true, 0, 2, 50.0, 8, 50.0, mixed_Rows(3), {cPLAND, lSHDI, lED});
+    EXPECT_TRUE(sides.fast);
+    EXPECT_FALSE(sides.tally);
+}
+
+// The sweep in bands of rows on several threads writes what one thread writes, on both
+// roads and on the window road's patch metrics; bands of one row and of several.
+TEST(MwaThreads, WriteTheRastersOfOneThread) {
+    Rows const rows = mixed_Rows(5, 61, 23);
+    std::vector<int> const patch_metrics = {cNP, lAREA_MN, lSHDI};
+    struct Restore {
+        ~Restore() { set_ThreadCount(0); }
+    } const restore;
+    for (int shape : {0, 1})
+        for (int s : {1, 4})
+            for (bool fast : {true, false})
+                for (auto const* metrics : {&kCountMetrics, &kTallyMetrics, &patch_metrics}) {
+                    if (metrics == &patch_metrics && fast)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "shape " << shape << " s " << s << " fast "
+                                                    << fast << " metrics " << metrics->size());
+                    set_ThreadCount(1);
+                    RoadRun const one = run_Road(fast, shape, s, 50.0, 8, 50.0, rows, *metrics);
+                    for (unsigned threads : {2u, 7u}) {
+                        set_ThreadCount(threads);
+                        RoadRun const many =
+                            run_Road(fast, shape, s, 50.0, 8, 50.0, rows, *metrics);
+                        EXPECT_EQ(many.fast, one.fast);
+                        expect_SameRasters(one, many);
+                    }
+                }
 }
 
 TEST(MwaFastRoad, TakenOnlyWhenEveryWrittenMetricIsCountBased) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 
@@ -116,8 +118,11 @@ TEST(MwaOutputs, NamedByCaptionAndClassInTheNumberedFolder) {
         EXPECT_TRUE(fs::is_directory(w.dir.path() / out));
         EXPECT_TRUE(w.logs.log->has(L"Target folder for MWA output file: " +
                                     from_path(w.dir.path() / out)));
-        EXPECT_EQ(w.io->save_order,
-                  (std::vector<std::wstring>{w.out(out, "pland_3.tif"), w.out(out, "pland_12.tif"),
+        // One batch, whose rasters are written side by side.
+        std::vector<std::wstring> saved = w.io->save_order;
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved,
+                  (std::vector<std::wstring>{w.out(out, "pland_12.tif"), w.out(out, "pland_3.tif"),
                                              w.out(out, "shdi.tif")}));
         EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
         // A second run never touches the first one's rasters.
@@ -231,11 +236,19 @@ TEST(MwaEngine, PassesHoldBatchesOfTheSizersAnswer) {
     EXPECT_TRUE(w.logs.log->has(L"Landscape size: 100 rows, 100 columns (39k)"));
     EXPECT_TRUE(w.logs.log->has(L"Window size: 3 rows, 3 columns (0k)"));
     ASSERT_EQ(w.io->save_order.size(), 250u);
-    // Batches follow the output list: metric by metric, class by class within one.
-    EXPECT_EQ(w.io->save_order[0], w.out("big.tif_mw1", "ca_1.tif"));
-    EXPECT_EQ(w.io->save_order[99], w.out("big.tif_mw1", "pd_25.tif"));
-    EXPECT_EQ(w.io->save_order[100], w.out("big.tif_mw1", "lpi_1.tif"));
-    EXPECT_EQ(w.io->save_order[249], w.out("big.tif_mw1", "ai_25.tif"));
+    // Batches follow the output list: metric by metric, class by class within one. The
+    // rasters of a batch are written side by side, in no set order.
+    auto batch_of = [&](std::string const& name) {
+        auto const& order = w.io->save_order;
+        auto const at = std::find(order.begin(), order.end(), w.out("big.tif_mw1", name));
+        return at == order.end() ? -1 : static_cast<int>(at - order.begin()) / 100;
+    };
+    EXPECT_EQ(batch_of("ca_1.tif"), 0);
+    EXPECT_EQ(batch_of("pd_25.tif"), 0);
+    EXPECT_EQ(batch_of("lpi_1.tif"), 1);
+    EXPECT_EQ(batch_of("lsi_25.tif"), 1);
+    EXPECT_EQ(batch_of("pladj_1.tif"), 2);
+    EXPECT_EQ(batch_of("ai_25.tif"), 2);
     // The rasters of the first batch are handed on, never made again.
     EXPECT_EQ(w.io->rasters_made, 100);
     // Every batch holds values, not only the first.

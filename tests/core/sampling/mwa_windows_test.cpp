@@ -1,5 +1,6 @@
 #include "core/metrics/metrics.h"
 #include "core/sampling/mwa_engine.h"
+#include "core/services/parallel.h"
 
 #include "mwa_reference.h"
 #include "mwa_world.h"
@@ -246,6 +247,33 @@ TEST(MwaWindows, ARasterThatCannotBeWrittenFailsTheGrid) {
     EXPECT_EQ(outcome.rasters_unwritten, 1);
     EXPECT_EQ(outcome.grids_analysed, 0);
     EXPECT_FALSE(outcome.halted);
+}
+
+// The rasters of a batch are written side by side; what the writes log comes in the
+// batch's order, as from one thread writing them in turn.
+TEST(MwaWindows, WritesSideBySideLogInTheBatchsOrder) {
+    struct Restore {
+        ~Restore() { set_ThreadCount(0); }
+    } const restore;
+    set_ThreadCount(4);
+    for (int run = 0; run < 20; ++run) {
+        MwaWorld w;
+        w.grid("f.tif", {{3, 3, 12, 12}, {3, 12, 12, 3}, {12, 3, 3, 3}});
+        w.select({cCA, cPLAND, lSHDI});
+        std::vector<std::wstring> const failing = {w.out("f.tif_mw1", "ca_3.tif"),
+                                                   w.out("f.tif_mw1", "pland_12.tif"),
+                                                   w.out("f.tif_mw1", "shdi.tif")};
+        w.io->failing.insert(failing.begin(), failing.end());
+        CEngine_XMWA engine(w.model, w.run_counter);
+        engine.Proceed();
+        std::vector<std::wstring> logged;
+        for (auto const& [level, text] : w.logs.log->lines)
+            if (level == SEV_ERROR && text.rfind(L"Cannot save output raster: ", 0) == 0)
+                logged.push_back(text.substr(27));
+        ASSERT_EQ(logged, failing);
+        EXPECT_EQ(engine.get_RunOutcome().rasters_unwritten, 3);
+        EXPECT_EQ(w.io->saved.size(), 2u);
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,8 +58,10 @@ public:
             layer->import_Row(layer->usr_row_bgn() + static_cast<int>(r), rows[r].data());
         return layer;
     }
+    // The rasters of a batch are written side by side.
     std::int32_t Save_LayerFLT32(std::shared_ptr<qtr::ILayer_FLT32> layer,
                                  std::wstring const& name) override {
+        std::lock_guard<std::mutex> lock(m_Saving);
         if (failing.count(name))
             return 10;
         SavedRaster raster;
@@ -85,6 +88,9 @@ public:
     double cell_size = 10.0;
     int background = 999;
     int rasters_made = 0;
+
+private:
+    std::mutex m_Saving;
 };
 
 // Plenty of free memory unless a test says otherwise.

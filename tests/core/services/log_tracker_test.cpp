@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 TEST(LogHolder, SetReturnsThePreviousLog) {
@@ -40,6 +42,23 @@ TEST(LogHolder, LinesGoToTheLogInstalledAtTheTimeAndNowhereWithoutOne) {
     EXPECT_EQ(first->lines[2].text, L"three");
     ASSERT_EQ(second->lines.size(), 1u);
     EXPECT_EQ(second->lines[0].text, L"complaint");
+}
+
+TEST(LogHolder, AThreadsOwnLogTakesItsLinesAloneUntilReset) {
+    auto process = std::make_shared<qtr_test::RecordingLog>();
+    auto saved = qtr::set_Log(process);
+    auto own = std::make_shared<qtr_test::RecordingLog>();
+    std::thread worker([&] {
+        EXPECT_EQ(qtr::set_ThreadLog(own), nullptr);
+        qtr::log_Add(qtr::SEV_INFO, L"held");
+        EXPECT_EQ(qtr::set_ThreadLog(nullptr), own);
+        qtr::log_Add(qtr::SEV_INFO, L"after");
+    });
+    worker.join();
+    qtr::log_Add(qtr::SEV_INFO, L"main");
+    qtr::set_Log(saved);
+    EXPECT_EQ(own->texts(), (std::vector<std::wstring>{L"held"}));
+    EXPECT_EQ(process->texts(), (std::vector<std::wstring>{L"after", L"main"}));
 }
 
 TEST(ChangeTrackerHolder, StartsAsDoNothingTrackerAndCanBeReplaced) {

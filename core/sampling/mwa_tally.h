@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/analysis/analysis_inputs.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qtr {
+
+class CStencil;
+class ILayer_INT32;
+class IModel_CAT;
+class IOutputMWA;
+
+// The metrics formed from a window's cell counts by class alone: no side, no patch. Takes
+// an identifier or a catalogue index.
+bool is_TallyMetric(int metric);
+
+// What every thread of a grid's tally reads: the landscape's cells, how far each cell's
+// value runs on along its row, and the stencil's rows.
+class CTallyGrid {
+public:
+    // `cells` is the landscape's framed matrix, row-major, kept alive by the caller.
+    CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::int32_t const* cells,
+               CStencil const& stencil);
+    // False when a window's cells could not be counted this way (a stencil row whose
+    // window cells are not one run of columns, a cell coded 0); the counts road is left.
+    bool usable() const { return m_Usable; }
+    // One past the largest census index.
+    int end() const { return m_End; }
+
+private:
+    friend class CWindowTally;
+    struct Row {
+        int in_lo, in_hi;   // the row's inside cells, stencil columns in_lo..in_hi
+        int met_lo, met_hi; // the row's window cells (inside or rim) among the swept ones
+    };
+    std::int32_t const* m_Cells;
+    std::size_t m_Cols;
+    // Cells of the same value from each cell on along its row, 255 at most.
+    std::vector<std::uint8_t> m_Runs;
+    std::vector<Row> m_Rows; // stencil rows 1 to side - 2
+    CClassInfo m_Info;
+    std::vector<char> m_ClassAt; // by census index: a class that is not background
+    int m_CensusBgn = 0;
+    int m_End = 0;
+    std::int64_t m_Inside = 0;
+    double m_CellSize = 0.0;
+    double m_MaxClasses = 0.0;
+    bool m_Usable = true;
+    bool m_Square = true; // every row's inside and window cells span the swept columns
+};
+
+// The rasters a tally writes into in the current pass, by metric (and class).
+struct CTallyTargets {
+    // Landscape-level outputs, by the order of kLand in the source.
+    std::vector<IOutputMWA*> land;
+    // Class-level CA and PLAND outputs by census index; empty where none.
+    std::vector<IOutputMWA*> ca, pland;
+    void assign(std::vector<std::shared_ptr<IOutputMWA>> const& outputs, int end);
+};
+
+// One thread's tally of the windows: the cell count of each class in the window, kept as
+// the window moves along a row by the cells that enter and leave each stencil row, and
+// the values formed from them in the order of terms of the record a scan would make.
+class CWindowTally {
+public:
+    explicit CWindowTally(CTallyGrid const& grid);
+
+    // Counts the window whose stencil origin is (row, col), anew or from the window one
+    // column to the left. Answers the share of background and no-data cells among the
+    // inside cells, as the window copy does.
+    double count(int origin_row, int origin_col);
+    double cells_BgNot() const { return m_CellsBgNot; }
+    // Writes the counted window's values into the cell (row, col) of the targets.
+    void write(CTallyTargets const& targets, int row, int col);
+
+private:
+    std::int32_t const* row_At(int stencil_row) const;
+    void count_All();
+    void shift_Right();
+    void sort_Classes();
+
+    // Adds (1) or removes (-1) the window cell of stencil row i holding v from that row's
+    // counts by class magnitude.
+    void count_Met(std::size_t i, std::int32_t v, int sign);
+    // Square windows of up to 64 rows keep what they need by landscape column instead:
+    // the column's cells under the window's rows by code, and by class the rows holding
+    // it; a shift then costs the classes, not the rows.
+    void set_Row(int origin_row);
+    int first_Row(std::int32_t k) const;
+
+    CTallyGrid const& m_Grid;
+    int m_OriginRow = 0;
+    int m_OriginCol = 0;
+    bool m_Counted = false;
+    // Inside cells by census index, and at m_End those coded outside the landscape.
+    std::vector<std::int64_t> m_Count;
+    double m_CellsBgYes = 0.0;
+    double m_CellsBgNot = 0.0;
+    // The landscape classes of the window, in census order until sorted.
+    std::vector<std::int32_t> m_Order;
+    // Window cells (inside or rim) by stencil row and class magnitude, and by class the
+    // rows holding any, as bits: the first row of a class is the first bit set.
+    std::vector<std::int32_t> m_MetRow;   // row-major, m_End a row
+    std::vector<std::uint64_t> m_MetRows; // m_Words a class
+    std::size_t m_Words = 0;
+    // By column: cells by census index (m_End + 1 a column, outside the landscape last)
+    // under the window's rows, for the origin row m_ColumnsRow.
+    bool m_Columns = false;
+    int m_ColumnsRow = -1;
+    std::size_t m_Slots = 0;
+    std::vector<std::int32_t> m_Strip;
+    // By column and class (m_End a column): the rows holding the class as bits, at the
+    // landscape row modulo 64, and their unions from the start of each block of window
+    // width to the column and from the column to the block's end.
+    std::vector<std::uint64_t> m_Bits, m_Pre, m_Suf;
+    struct First {
+        int row, col;
+        std::int32_t k;
+    };
+    std::vector<First> m_Firsts;
+};
+
+} // namespace qtr
