@@ -349,7 +349,8 @@ TEST_F(RunEnding, ARunWhoseOnlyGridFailsSaysSoWithABox) {
 namespace {
 
 // Cancel while the moving window crosses the large grid: the run says it was cancelled and
-// shows no box.
+// shows no box. The patch count takes the window-by-window road, which lasts long enough
+// for the click on any machine.
 TEST_F(RunEnding, ACancelledRunSaysSoWithoutABox) {
     std::string const grid = dir + "/large.tif";
     fs::copy_file(QTR_LARGE_GRID, grid);
@@ -361,7 +362,7 @@ TEST_F(RunEnding, ACancelledRunSaysSoWithoutABox) {
              "driver_lib=GDAL,band=1,nodata=-9999,background=-999,rows=4000,cols=4000,cell=10",
          "--numeric", "ANALYSIS_TYPE=2", "--numeric", "KERNEL_SHAPE_XMWA=0", "--numeric",
          "KERNEL_SQUARE_SIDE_XMWA=110", "--option", "DO_XMWA_LANDS_LEVEL_STATS=1", "--metric",
-         "lSHDI"}));
+         "lNP"}));
     ASSERT_NE(nullptr, doc);
     MessageBoxAnswers boxes;
     DialogDriver driver;
