@@ -11,4 +11,9 @@ namespace qtr {
 wxStdDialogButtonSizer* mk_OkCancel(wxDialog* dialog, wxButton** ok = nullptr,
                                     wxButton** cancel = nullptr);
 
+// Makes a one-value editor out of a dialog with OK: Return presses OK, and on opening the
+// dialog is made wide enough for its title (which a caller may set after building it),
+// the title bar's buttons beside it.
+void mk_ValueEditor(wxDialog* dialog, wxButton* ok);
+
 } // namespace qtr

@@ -36,7 +36,9 @@ void CDLG_ChangeValueBASE::CreateControls() {
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     main->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    row->Add(qtr::mk_OkCancel(this), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    wxButton* ok = nullptr;
+    row->Add(qtr::mk_OkCancel(this, &ok), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    qtr::mk_ValueEditor(this, ok);
 
     m_TXT_Value->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_Value));
 }
