@@ -236,6 +236,13 @@ void CPNL_InputsCategorical::RefreshLayerList() {
         if (row != -1)
             m_ListInputs->SetItemData(row, i);
     }
+    // Wide enough for the longest name, within reason; the pane's width beyond that.
+    int widest = 0;
+    for (long row = 0; row < m_ListInputs->GetItemCount(); ++row)
+        widest = std::max(widest, m_ListInputs->GetTextExtent(m_ListInputs->GetItemText(row)).x);
+    int const least = ConvertDialogToPixels(wxSize(80, -1)).x;
+    m_ListInputs->SetMinSize(wxSize(std::min(std::max(least, widest + 30), 2 * least), 300));
+    fit_Contents();
     m_ListInputs->SetColumnWidth(0, m_ListInputs->GetClientSize().x);
     if (!m_LayerTipsBound) {
         // The list shows file names; the whole path comes up over the row.

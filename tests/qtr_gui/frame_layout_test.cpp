@@ -316,6 +316,13 @@ TEST_F(FrameLayout, EveryControlOfEveryPageCanBeScrolledIntoViewAt800x600) {
     ASSERT_NE(nullptr, button);
     DialogDriver driver;
     driver.parts.push_back([](wxDialog& d) {
+        // The title bar has room for the whole title beside its buttons.
+        EXPECT_EQ("Changing search radius", d.GetTitle());
+        wxFont bold = d.GetFont();
+        bold.MakeBold();
+        int title = 0, height = 0;
+        d.GetTextExtent(d.GetTitle(), &title, &height, nullptr, nullptr, &bold);
+        EXPECT_GE(d.GetSize().x, title + 100);
         auto* field = d.FindWindow(10254);
         ASSERT_NE(nullptr, field);
         wait_until([&] { return wxWindow::FindFocus() == field; }, 5);
@@ -328,19 +335,63 @@ TEST_F(FrameLayout, EveryControlOfEveryPageCanBeScrolledIntoViewAt800x600) {
     EXPECT_TRUE(driver.parts.empty());
 }
 
+// The layer list shows each layer by its file's name, in a column as wide as the list;
+// the whole path comes up over the row under the pointer.
+TEST_F(FrameLayout, TheLayerListShowsFileNamesAndTheWholePathOverTheRow) {
+    std::string const dir = scratch_dir();
+    std::string const first = dir + "/survey 2019/north/landcover_north_2019.asc";
+    std::string const second = dir + "/survey 2021/south/landcover_south_2021.asc";
+    auto* doc = open_model(
+        make_model(dir + "/m.qca", {"--layer", "path=" + first + ",rows=4,cols=6,cell=30",
+                                    "--layer", "path=" + second + ",rows=4,cols=6,cell=30"}));
+    ASSERT_NE(nullptr, doc);
+    auto* page = dynamic_cast<qtr::CPNL_InputsCategorical*>(find_named("ID_CPNL_INPUTS"));
+    ASSERT_NE(nullptr, page);
+    wxListCtrl* list = page->m_ListInputs;
+    ASSERT_EQ(2, list->GetItemCount());
+    EXPECT_EQ("landcover_north_2019.asc", list->GetItemText(0));
+    EXPECT_EQ("landcover_south_2021.asc", list->GetItemText(1));
+    reveal(list);
+    EXPECT_TRUE(wait_until([&] { return list->GetColumnWidth(0) == list->GetClientSize().x; }))
+        << list->GetColumnWidth(0) << " in " << list->GetClientSize().x;
+    // The whole name shows in the column.
+    EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(list->GetItemText(1)).x);
+
+    wxWindow* rows = list;
+    for (wxWindow* child : list->GetChildren())
+        if (wxString(child->GetClassInfo()->GetClassName()) == "wxListMainWindow")
+            rows = child;
+    // The pointer away first, so that no tip is left from before.
+    wxUIActionSimulator().MouseMove(wxPoint(1, 1));
+    for (long row : {1L, 0L}) {
+        wxRect r;
+        ASSERT_TRUE(list->GetItemRect(row, r));
+        // The rectangle is the row's place in the rows' own window, below the header.
+        wxPoint const at = rows->ClientToScreen(wxPoint(r.x + 20, r.y + r.height / 2));
+        wxUIActionSimulator().MouseMove(at);
+        wxString const path = row == 0 ? first : second;
+        EXPECT_TRUE(wait_until([&] { return rows->GetToolTipText() == path; }))
+            << row << ": \"" << rows->GetToolTipText() << "\"";
+    }
+    wxUIActionSimulator().MouseMove(wxPoint(1, 1));
+}
+
 // The input page with two layers, the class aggregation page and the results page after
 // a tiles run, at 1600 x 1000 and at 800 x 600.
 TEST_F(FrameLayout, PicturesOfTheMainPagesAtTwoSizes) {
     if (!std::filesystem::exists(kSwissMap))
         GTEST_SKIP() << "the real land-cover maps are not beside the project";
     std::string const dir = scratch_dir();
-    // A second layer with a longer name, in a folder of its own.
+    // The run writes its tile file beside the map: the maps are copies in the scratch
+    // folder, the second with a longer name in a folder of its own.
+    std::string const first = dir + "/swiss_landcover_100m.tif";
     std::string const second = dir + "/second survey/swiss_landcover_100m_second_survey.tif";
     std::filesystem::create_directories(dir + "/second survey");
+    std::filesystem::copy_file(kSwissMap, first);
     std::filesystem::copy_file(kSwissMap, second);
     auto* doc = open_model(
         make_model(dir + "/tiles.qca",
-                   {"--layer", tiff_layer(kSwissMap, 151, 210, 100), "--numeric",
+                   {"--layer", tiff_layer(first, 151, 210, 100), "--numeric",
                     std::to_string(qtr::ANALYSIS_TYPE) + "=" + std::to_string(qtr::ANALYSIS_XUNI),
                     "--numeric", std::to_string(qtr::TILE_SIZE_XUNI) + "=5000", "--option",
                     std::to_string(qtr::DO_XUNI_CLASS_LEVEL_STATS) + "=1", "--option",
