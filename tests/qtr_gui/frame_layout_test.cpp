@@ -374,6 +374,13 @@ TEST_F(FrameLayout, TheLayerListShowsFileNamesAndTheWholePathOverTheRow) {
             << row << ": \"" << rows->GetToolTipText() << "\"";
     }
     wxUIActionSimulator().MouseMove(wxPoint(1, 1));
+
+    // The fixed depth shows its whole text.
+    EXPECT_EQ("Not set", page->m_TxtFixedDepth->GetValue());
+    EXPECT_GE(
+        page->m_TxtFixedDepth->GetSize().x,
+        page->m_TxtFixedDepth->GetSizeFromTextSize(page->m_TxtFixedDepth->GetTextExtent("Not set"))
+            .x);
 }
 
 // The input page with two layers, the class aggregation page and the results page after
@@ -424,6 +431,11 @@ TEST_F(FrameLayout, PicturesOfTheMainPagesAtTwoSizes) {
     inputs->m_ListInputs->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 
     wxUIActionSimulator().MouseMove(wxPoint(1, 1));
+    // The run computed class and landscape metrics: the class grid in front.
+    auto* tabs = dynamic_cast<wxBookCtrlBase*>(find_named("IDC_TABS", results));
+    ASSERT_NE(nullptr, tabs);
+    tabs->SetSelection(1);
+    std::vector<int> run_widths;
     for (wxSize const size : {wxSize(1600, 1000), wxSize(800, 600)}) {
         ASSERT_TRUE(resize_frame(size));
         std::string const tag = std::to_string(size.x) + "x" + std::to_string(size.y);
@@ -439,12 +451,32 @@ TEST_F(FrameLayout, PicturesOfTheMainPagesAtTwoSizes) {
             ASSERT_NE(nullptr, shot.page) << shot.name;
             reveal(shot.page);
             ASSERT_TRUE(wait_until([&] { return shot.page->IsShownOnScreen(); }));
+            // Each picture shows its page from the top left.
+            if (shot.page == inputs)
+                scrolled_above(inputs->m_ListInputs)->Scroll(0, 0);
             frame()->Refresh();
             frame()->Update();
             settle(0.5);
             EXPECT_TRUE(picture_of(frame(), shot.name + tag)) << shot.name << tag;
         }
+        // The texts get the width they need: the selected layer's file type and the run
+        // list's entries, the list as wide at one size as at the other.
+        EXPECT_EQ("GeoTIFF grid (.tif)", inputs->m_FileType->GetLabel());
+        EXPECT_GE(inputs->m_FileType->GetSize().x,
+                  inputs->m_FileType->GetTextExtent("GeoTIFF grid (.tif)").x)
+            << tag;
+        reveal(inputs->m_FileType);
+        EXPECT_TRUE(wait_until([&] {
+            return visible_area(inputs->m_FileType).Contains(on_screen(inputs->m_FileType));
+        })) << tag
+            << " " << text_of(on_screen(inputs->m_FileType)) << " in "
+            << text_of(visible_area(inputs->m_FileType));
+        wxListBox* runs = results->m_RunList;
+        int const entry = runs->GetTextExtent(runs->GetString(0)).x;
+        EXPECT_GE(runs->GetClientSize().x, entry) << tag << " " << runs->GetString(0);
+        run_widths.push_back(runs->GetSize().x);
     }
+    EXPECT_EQ(run_widths.front(), run_widths.back());
 }
 
 } // namespace
