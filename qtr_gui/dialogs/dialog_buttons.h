@@ -11,9 +11,11 @@ namespace qtr {
 wxStdDialogButtonSizer* mk_OkCancel(wxDialog* dialog, wxButton** ok = nullptr,
                                     wxButton** cancel = nullptr);
 
-// Makes a one-value editor out of a dialog with OK: Return presses OK, and on opening the
-// dialog is made wide enough for its title (which a caller may set after building it),
-// the title bar's buttons beside it.
-void mk_ValueEditor(wxDialog* dialog, wxButton* ok);
+// Makes a one-value editor out of a dialog with OK: Return presses OK.
+void mk_ValueEditor(wxButton* ok);
+// Widens a dialog, when needed, so that the title bar has room for its whole title beside
+// its buttons; centres it again. For the moment before it is shown, when a caller may have
+// set the title after building it.
+void fit_Title(wxDialog* dialog);
 
 } // namespace qtr
