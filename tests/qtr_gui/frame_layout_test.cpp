@@ -229,6 +229,32 @@ TEST_F(FrameLayout, TheFrameShrinksAndGrowsWithItsSplittersInProportion) {
     })) << share(outer_splitter())
         << " " << share(inner_splitter());
 
+    // The share the user drags the sash to is the one kept from then on.
+    wxSplitterWindow* splitter = outer_splitter();
+    int const from = splitter->GetSashPosition();
+    wxPoint const grip = splitter->ClientToScreen(
+        wxPoint(from + splitter->GetSashSize() / 2, length(inner_splitter()) / 2));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(grip);
+    wait_until([&] { return wxGetMousePosition() == grip; }, 2);
+    mouse.MouseDown();
+    for (int step = 1; step <= 10; ++step) {
+        mouse.MouseMove(grip + wxPoint(20 * step, 0));
+        settle(0.03);
+    }
+    mouse.MouseUp();
+    ASSERT_TRUE(wait_until([&] {
+        return std::abs(splitter->GetSashPosition() - (from + 200)) <= 3;
+    })) << from
+        << " to " << splitter->GetSashPosition();
+    double const dragged = share(splitter);
+    ASSERT_TRUE(resize_frame(wxSize(1000, 700)));
+    EXPECT_TRUE(wait_until([&] { return at_share(outer_splitter(), dragged); }))
+        << dragged << " then " << share(outer_splitter());
+    ASSERT_TRUE(maximise_frame());
+    EXPECT_TRUE(wait_until([&] { return at_share(outer_splitter(), dragged); }))
+        << dragged << " then " << share(outer_splitter());
+
     close_all();
     ASSERT_TRUE(wait_until([] { return !view(); }));
     EXPECT_TRUE(resize_frame(wxSize(700, 500)));
