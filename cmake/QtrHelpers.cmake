@@ -22,7 +22,7 @@ endfunction()
 # Builds one GoogleTest program of the windowed program, with the GUI test main, and
 # registers each test as its own CTest test, run on its own private display.
 function(qtr_add_gui_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qtr_gui_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -30,7 +30,12 @@ function(qtr_add_gui_test name)
     QTR_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/qtr_gui/with-display")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES PROPERTIES LABELS gui TIMEOUT 120)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES
+      PROPERTIES LABELS gui TIMEOUT 120 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES PROPERTIES LABELS gui TIMEOUT 120)
+  endif()
 endfunction()
 
 # qtr_add_gui_script(<name> <script> [ARGS...])

@@ -16,6 +16,8 @@
 #include <wx/log.h>
 #include <wx/splash.h>
 
+#include <cstdlib>
+
 // The application object lives in this file together with the entry that main calls,
 // so that the linker keeps it.
 wxIMPLEMENT_APP_NO_MAIN(CQTR_App);
@@ -95,6 +97,9 @@ int CQTR_App::OnExit() {
 }
 
 void qtr_gui_EntrySteps() {
+    // Scroll bars that float over a page cover the controls at its edge (the buttons at the
+    // right of a form): each scroll bar takes its own room beside the page instead.
+    setenv("GTK_OVERLAY_SCROLLING", "0", 1);
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
     wxApp::GTKAllowDiagnosticsControl();

@@ -49,6 +49,8 @@ CQTR_MainFrame::CQTR_MainFrame(wxDocManager* manager, wxFrame* parent, wxWindowI
 bool CQTR_MainFrame::Create(wxDocManager*, wxFrame*, wxWindowID, wxString const&, wxPoint const&,
                             wxSize const&, long) {
     CreateControls();
+    // Small enough for any screen the program runs on; the open view does not raise it.
+    SetMinSize(wxSize(600, 400));
     Maximize();
     Centre(wxBOTH);
     return true;

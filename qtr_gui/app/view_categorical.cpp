@@ -16,6 +16,10 @@
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <memory>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CQTR_ViewCategorical, wxView);
 
@@ -51,6 +55,40 @@ wxBEGIN_EVENT_TABLE(CQTR_ViewCategorical, wxView)
         wxWindow* m_Frame;
     };
 
+    // Keeps the share of its length that a splitter's first pane takes, `share` to begin
+    // with and then the one the user drags the sash to: after each new size the sash goes
+    // back to the share (or as near as the minimum pane size lets it), so that panes held
+    // small at a small size come back when the frame grows again.
+    void keep_Share(wxSplitterWindow * splitter, double share) {
+        struct SShare {
+            double share;
+            bool dragging = false;
+        };
+        auto state = std::make_shared<SShare>(SShare{share});
+        auto length = [splitter] {
+            wxSize const size = splitter->GetClientSize();
+            return splitter->GetSplitMode() == wxSPLIT_VERTICAL ? size.x : size.y;
+        };
+        splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, [state](wxSplitterEvent& event) {
+            state->dragging = true;
+            event.Skip();
+        });
+        splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [state, length](wxSplitterEvent& event) {
+            if (state->dragging && length() > 0)
+                state->share = double(event.GetSashPosition()) / length();
+            state->dragging = false;
+            event.Skip();
+        });
+        splitter->Bind(wxEVT_SIZE, [splitter, state, length](wxSizeEvent& event) {
+            event.Skip();
+            wxWeakRef<wxSplitterWindow> alive(splitter);
+            splitter->CallAfter([alive, state, length] {
+                if (alive && alive->IsSplit() && length() > 0)
+                    alive->SetSashPosition(static_cast<int>(state->share * length() + 0.5));
+            });
+        });
+    }
+
 } // namespace
 
 CQTR_ViewCategorical::~CQTR_ViewCategorical() {
@@ -71,6 +109,9 @@ bool CQTR_ViewCategorical::OnCreate(wxDocument* doc, long) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         m_Frame->SetSizer(sizer, true);
         wxSize const client = m_Frame->GetClientSize();
+        // The frame keeps its own small minimum: the view must not fix it at the size the
+        // frame has now.
+        wxSize const minimum = m_Frame->GetMinSize();
 
         auto* splitter1 = new wxSplitterWindow(m_Frame, ID_SPLITTER_WINDOW_1, wxPoint(0, 0), client,
                                                wxSP_3DSASH, "ID_SPLITTER_WINDOW");
@@ -90,9 +131,17 @@ bool CQTR_ViewCategorical::OnCreate(wxDocument* doc, long) {
         splitter1->SplitVertically(m_NotebookOptions, splitter2, 475);
         splitter2->SplitHorizontally(m_Toolbook, m_NotebookDown, -250);
 
+        // The splitters start at the frame's size, which must not become their minimum.
+        splitter1->SetMinSize(wxSize(1, 1));
+        splitter2->SetMinSize(wxSize(1, 1));
+        keep_Share(splitter1, 475.0 / std::max(1, client.x));
+        keep_Share(splitter2, std::max(0, client.y - 250) / double(std::max(1, client.y)));
+
         sizer->Add(splitter1, 1, wxEXPAND, 5);
         Activate(true);
-        m_Frame->SetSizerAndFit(sizer, false);
+        m_Frame->SetSizer(sizer, false);
+        m_Frame->SetMinSize(minimum);
+        m_Frame->Layout();
     }
     // A new model must show on the pages as the run will see it; what the pages store
     // while showing it is no edit.

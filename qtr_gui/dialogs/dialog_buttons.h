@@ -11,4 +11,11 @@ namespace qtr {
 wxStdDialogButtonSizer* mk_OkCancel(wxDialog* dialog, wxButton** ok = nullptr,
                                     wxButton** cancel = nullptr);
 
+// Makes a one-value editor out of a dialog with OK: Return presses OK.
+void mk_ValueEditor(wxButton* ok);
+// Widens a dialog, when needed, so that the title bar has room for its whole title beside
+// its buttons; centres it again. For the moment before it is shown, when a caller may have
+// set the title after building it.
+void fit_Title(wxDialog* dialog);
+
 } // namespace qtr

@@ -64,7 +64,9 @@ void CDLG_BackgroundProportionBASE::CreateControls() {
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     main->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    row->Add(qtr::mk_OkCancel(this), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    wxButton* ok = nullptr;
+    row->Add(qtr::mk_OkCancel(this, &ok), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    qtr::mk_ValueEditor(ok);
 }
 
 namespace qtr {
@@ -74,6 +76,11 @@ CDLG_BackgroundProportion::CDLG_BackgroundProportion(wxWindow* parent)
                                     wxDefaultPosition, wxSize(400, 300),
                                     wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX |
                                         wxTAB_TRAVERSAL) {}
+
+int CDLG_BackgroundProportion::ShowModal() {
+    fit_Title(this);
+    return CDLG_BackgroundProportionBASE::ShowModal();
+}
 
 void CDLG_BackgroundProportion::set_Proportion(int p) {
     m_SPIN_PartEdge->SetValue(p);

@@ -30,6 +30,8 @@ namespace qtr {
 class CDLG_BackgroundProportion : public CDLG_BackgroundProportionBASE {
 public:
     explicit CDLG_BackgroundProportion(wxWindow* parent);
+    // Opens wide enough for its title.
+    int ShowModal() override;
 
     void set_Proportion(int p);
     int get_Proportion() const;

@@ -36,7 +36,9 @@ void CDLG_ChangeValueBASE::CreateControls() {
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     main->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    row->Add(qtr::mk_OkCancel(this), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    wxButton* ok = nullptr;
+    row->Add(qtr::mk_OkCancel(this, &ok), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    qtr::mk_ValueEditor(ok);
 
     m_TXT_Value->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_Value));
 }
@@ -47,5 +49,10 @@ CDLG_ChangeValue::CDLG_ChangeValue(wxWindow* parent)
     : CDLG_ChangeValueBASE(parent, 10253, _("Change value "), wxDefaultPosition, wxSize(400, 300),
                            wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX |
                                wxTAB_TRAVERSAL) {}
+
+int CDLG_ChangeValue::ShowModal() {
+    fit_Title(this);
+    return CDLG_ChangeValueBASE::ShowModal();
+}
 
 } // namespace qtr

@@ -27,6 +27,8 @@ class CDLG_ChangeValue : public CDLG_ChangeValueBASE {
 public:
     explicit CDLG_ChangeValue(wxWindow* parent);
     ~CDLG_ChangeValue() override = default;
+    // Opens wide enough for the title the caller gave it.
+    int ShowModal() override;
 };
 
 } // namespace qtr

@@ -58,6 +58,11 @@ std::array<std::wstring, 7> layer_Details(ILayer_INFO<int> const* layer) {
             format_Int(layer->get_NoDataValue())};
 }
 
+std::wstring layer_ListName(std::wstring const& path) {
+    std::size_t const slash = path.find_last_of(L"/\\");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 std::wstring fixed_DepthText(double value) {
     return value >= 0 ? format_2(value) : std::wstring(L"Not set");
 }

@@ -66,6 +66,10 @@ extern std::array<std::size_t, 4> const TABLE_SHOW_ORDER;
 // no-data value); "- - -" each without a layer.
 std::array<std::wstring, 7> layer_Details(ILayer_INFO<int> const* layer);
 
+// What the layer list shows of a layer's path: the file's name, the part after the last
+// "/" or "\\"; the whole text when it has neither.
+std::wstring layer_ListName(std::wstring const& path);
+
 // The fixed edge depth as the page shows it: "%.2f", "Not set" below 0 or not a number.
 std::wstring fixed_DepthText(double value);
 

@@ -17,6 +17,8 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
+
 using namespace qtr;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPNL_InputsCategoricalBASE, wxPanel);
@@ -90,7 +92,8 @@ void CPNL_InputsCategoricalBASE::CreateControls() {
         new wxScrolledWindow(this, ID_SCROLLEDWINDOW2, wxDefaultPosition, wxDefaultSize,
                              wxHSCROLL | wxVSCROLL | wxBORDER_NONE, "ID_SCROLLEDWINDOW2");
     scrolled->SetScrollRate(1, 1);
-    scrolled->SetMinSize(wxSize(380, 600));
+    // The page takes what its notebook gives it and scrolls the rest into view.
+    scrolled->SetMinSize(wxSize(50, 50));
     top->Add(scrolled, 1, wxGROW | wxALL, 5);
     auto* column = new wxBoxSizer(wxVERTICAL);
     scrolled->SetSizer(column);
@@ -102,10 +105,19 @@ void CPNL_InputsCategoricalBASE::CreateControls() {
     m_ListInputs = new wxListCtrl(scrolled, ID_LIST_INPUTS, wxDefaultPosition, wxSize(-1, 300),
                                   wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_ALIGN_LEFT,
                                   wxDefaultValidator, "ID_LIST_INPUTS");
+    // The list takes the width the details and buttons leave, but stays wide enough for a
+    // file name.
+    m_ListInputs->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(80, -1)).x, 300));
     batch->Add(m_ListInputs, 1, wxGROW | wxALL, 5);
+    // Its one column spans the list, however wide the pane.
+    m_ListInputs->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        if (m_ListInputs->GetColumnCount() > 0)
+            m_ListInputs->SetColumnWidth(0, m_ListInputs->GetClientSize().x);
+        event.Skip();
+    });
 
     auto* right = new wxBoxSizer(wxVERTICAL);
-    batch->Add(right, 1, wxGROW | wxALL, 5);
+    batch->Add(right, 0, wxGROW | wxALL, 5);
     auto* details = new wxFlexGridSizer(0, 3, 0, 0);
     details->AddGrowableCol(2);
     right->Add(details, 1, wxGROW | wxALL, 0);
@@ -220,11 +232,55 @@ void CPNL_InputsCategorical::RefreshLayerList() {
     for (int i = batch->idx_bgn(); i < batch->idx_end(); ++i) {
         auto const layer = batch->get_Layer(i);
         wchar_t const* name = layer ? layer->get_NameEXTERNAL() : nullptr;
-        long const row = m_ListInputs->InsertItem(i, name ? wxString(name) : wxString());
+        long const row = m_ListInputs->InsertItem(i, layer_ListName(name ? name : L""));
         if (row != -1)
             m_ListInputs->SetItemData(row, i);
     }
+    // Wide enough for the longest name, within reason; the pane's width beyond that.
+    int widest = 0;
+    for (long row = 0; row < m_ListInputs->GetItemCount(); ++row)
+        widest = std::max(widest, m_ListInputs->GetTextExtent(m_ListInputs->GetItemText(row)).x);
+    int const least = ConvertDialogToPixels(wxSize(80, -1)).x;
+    m_ListInputs->SetMinSize(wxSize(std::min(std::max(least, widest + 30), 2 * least), 300));
+    fit_Contents();
+    m_ListInputs->SetColumnWidth(0, m_ListInputs->GetClientSize().x);
+    if (!m_LayerTipsBound) {
+        // The list shows file names; the whole path comes up over the row.
+        m_LayerTipsBound = true;
+        // The rows are a window of their own below the header, and take the pointer.
+        wxWindow* rows = m_ListInputs;
+        for (wxWindow* child : m_ListInputs->GetChildren())
+            if (wxString(child->GetClassInfo()->GetClassName()) == "wxListMainWindow")
+                rows = child;
+        rows->Bind(wxEVT_MOTION, [this, rows](wxMouseEvent& event) {
+            int flags = 0;
+            long const row = m_ListInputs->HitTest(event.GetPosition(), flags);
+            wxString const tip = row == -1 ? wxString() : layer_Path(row);
+            if (tip != rows->GetToolTipText()) {
+                if (tip.empty())
+                    rows->UnsetToolTip();
+                else
+                    rows->SetToolTip(tip);
+            }
+            event.Skip();
+        });
+    }
     SetDependants();
+}
+
+wxString CPNL_InputsCategorical::layer_Path(long row) const {
+    auto const batch = m_Model->get_GrdBatch();
+    int const at = static_cast<int>(m_ListInputs->GetItemData(row));
+    auto const layer =
+        at >= batch->idx_bgn() && at < batch->idx_end() ? batch->get_Layer(at) : nullptr;
+    wchar_t const* name = layer ? layer->get_NameEXTERNAL() : nullptr;
+    return name ? wxString(name) : wxString();
+}
+
+void CPNL_InputsCategorical::fit_Contents() {
+    auto* scrolled = static_cast<wxScrolledWindow*>(m_ListInputs->GetParent());
+    scrolled->FitInside();
+    scrolled->Layout();
 }
 
 int CPNL_InputsCategorical::selected_Position() const {
@@ -247,7 +303,13 @@ void CPNL_InputsCategorical::SetDependants() {
     m_ChkFixedDepth->SetValue(fixed);
     m_Pickers[TABLE_EDGE_DEPTH]->Enable(!fixed);
     m_TxtFixedDepth->Enable(fixed);
-    m_TxtFixedDepth->ChangeValue(fixed_DepthText(value));
+    wxString const depth = fixed_DepthText(value);
+    m_TxtFixedDepth->ChangeValue(depth);
+    // Wide enough for its text (a figure or "Not set"), never narrower than it was made.
+    int const wanted =
+        m_TxtFixedDepth->GetSizeFromTextSize(m_TxtFixedDepth->GetTextExtent(depth + "0")).x;
+    m_TxtFixedDepth->SetMinSize(wxSize(std::max(60, wanted), -1));
+    fit_Contents();
 }
 
 void CPNL_InputsCategorical::RefreshLayerDetails() {
@@ -261,6 +323,8 @@ void CPNL_InputsCategorical::RefreshLayerDetails() {
                                     m_BackgroundValue, m_Band,     m_NoDataValue};
     for (std::size_t i = 0; i < texts.size(); ++i)
         values[i]->SetLabel(texts[i]);
+    // The details take the width of their texts.
+    fit_Contents();
 }
 
 void CPNL_InputsCategorical::OnInputSelected(wxListEvent&) {

@@ -108,6 +108,11 @@ public:
 private:
     // The batch position of the selected row, or -1.
     int selected_Position() const;
+    // The whole path of the layer a row shows.
+    wxString layer_Path(long row) const;
+    // Lays the page out again after texts changed their widths.
+    void fit_Contents();
+    bool m_LayerTipsBound = false;
     SValueEdit fixed_DepthEdit();
     void pick_Table(std::size_t row);
     void clear_Table(std::size_t row);

@@ -56,11 +56,10 @@ void CMetricForm::CreateControls() {
 
     build_Metrics(m_Scrolled, column);
 
-    if (m_Frame.min_width >= 0)
-        m_Scrolled->SetMinSize(
-            ConvertDialogToPixels(wxSize(m_Frame.min_width, m_Frame.min_height)));
-    else
-        m_Scrolled->FitInside();
+    // The page takes whatever its notebook gives it and scrolls the rest into view: no
+    // size of the scrolled window, neither the page's own nor its first one, is a minimum.
+    m_Scrolled->SetMinSize(wxSize(kLeastScrolledSize, kLeastScrolledSize));
+    m_Scrolled->FitInside();
     if (!m_Frame.tips_after_centre)
         SetTooltips();
 }

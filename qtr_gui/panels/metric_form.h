@@ -22,6 +22,8 @@ namespace qtr {
 inline constexpr int kSelectAllId = 10342;
 inline constexpr int kDeselectAllId = 10054;
 inline constexpr int kInvertSelectionId = 10043;
+// The least size of a page's scrolled window, in pixels: below it the page scrolls.
+inline constexpr int kLeastScrolledSize = 50;
 
 // The page's own frame data; sizes are dialog units, -1 for none.
 struct PageFrame {
@@ -30,7 +32,8 @@ struct PageFrame {
     int scrolled_id;
     char const* scrolled_name;
     int scrolled_width, scrolled_height;
-    // A minimum size for the scrolled window, or -1 to fit it to its contents.
+    // The size the scrolled window's contents were laid out for, or -1 for none; the
+    // window still shrinks below it and scrolls.
     int min_width, min_height;
     int scrolled_border;
     int select_id, deselect_id, invert_id;

@@ -46,6 +46,8 @@ wxBEGIN_EVENT_TABLE(CPNL_ResultsCategoricalBASE, wxPanel)
         grid->SetDefaultRowSize(25);
         grid->SetColLabelSize(25);
         grid->SetRowLabelSize(50);
+        // The grid scrolls its own cells: its first size is no minimum.
+        grid->SetMinSize(wxSize(80, 60));
         return grid;
     }
 
@@ -79,7 +81,10 @@ void CPNL_ResultsCategoricalBASE::CreateControls() {
 
     m_RunList = new wxListBox(this, IDC_RUN_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                               wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, "IDC_RUN_LIST");
-    left->Add(m_RunList, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    // One width for the list whatever it holds and however the page is laid out, enough
+    // for an entry's number and the start of its map's name; longer entries scroll.
+    m_RunList->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(110, -1)).x, 60));
+    left->Add(m_RunList, 1, wxGROW | wxALL, 5);
     m_SaveAdj = new wxCheckBox(this, IDC_SAVE_ADJ_CHK, _("Save ADJ file"), wxDefaultPosition,
                                wxDefaultSize, 0, wxDefaultValidator, "IDC_SAVE_ADJ_CHK");
     m_SaveAdj->SetValue(false);

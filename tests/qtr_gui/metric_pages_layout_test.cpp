@@ -148,9 +148,13 @@ TEST_F(MetricPagesOnScreen, EveryBoxShowsUnderItsHeaderWithItsToolTip) {
                 EXPECT_FALSE(box->IsEnabled());
                 continue;
             }
-            wxRect const r = box->GetScreenRect();
+            // The page scrolls: each box is brought into view first.
+            reveal(box);
+            wxRect const r = on_screen(box);
             EXPECT_TRUE(box->IsShownOnScreen()) << row.name;
-            EXPECT_TRUE(page->m_Scrolled->GetScreenRect().Contains(r)) << row.name;
+            wxRect const shown(page->m_Scrolled->ClientToScreen(wxPoint()),
+                               page->m_Scrolled->GetClientSize());
+            EXPECT_TRUE(shown.Contains(r) || (r.width > shown.width && r.x >= shown.x)) << row.name;
             auto const names = header_names(row.column);
             if (names.empty()) {
                 EXPECT_EQ(row.label, box->GetLabelText()) << row.name;
@@ -162,12 +166,14 @@ TEST_F(MetricPagesOnScreen, EveryBoxShowsUnderItsHeaderWithItsToolTip) {
                 if (!header)
                     header = find_named(name, page);
             ASSERT_NE(nullptr, header) << row.name;
-            wxRect const h = header->GetScreenRect();
+            wxRect const h = on_screen(header);
             int const middle = r.x + r.width / 2;
             EXPECT_TRUE(middle >= h.x && middle < h.x + h.width)
                 << row.name << " at " << middle << ", header " << h.x << "+" << h.width;
             EXPECT_GT(r.y, h.y) << row.name;
         }
+        page->m_Scrolled->Scroll(0, 0);
+        settle(0.3);
         EXPECT_TRUE(page_picture(page, c.picture));
     }
 }

@@ -195,7 +195,14 @@ TEST_F(SetupInputs, SaveKeepsAnImportedBatchAndAnEmptiedOne) {
 
     page = open_Page(model);
     ASSERT_NE(nullptr, page);
-    EXPECT_EQ((std::vector<wxString>{kSwissMap, dir + "/copy.tif"}), rows(page));
+    // The list shows the files' names; the batch keeps their paths.
+    EXPECT_EQ((std::vector<wxString>{"swiss_landcover_100m.tif", "copy.tif"}), rows(page));
+    auto const batch = document()->m_Model->get_GrdBatch();
+    ASSERT_EQ(2, batch->idx_end() - batch->idx_bgn());
+    EXPECT_EQ(wxString(kSwissMap),
+              wxString(batch->get_Layer(batch->idx_bgn())->get_NameEXTERNAL()));
+    EXPECT_EQ(wxString(dir + "/copy.tif"),
+              wxString(batch->get_Layer(batch->idx_bgn() + 1)->get_NameEXTERNAL()));
     select_Row(page, 0);
     EXPECT_EQ((std::vector<wxString>{"151", "210", "100.00"}),
               (std::vector<wxString>{details(page)[1], details(page)[2], details(page)[3]}));

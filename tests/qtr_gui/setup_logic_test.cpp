@@ -248,6 +248,17 @@ TEST_F(InputsLogic, LayerDetailsAndFixedDepthTexts) {
               qtr::fixed_DepthText(model->get_DoubleProperty(qtr::pclEDGE_DEPTH_FIXED_VAL, 5)));
 }
 
+TEST(InputsListName, TheListShowsTheFileNameOfEachPath) {
+    struct Case {
+        wchar_t const* path;
+        wchar_t const* name;
+    };
+    for (auto const& c : {Case{L"/data/survey/2019/swiss.tif", L"swiss.tif"},
+                          Case{L"C:\\maps\\old\\a.asc", L"a.asc"}, Case{L"b.asc", L"b.asc"},
+                          Case{L"/data/folder/", L""}, Case{L"", L""}})
+        EXPECT_EQ(c.name, qtr::layer_ListName(c.path)) << c.path;
+}
+
 TEST_F(InputsLogic, EverySettingOfThePagesIsOneANewModelRegistersOfItsKind) {
     auto const registered = [](std::vector<int> const& ids, int id) {
         return std::find(ids.begin(), ids.end(), id) != ids.end();
