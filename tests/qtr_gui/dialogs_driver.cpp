@@ -33,7 +33,7 @@ int DialogDriver::Enter(wxDialog* dialog) {
     }
     m_Settle.restart();
     wxWeakRef<wxDialog> target(dialog);
-    wxTheApp->CallAfter([this, target, part] { poll(target, part); });
+    later(20, [this, target, part] { poll(target, part); });
     return wxID_NONE;
 }
 
@@ -46,15 +46,21 @@ void DialogDriver::poll(wxWeakRef<wxDialog> target, DialogPart part) {
     if (!target)
         return;
     if (!m_Settle.settled(*target)) {
-        wxMilliSleep(20);
-        wxTheApp->CallAfter([this, target, part] { poll(target, part); });
-        return;
+        if (!m_Settle.overdue()) {
+            later(20, [this, target, part] { poll(target, part); });
+            return;
+        }
+        // The part still runs, so that the dialog ends as the test means it to.
+        ADD_FAILURE() << "the dialog \"" << target->GetTitle() << "\" did not settle within 30 s: "
+                      << (m_Settle.missing().empty() ? "it kept moving" : m_Settle.missing());
     }
-    // Settled: the rectangle is the one it kept over the last polls.
-    wxRect const now = target->GetScreenRect();
+    // Settled: the rectangle is the one it kept over the last polls, as the server shows it.
+    wxRect const now = frame_rect(*target);
     wxWindow* parent = target->GetParent();
-    wxRect const area =
-        parent ? parent->GetScreenRect() : wxDisplay(static_cast<unsigned>(0)).GetClientArea();
+    auto* parent_top = dynamic_cast<wxTopLevelWindow*>(parent);
+    wxRect const area = parent_top ? frame_rect(*parent_top)
+                        : parent   ? parent->GetScreenRect()
+                                   : wxDisplay(static_cast<unsigned>(0)).GetClientArea();
     wxPoint const middle = now.GetPosition() + wxPoint(now.width / 2, now.height / 2);
     wxPoint const expected = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
     // Decorations shift the frame: by a few pixels sideways and, once the window manager
@@ -100,7 +106,8 @@ void type_text(char const* text) {
 }
 
 bool screenshot(wxWindow* window, std::string const& name) {
-    wxRect const r = window->GetScreenRect();
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    wxRect const r = top ? frame_rect(*top) : window->GetScreenRect();
     wxBitmap picture(r.width, r.height);
     {
         wxScreenDC screen;

@@ -44,21 +44,28 @@ bool splash_Gone() {
     return true;
 }
 
-// Start-up has settled when the splash is gone and the frame fills the work area at a
-// place that no longer moves; clicks made earlier miss.
-void wait_Settled() {
+// Start-up has settled when the splash is gone and the frame fills the work area, placed
+// by the window manager at a place that no longer moves; clicks made earlier miss.
+bool wait_Settled() {
     wxRect last;
     int steady = 0;
-    wait_until(
+    std::string missing = "the splash is still up";
+    bool const settled = wait_until(
         [&] {
             if (!splash_Gone())
                 return false;
-            wxRect const now = frame()->GetScreenRect();
-            steady = now == last ? steady + 1 : 0;
+            wxRect now;
+            missing = not_placed(*frame(), &now);
+            if (missing.empty() && !frame()->IsMaximized())
+                missing = "not maximised";
+            steady = missing.empty() && now == last ? steady + 1 : 0;
             last = now;
-            return frame()->IsMaximized() && steady >= 10;
+            return steady >= 10;
         },
-        15);
+        60);
+    if (!settled)
+        std::fprintf(stderr, "the main frame did not settle within 60 s: %s\n", missing.c_str());
+    return settled;
 }
 
 } // namespace
@@ -106,8 +113,8 @@ int main(int argc, char** argv) {
             wxEventLoopActivator activate(&loop);
             gui_test::CUnexpectedDialogHook unexpected;
             unexpected.Register();
-            gui_test::wait_Settled();
-            status = RUN_ALL_TESTS();
+            if (gui_test::wait_Settled())
+                status = RUN_ALL_TESTS();
             unexpected.Unregister();
             gui_test::close_all();
             if (auto* frame = gui_test::frame())

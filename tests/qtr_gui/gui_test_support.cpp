@@ -10,6 +10,10 @@
 #include <wx/tglbtn.h>
 #include <wx/window.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +39,15 @@ bool wait_until(std::function<bool()> const& done, double seconds) {
 
 void settle(double seconds) {
     wait_until([] { return false; }, seconds);
+}
+
+void later(int milliseconds, std::function<void()> what) {
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, what](wxTimerEvent&) {
+        what();
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(milliseconds);
 }
 
 void file_menu_by_keys(char mnemonic) {
@@ -200,16 +213,21 @@ private:
     wxWeakRef<wxWindow> m_Control;
 };
 
-// Waits until the control is shown and has stood still; fails the test otherwise.
+// Waits until the control is shown in a placed window and has stood still; fails the test
+// otherwise.
 bool settle_On(wxWindow* control) {
     SettleWatch watch;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(control));
+    std::string missing;
     bool const still = wait_until(
         [&] {
             wxMilliSleep(10);
-            return watch.settled(on_screen(control), control->IsShownOnScreen());
+            missing = top ? not_placed(*top) : std::string();
+            return watch.settled(on_screen(control), control->IsShownOnScreen() && missing.empty());
         },
-        20);
-    EXPECT_TRUE(still) << describe(control) << " was not shown still on screen";
+        30);
+    EXPECT_TRUE(still) << describe(control) << " was not shown still on screen"
+                       << (missing.empty() ? std::string() : ": its window is " + missing);
     return still;
 }
 
@@ -284,8 +302,8 @@ bool click_on(wxWindow* control, std::function<bool()> const& done) {
     wxPoint const at(r.x + (indicator ? std::min(8, r.width / 2) : r.width / 2),
                      r.y + r.height / 2);
     wxWindow* scrolled = scrolled_Above(control);
-    wxWindow* top = wxGetTopLevelParent(control);
-    if (!top->GetScreenRect().Contains(at) ||
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(control));
+    if ((top && !frame_rect(*top).Contains(at)) ||
         (scrolled &&
          !wxRect(scrolled->ClientToScreen(wxPoint()), scrolled->GetClientSize()).Contains(at))) {
         ADD_FAILURE() << describe(control) << " at " << at.x << "," << at.y
@@ -343,6 +361,95 @@ bool type_into(wxWindow* field, wxString const& text, std::function<bool()> cons
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The toolkit's headers are not part of the build: the two calls that give a window's X
+// id are looked up in the loaded toolkit.
+unsigned long x_Id(wxTopLevelWindow& window) {
+    using WidgetWindow = GdkWindow* (*)(GtkWidget*);
+    using WindowId = unsigned long (*)(GdkWindow*);
+    static auto const widget_window =
+        reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static auto const window_id =
+        reinterpret_cast<WindowId>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (!widget_window || !window_id || !window.GetHandle())
+        return 0;
+    GdkWindow* gdk = widget_window(window.GetHandle());
+    return gdk ? window_id(gdk) : 0;
+}
+
+// A connection of the tests' own, so that the answers are the server's, not what the
+// toolkit has taken in so far.
+Display* x_Display() {
+    static Display* const display = XOpenDisplay(nullptr);
+    return display;
+}
+
+} // namespace
+
+std::string not_placed(wxTopLevelWindow& window, wxRect* frame) {
+    if (!window.IsShownOnScreen())
+        return "not shown";
+    Display* display = x_Display();
+    if (!display)
+        return "no connection to the X server";
+    Window const id = x_Id(window);
+    if (!id)
+        return "no X window yet";
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, id, &attributes))
+        return "no X window";
+    if (attributes.map_state != IsViewable)
+        return "not mapped yet";
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, id, &root, &parent, &children, &count))
+        return "no X window";
+    if (children)
+        XFree(children);
+    if (parent == root)
+        return "not in a frame of the window manager yet";
+    // The frame's borders around the window, left, right, top, bottom.
+    Atom const extents_atom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long extents[4] = {};
+    bool const has_extents = XGetWindowProperty(display, id, extents_atom, 0, 4, False, XA_CARDINAL,
+                                                &type, &format, &items, &after, &data) == Success &&
+                             type == XA_CARDINAL && format == 32 && items == 4;
+    if (has_extents)
+        for (int i = 0; i < 4; ++i)
+            extents[i] = reinterpret_cast<long*>(data)[i];
+    if (data)
+        XFree(data);
+    if (!has_extents)
+        return "without frame extents from the window manager yet";
+    // A dialog of our own laid out by its sizer can be refitted once shown: the server has
+    // the new size only when the window manager has granted it.
+    wxSize const size(attributes.width, attributes.height);
+    if (dynamic_cast<wxDialog*>(&window) && window.GetSizer() && size != window.GetClientSize())
+        return "sized " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+               " by the server, not yet " + std::to_string(window.GetClientSize().x) + "x" +
+               std::to_string(window.GetClientSize().y);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, id, root, 0, 0, &x, &y, &child);
+    wxRect const server(x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
+                        attributes.width + static_cast<int>(extents[0] + extents[1]),
+                        attributes.height + static_cast<int>(extents[2] + extents[3]));
+    if (frame)
+        *frame = server;
+    return {};
+}
+
+wxRect frame_rect(wxTopLevelWindow& window) {
+    wxRect frame;
+    return not_placed(window, &frame).empty() ? frame : window.GetScreenRect();
 }
 
 void GuiTest::SetUp() {

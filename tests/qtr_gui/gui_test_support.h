@@ -17,6 +17,9 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/string.h>
+#include <wx/time.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -70,6 +73,10 @@ namespace gui_test {
 bool wait_until(std::function<bool()> const& done, double seconds = 10.0);
 // Lets the loop run for a while, for things that must not happen.
 void settle(double seconds = 0.3);
+// Runs `what` once after a while, from a timer of its own. A driver polling a dialog in its
+// modal loop waits this way: a chain of CallAfter keeps the loop busy, and the toolkit then
+// takes in none of the window manager's events (a dialog's frame and place) until it stops.
+void later(int milliseconds, std::function<void()> what);
 // Picks an item of the frame's File menu by its keys (Alt+F, then the item's mnemonic).
 void file_menu_by_keys(char mnemonic);
 
@@ -116,20 +123,38 @@ CRecordingLog& program_log();
 // The text of the view's activity log.
 wxString activity_log();
 
-// Counts the polls in which a dialog stayed shown in one place. Input goes to a dialog
-// only once it has stopped moving; it is raised half-way so that it takes the keyboard.
+// What still keeps a shown top-level window from being where the user sees it, empty once
+// the window manager has framed and placed it; `frame` is then where the server shows it,
+// frame and all. The toolkit's own rectangle of a top-level window lags behind that: until
+// it has taken in the window manager's events it can hold the window at 0,0 without its
+// frame while the server shows it framed and centred.
+std::string not_placed(wxTopLevelWindow& window, wxRect* frame = nullptr);
+// Where the server shows a top-level window, frame and all; the toolkit's rectangle while
+// the window manager has not placed it.
+wxRect frame_rect(wxTopLevelWindow& window);
+
+// Counts the polls in which a dialog stayed placed (see not_placed) in one place. Input
+// goes to a dialog only once it has stopped moving; it is raised half-way so that it takes
+// the keyboard.
 class SettleWatch {
 public:
     void restart() {
         m_Steady = 0;
         m_Last = wxRect();
+        m_Since = wxGetLocalTimeMillis();
+        m_Missing.clear();
     }
     bool settled(wxDialog& dialog) {
-        poll(dialog.GetScreenRect(), dialog.IsShownOnScreen());
+        wxRect frame;
+        m_Missing = not_placed(dialog, &frame);
+        poll(frame, m_Missing.empty());
         if (m_Steady == 5)
             dialog.Raise();
         return m_Steady >= 15;
     }
+    // Whether the dialog has not settled in a generous time, and what it lacked last.
+    bool overdue() const { return wxGetLocalTimeMillis() - m_Since > 30000; }
+    std::string const& missing() const { return m_Missing; }
     // The same for a control, by where it is on screen.
     bool settled(wxRect const& now, bool shown) {
         poll(now, shown);
@@ -144,6 +169,8 @@ private:
 
     int m_Steady = 0;
     wxRect m_Last;
+    wxLongLong m_Since = wxGetLocalTimeMillis();
+    std::string m_Missing;
 };
 
 // Real input on the program's own windows. Before any, the books above the control are
@@ -191,7 +218,7 @@ protected:
         ++m_Next;
         wxWeakRef<wxDialog> target(dialog);
         m_Settle.restart();
-        wxTheApp->CallAfter([this, target, answer] { drive(target, answer); });
+        later(20, [this, target, answer] { drive(target, answer); });
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override {
@@ -206,9 +233,12 @@ private:
         if (!target)
             return;
         if (!m_Settle.settled(*target)) {
-            wxMilliSleep(20);
-            wxTheApp->CallAfter([this, target, answer] { drive(target, answer); });
-            return;
+            if (!m_Settle.overdue()) {
+                later(20, [this, target, answer] { drive(target, answer); });
+                return;
+            }
+            ADD_FAILURE() << "the chooser did not settle within 30 s: "
+                          << (m_Settle.missing().empty() ? "it kept moving" : m_Settle.missing());
         }
         if (answer.empty()) {
             press(target, WXK_ESCAPE, 0);
@@ -230,8 +260,7 @@ private:
             return;
         }
         wxUIActionSimulator().Text(wxString(answer[at]).utf8_str());
-        wxMilliSleep(at == 0 ? 300 : 10);
-        wxTheApp->CallAfter([this, target, answer, at] { type(target, answer, at + 1); });
+        later(at == 0 ? 300 : 10, [this, target, answer, at] { type(target, answer, at + 1); });
     }
 
     // The key again every two seconds while the chooser is still up: GTK may swallow one
@@ -241,8 +270,7 @@ private:
             return;
         if (step % 100 == 5)
             wxUIActionSimulator().Char(key);
-        wxMilliSleep(20);
-        wxTheApp->CallAfter([this, target, key, step] { press(target, key, step + 1); });
+        later(20, [this, target, key, step] { press(target, key, step + 1); });
     }
 
     wxDialog* m_Current = nullptr;

@@ -19,10 +19,32 @@ esac
 mkdir -p "$HOME/models"
 "$make_model" "$HOME/models/recent.qca" --option 50050=1 2>/dev/null || fail "make_model"
 
+# xdotool gives up when a window goes while it walks the tree (the toolkit makes and drops
+# some at start-up): then it is asked again.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+search() {
+    while :; do
+        found=$(xdotool search "$@" 2>"$errors")
+        grep -q "X Error" "$errors" || break
+    done
+    [ -n "$found" ] && echo "$found"
+}
+
+# The first window with this name; a loaded machine can take many seconds to show it.
+wait_window() {
+    for _ in $(seq 600); do
+        window=$(search --name "$1" | head -n 1)
+        [ -n "$window" ] && echo "$window" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Waits until the process shows one window only (the splash has gone).
 wait_splash() {
-    for _ in $(seq 100); do
-        [ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" = 1 ] && return 0
+    for _ in $(seq 300); do
+        [ "$(search --onlyvisible --pid "$pid" | wc -l)" = 1 ] && return 0
         sleep 0.1
     done
     fail "the splash did not go"
@@ -40,8 +62,7 @@ close_with_alt_f4() {
 
 (cd "$HOME/models" && exec "$gui" recent.qca) &
 pid=$!
-frame=$(timeout 15 xdotool search --sync --name 'recent' | head -n 1)
-[ -n "$frame" ] || fail "the model did not open"
+frame=$(wait_window 'recent') || fail "the model did not open"
 wait_splash
 close_with_alt_f4 "$frame"
 
@@ -52,8 +73,7 @@ grep -qx "file1=$HOME/models/recent.qca" "$config" || fail "no file1 in $(cat "$
 
 "$gui" &
 pid=$!
-frame=$(timeout 15 xdotool search --sync --name '^Quiltra 5\.2\.930\[x64\]$' | head -n 1)
-[ -n "$frame" ] || fail "no main frame on the second start"
+frame=$(wait_window '^Quiltra 5\.2\.930\[x64\]$') || fail "no main frame on the second start"
 wait_splash
 xdotool windowactivate --sync "$frame"
 xdotool key --clearmodifiers alt+f
