@@ -79,14 +79,19 @@ wxBEGIN_EVENT_TABLE(CQTR_ViewCategorical, wxView)
             state->dragging = false;
             event.Skip();
         });
-        splitter->Bind(wxEVT_SIZE, [splitter, state, length](wxSizeEvent& event) {
-            event.Skip();
+        auto const apply = [splitter, state, length] {
             wxWeakRef<wxSplitterWindow> alive(splitter);
             splitter->CallAfter([alive, state, length] {
                 if (alive && alive->IsSplit() && length() > 0)
                     alive->SetSashPosition(static_cast<int>(state->share * length() + 0.5));
             });
+        };
+        splitter->Bind(wxEVT_SIZE, [apply](wxSizeEvent& event) {
+            event.Skip();
+            apply();
         });
+        // The frame may already have its final size, and then no size event comes.
+        apply();
     }
 
 } // namespace
@@ -134,8 +139,12 @@ bool CQTR_ViewCategorical::OnCreate(wxDocument* doc, long) {
         // The splitters start at the frame's size, which must not become their minimum.
         splitter1->SetMinSize(wxSize(1, 1));
         splitter2->SetMinSize(wxSize(1, 1));
-        keep_Share(splitter1, 475.0 / std::max(1, client.x));
-        keep_Share(splitter2, std::max(0, client.y - 250) / double(std::max(1, client.y)));
+        // The default sash positions (the set-up pages 475 px wide, the log 250 px high) are
+        // those of the 1280 x 1024 screen the layout was drawn for; at every other size the
+        // panes keep those shares. The frame's own size now may still be the one it had
+        // before the window manager maximised it, so it cannot tell.
+        keep_Share(splitter1, 475.0 / 1280.0);
+        keep_Share(splitter2, (1024.0 - 250.0) / 1024.0);
 
         sizer->Add(splitter1, 1, wxEXPAND, 5);
         Activate(true);
