@@ -218,7 +218,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         w.window = Mk_LayerINT32(window_info);
         if (!w.window)
             throw std::bad_alloc();
-        w.scanner = Mk_Scanner(m_Model, Mk_ProgressReporter(false));
+        w.scanner = Mk_Scanner(m_Model, nullptr);
         w.sink = std::make_shared<CWindowSink>(*results);
         w.analyst = Mk_QTRAnalyst(L"", nullptr, w.sink, m_Model, nullptr);
         if (tally_grid)

@@ -17,6 +17,9 @@ namespace qtr {
 namespace {
 
 std::atomic<unsigned> g_Override{0};
+// Set on the workers parallel_for starts: work nested in theirs stays on them, so that
+// per-item scratch is not sized, nor threads started, for the whole machine every item.
+thread_local bool t_OnWorker = false;
 
 unsigned machine_threads() {
     static unsigned const threads = [] {
@@ -39,6 +42,8 @@ constexpr std::chrono::milliseconds kProgressStep(20);
 } // namespace
 
 unsigned get_ThreadCount() {
+    if (t_OnWorker)
+        return 1;
     unsigned const set = g_Override.load();
     return set ? set : machine_threads();
 }
@@ -74,6 +79,7 @@ void parallel_for(std::size_t count, std::size_t chunk, unsigned threads,
     std::exception_ptr failure;
 
     auto work = [&](unsigned worker) {
+        t_OnWorker = true;
         while (!stop.load()) {
             std::size_t const b = next.fetch_add(chunk);
             if (b >= count)

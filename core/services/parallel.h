@@ -7,7 +7,8 @@ namespace qtr {
 
 // Threads that per-item work of one analysis step is spread over: the machine's hardware
 // threads, or the positive number in the environment variable QTR_THREADS (read once;
-// 1 keeps every step on the calling thread), or what set_ThreadCount set last.
+// 1 keeps every step on the calling thread), or what set_ThreadCount set last. On a
+// worker of parallel_for it is 1: nested steps run on that worker.
 unsigned get_ThreadCount();
 // For tests and benchmarks; 0 goes back to the environment's or the machine's count.
 void set_ThreadCount(unsigned threads);

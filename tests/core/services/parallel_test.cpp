@@ -108,3 +108,23 @@ TEST(ParallelFor, ThreadCountSwitch) {
     set_ThreadCount(0);
     EXPECT_EQ(get_ThreadCount(), machine);
 }
+
+TEST(ParallelFor, NestedWorkStaysOnItsWorker) {
+    set_ThreadCount(4);
+    std::atomic<int> wider{0};
+    std::vector<std::thread::id> ran(64);
+    parallel_for(8, 1, 4, [&](std::size_t b, std::size_t, unsigned) {
+        if (get_ThreadCount() != 1)
+            ++wider;
+        std::thread::id const self = std::this_thread::get_id();
+        parallel_for(8, 1, get_ThreadCount(), [&](std::size_t ib, std::size_t, unsigned) {
+            ran[b * 8 + ib] = std::this_thread::get_id() == self ? self : std::thread::id();
+        });
+    });
+    EXPECT_EQ(wider.load(), 0);
+    for (std::thread::id const& id : ran)
+        EXPECT_NE(id, std::thread::id());
+    // The calling thread keeps the count it was given.
+    EXPECT_EQ(get_ThreadCount(), 4u);
+    set_ThreadCount(0);
+}
