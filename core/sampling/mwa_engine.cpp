@@ -267,6 +267,9 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     // Set once a cancel request is seen, so that every thread stops at its next window.
     std::atomic<bool> cancelled{false};
     auto const sweep = [&](std::size_t b, std::size_t e, unsigned worker) {
+        // A window's phases stay on its thread: sized for the machine, every window would
+        // make scratch for every thread.
+        CLocalThreadCount const alone(1);
         CSweeper& w = sweepers[worker];
         for (std::size_t k = b; k < e; ++k) {
             int const r0 = row_first + static_cast<int>(k * band);
