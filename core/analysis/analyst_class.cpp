@@ -200,7 +200,7 @@ private:
 } // namespace
 
 void CQTR_Analyst::process_ClassData(int source) {
-    std::shared_ptr<ITable_ClassDescriptors> table = m_Model->ClassDescriptors();
+    std::shared_ptr<ITable_ClassDescriptors> const& table = m_Model->ClassDescriptors();
     auto taking_part = [](CClass const& c) {
         return c.m_Descriptor && c.m_Descriptor->is_Enabled() && c.m_IsLandscape;
     };

@@ -245,7 +245,7 @@ void CQTR_Analyst::process_PatchData(int source) {
     auto taking_part = [](CClass const& c) {
         return c.m_Descriptor && c.m_Descriptor->is_Enabled() && c.m_IsLandscape;
     };
-    std::shared_ptr<ITable_ClassDescriptors> table = m_Model->ClassDescriptors();
+    std::shared_ptr<ITable_ClassDescriptors> const& table = m_Model->ClassDescriptors();
     struct Selection {
         std::vector<char>& flags;
         ~Selection() { flags.clear(); }

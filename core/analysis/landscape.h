@@ -139,10 +139,13 @@ public:
     void release_EdgeCells();
     // Stable sort of the patch records by class, so that results are reproducible.
     void SortPatches();
-    // Links the class descriptors: `table[idx]` gives the descriptor of a census index.
+    // Links the class descriptors: `table->peek_idx(idx)` gives the descriptor of a census
+    // index. They are borrowed, not shared: the record's class distribution holds their
+    // table, and threads building records at once would contend for their counts.
     template <class Table> void LinkDescriptors(Table* table) {
         for (auto& c : m_Classes)
-            c->m_Descriptor = (*table)[c->m_ClassIDX];
+            c->m_Descriptor = std::shared_ptr<IClassDescriptor>(std::shared_ptr<IClassDescriptor>(),
+                                                                table->peek_idx(c->m_ClassIDX));
     }
     int32_t get_FullClassCount(bool with_background) const;
     int32_t get_LandClassCount() const { return m_LandscapeClassCount; }

@@ -19,7 +19,7 @@ CScanner::CScanner(std::shared_ptr<IModel_CAT> model, std::shared_ptr<IProgressR
 
 std::shared_ptr<CLandscape> CScanner::Scan(std::shared_ptr<ILayer_INT32> layer,
                                            std::shared_ptr<ILayer_INT32> pid_layer) {
-    std::shared_ptr<ITable_ClassDescriptors> descriptors = m_Model->ClassDescriptors();
+    std::shared_ptr<ITable_ClassDescriptors> const& descriptors = m_Model->ClassDescriptors();
     if (!descriptors)
         throw qtr_exception(
             L"Model error: ",

@@ -205,7 +205,7 @@ ITable_SourceProbability* CModel_CAT::SourceProbability() {
     return m_ActiveScenario->Tables()->SourceProbability();
 }
 
-std::shared_ptr<ITable_ClassDescriptors> CModel_CAT::ClassDescriptors() {
+std::shared_ptr<ITable_ClassDescriptors> const& CModel_CAT::ClassDescriptors() {
     return m_ActiveScenario->Tables()->ClassDescriptors();
 }
 

@@ -102,7 +102,7 @@ public:
     virtual ITable_Similarity* Similarity() = 0;
     virtual ITable_Resistance* Resistance() = 0;
     virtual ITable_SourceProbability* SourceProbability() = 0;
-    virtual std::shared_ptr<ITable_ClassDescriptors> ClassDescriptors() = 0;
+    virtual std::shared_ptr<ITable_ClassDescriptors> const& ClassDescriptors() = 0;
     // Table paths are string parameters; these two do nothing and answer 10.
     virtual int SetTablePath(int id, std::wstring path) = 0;
     virtual int GetTablePath(int id, std::wstring& path) = 0;

@@ -77,7 +77,7 @@ public:
     ITable_Similarity* Similarity() override;
     ITable_Resistance* Resistance() override;
     ITable_SourceProbability* SourceProbability() override;
-    std::shared_ptr<ITable_ClassDescriptors> ClassDescriptors() override;
+    std::shared_ptr<ITable_ClassDescriptors> const& ClassDescriptors() override;
     int SetTablePath(int, std::wstring) override { return STATUS_FAILED; }
     int GetTablePath(int, std::wstring&) override { return STATUS_FAILED; }
 

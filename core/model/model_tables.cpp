@@ -36,7 +36,7 @@ int CTables::SetEdgeDepth_Current(int kind) {
     return STATUS_OK;
 }
 
-std::shared_ptr<ITable_ClassDescriptors> CTables::ClassDescriptors() {
+std::shared_ptr<ITable_ClassDescriptors> const& CTables::ClassDescriptors() {
     return m_ClassDescriptors;
 }
 

@@ -25,7 +25,7 @@ public:
     virtual ITable_EdgeDepth* EdgeDepth(int unused) = 0;
     // 1: the fixed table becomes current, 2: the variable one; other kinds answer 10.
     virtual int SetEdgeDepth_Current(int kind) = 0;
-    virtual std::shared_ptr<ITable_ClassDescriptors> ClassDescriptors() = 0;
+    virtual std::shared_ptr<ITable_ClassDescriptors> const& ClassDescriptors() = 0;
     virtual ITable_EdgeContrast* EdgeContrast() = 0;
     virtual ITable_Similarity* Similarity() = 0;
     virtual ITable_Resistance* Resistance() = 0;
@@ -43,7 +43,7 @@ public:
     bool Changed() const override { return false; }
     ITable_EdgeDepth* EdgeDepth(int unused) override;
     int SetEdgeDepth_Current(int kind) override;
-    std::shared_ptr<ITable_ClassDescriptors> ClassDescriptors() override;
+    std::shared_ptr<ITable_ClassDescriptors> const& ClassDescriptors() override;
     ITable_EdgeContrast* EdgeContrast() override;
     ITable_Similarity* Similarity() override;
     ITable_Resistance* Resistance() override;

@@ -311,7 +311,7 @@ std::shared_ptr<CLandscape> CWindowCounts::make_Record(CConsolidationSettings co
     sort_Classes();
     for (int k : m_Order)
         land->reg_Class(k, m_CellsIn[static_cast<std::size_t>(k)] > 0);
-    auto const table = m_Model->ClassDescriptors();
+    auto const& table = m_Model->ClassDescriptors();
     land->LinkDescriptors(table.get());
 
     std::size_t const n = static_cast<std::size_t>(m_End);

@@ -218,7 +218,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         w.window = Mk_LayerINT32(window_info);
         if (!w.window)
             throw std::bad_alloc();
-        w.scanner = Mk_Scanner(m_Model, Mk_ProgressReporter(false));
+        w.scanner = Mk_Scanner(m_Model, nullptr);
         w.sink = std::make_shared<CWindowSink>(*results);
         w.analyst = Mk_QTRAnalyst(L"", nullptr, w.sink, m_Model, nullptr);
         if (tally_grid)
@@ -267,6 +267,9 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     // Set once a cancel request is seen, so that every thread stops at its next window.
     std::atomic<bool> cancelled{false};
     auto const sweep = [&](std::size_t b, std::size_t e, unsigned worker) {
+        // A window's phases stay on its thread: sized for the machine, every window would
+        // make scratch for every thread.
+        CLocalThreadCount const alone(1);
         CSweeper& w = sweepers[worker];
         for (std::size_t k = b; k < e; ++k) {
             int const r0 = row_first + static_cast<int>(k * band);

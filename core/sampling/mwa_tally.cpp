@@ -373,6 +373,34 @@ void CWindowTally::sort_Classes() {
         m_Order[f] = m_Firsts[f].k;
 }
 
+double CWindowTally::term(std::int64_t cells, double among) {
+    double const P = static_cast<double>(cells) / among;
+    // Totals up to a window of 256 x 256 cells keep their terms.
+    constexpr double kKept = 65536.0;
+    if (!(among >= 0.0 && among <= kKept) || cells < 0)
+        return P * std::log(P);
+    if (among != m_TermOf) {
+        m_TermOf = among;
+        if (++m_TermStamp == 0) {
+            std::fill(m_TermStamps.begin(), m_TermStamps.end(), 0u);
+            m_TermStamp = 1;
+        }
+        std::size_t const n = static_cast<std::size_t>(among) + 1;
+        if (m_Terms.size() < n) {
+            m_Terms.resize(n);
+            m_TermStamps.resize(n, 0u);
+        }
+    }
+    std::size_t const at = static_cast<std::size_t>(cells);
+    if (at >= m_Terms.size())
+        return P * std::log(P);
+    if (m_TermStamps[at] != m_TermStamp) {
+        m_Terms[at] = P * std::log(P);
+        m_TermStamps[at] = m_TermStamp;
+    }
+    return m_Terms[at];
+}
+
 void CWindowTally::write(CTallyTargets const& t, int row, int col) {
     sort_Classes();
     // The terms as the landscape's consolidation and the analyst form them.
@@ -386,7 +414,7 @@ void CWindowTally::write(CTallyTargets const& t, int row, int col) {
         std::size_t const ks = static_cast<std::size_t>(k);
         double const A = static_cast<double>(m_Count[ks]);
         double const P = A / C;
-        sum_PlnP += P * std::log(P);
+        sum_PlnP += term(m_Count[ks], C);
         sum_PP += P * P;
         if (IOutputMWA* const o = t.ca[ks])
             o->set_Cell(row, col, static_cast<float>(hf * A));

@@ -121,6 +121,13 @@ private:
         std::int32_t k;
     };
     std::vector<First> m_Firsts;
+    // P ln P of a class of `cells` cells among m_TermOf, as write forms it: the same cells
+    // among the same total give the same term, and a window of few classes changes little.
+    double term(std::int64_t cells, double among);
+    double m_TermOf = -1.0;
+    std::uint32_t m_TermStamp = 0;
+    std::vector<double> m_Terms;
+    std::vector<std::uint32_t> m_TermStamps; // an entry holds when it has m_TermStamp
 };
 
 } // namespace qtr

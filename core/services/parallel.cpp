@@ -17,6 +17,8 @@ namespace qtr {
 namespace {
 
 std::atomic<unsigned> g_Override{0};
+// The calling thread's own count while a CLocalThreadCount lives; 0 for none.
+thread_local unsigned t_Local = 0;
 
 unsigned machine_threads() {
     static unsigned const threads = [] {
@@ -39,12 +41,22 @@ constexpr std::chrono::milliseconds kProgressStep(20);
 } // namespace
 
 unsigned get_ThreadCount() {
+    if (t_Local)
+        return t_Local;
     unsigned const set = g_Override.load();
     return set ? set : machine_threads();
 }
 
 void set_ThreadCount(unsigned threads) {
     g_Override.store(threads);
+}
+
+CLocalThreadCount::CLocalThreadCount(unsigned threads) : m_Before(t_Local) {
+    t_Local = std::max(threads, 1u);
+}
+
+CLocalThreadCount::~CLocalThreadCount() {
+    t_Local = m_Before;
 }
 
 void parallel_for(std::size_t count, std::size_t chunk, unsigned threads,

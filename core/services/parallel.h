@@ -7,10 +7,25 @@ namespace qtr {
 
 // Threads that per-item work of one analysis step is spread over: the machine's hardware
 // threads, or the positive number in the environment variable QTR_THREADS (read once;
-// 1 keeps every step on the calling thread), or what set_ThreadCount set last.
+// 1 keeps every step on the calling thread), or what set_ThreadCount set last; on a
+// thread in the scope of a CLocalThreadCount, that one's.
 unsigned get_ThreadCount();
 // For tests and benchmarks; 0 goes back to the environment's or the machine's count.
 void set_ThreadCount(unsigned threads);
+
+// For its lifetime get_ThreadCount() answers `threads` (at least 1) on the constructing
+// thread alone: work already spread over threads, one item per thread, keeps the steps
+// nested in each item on its thread instead of sizing them for the whole machine.
+class CLocalThreadCount {
+public:
+    explicit CLocalThreadCount(unsigned threads);
+    ~CLocalThreadCount();
+    CLocalThreadCount(CLocalThreadCount const&) = delete;
+    CLocalThreadCount& operator=(CLocalThreadCount const&) = delete;
+
+private:
+    unsigned m_Before;
+};
 
 // Runs body(begin, end, worker) over the items [0, count) in chunks of `chunk` items on up
 // to `threads` threads and returns when every chunk is done; `worker` is below `threads`,

@@ -108,3 +108,43 @@ TEST(ParallelFor, ThreadCountSwitch) {
     set_ThreadCount(0);
     EXPECT_EQ(get_ThreadCount(), machine);
 }
+
+TEST(ParallelFor, ALocalCountHoldsOnItsThreadAloneAndNestedWorkStaysThere) {
+    set_ThreadCount(4);
+    std::atomic<int> wider{0}, elsewhere{0};
+    std::vector<std::thread::id> ran(64);
+    parallel_for(8, 1, 4, [&](std::size_t b, std::size_t, unsigned) {
+        {
+            CLocalThreadCount const alone(1);
+            if (get_ThreadCount() != 1)
+                ++wider;
+            {
+                CLocalThreadCount const inner(3);
+                if (get_ThreadCount() != 3)
+                    ++wider;
+            }
+            if (get_ThreadCount() != 1)
+                ++wider;
+            std::thread::id const self = std::this_thread::get_id();
+            parallel_for(8, 1, get_ThreadCount(), [&](std::size_t ib, std::size_t, unsigned) {
+                ran[b * 8 + ib] = std::this_thread::get_id() == self ? self : std::thread::id();
+            });
+        }
+        if (get_ThreadCount() != 4)
+            ++elsewhere;
+    });
+    EXPECT_EQ(wider.load(), 0);
+    EXPECT_EQ(elsewhere.load(), 0) << "the count came back when the scope ended";
+    for (std::thread::id const& id : ran)
+        EXPECT_NE(id, std::thread::id());
+    {
+        CLocalThreadCount const alone(0);
+        EXPECT_EQ(get_ThreadCount(), 1u);
+        // Other threads keep the process's count.
+        unsigned seen = 0;
+        std::thread([&] { seen = get_ThreadCount(); }).join();
+        EXPECT_EQ(seen, 4u);
+    }
+    EXPECT_EQ(get_ThreadCount(), 4u);
+    set_ThreadCount(0);
+}
