@@ -53,23 +53,6 @@ std::string text_of(wxRect const& r) {
     return out.str();
 }
 
-// Saves what the X server shows of `window`: the toolkit's screen context keeps showing a
-// notebook's first tab after another one has come to the front.
-bool picture_of(wxWindow* window, std::string const& name) {
-    std::filesystem::create_directories(QTR_GUI_OUTPUT_DIR);
-    wxRect const r = window->GetScreenRect();
-    std::string const path = std::string(QTR_GUI_OUTPUT_DIR) + "/" + name + ".png";
-    std::string const crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                             std::to_string(r.x) + "+" + std::to_string(r.y);
-    if (run_command("import -silent -window root -crop " + crop + " '" + path + "'") != 0)
-        return false;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    wxImage picture;
-    return picture.LoadFile(path, wxBITMAP_TYPE_PNG) && picture.GetWidth() == r.width &&
-           picture.GetHeight() == r.height;
-}
-
 wxSplitterWindow* outer_splitter() {
     return dynamic_cast<wxSplitterWindow*>(view()->m_NotebookOptions->GetParent());
 }
@@ -334,7 +317,7 @@ TEST_F(FrameLayout, EveryControlOfEveryPageCanBeScrolledIntoViewAt800x600) {
     EXPECT_GE(form->GetSize().x - form->GetClientSize().x, 5);
     EXPECT_GE(form->GetSize().y - form->GetClientSize().y, 5);
     settle(0.3);
-    picture_of(frame(), "layout_analysis_parameters_800x600");
+    page_picture(frame(), "layout_analysis_parameters_800x600");
 
     auto* page = find_named("ID_CPNL_CLASS_AGGREGATION");
     ASSERT_NE(nullptr, page);
@@ -483,7 +466,7 @@ TEST_F(FrameLayout, PicturesOfTheMainPagesAtTwoSizes) {
             frame()->Refresh();
             frame()->Update();
             settle(0.5);
-            EXPECT_TRUE(picture_of(frame(), shot.name + tag)) << shot.name << tag;
+            EXPECT_TRUE(page_picture(frame(), shot.name + tag)) << shot.name << tag;
         }
         // The texts get the width they need: the selected layer's file type and the run
         // list's entries, the list as wide at one size as at the other.

@@ -4,6 +4,8 @@
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
@@ -117,6 +119,21 @@ std::string scratch_dir() {
 int run_command(std::string const& command) {
     int const status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool page_picture(wxWindow* window, std::string const& name) {
+    std::filesystem::create_directories(QTR_GUI_OUTPUT_DIR);
+    wxRect const r = window->GetScreenRect();
+    std::string const path = std::string(QTR_GUI_OUTPUT_DIR) + "/" + name + ".png";
+    std::string const crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                             std::to_string(r.x) + "+" + std::to_string(r.y);
+    if (run_command("import -silent -window root -crop " + crop + " '" + path + "'") != 0)
+        return false;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage picture;
+    return picture.LoadFile(path, wxBITMAP_TYPE_PNG) && picture.GetWidth() == r.width &&
+           picture.GetHeight() == r.height;
 }
 
 namespace {

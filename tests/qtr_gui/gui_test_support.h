@@ -99,6 +99,11 @@ std::string scratch_dir();
 std::string make_model(std::string const& path, std::vector<std::string> const& args = {});
 // Runs a command line; answers its exit status.
 int run_command(std::string const& command);
+// Saves what the X server shows of `window` as NAME.png in the tests' picture folder and
+// answers whether the picture has the window's size. Taken from the server, since the
+// toolkit's screen context keeps showing a notebook's first tab after another one has
+// come to the front.
+bool page_picture(wxWindow* window, std::string const& name);
 // The output of `sqlite3 FILE .dump`.
 std::string sqlite_dump(std::string const& path);
 std::string read_file(std::string const& path);

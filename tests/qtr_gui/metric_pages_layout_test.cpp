@@ -19,24 +19,6 @@ namespace {
 
 using namespace gui_test;
 
-// Saves what the X server shows of `window` under the tests' picture folder and answers
-// whether the picture has the window's size. Read with the image tool, since the
-// toolkit's screen context keeps showing a notebook's first tab after another one
-// has come to the front.
-bool page_picture(wxWindow* window, std::string const& name) {
-    wxRect const r = window->GetScreenRect();
-    std::string const path = std::string(QTR_GUI_OUTPUT_DIR) + "/" + name + ".png";
-    std::string const crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                             std::to_string(r.x) + "+" + std::to_string(r.y);
-    if (run_command("import -silent -window root -crop " + crop + " '" + path + "'") != 0)
-        return false;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    wxImage picture;
-    return picture.LoadFile(path, wxBITMAP_TYPE_PNG) && picture.GetWidth() == r.width &&
-           picture.GetHeight() == r.height;
-}
-
 // The header a box's column stands under, by its names on the pages.
 std::vector<wxString> header_names(qtr::BoxColumn column) {
     switch (column) {
