@@ -474,7 +474,7 @@ double CWindowTally::term(std::int64_t cells, double among) {
 }
 
 void CWindowTally::write(CTallyTargets const& t, int row, int col) {
-    sort_Classes();
+    sorted_Classes();
     // The terms as the landscape's consolidation and the analyst form them.
     double const cs = m_Grid.m_CellSize;
     double const hf = (cs / 100.0) * (cs / 100.0);

@@ -75,6 +75,12 @@ public:
     double cells_BgNot() const { return m_CellsBgNot; }
     // Writes the counted window's values into the cell (row, col) of the targets.
     void write(CTallyTargets const& targets, int row, int col);
+    // The counted window's classes in the order a scan meets them, in which their terms
+    // are summed.
+    std::vector<std::int32_t> const& sorted_Classes() {
+        sort_Classes();
+        return m_Order;
+    }
 
 private:
     std::int32_t const* row_At(int stencil_row) const;
