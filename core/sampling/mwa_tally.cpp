@@ -121,6 +121,7 @@ CWindowTally::CWindowTally(CTallyGrid const& grid) : m_Grid(grid) {
         m_Bits.assign(end * cols, 0);
         m_Pre.assign(end * cols, 0);
         m_Suf.assign(end * cols, 0);
+        m_SortedMarks.assign(end, 0u);
     } else {
         m_MetRow.assign(rows * end, 0);
         m_MetRows.assign(end * m_Words, 0);
@@ -195,6 +196,20 @@ int CWindowTally::first_Row(std::int32_t k) const {
     unsigned const p = static_cast<unsigned>((m_OriginRow + 1) % 64);
     std::uint64_t const rotated = p == 0 ? mask : (mask >> p) | (mask << (64 - p));
     return __builtin_ctzll(rotated);
+}
+
+int CWindowTally::first_Col(std::int32_t k, int i) const {
+    CTallyGrid::Row const& row = m_Grid.m_Rows[static_cast<std::size_t>(i)];
+    std::size_t const at = static_cast<std::size_t>(m_OriginRow + i + 1) * m_Grid.m_Cols +
+                           static_cast<std::size_t>(m_OriginCol);
+    int j = row.met_lo;
+    while (j <= row.met_hi) {
+        std::int32_t const v = m_Grid.m_Cells[at + static_cast<std::size_t>(j)];
+        if ((v < 0 ? -v : v) == k)
+            break;
+        j += m_Grid.m_Runs[at + static_cast<std::size_t>(j)];
+    }
+    return m_OriginCol + j;
 }
 
 std::int32_t const* CWindowTally::row_At(int stencil_row) const {
@@ -329,6 +344,10 @@ void CWindowTally::sort_Classes() {
     // on the rim. Two terms add up the same either way round.
     if (m_Order.size() <= 2)
         return;
+    if (m_Columns) {
+        sort_Columns();
+        return;
+    }
     m_Firsts.clear();
     for (std::int32_t k : m_Order)
         m_Firsts.push_back({first_Row(k), 0, k});
@@ -373,6 +392,59 @@ void CWindowTally::sort_Classes() {
         m_Order[f] = m_Firsts[f].k;
 }
 
+void CWindowTally::sort_Columns() {
+    // From the window one column to the left, a class's first cell moves only when it
+    // leaves with the first column or a cell of the class enters the last column above it.
+    bool const shifted = m_SortedRow == m_OriginRow && m_SortedCol + 1 == m_OriginCol;
+    if (++m_SortedStamp == 0) {
+        std::fill(m_SortedMarks.begin(), m_SortedMarks.end(), 0u);
+        m_SortedStamp = 1;
+    }
+    std::size_t kept = 0;
+    if (shifted) {
+        std::size_t const end = static_cast<std::size_t>(m_Grid.m_End);
+        int const gone = m_OriginCol;
+        int const come = m_OriginCol + static_cast<int>(m_Grid.m_Rows.size());
+        std::uint64_t const* const bits = &m_Bits[static_cast<std::size_t>(come) * end];
+        unsigned const p = static_cast<unsigned>((m_OriginRow + 1) % 64);
+        for (First f : m_Firsts) {
+            std::size_t const ks = static_cast<std::size_t>(f.k);
+            if (m_Count[ks] == 0)
+                continue;
+            m_SortedMarks[ks] = m_SortedStamp;
+            if (f.col == gone) {
+                f.row = first_Row(f.k);
+                f.col = first_Col(f.k, f.row);
+            } else if (std::uint64_t const mask = bits[ks]) {
+                std::uint64_t const rotated = p == 0 ? mask : (mask >> p) | (mask << (64 - p));
+                int const row = __builtin_ctzll(rotated);
+                if (row < f.row) {
+                    f.row = row;
+                    f.col = come;
+                }
+            }
+            m_Firsts[kept++] = f;
+        }
+    }
+    m_Firsts.resize(kept);
+    for (std::int32_t k : m_Order)
+        if (m_SortedMarks[static_cast<std::size_t>(k)] != m_SortedStamp) {
+            int const row = first_Row(k);
+            m_Firsts.push_back({row, first_Col(k, row), k});
+        }
+    // Nearly sorted already: insertion costs the few moves.
+    First* const first = m_Firsts.data();
+    First* const last = first + m_Firsts.size();
+    for (First* i = first + 1; i < last; ++i)
+        for (First* j = i;
+             j > first && (j->row < j[-1].row || (j->row == j[-1].row && j->col < j[-1].col)); --j)
+            std::swap(*j, j[-1]);
+    for (std::size_t f = 0; f < m_Firsts.size(); ++f)
+        m_Order[f] = m_Firsts[f].k;
+    m_SortedRow = m_OriginRow;
+    m_SortedCol = m_OriginCol;
+}
+
 double CWindowTally::term(std::int64_t cells, double among) {
     double const P = static_cast<double>(cells) / among;
     // Totals up to a window of 256 x 256 cells keep their terms.
@@ -402,7 +474,7 @@ double CWindowTally::term(std::int64_t cells, double among) {
 }
 
 void CWindowTally::write(CTallyTargets const& t, int row, int col) {
-    sort_Classes();
+    sorted_Classes();
     // The terms as the landscape's consolidation and the analyst form them.
     double const cs = m_Grid.m_CellSize;
     double const hf = (cs / 100.0) * (cs / 100.0);

@@ -75,12 +75,19 @@ public:
     double cells_BgNot() const { return m_CellsBgNot; }
     // Writes the counted window's values into the cell (row, col) of the targets.
     void write(CTallyTargets const& targets, int row, int col);
+    // The counted window's classes in the order a scan meets them, in which their terms
+    // are summed.
+    std::vector<std::int32_t> const& sorted_Classes() {
+        sort_Classes();
+        return m_Order;
+    }
 
 private:
     std::int32_t const* row_At(int stencil_row) const;
     void count_All();
     void shift_Right();
     void sort_Classes();
+    void sort_Columns();
 
     // Adds (1) or removes (-1) the window cell of stencil row i holding v from that row's
     // counts by class magnitude.
@@ -90,6 +97,8 @@ private:
     // it; a shift then costs the classes, not the rows.
     void set_Row(int origin_row);
     int first_Row(std::int32_t k) const;
+    // The landscape column of the first cell of class k in the window's row i.
+    int first_Col(std::int32_t k, int i) const;
 
     CTallyGrid const& m_Grid;
     int m_OriginRow = 0;
@@ -121,6 +130,12 @@ private:
         std::int32_t k;
     };
     std::vector<First> m_Firsts;
+    // On the columns road m_Firsts stays sorted for the window of this origin, with the
+    // landscape column of each first cell, and a class in it is marked m_SortedStamp.
+    int m_SortedRow = -1;
+    int m_SortedCol = -1;
+    std::uint32_t m_SortedStamp = 0;
+    std::vector<std::uint32_t> m_SortedMarks;
     // P ln P of a class of `cells` cells among m_TermOf, as write forms it: the same cells
     // among the same total give the same term, and a window of few classes changes little.
     double term(std::int64_t cells, double among);

@@ -1,9 +1,14 @@
 #include "core/metrics/metrics.h"
+#include "core/model/grd_batch.h"
 #include "core/model/scenario.h"
 #include "core/sampling/mwa_counts.h"
 #include "core/sampling/mwa_engine.h"
+#include "core/sampling/mwa_tally.h"
 #include "core/services/class_descriptor.h"
+#include "core/services/io_services.h"
 #include "core/services/parallel.h"
+#include "core/services/session.h"
+#include "core/services/stencil.h"
 #include "core/tables/table_class_descriptors.h"
 
 #include "mwa_world.h"
@@ -190,6 +195,59 @@ TEST(MwaTally, WritesTheWindowRoadsRastersByteForByte) {
     RoadRun const sides = run_Road(true, 0, 2, 50.0, 8, 50.0, mixed_Rows(3), {cPLAND, lSHDI, lED});
     EXPECT_TRUE(sides.fast);
     EXPECT_FALSE(sides.tally);
+}
+
+// The order in which a window's classes are summed, which the tally carries from the window
+// to the left, is the one a fresh count of the same window works out. The rasters cannot
+// show it: another order of the same terms almost never changes a float.
+class OrderEngine : public CEngine_XMWA {
+public:
+    using CEngine_XMWA::CEngine_XMWA;
+    int DoStatistics(std::shared_ptr<ILayer_INT32> layer) override {
+        std::int32_t const* cells = layer->lend_Cells();
+        EXPECT_NE(cells, nullptr);
+        if (!cells)
+            return STATUS_OK;
+        for (int s : {1, 3, 6}) {
+            SCOPED_TRACE(testing::Message() << "s " << s);
+            CStencil const stencil(STENCIL_RADIUS, KERNEL_SQUARE, s, 1);
+            CTallyGrid const grid(*m_Model, *layer, cells, stencil);
+            EXPECT_TRUE(grid.usable());
+            int const row_end = layer->usr_row_end() - 2 * s - 1;
+            int const col_end = layer->usr_col_end() - 2 * s - 1;
+            for (int r = layer->usr_row_bgn() - 1; r < row_end; ++r) {
+                CWindowTally kept(grid);
+                for (int c = layer->usr_col_bgn() - 1; c < col_end; ++c) {
+                    kept.count(r, c);
+                    CWindowTally fresh(grid);
+                    fresh.count(r, c);
+                    if (kept.sorted_Classes() != fresh.sorted_Classes()) {
+                        ADD_FAILURE() << "window at " << r << ", " << c;
+                        layer->return_Cells();
+                        return STATUS_OK;
+                    }
+                    compared += kept.sorted_Classes().size() > 2;
+                }
+            }
+        }
+        layer->return_Cells();
+        return STATUS_OK;
+    }
+    int compared = 0;
+};
+
+TEST(MwaTally, KeepsTheClassOrderAFreshCountWorksOut) {
+    for (unsigned seed : {21u, 22u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        MwaWorld w;
+        w.select(kTallyMetrics);
+        w.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 12.0); // relative richness asks it
+        w.grid("m.tif", mixed_Rows(seed, 40, 46));
+        OrderEngine engine(w.model, w.run_counter);
+        engine.Proceed();
+        EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
+        EXPECT_GT(engine.compared, 1000);
+    }
 }
 
 // The sweep in bands of rows on several threads writes what one thread writes, on both
