@@ -5,6 +5,7 @@
 #include "core/services/layer_info.h"
 #include "core/services/log.h"
 #include "core/services/qtr_exception.h"
+#include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/status.h"
 #include "core/services/text_util.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -136,28 +136,18 @@ public:
             m_Fd = ::open(m_Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             return m_Fd >= 0;
         }
-        static const char chars[] =
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        static std::mt19937 random{std::random_device{}()};
-        std::uniform_int_distribution<int> pick(0, 61);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            fs::path candidate = m_Target;
-            candidate += "~";
-            for (int i = 0; i < 6; ++i)
-                candidate += chars[pick(random)];
-            m_Fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_Fd >= 0) {
-                m_Temporary = candidate;
-                // The new file keeps who may read the old one.
-                struct stat old;
-                if (::stat(m_Target.c_str(), &old) == 0)
-                    (void)::fchmod(m_Fd, old.st_mode & 07777);
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        const std::wstring temporary = mk_Temporary(from_path(m_Target));
+        if (temporary.empty())
+            return false;
+        m_Temporary = to_path(temporary);
+        m_Fd = ::open(m_Temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (m_Fd < 0)
+            return false;
+        // The new file keeps who may read the old one.
+        struct stat old;
+        if (::stat(m_Target.c_str(), &old) == 0)
+            (void)::fchmod(m_Fd, old.st_mode & 07777);
+        return true;
     }
 
     bool write(const std::string& bytes) {
