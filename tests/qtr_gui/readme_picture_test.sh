@@ -5,6 +5,12 @@
 set -u
 script=$1
 out=$4
+# Like the other tests of the real maps: without them beside the project there is nothing
+# to show.
+if [ ! -f "$3" ]; then
+    echo "readme picture: skipped, no $3"
+    exit 77
+fi
 rm -f "$out"
 QTR_BUILD_DIR=$2 QTR_SWISS_MAP=$3 "$script" --no-build "$out" || {
     echo "FAIL: $script exited with $?"

@@ -28,6 +28,12 @@ def examples(readme):
 
 def main():
     readme, build, shared = sys.argv[1:4]
+    # The examples copy the Swiss map from beside the project, as the other tests of the
+    # real maps read it; without it there is nothing to run.
+    swiss = os.path.join(shared, "data", "real", "swiss_landcover_100m.tif")
+    if not os.path.isfile(swiss):
+        print(f"skipped: no {swiss}")
+        return 77
     failures = 0
     scratch = tempfile.mkdtemp(prefix="qtr_readme_")
     try:
