@@ -1,5 +1,6 @@
 #include "core/analysis/analyst.h"
 
+#include "core/analysis/consolidation.h"
 #include "core/analysis/landscape.h"
 #include "core/analysis/ordered_sums.h"
 #include "core/analysis/result_sink.h"
@@ -27,19 +28,6 @@ int32_t to_int32(double v) {
           v <= static_cast<double>(std::numeric_limits<int32_t>::max())))
         throw std::range_error("count out of range");
     return static_cast<int32_t>(v);
-}
-
-// Smallest perimeter, in cell sides, of a shape of n cells.
-double min_perimeter(double n) {
-    double k = std::floor(std::sqrt(n));
-    while (k * k > n)
-        k -= 1.0;
-    while ((k + 1.0) * (k + 1.0) <= n)
-        k += 1.0;
-    double const r = n - k * k;
-    if (r == 0.0)
-        return 4.0 * k;
-    return r <= k ? 4.0 * k + 2.0 : 4.0 * k + 4.0;
 }
 
 // The families with a median and a range, by their first metric.
@@ -135,7 +123,7 @@ void CQTR_Analyst::gen_LandOutput(int source) {
     w.put(lPD, 100.0 * n / (N * h));
     w.put(lTE, E * cs());
     w.put(lED, E * cs() / (N * h));
-    w.put(lLSI, E_boundary / min_perimeter(N));
+    w.put(lLSI, E_boundary / MinPerimeter(N));
     w.put(lLPI, L.m_LargestPatch / N * 100.0);
 
     w.family(lAREA_MN, L.m_mnAREA, L.m_ssqAREA / Np * h, stAREA, h, guarded_sd(L.m_dsqAREA, n),

@@ -36,8 +36,12 @@ double ln_term(double q) {
     return q != 0.0 ? q * std::log(q) : 0.0;
 }
 
-// Largest whole number whose square is not above a (a whole number of cells).
-double whole_root(double a) {
+// Landscapes of fewer patches form their sums on the calling thread.
+constexpr std::size_t kPatchesForThreads = 4096;
+
+} // namespace
+
+double WholeRoot(double a) {
     double n = std::floor(std::sqrt(a));
     while (n * n > a)
         n -= 1.0;
@@ -46,10 +50,13 @@ double whole_root(double a) {
     return n;
 }
 
-// Landscapes of fewer patches form their sums on the calling thread.
-constexpr std::size_t kPatchesForThreads = 4096;
-
-} // namespace
+double MinPerimeter(double n) {
+    double const k = WholeRoot(n);
+    double const r = n - k * k;
+    if (r == 0.0)
+        return 4.0 * k;
+    return r <= k ? 4.0 * k + 2.0 : 4.0 * k + 4.0;
+}
 
 CConsolidationSettings ReadConsolidationSettings(IModel_CAT& model) {
     CConsolidationSettings s;
@@ -301,7 +308,7 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
             L.m_sumPP += P * P;
         if (st.aggregation) {
             double const A = s.m_sumAREA;
-            double const n = whole_root(A);
+            double const n = WholeRoot(A);
             double const r = A - n * n;
             s.m_MinPerimSIDE = n;
             s.m_MinPerimREST = r;
@@ -313,7 +320,7 @@ void CLandscape::Consolidate(CGridView const& layer, CConsolidationSettings cons
                                  : r <= n ? 2.0 * n * (n - 1.0) + 2.0 * r - 1.0
                                           : 2.0 * n * (n - 1.0) + 2.0 * r - 2.0;
             if (P > 0.5 && P > (0.5 * L.m_BorderPatchCount + 0.5 * C) / C) {
-                double const nc = whole_root(C);
+                double const nc = WholeRoot(C);
                 s.m_MinPerimSIDE = nc;
                 s.m_MinPerimREST = C - nc * nc;
             }

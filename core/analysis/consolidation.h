@@ -25,4 +25,9 @@ struct CConsolidationSettings {
 
 CConsolidationSettings ReadConsolidationSettings(IModel_CAT& model);
 
+// Largest whole number whose square is not above a (a whole number of cells).
+double WholeRoot(double a);
+// Smallest perimeter, in cell sides, of a shape of n cells.
+double MinPerimeter(double n);
+
 } // namespace qtr

@@ -1,11 +1,11 @@
 #include "core/sampling/mwa_counts.h"
 
-#include "core/analysis/consolidation.h"
-#include "core/analysis/landscape.h"
 #include "core/analysis/model_glue.h"
-#include "core/analysis/patch.h"
 #include "core/metrics/metrics.h"
 #include "core/model/model_cat.h"
+#include "core/model/model_ids.h"
+#include "core/sampling/mwa_tally.h"
+#include "core/services/class_descriptor.h"
 #include "core/services/class_distro.h"
 #include "core/services/layer_int32.h"
 #include "core/services/stencil.h"
@@ -17,31 +17,6 @@
 namespace qtr {
 
 namespace {
-
-// The record's class distribution: the landscape's classes, the window's cell counts.
-class CWindowDISTRO final : public IClassDISTRO {
-public:
-    CWindowDISTRO(std::shared_ptr<IClassDISTRO> land, double bg_yes, double bg_not)
-        : m_Land(std::move(land)), m_BgYes(bg_yes), m_BgNot(bg_not) {}
-    int get_ClassID(int v) override { return m_Land->get_ClassID(v); }
-    std::wstring get_ClassName(int v) override { return m_Land->get_ClassName(v); }
-    bool is_Inside(int v) override { return m_Land->is_Inside(v); }
-    bool is_Outside(int v) override { return m_Land->is_Outside(v); }
-    bool is_Class(int v) override { return m_Land->is_Class(v); }
-    bool is_NoData(int v) override { return m_Land->is_NoData(v); }
-    bool is_Background(int v) override { return m_Land->is_Background(v); }
-    double get_ClassCountBG_YES() const override { return m_Land->get_ClassCountBG_YES(); }
-    double get_ClassCountBG_NOT() const override { return m_Land->get_ClassCountBG_NOT(); }
-    double get_CellCountBG_YES() const override { return m_BgYes; }
-    double get_CellCountBG_NOT() const override { return m_BgNot; }
-    int idx_bgn() override { return m_Land->idx_bgn(); }
-    int idx_end() override { return m_Land->idx_end(); }
-
-private:
-    std::shared_ptr<IClassDISTRO> m_Land;
-    double m_BgYes;
-    double m_BgNot;
-};
 
 // A landscape cell as the window copy codes it under stencil code `code`.
 inline int coded(int code, int v) {
@@ -63,22 +38,32 @@ bool is_CountMetric(int metric) {
 
 CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
                              std::shared_ptr<ILayer_INT32> landscape, std::int32_t const* cells,
-                             CStencil const& stencil, int neighbours)
+                             CStencil const& stencil, int neighbours, CTallyGrid const* tally)
     : m_Model(std::move(model)), m_Landscape(std::move(landscape)), m_Stencil(stencil),
       m_Neighbours(neighbours), m_Side(stencil.rows), m_Cells(cells) {
     auto const census = m_Landscape->get_Census();
-    m_LandDistro = Mk_ClassDISTRO(census, m_Model->ClassDescriptors());
-    m_Info = *MakeClassInfo(*m_LandDistro);
+    auto const& table = m_Model->ClassDescriptors();
+    m_Info = *MakeClassInfo(*Mk_ClassDISTRO(census, table));
     m_CensusBgn = census->idx_bgn(false);
     m_End = std::max(census->idx_end(), m_Info.idx_end());
     std::size_t const n = static_cast<std::size_t>(m_End);
     m_CellsIn.assign(n, 0);
     m_Met.assign(n, 0);
     m_MetRow.assign(n * static_cast<std::size_t>(m_Side), 0);
-    m_Sides.assign(n, Sides());
-    m_AdjInt.assign(n * n, 0);
-    m_AdjExt.assign(n * n, 0);
-    m_OnePatch = std::make_unique<CPatch>(0, 0, 0, 0);
+    m_AdjIntAt = n * SIDES;
+    m_AdjExtAt = m_AdjIntAt + n * n;
+    m_BorderAt = m_AdjExtAt + n * n;
+    m_Counters.assign(m_BorderAt + 1, 0);
+    m_CellsInAt = m_CellsIn.data();
+    m_TakesPart.assign(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        IClassDescriptor const* const d = table->peek_idx(static_cast<int>(k));
+        m_TakesPart[k] = d && d->is_Enabled() ? 1 : 0;
+    }
+    m_SumAI.assign(n, 0.0);
+    m_BackEdge = m_Model->get_DoubleProperty(clBGND_PART_EDGE_VAL, 0) / 100.0;
+    m_CellSize = m_Landscape->get_CellSize();
+    m_MaxClasses = m_Model->get_DoubleProperty(lMAX_CLASS_NUMBER, 0);
     m_BackgroundOf.assign(2 * n, 0);
     for (int v = -m_End; v < m_End; ++v)
         m_BackgroundOf[static_cast<std::size_t>(v + m_End)] = m_Info.is_Background(v) ? 1 : 0;
@@ -93,6 +78,34 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
     for (int i = 1; i + 1 < m_Side; ++i)
         for (int j = 1; j + 1 < m_Side; ++j)
             m_Inside += stencil.code(i, j) == 0;
+
+    // A square window whose tally keeps its columns: cells and order from the tally, sides
+    // by runs down the columns.
+    if (tally && tally->usable() && tally->has_Down() && stencil.shape == KERNEL_SQUARE &&
+        tally->cells() == cells) {
+        auto kept = std::make_unique<CWindowTally>(*tally, true);
+        if (kept->columns()) {
+            m_TallyGrid = tally;
+            m_Tally = std::move(kept);
+            m_Lists.assign(m_Cols, ColumnLists());
+            m_Deltas.resize(m_Cols * 16);
+            m_Frames.resize(m_Cols * 8);
+            if (m_End <= 128) {
+                std::size_t const span = 2 * n;
+                m_PairOf.resize(span * span);
+                for (int w = -m_End; w < m_End; ++w)
+                    for (int v = -m_End; v < m_End; ++v) {
+                        std::size_t at[2] = {0, 0};
+                        PairCounters& p = m_PairOf[static_cast<std::size_t>(w + m_End) * span +
+                                                   static_cast<std::size_t>(v + m_End)];
+                        p.count = static_cast<std::uint32_t>(side_Counters(w, v, at));
+                        p.at[0] = static_cast<std::uint32_t>(at[0]);
+                        p.at[1] = static_cast<std::uint32_t>(at[1]);
+                    }
+            }
+            return;
+        }
+    }
 
     std::ptrdiff_t const c = static_cast<std::ptrdiff_t>(m_Cols);
     std::ptrdiff_t const steps[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
@@ -142,38 +155,70 @@ int CWindowCounts::value(int i, int j) const {
                          static_cast<std::size_t>(m_OriginCol + j)]);
 }
 
-inline void CWindowCounts::add_Side(int w, int v, int sign) {
+inline int CWindowCounts::side_Counters(int w, int v, std::size_t at[2]) const {
     if (is_Bg(w)) {
-        if (w >= 0 && v < 0)
-            m_BackBorder += sign;
-        return;
+        if (w >= 0 && v < 0) {
+            at[0] = m_BorderAt;
+            return 1;
+        }
+        return 0;
     }
     if (w < 0)
-        return;
-    int const k = w;
-    std::size_t const ks = static_cast<std::size_t>(k);
-    Sides& s = m_Sides[ks];
+        return 0;
+    std::size_t const ks = static_cast<std::size_t>(w) * SIDES;
     bool const bg = is_Bg(v);
     if (CClassInfo::is_Outside(v) && bg)
-        s.ext_back += sign;
+        at[0] = ks + EXT_BACK;
     else if (v == w)
-        s.int_like += sign;
+        at[0] = ks + INT_LIKE;
     else if (v >= 0 && bg)
-        s.int_back += sign;
+        at[0] = ks + INT_BACK;
     else if (v >= 0)
-        s.int_true += sign;
+        at[0] = ks + INT_TRUE;
     else if (v == -w)
-        s.ext_like += sign;
+        at[0] = ks + EXT_LIKE;
     else
-        s.ext_true += sign;
+        at[0] = ks + EXT_TRUE;
     int const kv = std::abs(v);
-    if (kv != k && !bg) {
-        std::size_t const at = ks * static_cast<std::size_t>(m_End) + static_cast<std::size_t>(kv);
-        if (v >= 0)
-            m_AdjInt[at] += sign;
-        else
-            m_AdjExt[at] += sign;
+    if (kv == w || bg)
+        return 1;
+    std::size_t const pair = static_cast<std::size_t>(w) * static_cast<std::size_t>(m_End) +
+                             static_cast<std::size_t>(kv);
+    at[1] = (v >= 0 ? m_AdjIntAt : m_AdjExtAt) + pair;
+    return 2;
+}
+
+inline void CWindowCounts::add_Side(int w, int v, std::int64_t n) {
+    std::size_t at[2];
+    int const k = side_Counters(w, v, at);
+    for (int i = 0; i < k; ++i)
+        m_Counters[at[i]] += n;
+}
+
+std::int64_t CWindowCounts::like_Sides(std::size_t k) const {
+    int const w = static_cast<int>(k);
+    if (is_Bg(w))
+        return 0;
+    std::int64_t const* const s = &m_Counters[k * SIDES];
+    return 4 * m_CellsInAt[k] -
+           (s[INT_TRUE] + s[INT_BACK] + s[EXT_LIKE] + s[EXT_TRUE] + s[EXT_BACK]);
+}
+
+inline CWindowCounts::Delta* CWindowCounts::push_Side(Delta* to, int w, int v,
+                                                      std::int32_t n) const {
+    if (!m_PairOf.empty()) {
+        std::size_t const span = 2 * static_cast<std::size_t>(m_End);
+        PairCounters const& p = m_PairOf[static_cast<std::size_t>(w + m_End) * span +
+                                         static_cast<std::size_t>(v + m_End)];
+        to[0] = {p.at[0], n};
+        to[1] = {p.at[1], n};
+        return to + p.count;
     }
+    std::size_t at[2];
+    int const k = side_Counters(w, v, at);
+    for (int i = 0; i < k; ++i)
+        *to++ = {static_cast<std::uint32_t>(at[i]), n};
+    return to;
 }
 
 inline void CWindowCounts::add_Parts(Change const& c, int sign) {
@@ -199,10 +244,6 @@ inline void CWindowCounts::add_Parts(Change const& c, int sign) {
             add_Side(w, coded(c.around[d], cell[m_CellStep[d]]), sign);
 }
 
-void CWindowCounts::add_Cell(int i, int j, int sign) {
-    add_Parts(make_Change(i, j, ALL), sign);
-}
-
 CWindowCounts::Change CWindowCounts::make_Change(int i, int j, int parts) const {
     Change c;
     c.cell_at = i * static_cast<std::ptrdiff_t>(m_Cols) + j;
@@ -220,22 +261,136 @@ void CWindowCounts::apply(std::vector<Change> const& changes, int sign) {
         add_Parts(c, sign);
 }
 
+void CWindowCounts::clear_Sides() {
+    std::fill(m_Counters.begin(), m_Counters.end(), 0);
+}
+
+CWindowCounts::ColumnLists const& CWindowCounts::lists_Of(int col, bool pair) {
+    if (m_ListRow != m_OriginRow || m_ListGen == 0) {
+        m_ListRow = m_OriginRow;
+        m_DeltaEnd = 0;
+        m_FrameEnd = 0;
+        if (++m_ListGen == 0) {
+            std::fill(m_Lists.begin(), m_Lists.end(), ColumnLists());
+            m_ListGen = 1;
+        }
+    }
+    ColumnLists& l = m_Lists[static_cast<std::size_t>(col)];
+    int const w = m_Side - 2;
+    std::size_t const top = static_cast<std::size_t>(m_OriginRow + 1);
+    std::int32_t const* const cells = m_TallyGrid->column(static_cast<std::size_t>(col)) + top;
+    std::uint8_t const* const runs = m_TallyGrid->column_Runs(static_cast<std::size_t>(col)) + top;
+    // Room for the most a list can take: two counters a side, four sides a cell.
+    std::size_t const room = 8 * static_cast<std::size_t>(w) + 8;
+    if (m_Deltas.size() < m_DeltaEnd + 2 * room)
+        m_Deltas.resize(2 * (m_DeltaEnd + 2 * room));
+    if (m_Frames.size() < m_FrameEnd + room)
+        m_Frames.resize(2 * (m_FrameEnd + room));
+    Delta* const deltas = m_Deltas.data();
+    Delta* const frames = m_Frames.data();
+    if (l.gen != m_ListGen) {
+        l.gen = m_ListGen;
+        l.paired = false;
+        // Down the column by its runs; the frame around the window is coded -2, every
+        // window cell is inside. Like sides are not counted (see like_Sides).
+        Delta* d = deltas + m_DeltaEnd;
+        Delta* f = frames + m_FrameEnd;
+        int above = 0;
+        for (int i = 0; i < w;) {
+            int const run = std::min<int>(runs[i], w - i);
+            int const u = cells[i];
+            if (i == 0) {
+                d = push_Side(d, u, -2, 1);
+            } else if (above != u) {
+                d = push_Side(d, above, u, 1);
+                d = push_Side(d, u, above, 1);
+            }
+            f = push_Side(f, u, -2, run);
+            above = u;
+            i += run;
+        }
+        d = push_Side(d, above, -2, 1);
+        l.vertical[0] = static_cast<std::uint32_t>(m_DeltaEnd);
+        l.vertical[1] =
+            static_cast<std::uint32_t>(m_DeltaEnd = static_cast<std::size_t>(d - deltas));
+        l.frame[0] = static_cast<std::uint32_t>(m_FrameEnd);
+        l.frame[1] = static_cast<std::uint32_t>(m_FrameEnd = static_cast<std::size_t>(f - frames));
+    }
+    if (pair && !l.paired) {
+        l.paired = true;
+        std::int32_t const* const next =
+            m_TallyGrid->column(static_cast<std::size_t>(col) + 1) + top;
+        std::uint8_t const* const next_runs =
+            m_TallyGrid->column_Runs(static_cast<std::size_t>(col) + 1) + top;
+        Delta* d = deltas + m_DeltaEnd;
+        for (int i = 0; i < w;) {
+            // Both columns keep their values for the shorter of their runs.
+            int const run = std::min<int>(std::min(runs[i], next_runs[i]), w - i);
+            int const p = cells[i];
+            int const q = next[i];
+            if (p != q) {
+                d = push_Side(d, p, q, run);
+                d = push_Side(d, q, p, run);
+            }
+            i += run;
+        }
+        l.pair[0] = static_cast<std::uint32_t>(m_DeltaEnd);
+        l.pair[1] = static_cast<std::uint32_t>(m_DeltaEnd = static_cast<std::size_t>(d - deltas));
+    }
+    return l;
+}
+
+void CWindowCounts::apply(std::vector<Delta> const& from, std::uint32_t const range[2], int sign) {
+    for (std::uint32_t i = range[0]; i < range[1]; ++i) {
+        Delta const d = from[i];
+        m_Counters[d.at] += static_cast<std::int64_t>(sign) * d.n;
+    }
+}
+
 void CWindowCounts::count_All() {
+    clear_Sides();
+    if (m_Tally) {
+        int const w = m_Side - 2;
+        int const a = m_OriginCol + 1;
+        for (int c = a; c < a + w; ++c)
+            apply(m_Deltas, lists_Of(c, c + 1 < a + w).vertical, 1);
+        for (int c = a; c + 1 < a + w; ++c)
+            apply(m_Deltas, lists_Of(c, true).pair, 1);
+        apply(m_Frames, lists_Of(a, false).frame, 1);
+        apply(m_Frames, lists_Of(a + w - 1, false).frame, 1);
+        return;
+    }
     std::fill(m_CellsIn.begin(), m_CellsIn.end(), 0);
     std::fill(m_Met.begin(), m_Met.end(), 0);
     std::fill(m_MetRow.begin(), m_MetRow.end(), 0);
-    std::fill(m_Sides.begin(), m_Sides.end(), Sides());
-    std::fill(m_AdjInt.begin(), m_AdjInt.end(), 0);
-    std::fill(m_AdjExt.begin(), m_AdjExt.end(), 0);
     m_Outside = 0;
-    m_BackBorder = 0;
     m_CellsAt = cells_At();
     for (int i = 1; i + 1 < m_Side; ++i)
         for (int j = 1; j + 1 < m_Side; ++j)
-            add_Cell(i, j, 1);
+            add_Parts(make_Change(i, j, ALL), 1);
 }
 
 void CWindowCounts::shift_Right() {
+    if (m_Tally) {
+        // The first column leaves with its sides and its frame on the left; the last one
+        // loses its frame on the right to the column that enters.
+        int const w = m_Side - 2;
+        int const a = m_OriginCol + 1;
+        ColumnLists const& gone = lists_Of(a, w > 1);
+        apply(m_Deltas, gone.vertical, -1);
+        apply(m_Frames, gone.frame, -1);
+        if (w > 1)
+            apply(m_Deltas, gone.pair, -1);
+        apply(m_Frames, lists_Of(a + w - 1, w > 1).frame, -1);
+        ++m_OriginCol;
+        apply(m_Frames, lists_Of(a + 1, false).frame, 1);
+        ColumnLists const& come = lists_Of(a + w, false);
+        apply(m_Deltas, come.vertical, 1);
+        apply(m_Frames, come.frame, 1);
+        if (w > 1)
+            apply(m_Deltas, lists_Of(a + w - 1, true).pair, 1);
+        return;
+    }
     apply(m_Leaving, -1);
     ++m_OriginCol;
     m_CellsAt = cells_At();
@@ -243,6 +398,21 @@ void CWindowCounts::shift_Right() {
 }
 
 double CWindowCounts::count(int origin_row, int origin_col) {
+    if (m_Tally) {
+        double const share = m_Tally->count(origin_row, origin_col);
+        if (m_Counted && origin_row == m_OriginRow && origin_col == m_OriginCol + 1) {
+            shift_Right();
+        } else {
+            m_OriginRow = origin_row;
+            m_OriginCol = origin_col;
+            count_All();
+            m_Counted = true;
+        }
+        m_CellsInAt = m_Tally->cells_In();
+        m_CellsBgYes = m_Tally->cells_BgYes();
+        m_CellsBgNot = m_Tally->cells_BgNot();
+        return share;
+    }
     if (m_Counted && origin_row == m_OriginRow && origin_col == m_OriginCol + 1) {
         shift_Right();
     } else {
@@ -267,7 +437,7 @@ bool CWindowCounts::needs_Patches() const {
         return false;
     for (int k = 0; k < m_End; ++k) {
         std::size_t const ks = static_cast<std::size_t>(k);
-        if (m_CellsIn[ks] > 1 && m_Sides[ks].int_like == 0 && !m_Info.is_Background(k))
+        if (m_CellsInAt[ks] > 1 && side(ks, INT_LIKE) == 0 && !m_Info.is_Background(k))
             return true;
     }
     return false;
@@ -300,54 +470,11 @@ void CWindowCounts::sort_Classes() {
         m_Order.push_back(f.k);
 }
 
-std::shared_ptr<CLandscape> CWindowCounts::make_Record(CConsolidationSettings const& settings) {
-    auto info = std::make_shared<CClassInfo>(m_Info);
-    info->cells_bg_not = m_CellsBgNot;
-    auto const distro = std::make_shared<CWindowDISTRO>(m_LandDistro, m_CellsBgYes, m_CellsBgNot);
-    auto land = std::make_shared<CLandscape>(info, CProgressHooks());
-    land->m_Model = m_Model;
-    land->m_DISTRO = distro;
-    land->reg_Class(2, false);
+std::vector<std::int32_t> const& CWindowCounts::sorted_Classes() {
+    if (m_Tally)
+        return m_Tally->sorted_Classes();
     sort_Classes();
-    for (int k : m_Order)
-        land->reg_Class(k, m_CellsIn[static_cast<std::size_t>(k)] > 0);
-    auto const& table = m_Model->ClassDescriptors();
-    land->LinkDescriptors(table.get());
-
-    std::size_t const n = static_cast<std::size_t>(m_End);
-    for (auto& c : land->m_Classes) {
-        c->m_DISTRO = distro;
-        std::size_t const k = static_cast<std::size_t>(c->m_ClassIDX);
-        if (k >= n)
-            continue;
-        CClassDATA& s = c->m_Sums;
-        Sides const& sides = m_Sides[k];
-        s.m_sumAREA = static_cast<double>(m_CellsIn[k]);
-        s.m_sumIntLikeAdj = static_cast<double>(sides.int_like);
-        s.m_sumIntTrueAdj = static_cast<double>(sides.int_true);
-        s.m_sumIntBackAdj = static_cast<double>(sides.int_back);
-        s.m_sumExtLikeAdj = static_cast<double>(sides.ext_like);
-        s.m_sumExtTrueAdj = static_cast<double>(sides.ext_true);
-        s.m_sumExtBackAdj = static_cast<double>(sides.ext_back);
-        s.m_Adjacency.assign(static_cast<std::size_t>(info->idx_end()), CAdj());
-        for (std::size_t o = 0; o < n; ++o) {
-            std::int64_t const a = m_AdjInt[k * n + o];
-            std::int64_t const b = m_AdjExt[k * n + o];
-            if (a == 0 && b == 0)
-                continue;
-            if (o >= s.m_Adjacency.size())
-                s.m_Adjacency.resize(o + 1);
-            s.m_Adjacency[o].m_IntAdj = a;
-            s.m_Adjacency[o].m_ExtAdj = b;
-        }
-        if (c->m_IsLandscape && m_CellsIn[k] == 1)
-            c->m_Patches.push_back(m_OnePatch.get());
-    }
-    land->m_Sums.m_BackBorderLength = static_cast<double>(m_BackBorder);
-    CGridView view;
-    view.cell_size = m_Landscape->get_CellSize();
-    land->Consolidate(view, settings);
-    return land;
+    return m_Order;
 }
 
 } // namespace qtr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/analysis_inputs.h"
+#include "core/sampling/mwa_tally.h"
 
 #include <cstdint>
 #include <memory>
@@ -8,26 +9,67 @@
 
 namespace qtr {
 
-class CLandscape;
-class CPatch;
 class CStencil;
-class IClassDISTRO;
 class ILayer_INT32;
 class IModel_CAT;
-struct CConsolidationSettings;
+class IOutputMWA;
 
 // The metrics that the count-based road can write: none of them needs a patch. Takes an
 // identifier or a catalogue index.
 bool is_CountMetric(int metric);
 
+// The rasters the count metrics of a window go into, by metric and, at class level, by
+// census index; null where none.
+struct CCountTargets {
+    enum Class {
+        cls_CA,
+        cls_PLAND,
+        cls_TE,
+        cls_ED,
+        cls_LSI,
+        cls_CLUMPY,
+        cls_PLADJ,
+        cls_IJI,
+        cls_AI,
+        CLASS_COUNT
+    };
+    enum Land {
+        land_TA,
+        land_TE,
+        land_ED,
+        land_LSI,
+        land_PLADJ,
+        land_CONTAG,
+        land_IJI,
+        land_PR,
+        land_PRD,
+        land_RPR,
+        land_SHDI,
+        land_SIDI,
+        land_MSIDI,
+        land_SHEI,
+        land_SIEI,
+        land_MSIEI,
+        land_AI,
+        LAND_COUNT
+    };
+    std::vector<IOutputMWA*> cls[CLASS_COUNT];
+    IOutputMWA* land[LAND_COUNT] = {};
+    bool any_Class[CLASS_COUNT] = {};
+    void assign(std::vector<std::shared_ptr<IOutputMWA>> const& outputs, int end);
+};
+
 // The counts a scan of one window would produce, read from the landscape through the
-// stencil as the window copy codes its cells, and the landscape record made from them.
-// Made once per grid and thread; `cells` is the landscape's framed matrix, row-major,
-// shared by the threads and kept alive by the caller.
+// stencil as the window copy codes its cells, and the values of the count metrics formed
+// from them in the order of terms of the record a scan would make. Made once per grid and
+// thread; `cells` is the landscape's framed matrix, row-major, shared by the threads and
+// kept alive by the caller. A square window whose `tally` keeps its columns counts its
+// sides by the runs of like cells down the columns that enter and leave, not by cell.
 class CWindowCounts {
 public:
     CWindowCounts(std::shared_ptr<IModel_CAT> model, std::shared_ptr<ILayer_INT32> landscape,
-                  std::int32_t const* cells, CStencil const& stencil, int neighbours);
+                  std::int32_t const* cells, CStencil const& stencil, int neighbours,
+                  CTallyGrid const* tally = nullptr);
     ~CWindowCounts();
     CWindowCounts(CWindowCounts const&) = delete;
     CWindowCounts& operator=(CWindowCounts const&) = delete;
@@ -41,13 +83,30 @@ public:
     // Under the 8-neighbour rule a class of several cells without like sides may be one
     // patch or more; only a scan can tell.
     bool needs_Patches() const;
-    // The record of the counted window, consolidated and ready for the analyst.
-    std::shared_ptr<CLandscape> make_Record(CConsolidationSettings const& settings);
+    // Writes the counted window's values into the cell (row, col) of the targets.
+    void write(CCountTargets const& targets, int row, int col);
+    // One past the largest census index.
+    int end() const { return m_End; }
+    // True when the sides are counted by runs down the columns.
+    bool by_Columns() const { return m_Tally != nullptr; }
+    // The counted window's classes in the order a scan registers them.
+    std::vector<std::int32_t> const& sorted_Classes();
 
 private:
-    struct Sides {
-        std::int64_t int_like = 0, int_true = 0, int_back = 0;
-        std::int64_t ext_like = 0, ext_true = 0, ext_back = 0;
+    // The side counts of a class, in the counters.
+    enum Side { INT_LIKE, INT_TRUE, INT_BACK, EXT_LIKE, EXT_TRUE, EXT_BACK, SIDES };
+    // A change of one counter.
+    struct Delta {
+        std::uint32_t at;
+        std::int32_t n;
+    };
+    // What the cells of one landscape column under the window's rows give the counters,
+    // for the rows of the current band: their sides up and down, their sides towards the
+    // frame on either hand, and the sides between the column and the next.
+    struct ColumnLists {
+        std::uint32_t gen = 0;
+        bool paired = false;
+        std::uint32_t vertical[2], frame[2], pair[2];
     };
     // What a swept cell gives the counts comes in parts: the cell itself and its sides
     // (bits 0 to 3: up, right, down, left).
@@ -64,10 +123,13 @@ private:
 
     // The cell at stencil position (i, j) as the window copy codes it.
     int value(int i, int j) const;
-    // Adds (sign 1) or removes (-1) what the swept cell (i, j) gives the counts.
-    void add_Cell(int i, int j, int sign);
-    // The side of a cell coded w towards a neighbour coded v.
-    void add_Side(int w, int v, int sign);
+    // The counters a side of a cell coded w towards a neighbour coded v adds to; answers
+    // how many (0 to 2).
+    int side_Counters(int w, int v, std::size_t at[2]) const;
+    // Adds `n` sides (negative: removes them) of a cell coded w towards a neighbour coded v.
+    void add_Side(int w, int v, std::int64_t n);
+    // Writes the changes of `n` such sides at `to`; answers one past the last.
+    Delta* push_Side(Delta* to, int w, int v, std::int32_t n) const;
     Change make_Change(int i, int j, int parts) const;
     void add_Parts(Change const& c, int sign);
     void apply(std::vector<Change> const& changes, int sign);
@@ -75,13 +137,17 @@ private:
     void count_All();
     void shift_Right();
     void sort_Classes();
+    // The columns road: the lists of landscape column `col`, made when first asked for in
+    // a band; `pair` also makes those of the sides towards the next column.
+    ColumnLists const& lists_Of(int col, bool pair);
+    void apply(std::vector<Delta> const& from, std::uint32_t const range[2], int sign);
+    void clear_Sides();
 
     std::shared_ptr<IModel_CAT> m_Model;
     std::shared_ptr<ILayer_INT32> m_Landscape;
     CStencil const& m_Stencil;
     int m_Neighbours;
-    int m_Side; // the stencil's rows and columns; cells 1 to m_Side - 2 are swept
-    std::shared_ptr<IClassDISTRO> m_LandDistro;
+    int m_Side;        // the stencil's rows and columns; cells 1 to m_Side - 2 are swept
     CClassInfo m_Info; // background flags; the cell count is the window's
     int m_CensusBgn;
     int m_End; // one past the largest census index
@@ -106,22 +172,55 @@ private:
     std::ptrdiff_t m_CellStep[4] = {};
     std::int32_t const* m_CellsAt = nullptr; // the window's first cell in m_Cells
     std::int32_t const* m_CodesAt = nullptr;
+    // The columns road: the cell counts and the class order kept by a tally.
+    CTallyGrid const* m_TallyGrid = nullptr;
+    std::unique_ptr<CWindowTally> m_Tally;
 
     // The counted window.
     std::int64_t m_Inside = 0;
     std::int64_t m_Outside = 0;
-    std::vector<std::int64_t> m_CellsIn; // per census index
-    std::vector<std::int64_t> m_Met;     // swept cells per class that is not background
-    std::vector<std::int64_t> m_MetRow;  // the same by stencil row, class-major
-    std::vector<Sides> m_Sides;
-    std::vector<std::int64_t> m_AdjInt; // m_End x m_End, class-major
-    std::vector<std::int64_t> m_AdjExt;
-    std::int64_t m_BackBorder = 0;
+    std::vector<std::int64_t> m_CellsIn;       // per census index
+    std::int64_t const* m_CellsInAt = nullptr; // the counts in force, own or the tally's
+    std::vector<std::int64_t> m_Met;           // swept cells per class that is not background
+    std::vector<std::int64_t> m_MetRow;        // the same by stencil row, class-major
+    // The side counts, flat: SIDES by class, then the sides of each class towards each
+    // other inside and outside the landscape (m_End x m_End each, class-major), then the
+    // sides of background cells towards cells outside the landscape.
+    std::vector<std::int64_t> m_Counters;
+    std::size_t m_AdjIntAt = 0, m_AdjExtAt = 0, m_BorderAt = 0;
+    std::int64_t side(std::size_t k, int s) const {
+        return s == INT_LIKE && m_Tally ? like_Sides(k) : m_Counters[k * SIDES + s];
+    }
+    // The columns road counts no like side: each of a class's cells inside the landscape
+    // has four sides, and those that are not like are counted.
+    std::int64_t like_Sides(std::size_t k) const;
+    // The columns road's lists for the band of m_ListRow, and their generation.
+    std::vector<ColumnLists> m_Lists;
+    // Sides up, down and to the next column, and sides towards the frame: room kept
+    // ahead, the lists up to m_DeltaEnd and m_FrameEnd.
+    std::vector<Delta> m_Deltas, m_Frames;
+    std::size_t m_DeltaEnd = 0, m_FrameEnd = 0;
+    int m_ListRow = -1;
+    // The counters of a side, by the codes of its cell and its neighbour, -m_End to
+    // m_End - 1 each; empty for many classes.
+    struct PairCounters {
+        std::uint32_t at[2];
+        std::uint32_t count;
+    };
+    std::vector<PairCounters> m_PairOf;
+    std::uint32_t m_ListGen = 0;
     double m_CellsBgYes = 0.0;
     double m_CellsBgNot = 0.0;
     std::vector<std::int32_t> m_Order; // classes in sweep order
-    // Stands for the one patch of a class of one cell; it adds nothing to any sum.
-    std::unique_ptr<CPatch> m_OnePatch;
+
+    // What the values are formed with, read once.
+    std::vector<char> m_TakesPart; // by census index: a class with an enabled descriptor
+    double m_BackEdge = 0.0;       // the share of a background edge that counts
+    double m_CellSize = 0.0;
+    double m_MaxClasses = 0.0;
+    std::vector<std::int32_t> m_Records; // the record's classes, the background first
+    std::vector<double> m_SumAI;         // by census index, for the counted window
+    CTermCache m_Terms;
 };
 
 } // namespace qtr

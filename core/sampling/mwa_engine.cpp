@@ -1,7 +1,6 @@
 #include "core/sampling/mwa_engine.h"
 
 #include "core/analysis/analyst.h"
-#include "core/analysis/consolidation.h"
 #include "core/analysis/landscape.h"
 #include "core/analysis/scanner.h"
 #include "core/engine/batch_sizer.h"
@@ -180,12 +179,13 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
 
     bool ai = false, tally = false;
     m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai, tally);
-    CConsolidationSettings settings;
     std::unique_ptr<CLentCells> cells;
     std::unique_ptr<CTallyGrid> tally_grid;
     CTallyTargets targets;
+    // Square windows on the counts road count their sides by the runs down the columns.
+    std::unique_ptr<CTallyGrid> sides_grid;
+    CCountTargets count_targets;
     if (m_TookFast) {
-        settings = ReadConsolidationSettings(*m_Model);
         cells = std::make_unique<CLentCells>(*layer);
         std::unique_ptr<CStencil> const stencil =
             std::make_unique<CStencil>(STENCIL_RADIUS, static_cast<enumKernelShape>(shape), s, 1);
@@ -195,6 +195,12 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
             tally_grid.reset();
         if (tally_grid)
             targets.assign(results->get_Outputs(), tally_grid->end());
+        if (!tally && shape == 0) {
+            sides_grid =
+                std::make_unique<CTallyGrid>(*m_Model, *layer, cells->get(), *stencil, true);
+            if (!sides_grid->usable())
+                sides_grid.reset();
+        }
     }
     m_TookTally = tally_grid != nullptr;
     int const neighbours = m_Model->get_IntegerProperty(NEIGHBORHOOD_RULE, 0);
@@ -225,8 +231,10 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
             w.tally = std::make_unique<CWindowTally>(*tally_grid);
         else if (m_TookFast)
             w.counts = std::make_unique<CWindowCounts>(m_Model, layer, cells->get(), *w.stencil,
-                                                       neighbours);
+                                                       neighbours, sides_grid.get());
     }
+    if (!sweepers.empty() && sweepers.front().counts)
+        count_targets.assign(results->get_Outputs(), sweepers.front().counts->end());
 
     auto const process = [&](CSweeper& w, int origin_row, int origin_col) {
         w.stencil->place(origin_row + s + 1, origin_col + s + 1);
@@ -251,10 +259,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
             process(w, origin_row, origin_col);
             return;
         }
-        w.sink->set_TargetCell(origin_row + s + 1, origin_col + s + 1);
-        auto const record = w.counts->make_Record(settings);
-        w.analyst->Reset(L"", layer.get(), w.sink.get(), m_Model.get(), record.get());
-        w.analyst->Proceed(false, cls, land);
+        w.counts->write(count_targets, origin_row + s + 1, origin_col + s + 1);
     };
 
     auto const process_Tallied = [&](CSweeper& w, int origin_row, int origin_col) {

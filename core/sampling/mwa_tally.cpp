@@ -33,7 +33,7 @@ bool is_TallyMetric(int metric) {
 }
 
 CTallyGrid::CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::int32_t const* cells,
-                       CStencil const& stencil)
+                       CStencil const& stencil, bool vertical)
     : m_Cells(cells), m_Cols(static_cast<std::size_t>(landscape.get_ColCount())) {
     auto const census = landscape.get_Census();
     auto const distro = Mk_ClassDISTRO(census, model.ClassDescriptors());
@@ -83,6 +83,24 @@ CTallyGrid::CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::in
             runs[c] = next;
         }
     }
+    if (vertical && m_Usable) {
+        // Down a column the cells then lie side by side.
+        m_RowCount = rows;
+        m_ByColumn.resize(rows * m_Cols);
+        m_Down.resize(rows * m_Cols);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t c = 0; c < m_Cols; ++c)
+                m_ByColumn[c * rows + r] = m_Cells[r * m_Cols + c];
+        for (std::size_t c = 0; c < m_Cols; ++c) {
+            std::int32_t const* const col = &m_ByColumn[c * rows];
+            std::uint8_t* const down = &m_Down[c * rows];
+            std::uint8_t next = 0;
+            for (std::size_t r = rows; r-- > 0;) {
+                next = r + 1 < rows && col[r + 1] == col[r] && next < 255 ? next + 1 : 1;
+                down[r] = next;
+            }
+        }
+    }
 }
 
 void CTallyTargets::assign(std::vector<std::shared_ptr<IOutputMWA>> const& outputs, int end) {
@@ -107,7 +125,7 @@ void CTallyTargets::assign(std::vector<std::shared_ptr<IOutputMWA>> const& outpu
     }
 }
 
-CWindowTally::CWindowTally(CTallyGrid const& grid) : m_Grid(grid) {
+CWindowTally::CWindowTally(CTallyGrid const& grid, bool every_class) : m_Grid(grid) {
     std::size_t const end = static_cast<std::size_t>(grid.m_End);
     std::size_t const rows = grid.m_Rows.size();
     m_Count.assign(end + 1, 0);
@@ -122,6 +140,11 @@ CWindowTally::CWindowTally(CTallyGrid const& grid) : m_Grid(grid) {
         m_Pre.assign(end * cols, 0);
         m_Suf.assign(end * cols, 0);
         m_SortedMarks.assign(end, 0u);
+        m_Every = every_class;
+        if (m_Every) {
+            m_CountOut.assign(end, 0);
+            m_StripOut.assign(cols * end, 0);
+        }
     } else {
         m_MetRow.assign(rows * end, 0);
         m_MetRows.assign(end * m_Words, 0);
@@ -140,6 +163,8 @@ void CWindowTally::set_Row(int origin_row) {
         for (std::size_t c = 0; c < cols; ++c) {
             std::int32_t const v = cells[c];
             m_Strip[c * m_Slots + slot(v)] += sign;
+            if (m_Every && v < 0)
+                m_StripOut[c * end + static_cast<std::size_t>(-v)] += sign;
             std::uint64_t& b = m_Bits[c * end + static_cast<std::size_t>(v < 0 ? -v : v)];
             b = sign > 0 ? b | bit(row) : b & ~bit(row);
         }
@@ -151,6 +176,7 @@ void CWindowTally::set_Row(int origin_row) {
         add(origin_row + w, 1);
     } else {
         std::fill(m_Strip.begin(), m_Strip.end(), 0);
+        std::fill(m_StripOut.begin(), m_StripOut.end(), 0);
         std::fill(m_Bits.begin(), m_Bits.end(), 0);
         for (int i = 1; i <= w; ++i)
             add(origin_row + i, 1);
@@ -234,9 +260,15 @@ void CWindowTally::count_All() {
     if (m_Columns) {
         set_Row(m_OriginRow);
         std::size_t const first = static_cast<std::size_t>(m_OriginCol + 1);
-        for (std::size_t c = first; c < first + m_Grid.m_Rows.size(); ++c)
+        std::fill(m_CountOut.begin(), m_CountOut.end(), 0);
+        std::size_t const end = static_cast<std::size_t>(m_Grid.m_End);
+        for (std::size_t c = first; c < first + m_Grid.m_Rows.size(); ++c) {
             for (std::size_t q = 0; q < m_Slots; ++q)
                 m_Count[q] += m_Strip[c * m_Slots + q];
+            if (m_Every)
+                for (std::size_t k = 0; k < end; ++k)
+                    m_CountOut[k] += m_StripOut[c * end + k];
+        }
         return;
     }
     std::fill(m_MetRow.begin(), m_MetRow.end(), 0);
@@ -268,6 +300,14 @@ void CWindowTally::shift_Right() {
             &m_Strip[(static_cast<std::size_t>(m_OriginCol + 1) + m_Grid.m_Rows.size()) * m_Slots];
         for (std::size_t q = 0; q < m_Slots; ++q)
             m_Count[q] += come[q] - gone[q];
+        if (m_Every) {
+            std::size_t const end = static_cast<std::size_t>(m_Grid.m_End);
+            std::size_t const a = static_cast<std::size_t>(m_OriginCol + 1);
+            std::int32_t const* const out_gone = &m_StripOut[a * end];
+            std::int32_t const* const out_come = &m_StripOut[(a + m_Grid.m_Rows.size()) * end];
+            for (std::size_t k = 0; k < end; ++k)
+                m_CountOut[k] += out_come[k] - out_gone[k];
+        }
         ++m_OriginCol;
         return;
     }
@@ -329,7 +369,7 @@ double CWindowTally::count(int origin_row, int origin_col) {
         bg_yes += cells;
         if (m_Grid.m_ClassAt[ks]) {
             bg_not += cells;
-            if (cells > 0)
+            if (met(ks))
                 m_Order.push_back(k);
         }
     }
@@ -341,8 +381,9 @@ double CWindowTally::count(int origin_row, int origin_col) {
 
 void CWindowTally::sort_Classes() {
     // A scan meets the classes in row-major order of their first window cell, inside or
-    // on the rim. Two terms add up the same either way round.
-    if (m_Order.size() <= 2)
+    // on the rim. Two terms add up the same either way round; the sums of every class met
+    // take several terms a class.
+    if (m_Order.size() <= (m_Every ? 1u : 2u))
         return;
     if (m_Columns) {
         sort_Columns();
@@ -409,7 +450,7 @@ void CWindowTally::sort_Columns() {
         unsigned const p = static_cast<unsigned>((m_OriginRow + 1) % 64);
         for (First f : m_Firsts) {
             std::size_t const ks = static_cast<std::size_t>(f.k);
-            if (m_Count[ks] == 0)
+            if (!met(ks))
                 continue;
             m_SortedMarks[ks] = m_SortedStamp;
             if (f.col == gone) {
@@ -445,30 +486,30 @@ void CWindowTally::sort_Columns() {
     m_SortedCol = m_OriginCol;
 }
 
-double CWindowTally::term(std::int64_t cells, double among) {
+double CTermCache::term(std::int64_t cells, double among) {
     double const P = static_cast<double>(cells) / among;
     // Totals up to a window of 256 x 256 cells keep their terms.
     constexpr double kKept = 65536.0;
     if (!(among >= 0.0 && among <= kKept) || cells < 0)
         return P * std::log(P);
-    if (among != m_TermOf) {
-        m_TermOf = among;
-        if (++m_TermStamp == 0) {
-            std::fill(m_TermStamps.begin(), m_TermStamps.end(), 0u);
-            m_TermStamp = 1;
+    if (among != m_Of) {
+        m_Of = among;
+        if (++m_Stamp == 0) {
+            std::fill(m_Stamps.begin(), m_Stamps.end(), 0u);
+            m_Stamp = 1;
         }
         std::size_t const n = static_cast<std::size_t>(among) + 1;
         if (m_Terms.size() < n) {
             m_Terms.resize(n);
-            m_TermStamps.resize(n, 0u);
+            m_Stamps.resize(n, 0u);
         }
     }
     std::size_t const at = static_cast<std::size_t>(cells);
     if (at >= m_Terms.size())
         return P * std::log(P);
-    if (m_TermStamps[at] != m_TermStamp) {
+    if (m_Stamps[at] != m_Stamp) {
         m_Terms[at] = P * std::log(P);
-        m_TermStamps[at] = m_TermStamp;
+        m_Stamps[at] = m_Stamp;
     }
     return m_Terms[at];
 }
@@ -486,7 +527,7 @@ void CWindowTally::write(CTallyTargets const& t, int row, int col) {
         std::size_t const ks = static_cast<std::size_t>(k);
         double const A = static_cast<double>(m_Count[ks]);
         double const P = A / C;
-        sum_PlnP += term(m_Count[ks], C);
+        sum_PlnP += m_Terms.term(m_Count[ks], C);
         sum_PP += P * P;
         if (IOutputMWA* const o = t.ca[ks])
             o->set_Cell(row, col, static_cast<float>(hf * A));

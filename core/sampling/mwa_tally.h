@@ -22,13 +22,23 @@ bool is_TallyMetric(int metric);
 class CTallyGrid {
 public:
     // `cells` is the landscape's framed matrix, row-major, kept alive by the caller.
+    // `vertical` also keeps the cells by column, with how far each cell's value runs on
+    // down its column.
     CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::int32_t const* cells,
-               CStencil const& stencil);
+               CStencil const& stencil, bool vertical = false);
     // False when a window's cells could not be counted this way (a stencil row whose
     // window cells are not one run of columns, a cell coded 0); the counts road is left.
     bool usable() const { return m_Usable; }
     // One past the largest census index.
     int end() const { return m_End; }
+
+    std::int32_t const* cells() const { return m_Cells; }
+    std::size_t cols() const { return m_Cols; }
+    // Column `col` from the top, and the cells of the same value from each cell on down
+    // the column, 255 at most.
+    std::int32_t const* column(std::size_t col) const { return &m_ByColumn[col * m_RowCount]; }
+    std::uint8_t const* column_Runs(std::size_t col) const { return &m_Down[col * m_RowCount]; }
+    bool has_Down() const { return !m_Down.empty(); }
 
 private:
     friend class CWindowTally;
@@ -40,6 +50,9 @@ private:
     std::size_t m_Cols;
     // Cells of the same value from each cell on along its row, 255 at most.
     std::vector<std::uint8_t> m_Runs;
+    std::vector<std::uint8_t> m_Down; // column-major
+    std::vector<std::int32_t> m_ByColumn;
+    std::size_t m_RowCount = 0;
     std::vector<Row> m_Rows; // stencil rows 1 to side - 2
     CClassInfo m_Info;
     std::vector<char> m_ClassAt; // by census index: a class that is not background
@@ -50,6 +63,20 @@ private:
     double m_MaxClasses = 0.0;
     bool m_Usable = true;
     bool m_Square = true; // every row's inside and window cells span the swept columns
+};
+
+// P ln P of a class of `cells` cells among `among`, with P formed as the cells over the
+// total: the same cells among the same total give the same term, and the windows one after
+// another change few classes, so most terms are looked up instead of taking a logarithm.
+class CTermCache {
+public:
+    double term(std::int64_t cells, double among);
+
+private:
+    double m_Of = -1.0;
+    std::uint32_t m_Stamp = 0;
+    std::vector<double> m_Terms;
+    std::vector<std::uint32_t> m_Stamps; // an entry holds when it has m_Stamp
 };
 
 // The rasters a tally writes into in the current pass, by metric (and class).
@@ -66,13 +93,20 @@ struct CTallyTargets {
 // the values formed from them in the order of terms of the record a scan would make.
 class CWindowTally {
 public:
-    explicit CWindowTally(CTallyGrid const& grid);
+    // With `every_class` the order takes every class the window holds, in cells outside the
+    // landscape too, as a scan registers them; only on the columns road.
+    explicit CWindowTally(CTallyGrid const& grid, bool every_class = false);
+    // False where the window's rows are kept by stencil row, not by column.
+    bool columns() const { return m_Columns; }
 
     // Counts the window whose stencil origin is (row, col), anew or from the window one
     // column to the left. Answers the share of background and no-data cells among the
     // inside cells, as the window copy does.
     double count(int origin_row, int origin_col);
     double cells_BgNot() const { return m_CellsBgNot; }
+    double cells_BgYes() const { return m_CellsBgYes; }
+    // Inside cells by census index, m_End of them.
+    std::int64_t const* cells_In() const { return m_Count.data(); }
     // Writes the counted window's values into the cell (row, col) of the targets.
     void write(CTallyTargets const& targets, int row, int col);
     // The counted window's classes in the order a scan meets them, in which their terms
@@ -106,6 +140,11 @@ private:
     bool m_Counted = false;
     // Inside cells by census index, and at m_End those coded outside the landscape.
     std::vector<std::int64_t> m_Count;
+    // With every class: the cells coded outside by class magnitude, and by column.
+    bool m_Every = false;
+    std::vector<std::int64_t> m_CountOut;
+    std::vector<std::int32_t> m_StripOut;
+    bool met(std::size_t k) const { return m_Count[k] > 0 || (m_Every && m_CountOut[k] > 0); }
     double m_CellsBgYes = 0.0;
     double m_CellsBgNot = 0.0;
     // The landscape classes of the window, in census order until sorted.
@@ -136,13 +175,7 @@ private:
     int m_SortedCol = -1;
     std::uint32_t m_SortedStamp = 0;
     std::vector<std::uint32_t> m_SortedMarks;
-    // P ln P of a class of `cells` cells among m_TermOf, as write forms it: the same cells
-    // among the same total give the same term, and a window of few classes changes little.
-    double term(std::int64_t cells, double among);
-    double m_TermOf = -1.0;
-    std::uint32_t m_TermStamp = 0;
-    std::vector<double> m_Terms;
-    std::vector<std::uint32_t> m_TermStamps; // an entry holds when it has m_TermStamp
+    CTermCache m_Terms;
 };
 
 } // namespace qtr

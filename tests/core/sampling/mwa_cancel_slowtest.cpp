@@ -36,7 +36,10 @@ Rows clustered_Rows(int side) {
 // and on several, on both roads, the engine stops within a second, logs its cancellation
 // and writes none of the interrupted pass's rasters.
 TEST(MwaCancel, StopsWithinASecondOnEveryThreadCount) {
+    // The counts road sweeps a larger landscape in the time the window road takes for a
+    // small one, and is cancelled sooner into it.
     Rows const rows = clustered_Rows(600);
+    Rows const large = clustered_Rows(1400);
     struct Restore {
         ~Restore() { set_ThreadCount(0); }
     } const restore;
@@ -49,7 +52,7 @@ TEST(MwaCancel, StopsWithinASecondOnEveryThreadCount) {
         set_ThreadCount(c.threads);
         MwaWorld w;
         w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_XMWA, 410); // radius 20
-        w.grid("big.tif", rows);
+        w.grid("big.tif", c.fast ? large : rows);
         w.select(c.fast ? std::vector<int>{cPLAND, lSHDI, lED} : std::vector<int>{cNP, lAREA_MN});
         CEngine_XMWA engine(w.model, w.run_counter);
         auto const reporter = engine.get_ProgressReporter();
@@ -60,7 +63,7 @@ TEST(MwaCancel, StopsWithinASecondOnEveryThreadCount) {
             while (!finished) {
                 if (reporter->got_Message() &&
                     reporter->get_Message().rfind(L"Processing ", 0) == 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.fast ? 10 : 200));
                     asked = Clock::now();
                     requested = true;
                     reporter->set_Status(ENGINE_CANCEL_REQUESTED);

@@ -191,7 +191,15 @@ TEST(MwaTally, WritesTheWindowRoadsRastersByteForByte) {
         ASSERT_TRUE(tally.tally);
         expect_SameRasters(windows, tally);
     }
-    // A selection with a side count keeps the counts road.
+    // A selection with a side count keeps the counts road; squares of more than 64 rows count
+    // their sides cell by cell there.
+    for (double border : {50.0, 100.0}) {
+        RoadRun const counts = run_Road(true, 0, 33, border, 4, 50.0, wide);
+        RoadRun const windows = run_Road(false, 0, 33, border, 4, 50.0, wide);
+        ASSERT_TRUE(counts.fast);
+        ASSERT_FALSE(counts.tally);
+        expect_SameRasters(windows, counts);
+    }
     RoadRun const sides = run_Road(true, 0, 2, 50.0, 8, 50.0, mixed_Rows(3), {cPLAND, lSHDI, lED});
     EXPECT_TRUE(sides.fast);
     EXPECT_FALSE(sides.tally);
@@ -244,6 +252,64 @@ TEST(MwaTally, KeepsTheClassOrderAFreshCountWorksOut) {
         w.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 12.0); // relative richness asks it
         w.grid("m.tif", mixed_Rows(seed, 40, 46));
         OrderEngine engine(w.model, w.run_counter);
+        engine.Proceed();
+        EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
+        EXPECT_GT(engine.compared, 1000);
+    }
+}
+
+// Square windows count their sides by the runs down the columns and take the class order
+// of a tally of every class met, outside cells too; the order and what decides whether a
+// window needs a scan are those of the count cell by cell.
+class ColumnsEngine : public CEngine_XMWA {
+public:
+    using CEngine_XMWA::CEngine_XMWA;
+    int DoStatistics(std::shared_ptr<ILayer_INT32> layer) override {
+        std::int32_t const* cells = layer->lend_Cells();
+        EXPECT_NE(cells, nullptr);
+        if (!cells)
+            return STATUS_OK;
+        for (int s : {0, 1, 3, 6}) {
+            SCOPED_TRACE(testing::Message() << "s " << s);
+            CStencil const stencil(STENCIL_RADIUS, KERNEL_SQUARE, s, 1);
+            CTallyGrid const grid(*m_Model, *layer, cells, stencil, true);
+            EXPECT_TRUE(grid.usable());
+            CWindowCounts columns(m_Model, layer, cells, stencil, 8, &grid);
+            CWindowCounts by_cell(m_Model, layer, cells, stencil, 8);
+            EXPECT_TRUE(columns.by_Columns());
+            EXPECT_FALSE(by_cell.by_Columns());
+            int const row_end = layer->usr_row_end() - 2 * s - 1;
+            int const col_end = layer->usr_col_end() - 2 * s - 1;
+            for (int r = layer->usr_row_bgn() - 1; r < row_end; ++r)
+                for (int c = layer->usr_col_bgn() - 1; c < col_end; ++c) {
+                    double const a = columns.count(r, c);
+                    double const b = by_cell.count(r, c);
+                    bool const same = (a == b || (a != a && b != b)) &&
+                                      columns.cells_BgNot() == by_cell.cells_BgNot() &&
+                                      columns.needs_Patches() == by_cell.needs_Patches() &&
+                                      columns.sorted_Classes() == by_cell.sorted_Classes();
+                    if (!same) {
+                        ADD_FAILURE() << "window at " << r << ", " << c;
+                        layer->return_Cells();
+                        return STATUS_OK;
+                    }
+                    compared += columns.sorted_Classes().size() > 1;
+                }
+        }
+        layer->return_Cells();
+        return STATUS_OK;
+    }
+    int compared = 0;
+};
+
+TEST(MwaFastRoad, SquaresCountByColumnsWhatACountByCellsGives) {
+    for (unsigned seed : {31u, 32u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        MwaWorld w;
+        w.select(kCountMetrics);
+        w.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 12.0);
+        w.grid("m.tif", mixed_Rows(seed, 40, 46));
+        ColumnsEngine engine(w.model, w.run_counter);
         engine.Proceed();
         EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
         EXPECT_GT(engine.compared, 1000);
