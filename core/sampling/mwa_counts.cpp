@@ -277,9 +277,12 @@ CWindowCounts::ColumnLists const& CWindowCounts::lists_Of(int col, bool pair) {
     }
     ColumnLists& l = m_Lists[static_cast<std::size_t>(col)];
     int const w = m_Side - 2;
-    std::size_t const top = static_cast<std::size_t>(m_OriginRow + 1);
-    std::int32_t const* const cells = m_TallyGrid->column(static_cast<std::size_t>(col)) + top;
-    std::uint8_t const* const runs = m_TallyGrid->column_Runs(static_cast<std::size_t>(col)) + top;
+    // Down the column a row of the landscape at a time.
+    std::size_t const step = m_Cols;
+    std::size_t const top =
+        static_cast<std::size_t>(m_OriginRow + 1) * step + static_cast<std::size_t>(col);
+    std::int32_t const* const cells = m_Cells + top;
+    std::uint8_t const* const runs = m_TallyGrid->runs_Down() + top;
     // Room for the most a list can take: two counters a side, four sides a cell.
     std::size_t const room = 8 * static_cast<std::size_t>(w) + 8;
     if (m_Deltas.size() < m_DeltaEnd + 2 * room)
@@ -297,8 +300,8 @@ CWindowCounts::ColumnLists const& CWindowCounts::lists_Of(int col, bool pair) {
         Delta* f = frames + m_FrameEnd;
         int above = 0;
         for (int i = 0; i < w;) {
-            int const run = std::min<int>(runs[i], w - i);
-            int const u = cells[i];
+            int const run = std::min<int>(runs[static_cast<std::size_t>(i) * step], w - i);
+            int const u = cells[static_cast<std::size_t>(i) * step];
             if (i == 0) {
                 d = push_Side(d, u, -2, 1);
             } else if (above != u) {
@@ -318,16 +321,13 @@ CWindowCounts::ColumnLists const& CWindowCounts::lists_Of(int col, bool pair) {
     }
     if (pair && !l.paired) {
         l.paired = true;
-        std::int32_t const* const next =
-            m_TallyGrid->column(static_cast<std::size_t>(col) + 1) + top;
-        std::uint8_t const* const next_runs =
-            m_TallyGrid->column_Runs(static_cast<std::size_t>(col) + 1) + top;
         Delta* d = deltas + m_DeltaEnd;
         for (int i = 0; i < w;) {
             // Both columns keep their values for the shorter of their runs.
-            int const run = std::min<int>(std::min(runs[i], next_runs[i]), w - i);
-            int const p = cells[i];
-            int const q = next[i];
+            std::size_t const at = static_cast<std::size_t>(i) * step;
+            int const run = std::min<int>(std::min(runs[at], runs[at + 1]), w - i);
+            int const p = cells[at];
+            int const q = cells[at + 1];
             if (p != q) {
                 d = push_Side(d, p, q, run);
                 d = push_Side(d, q, p, run);

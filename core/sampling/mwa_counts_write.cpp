@@ -112,10 +112,6 @@ void CWindowCounts::write(CCountTargets const& t, int row, int col) {
     bool const simpson = t.land[CCountTargets::land_SIDI] || t.land[CCountTargets::land_SIEI] ||
                          t.land[CCountTargets::land_MSIDI] || t.land[CCountTargets::land_MSIEI];
     double sum_CONTAG = 0.0, sum_IJI = 0.0, sum_PlnP = 0.0, sum_PP = 0.0, sum_AI = 0.0;
-    auto put_Class = [&](int which, std::size_t k, double value) {
-        if (IOutputMWA* const o = t.cls[which][k])
-            o->set_Cell(row, col, static_cast<float>(value));
-    };
 
     for (std::size_t i = 0; i < count; ++i) {
         std::int32_t const ki = m_Records[i];
@@ -180,44 +176,62 @@ void CWindowCounts::write(CCountTargets const& t, int row, int col) {
 
         if (!m_TakesPart[k])
             continue;
-        put_Class(CCountTargets::cls_CA, k, hf * A);
-        put_Class(CCountTargets::cls_PLAND, k, A / X * 100.0);
-        double const TE = (iBack * b + iTrue + xTrue + xBack * b) * cs;
-        put_Class(CCountTargets::cls_TE, k, TE);
-        put_Class(CCountTargets::cls_ED, k, TE * 10000.0 / (X * cs * cs));
-        double const e = iBack + iTrue + xTrue + xLike + xBack;
-        put_Class(CCountTargets::cls_LSI, k, e / e_min);
-        if (t.cls[CCountTargets::cls_CLUMPY][k]) {
+        // Each value only where its raster is: a division costs more than the rest.
+        auto target = [&](int which) -> IOutputMWA* { return t.cls[which][k]; };
+        auto set = [&](IOutputMWA* o, double value) {
+            o->set_Cell(row, col, static_cast<float>(value));
+        };
+        if (IOutputMWA* const o = target(CCountTargets::cls_CA))
+            set(o, hf * A);
+        if (IOutputMWA* const o = target(CCountTargets::cls_PLAND))
+            set(o, A / X * 100.0);
+        IOutputMWA* const te = target(CCountTargets::cls_TE);
+        IOutputMWA* const ed = target(CCountTargets::cls_ED);
+        if (te || ed) {
+            double const TE = (iBack * b + iTrue + xTrue + xBack * b) * cs;
+            if (te)
+                set(te, TE);
+            if (ed)
+                set(ed, TE * 10000.0 / (X * cs * cs));
+        }
+        if (IOutputMWA* const o = target(CCountTargets::cls_LSI))
+            set(o, (iBack + iTrue + xTrue + xLike + xBack) / e_min);
+        if (IOutputMWA* const o = target(CCountTargets::cls_CLUMPY)) {
             // The share of the cells with background, as the analyst takes it here.
             double const Q = A / X;
             if (!(Q == 1.0 || A == 1.0 || X - A == 1.0)) {
                 double const G = iLike / (iLike + iTrue + xTrue + xLike + iBack + xBack - e_min);
                 double const v = (G < Q && Q < 0.5) ? (G - Q) / Q : (G - Q) / (1.0 - Q);
-                put_Class(CCountTargets::cls_CLUMPY, k, std::min(1.0, std::max(-1.0, v)));
+                set(o, std::min(1.0, std::max(-1.0, v)));
             }
         }
-        {
+        if (IOutputMWA* const o = target(CCountTargets::cls_PLADJ)) {
             double const all = iLike + iTrue + xTrue + xLike + iBack + xBack;
             if (all > 4.0)
-                put_Class(CCountTargets::cls_PLADJ, k, (iLike + xLike) / all * 100.0);
+                set(o, (iLike + xLike) / all * 100.0);
         }
-        if (t.cls[CCountTargets::cls_IJI][k] && adjacency && m_all > 2.0) {
-            double const T = iTrue + xTrue;
-            double sum = 0.0;
-            if (T > 0.0)
-                for (std::size_t o = 0; o < n; ++o) {
-                    double const e2 = static_cast<double>(adj_int[o] + adj_ext[o]);
-                    if (e2 != 0.0)
-                        sum += (e2 / T) * std::log(e2 / T);
-                }
-            put_Class(CCountTargets::cls_IJI, k, -(sum / std::log(m_all - 1.0)) * 100.0);
+        if (IOutputMWA* const o = target(CCountTargets::cls_IJI)) {
+            if (adjacency && m_all > 2.0) {
+                double const T = iTrue + xTrue;
+                double sum = 0.0;
+                if (T > 0.0)
+                    for (std::size_t o2 = 0; o2 < n; ++o2) {
+                        double const e2 = static_cast<double>(adj_int[o2] + adj_ext[o2]);
+                        if (e2 != 0.0)
+                            sum += (e2 / T) * std::log(e2 / T);
+                    }
+                set(o, -(sum / std::log(m_all - 1.0)) * 100.0);
+            }
         }
-        if (!(m_SumAI[k] == 0.0 && cells[k] == 1))
-            put_Class(CCountTargets::cls_AI, k, m_SumAI[k]);
+        if (IOutputMWA* const o = target(CCountTargets::cls_AI))
+            if (!(m_SumAI[k] == 0.0 && cells[k] == 1))
+                set(o, m_SumAI[k]);
     }
-    auto put = [&](int which, double value) {
+
+    // Each value formed only where its raster is.
+    auto put = [&](int which, auto value) {
         if (IOutputMWA* const o = t.land[which])
-            o->set_Cell(row, col, static_cast<float>(value));
+            o->set_Cell(row, col, static_cast<float>(value()));
     };
     double const N = X;
     double const Np = C;
@@ -231,29 +245,30 @@ void CWindowCounts::write(CCountTargets const& t, int row, int col) {
     double const border = static_cast<double>(m_Counters[m_BorderAt]);
     double const E = iTrue + b * iBack + xTrue + b * xBack + b * border;
     double const E_boundary = iTrue + b * iBack + xTrue + xBack + xLike + border;
-    put(CCountTargets::land_TA, N * h);
-    put(CCountTargets::land_TE, E * cs);
-    put(CCountTargets::land_ED, E * cs / (N * h));
-    put(CCountTargets::land_LSI, E_boundary / MinPerimeter(N));
+    put(CCountTargets::land_TA, [&] { return N * h; });
+    put(CCountTargets::land_TE, [&] { return E * cs; });
+    put(CCountTargets::land_ED, [&] { return E * cs / (N * h); });
+    put(CCountTargets::land_LSI, [&] { return E_boundary / MinPerimeter(N); });
     if (!(4.0 * Np <= 4.0))
-        put(CCountTargets::land_PLADJ, (iLike + xLike) / (4.0 * Np) * 100.0);
+        put(CCountTargets::land_PLADJ, [&] { return (iLike + xLike) / (4.0 * Np) * 100.0; });
     put(CCountTargets::land_CONTAG,
-        m_all > 1.0 ? (1.0 + sum_CONTAG / (2.0 * std::log(m_all))) * 100.0 : 0.0);
+        [&] { return m_all > 1.0 ? (1.0 + sum_CONTAG / (2.0 * std::log(m_all))) * 100.0 : 0.0; });
     if (m_all > 2.0)
-        put(CCountTargets::land_IJI, -sum_IJI / std::log(m_all * (m_all - 1.0) / 2.0) * 100.0);
+        put(CCountTargets::land_IJI,
+            [&] { return -sum_IJI / std::log(m_all * (m_all - 1.0) / 2.0) * 100.0; });
     double const x = m_MaxClasses;
-    put(CCountTargets::land_PR, m);
-    put(CCountTargets::land_PRD, 100.0 * m / (N * h));
-    put(CCountTargets::land_RPR, x == 0.0 ? 0.0 : m / x * 100.0);
-    put(CCountTargets::land_SHDI, -sum_PlnP);
-    put(CCountTargets::land_SIDI, 1.0 - sum_PP);
-    put(CCountTargets::land_MSIDI, sum_PP == 0.0 ? 0.0 : -std::log(sum_PP));
-    put(CCountTargets::land_SHEI, m > 1.0 ? -sum_PlnP / std::log(m) : 0.0);
-    put(CCountTargets::land_SIEI, m > 1.0 ? (1.0 - sum_PP) / (1.0 - 1.0 / m) : 0.0);
+    put(CCountTargets::land_PR, [&] { return m; });
+    put(CCountTargets::land_PRD, [&] { return 100.0 * m / (N * h); });
+    put(CCountTargets::land_RPR, [&] { return x == 0.0 ? 0.0 : m / x * 100.0; });
+    put(CCountTargets::land_SHDI, [&] { return -sum_PlnP; });
+    put(CCountTargets::land_SIDI, [&] { return 1.0 - sum_PP; });
+    put(CCountTargets::land_MSIDI, [&] { return sum_PP == 0.0 ? 0.0 : -std::log(sum_PP); });
+    put(CCountTargets::land_SHEI, [&] { return m > 1.0 ? -sum_PlnP / std::log(m) : 0.0; });
+    put(CCountTargets::land_SIEI, [&] { return m > 1.0 ? (1.0 - sum_PP) / (1.0 - 1.0 / m) : 0.0; });
     put(CCountTargets::land_MSIEI,
-        sum_PP == 0.0 || m <= 1.0 ? 0.0 : -std::log(sum_PP) / std::log(m));
+        [&] { return sum_PP == 0.0 || m <= 1.0 ? 0.0 : -std::log(sum_PP) / std::log(m); });
     if (!(sum_AI == 0.0 && m == Np))
-        put(CCountTargets::land_AI, sum_AI);
+        put(CCountTargets::land_AI, [&] { return sum_AI; });
 }
 
 } // namespace qtr

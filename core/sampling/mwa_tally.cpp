@@ -84,20 +84,13 @@ CTallyGrid::CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::in
         }
     }
     if (vertical && m_Usable) {
-        // Down a column the cells then lie side by side.
-        m_RowCount = rows;
-        m_ByColumn.resize(rows * m_Cols);
         m_Down.resize(rows * m_Cols);
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < m_Cols; ++c)
-                m_ByColumn[c * rows + r] = m_Cells[r * m_Cols + c];
-        for (std::size_t c = 0; c < m_Cols; ++c) {
-            std::int32_t const* const col = &m_ByColumn[c * rows];
-            std::uint8_t* const down = &m_Down[c * rows];
-            std::uint8_t next = 0;
-            for (std::size_t r = rows; r-- > 0;) {
-                next = r + 1 < rows && col[r + 1] == col[r] && next < 255 ? next + 1 : 1;
-                down[r] = next;
+        for (std::size_t r = rows; r-- > 0;) {
+            std::int32_t const* const row = m_Cells + r * m_Cols;
+            std::uint8_t* const down = m_Down.data() + r * m_Cols;
+            for (std::size_t c = 0; c < m_Cols; ++c) {
+                std::uint8_t const below = r + 1 < rows ? down[c + m_Cols] : 0;
+                down[c] = r + 1 < rows && row[c + m_Cols] == row[c] && below < 255 ? below + 1 : 1;
             }
         }
     }

@@ -22,8 +22,7 @@ bool is_TallyMetric(int metric);
 class CTallyGrid {
 public:
     // `cells` is the landscape's framed matrix, row-major, kept alive by the caller.
-    // `vertical` also keeps the cells by column, with how far each cell's value runs on
-    // down its column.
+    // `vertical` also keeps how far each cell's value runs on down its column.
     CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::int32_t const* cells,
                CStencil const& stencil, bool vertical = false);
     // False when a window's cells could not be counted this way (a stencil row whose
@@ -34,10 +33,9 @@ public:
 
     std::int32_t const* cells() const { return m_Cells; }
     std::size_t cols() const { return m_Cols; }
-    // Column `col` from the top, and the cells of the same value from each cell on down
-    // the column, 255 at most.
-    std::int32_t const* column(std::size_t col) const { return &m_ByColumn[col * m_RowCount]; }
-    std::uint8_t const* column_Runs(std::size_t col) const { return &m_Down[col * m_RowCount]; }
+    // The cells of the same value from the cell at `at` (row-major) on down its column,
+    // 255 at most.
+    std::uint8_t const* runs_Down() const { return m_Down.data(); }
     bool has_Down() const { return !m_Down.empty(); }
 
 private:
@@ -50,9 +48,7 @@ private:
     std::size_t m_Cols;
     // Cells of the same value from each cell on along its row, 255 at most.
     std::vector<std::uint8_t> m_Runs;
-    std::vector<std::uint8_t> m_Down; // column-major
-    std::vector<std::int32_t> m_ByColumn;
-    std::size_t m_RowCount = 0;
+    std::vector<std::uint8_t> m_Down;
     std::vector<Row> m_Rows; // stencil rows 1 to side - 2
     CClassInfo m_Info;
     std::vector<char> m_ClassAt; // by census index: a class that is not background
