@@ -38,7 +38,7 @@ bool CLayer_FLT32MEM::import_Row(int row, float const* values) {
 }
 
 void CLayer_FLT32MEM::fill(float value) {
-    std::fill(m_Cells.begin(), m_Cells.end(), value);
+    detail::fill_Cells(m_Cells.data(), m_Cells.size(), value);
 }
 
 void CLayer_FLT32MEM::clear() {

@@ -3,8 +3,10 @@
 // Shared by the memory layers of this folder; not part of the public interface.
 
 #include "core/services/layer_mem_frame.h"
+#include "core/services/parallel.h"
 #include "core/services/wide_narrow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -35,9 +37,10 @@ struct FrameGeometry {
     }
 
     // Allocates the cells (every one `fill`) and the table of row starts.
-    template <class T>
-    void allocate(std::vector<T>& cells, std::vector<T*>& row_table, T fill) const {
-        cells.assign(static_cast<std::size_t>(cell_count), fill);
+    template <class T, class Alloc>
+    void allocate(std::vector<T, Alloc>& cells, std::vector<T*>& row_table, T fill) const {
+        cells.resize(static_cast<std::size_t>(cell_count));
+        fill_Cells(cells.data(), cells.size(), fill);
         row_table.resize(static_cast<std::size_t>(rows));
         for (int r = 0; r < rows; ++r)
             row_table[static_cast<std::size_t>(r)] =
@@ -51,6 +54,20 @@ struct FrameGeometry {
     int cols = 0;
     std::uint64_t cell_count = 0;
 };
+
+template <class T> void fill_Cells(T* at, std::size_t n, T value) {
+    // Chunks of 4 MB or so: a large layer's pages are first touched on many threads.
+    constexpr std::size_t kChunk = (std::size_t(1) << 22) / sizeof(T);
+    unsigned const threads = n >= 4 * kChunk ? get_ThreadCount() : 1u;
+    if (threads <= 1) {
+        std::fill(at, at + n, value);
+        return;
+    }
+    parallel_for((n + kChunk - 1) / kChunk, 1, threads,
+                 [&](std::size_t b, std::size_t e, unsigned) {
+                     std::fill(at + b * kChunk, at + std::min(n, e * kChunk), value);
+                 });
+}
 
 } // namespace detail
 

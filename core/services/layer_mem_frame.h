@@ -5,13 +5,31 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qtr {
 
 namespace detail {
 struct FrameGeometry;
-}
+
+// Leaves the cells of a new layer as the system gives them: the layer fills them at once,
+// on several threads for a large one, where a vector would fill them first on one.
+template <class T> struct CUninitAlloc : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = CUninitAlloc<U>;
+    };
+    CUninitAlloc() = default;
+    template <class U> CUninitAlloc(CUninitAlloc<U> const&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Sets n cells from `at` to `value`, a large layer on several threads.
+template <class T> void fill_Cells(T* at, std::size_t n, T value);
+} // namespace detail
 
 // What the memory layers share: the description, the cells with their row table, the
 // framed geometry and the getters that read it. Base is the layer interface; Value the
@@ -51,7 +69,7 @@ protected:
     // allocates the cells, every one `fill`.
     void init_Frame(detail::FrameGeometry const& g, Value fill);
 
-    std::vector<Value> m_Cells;
+    std::vector<Value, detail::CUninitAlloc<Value>> m_Cells;
     std::vector<Value*> m_Rows;
     std::shared_ptr<ILayer_INFO<Value>> m_Info;
     double m_CellSize = 0.0;
