@@ -601,6 +601,10 @@ bool CIODrv_GDAL::save_layer(Layer& layer, std::wstring const& file_name, bool i
         band->SetNoDataValue(static_cast<double>(info->get_NoDataValue()));
 
     char** options = CSLSetNameValue(nullptr, "COMPRESS", "LZW");
+    // GeoTIFF compresses its strips on the threads this one may use; the file is the same.
+    std::string const coders = std::to_string(qtr::get_ThreadCount());
+    if (std::strcmp(m_Row.gdal_format, "GTiff") == 0 && qtr::get_ThreadCount() > 1)
+        options = CSLSetNameValue(options, "NUM_THREADS", coders.c_str());
     CPLErrorReset();
     CDataset out(GDALCreateCopy(driver, qtr::to_utf8(target).c_str(), vrt.get(), TRUE, options,
                                 stop_on_signal, nullptr));

@@ -180,10 +180,13 @@ void CResultsetMWA::flush_Batch() {
         std::vector<std::shared_ptr<CHeldLog>> held(n);
         for (auto& h : held)
             h = std::make_shared<CHeldLog>();
+        // Each write may spread its own work over its share of the threads.
+        unsigned const share = std::max(1u, get_ThreadCount() / static_cast<unsigned>(n));
         parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
             struct Reset {
                 ~Reset() { set_ThreadLog(nullptr); }
             } const reset;
+            CLocalThreadCount const own(share);
             for (std::size_t i = b; i < e; ++i) {
                 if (signals.caught() != 0 || get_RasterSaveInterrupt() != 0)
                     return;

@@ -16,9 +16,7 @@ struct FrameGeometry;
 // Leaves the cells of a new layer as the system gives them: the layer fills them at once,
 // on several threads for a large one, where a vector would fill them first on one.
 template <class T> struct CUninitAlloc : std::allocator<T> {
-    template <class U> struct rebind {
-        using other = CUninitAlloc<U>;
-    };
+    template <class U> struct rebind { using other = CUninitAlloc<U>; };
     CUninitAlloc() = default;
     template <class U> CUninitAlloc(CUninitAlloc<U> const&) noexcept {}
     template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
