@@ -3,6 +3,7 @@
 
 #include "core/services/checkpoint_history.h"
 #include "core/services/message_format.h"
+#include "core/services/parallel.h"
 #include "core/services/wide_narrow.h"
 #include "io/iodrv_gdal.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 using namespace qtr_io_test;
@@ -710,6 +712,37 @@ TEST(GdalDrivers, SaveFloatLayersAsOneFloat32Band) {
                   std::string::npos)
             << text;
     }
+}
+
+// GeoTIFF strips compressed on several threads make the file one thread makes, byte for
+// byte: the moving window's rasters are compared so.
+TEST(GdalDrivers, AGeoTiffSavedOnSeveralThreadsIsTheFileOfOne) {
+    TempDir dir;
+    ScopedSession s;
+    auto source = dir.file(L"source.tif");
+    RasterSpec spec;
+    spec.rows = 700;
+    spec.cols = 900;
+    write_raster("GTiff", source, spec, ramp(spec.rows, spec.cols));
+    auto flt = s.session->IO_Services()->Mk_LayerFLT32(refreshed(L"IDF_GeoTIFF", source));
+    ASSERT_TRUE(flt);
+    for (int r = 0; r < spec.rows; ++r)
+        for (int c = 0; c < spec.cols; ++c)
+            flt->set_Cell(r + 1, c + 1, static_cast<float>((r * 7 + c * 3) % 97) / 7.0f);
+    struct Restore {
+        ~Restore() { qtr::set_ThreadCount(0); }
+    } const restore;
+    std::vector<std::string> files;
+    for (unsigned threads : {1u, 8u}) {
+        qtr::set_ThreadCount(threads);
+        auto const target = dir.file(L"out" + std::to_wstring(threads) + L".tif");
+        ASSERT_TRUE(
+            driver(L"IDF_GeoTIFF")->Dataset_SaveAs(flt, target, qtr_io::IIODrv::DATASET_FLT32));
+        std::ifstream in(qtr::to_path(target), std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_GT(files[0].size(), 100000u);
+    EXPECT_TRUE(files[0] == files[1]);
 }
 
 TEST(GdalDrivers, AHeaderOfTheSameNameDoesNotCaptureOtherFormats) {
