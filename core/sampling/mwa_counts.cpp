@@ -23,7 +23,15 @@ inline int coded(int code, int v) {
     return code == 2 ? -2 : (code == 0 || v < 0 ? v : -v);
 }
 
+// Counter cells of one thread's strips: three strips a column.
+constexpr std::size_t kStripCells = (std::size_t(16) << 20) / sizeof(std::int32_t);
+std::size_t g_StripLimit = kStripCells;
+
 } // namespace
+
+void set_CountStripLimit(std::size_t cells) {
+    g_StripLimit = cells == 0 ? kStripCells : cells;
+}
 
 bool is_CountMetric(int metric) {
     static int const ids[] = {cCA,  cPLAND, cTE,   cED,    cLSI,   cCLUMPY, cPLADJ, cIJI, cAI,
@@ -38,7 +46,8 @@ bool is_CountMetric(int metric) {
 
 CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
                              std::shared_ptr<ILayer_INT32> landscape, std::int32_t const* cells,
-                             CStencil const& stencil, int neighbours, CTallyGrid const* tally)
+                             CStencil const& stencil, int neighbours, CTallyGrid const* tally,
+                             bool adjacency)
     : m_Model(std::move(model)), m_Landscape(std::move(landscape)), m_Stencil(stencil),
       m_Neighbours(neighbours), m_Side(stencil.rows), m_Cells(cells) {
     auto const census = m_Landscape->get_Census();
@@ -50,10 +59,10 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
     m_CellsIn.assign(n, 0);
     m_Met.assign(n, 0);
     m_MetRow.assign(n * static_cast<std::size_t>(m_Side), 0);
-    m_AdjIntAt = n * SIDES;
+    m_BorderAt = n * SIDES;
+    m_AdjIntAt = m_BorderAt + 1;
     m_AdjExtAt = m_AdjIntAt + n * n;
-    m_BorderAt = m_AdjExtAt + n * n;
-    m_Counters.assign(m_BorderAt + 1, 0);
+    m_Counters.assign(m_AdjExtAt + n * n, 0);
     m_CellsInAt = m_CellsIn.data();
     m_TakesPart.assign(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
@@ -102,6 +111,14 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
                         p.at[0] = static_cast<std::uint32_t>(at[0]);
                         p.at[1] = static_cast<std::uint32_t>(at[1]);
                     }
+            }
+            // Without the sides between classes, the strips need the first counters only.
+            std::size_t const size = adjacency ? m_Counters.size() : m_BorderAt + 1;
+            if (!m_PairOf.empty() && 3 * size * m_Cols <= g_StripLimit) {
+                m_StripSize = size;
+                m_Vertical.assign(size * m_Cols, 0);
+                m_Pairs.assign(size * m_Cols, 0);
+                m_Frame.assign(size * m_Cols, 0);
             }
             return;
         }
@@ -347,8 +364,109 @@ void CWindowCounts::apply(std::vector<Delta> const& from, std::uint32_t const ra
     }
 }
 
+inline void CWindowCounts::strip_Side(std::int32_t* strip, int w, int v, std::int32_t n) const {
+    std::size_t const span = 2 * static_cast<std::size_t>(m_End);
+    PairCounters const& p =
+        m_PairOf[static_cast<std::size_t>(w + m_End) * span + static_cast<std::size_t>(v + m_End)];
+    for (std::uint32_t i = 0; i < p.count; ++i)
+        if (p.at[i] < m_StripSize)
+            strip[p.at[i]] += n;
+}
+
+// Like sides are not counted (see like_Sides).
+inline void CWindowCounts::strip_Pair(std::int32_t* strip, int u, int v, std::int32_t n) const {
+    if (u == v)
+        return;
+    strip_Side(strip, u, v, n);
+    strip_Side(strip, v, u, n);
+}
+
+void CWindowCounts::set_Strips(int origin_row) {
+    if (m_StripRow == origin_row)
+        return;
+    int const w = m_Side - 2;
+    std::size_t const cols = m_Cols;
+    std::size_t const size = m_StripSize;
+    auto cell = [&](int row, std::size_t col) {
+        return m_Cells[static_cast<std::size_t>(row) * cols + col];
+    };
+    if (m_StripRow >= 0 && m_StripRow + 1 == origin_row) {
+        // The band moves down a row: its old first row leaves, a new last row enters.
+        int const gone = m_StripRow + 1;
+        int const come = m_StripRow + w + 1;
+        for (std::size_t c = 0; c < cols; ++c) {
+            std::int32_t* const v = &m_Vertical[c * size];
+            std::int32_t* const f = &m_Frame[c * size];
+            int const top = cell(gone, c);
+            int const last = cell(come - 1, c);
+            int const bottom = cell(come, c);
+            if (w == 1) {
+                strip_Side(v, top, -2, -2);
+                strip_Side(v, bottom, -2, 2);
+            } else {
+                int const second = cell(gone + 1, c);
+                strip_Side(v, top, -2, -1);
+                strip_Pair(v, top, second, -1);
+                strip_Side(v, second, -2, 1);
+                strip_Side(v, last, -2, -1);
+                strip_Pair(v, last, bottom, 1);
+                strip_Side(v, bottom, -2, 1);
+            }
+            strip_Side(f, top, -2, -1);
+            strip_Side(f, bottom, -2, 1);
+            if (c + 1 < cols) {
+                std::int32_t* const h = &m_Pairs[c * size];
+                strip_Pair(h, top, cell(gone, c + 1), -1);
+                strip_Pair(h, bottom, cell(come, c + 1), 1);
+            }
+        }
+    } else {
+        std::fill(m_Vertical.begin(), m_Vertical.end(), 0);
+        std::fill(m_Pairs.begin(), m_Pairs.end(), 0);
+        std::fill(m_Frame.begin(), m_Frame.end(), 0);
+        int const first = origin_row + 1;
+        for (std::size_t c = 0; c < cols; ++c) {
+            std::int32_t* const v = &m_Vertical[c * size];
+            std::int32_t* const f = &m_Frame[c * size];
+            std::int32_t* const h = c + 1 < cols ? &m_Pairs[c * size] : nullptr;
+            for (int r = first; r < first + w; ++r) {
+                int const u = cell(r, c);
+                if (r == first)
+                    strip_Side(v, u, -2, 1);
+                else
+                    strip_Pair(v, cell(r - 1, c), u, 1);
+                if (r + 1 == first + w)
+                    strip_Side(v, u, -2, 1);
+                strip_Side(f, u, -2, 1);
+                if (h)
+                    strip_Pair(h, u, cell(r, c + 1), 1);
+            }
+        }
+    }
+    m_StripRow = origin_row;
+}
+
+void CWindowCounts::add_Strip(std::vector<std::int32_t> const& strips, int col, int sign) {
+    std::int32_t const* const strip = &strips[static_cast<std::size_t>(col) * m_StripSize];
+    std::int64_t* const counters = m_Counters.data();
+    for (std::size_t j = 0; j < m_StripSize; ++j)
+        counters[j] += sign * static_cast<std::int64_t>(strip[j]);
+}
+
 void CWindowCounts::count_All() {
     clear_Sides();
+    if (m_StripSize) {
+        set_Strips(m_OriginRow);
+        int const w = m_Side - 2;
+        int const a = m_OriginCol + 1;
+        for (int c = a; c < a + w; ++c)
+            add_Strip(m_Vertical, c, 1);
+        for (int c = a; c + 1 < a + w; ++c)
+            add_Strip(m_Pairs, c, 1);
+        add_Strip(m_Frame, a, 1);
+        add_Strip(m_Frame, a + w - 1, 1);
+        return;
+    }
     if (m_Tally) {
         int const w = m_Side - 2;
         int const a = m_OriginCol + 1;
@@ -371,6 +489,36 @@ void CWindowCounts::count_All() {
 }
 
 void CWindowCounts::shift_Right() {
+    if (m_StripSize) {
+        // The first column leaves with its sides and its frame on the left, the pair at
+        // the left edge with it; the last column loses its frame on the right to the
+        // column that enters. One pass over the counters.
+        int const w = m_Side - 2;
+        std::size_t const a = static_cast<std::size_t>(m_OriginCol + 1);
+        std::size_t const z = a + static_cast<std::size_t>(w); // the column that enters
+        std::size_t const size = m_StripSize;
+        std::int32_t const* const v_gone = &m_Vertical[a * size];
+        std::int32_t const* const v_come = &m_Vertical[z * size];
+        std::int32_t const* const f_gone = &m_Frame[a * size];
+        std::int32_t const* const f_next = &m_Frame[(a + 1) * size];
+        std::int32_t const* const f_last = &m_Frame[(z - 1) * size];
+        std::int32_t const* const f_come = &m_Frame[z * size];
+        std::int64_t* const counters = m_Counters.data();
+        if (w > 1) {
+            std::int32_t const* const h_gone = &m_Pairs[a * size];
+            std::int32_t const* const h_come = &m_Pairs[(z - 1) * size];
+            for (std::size_t j = 0; j < size; ++j)
+                counters[j] +=
+                    static_cast<std::int64_t>(v_come[j] - v_gone[j] + h_come[j] - h_gone[j] +
+                                              f_next[j] - f_gone[j] + f_come[j] - f_last[j]);
+        } else {
+            for (std::size_t j = 0; j < size; ++j)
+                counters[j] += static_cast<std::int64_t>(v_come[j] - v_gone[j] + f_next[j] -
+                                                         f_gone[j] + f_come[j] - f_last[j]);
+        }
+        ++m_OriginCol;
+        return;
+    }
     if (m_Tally) {
         // The first column leaves with its sides and its frame on the left; the last one
         // loses its frame on the right to the column that enters.

@@ -18,6 +18,10 @@ class IOutputMWA;
 // identifier or a catalogue index.
 bool is_CountMetric(int metric);
 
+// The most counter cells the columns' strips of one thread may take; beyond, the columns
+// keep lists of changes instead. For tests; 0 restores the default.
+void set_CountStripLimit(std::size_t cells);
+
 // The rasters the count metrics of a window go into, by metric and, at class level, by
 // census index; null where none.
 struct CCountTargets {
@@ -69,7 +73,7 @@ class CWindowCounts {
 public:
     CWindowCounts(std::shared_ptr<IModel_CAT> model, std::shared_ptr<ILayer_INT32> landscape,
                   std::int32_t const* cells, CStencil const& stencil, int neighbours,
-                  CTallyGrid const* tally = nullptr);
+                  CTallyGrid const* tally = nullptr, bool adjacency = true);
     ~CWindowCounts();
     CWindowCounts(CWindowCounts const&) = delete;
     CWindowCounts& operator=(CWindowCounts const&) = delete;
@@ -87,8 +91,9 @@ public:
     void write(CCountTargets const& targets, int row, int col);
     // One past the largest census index.
     int end() const { return m_End; }
-    // True when the sides are counted by runs down the columns.
+    // True when the sides are counted by runs down the columns, and when by strips.
     bool by_Columns() const { return m_Tally != nullptr; }
+    bool by_Strips() const { return m_StripSize != 0; }
     // The counted window's classes in the order a scan registers them.
     std::vector<std::int32_t> const& sorted_Classes();
 
@@ -142,6 +147,14 @@ private:
     ColumnLists const& lists_Of(int col, bool pair);
     void apply(std::vector<Delta> const& from, std::uint32_t const range[2], int sign);
     void clear_Sides();
+    // The strips: what each landscape column under the window's rows gives the first
+    // m_StripSize counters (its sides up and down, and towards the frame on either hand),
+    // and each pair of columns side by side, kept for the band of origin row m_StripRow
+    // and moved down a row at a time; a shift then costs the counters, not the runs.
+    void set_Strips(int origin_row);
+    void strip_Side(std::int32_t* strip, int w, int v, std::int32_t n) const;
+    void strip_Pair(std::int32_t* strip, int u, int v, std::int32_t n) const;
+    void add_Strip(std::vector<std::int32_t> const& strips, int col, int sign);
 
     std::shared_ptr<IModel_CAT> m_Model;
     std::shared_ptr<ILayer_INT32> m_Landscape;
@@ -183,9 +196,9 @@ private:
     std::int64_t const* m_CellsInAt = nullptr; // the counts in force, own or the tally's
     std::vector<std::int64_t> m_Met;           // swept cells per class that is not background
     std::vector<std::int64_t> m_MetRow;        // the same by stencil row, class-major
-    // The side counts, flat: SIDES by class, then the sides of each class towards each
-    // other inside and outside the landscape (m_End x m_End each, class-major), then the
-    // sides of background cells towards cells outside the landscape.
+    // The side counts, flat: SIDES by class, the sides of background cells towards cells
+    // outside the landscape, then the sides of each class towards each other inside and
+    // outside the landscape (m_End x m_End each, class-major).
     std::vector<std::int64_t> m_Counters;
     std::size_t m_AdjIntAt = 0, m_AdjExtAt = 0, m_BorderAt = 0;
     std::int64_t side(std::size_t k, int s) const {
@@ -208,6 +221,9 @@ private:
         std::uint32_t count;
     };
     std::vector<PairCounters> m_PairOf;
+    std::size_t m_StripSize = 0;
+    std::vector<std::int32_t> m_Vertical, m_Pairs, m_Frame; // m_StripSize a column
+    int m_StripRow = -1;
     std::uint32_t m_ListGen = 0;
     double m_CellsBgYes = 0.0;
     double m_CellsBgNot = 0.0;

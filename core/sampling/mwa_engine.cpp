@@ -52,10 +52,13 @@ int window_Radius(IModel_CAT& model, double cell_size, int& shape) {
 }
 
 // Whether every metric the run writes can be formed from counts; `ai` tells whether cAI
-// is among them, `tally` whether the cell counts by class alone give them all.
-bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai, bool& tally) {
+// is among them, `tally` whether the cell counts by class alone give them all, `adjacency`
+// whether one needs the sides between each two classes.
+bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai, bool& tally,
+                    bool& adjacency) {
     ai = false;
     tally = true;
+    adjacency = false;
     auto const metrics = model.get_ActiveScenario()->Metrics();
     for (int id = metrics->idx_bgn(); id < metrics->idx_end(); ++id) {
         auto const metric = metrics->get_ByIDX(id);
@@ -68,7 +71,10 @@ bool counts_Suffice(IModel_CAT& model, bool cls, bool land, bool& ai, bool& tall
         if (!is_CountMetric(metric->get_ID()))
             return false;
         tally &= is_TallyMetric(metric->get_ID());
-        ai |= CMetrics::Index(metric->get_ID()) == CMetrics::Index(cAI);
+        int const index = CMetrics::Index(metric->get_ID());
+        ai |= index == CMetrics::Index(cAI);
+        adjacency |= index == CMetrics::Index(cIJI) || index == CMetrics::Index(lIJI) ||
+                     index == CMetrics::Index(lCONTAG);
     }
     return true;
 }
@@ -177,8 +183,8 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     int const col_end = fits ? layer->usr_col_end() - 2 * s - 1 : col_first;
     double const border = m_Model->get_DoubleProperty(BORDER_PERCENT_XMWA, 0);
 
-    bool ai = false, tally = false;
-    m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai, tally);
+    bool ai = false, tally = false, adjacency = true;
+    m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai, tally, adjacency);
     std::unique_ptr<CLentCells> cells;
     std::unique_ptr<CTallyGrid> tally_grid;
     CTallyTargets targets;
@@ -231,7 +237,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
             w.tally = std::make_unique<CWindowTally>(*tally_grid);
         else if (m_TookFast)
             w.counts = std::make_unique<CWindowCounts>(m_Model, layer, cells->get(), *w.stencil,
-                                                       neighbours, sides_grid.get());
+                                                       neighbours, sides_grid.get(), adjacency);
     }
     if (!sweepers.empty() && sweepers.front().counts)
         count_targets.assign(results->get_Outputs(), sweepers.front().counts->end());

@@ -162,6 +162,35 @@ TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
     EXPECT_EQ(cases, 252);
 }
 
+// Square windows keep their side counts in strips by column, with the sides between
+// classes where a metric needs them, or else, where the strips would take too much room,
+// in lists of changes by the runs of each column: each writes the window road's rasters.
+TEST(MwaFastRoad, SquaresWriteTheReferenceRoadsRastersOnEveryColumnsRoad) {
+    std::vector<int> const no_adjacency = {cCA, cPLAND, cTE,  cED,    cLSI, cCLUMPY, cPLADJ, cAI,
+                                           lTE, lED,    lLSI, lPLADJ, lAI,  lSHDI,   lSIDI,  lPR};
+    struct Restore {
+        ~Restore() { set_CountStripLimit(0); }
+    } const restore;
+    Rows const rows = mixed_Rows(17, 24, 21);
+    for (std::size_t limit : {std::size_t(0), std::size_t(1)})
+        for (auto const* metrics : {&kCountMetrics, &no_adjacency})
+            for (int s = 0; s <= 6; ++s)
+                for (double border : {0.0, 100.0})
+                    for (int rule : {4, 8}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "strip limit " << limit << " metrics " << metrics->size()
+                                     << " s " << s << " border " << border << " rule " << rule);
+                        set_CountStripLimit(limit);
+                        RoadRun const counts =
+                            run_Road(true, 0, s, border, rule, 50.0, rows, *metrics);
+                        RoadRun const windows =
+                            run_Road(false, 0, s, border, rule, 50.0, rows, *metrics);
+                        ASSERT_TRUE(counts.fast);
+                        ASSERT_FALSE(counts.tally);
+                        expect_SameRasters(windows, counts);
+                    }
+}
+
 // With class counts alone for every written metric, the windows' values come from them
 // and are the window road's to the bit: every shape, size, border limit and rule.
 TEST(MwaTally, WritesTheWindowRoadsRastersByteForByte) {
@@ -277,6 +306,7 @@ public:
             CWindowCounts columns(m_Model, layer, cells, stencil, 8, &grid);
             CWindowCounts by_cell(m_Model, layer, cells, stencil, 8);
             EXPECT_TRUE(columns.by_Columns());
+            EXPECT_TRUE(columns.by_Strips());
             EXPECT_FALSE(by_cell.by_Columns());
             int const row_end = layer->usr_row_end() - 2 * s - 1;
             int const col_end = layer->usr_col_end() - 2 * s - 1;
