@@ -4,7 +4,7 @@
 // window-sized grids cut out of the landscape. Prints windows per second, time and the
 // peak memory of each run.
 //
-//   mwa_bench [--side N] [--radii 5,10,20] [--no-reference] [--cutouts N] [--only a|b|c|d]
+//   mwa_bench [--side N] [--radii 5,10,20] [--no-reference] [--cutouts N] [--only a|b|c|d|e]
 //             [--shape 0|1] [--threads N]   (square or circle alone; N threads for the
 //             sweep, by default QTR_THREADS or all)
 
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
             qtr::set_ThreadCount(static_cast<unsigned>(std::atoi(argv[++i])));
         } else {
             std::fprintf(stderr, "usage: mwa_bench [--side N] [--radii 5,10,20] [--no-reference] "
-                                 "[--cutouts N] [--only a|b|c|d] [--shape 0|1] [--threads N]\n");
+                                 "[--cutouts N] [--only a|b|c|d|e] [--shape 0|1] [--threads N]\n");
             return 1;
         }
     }
@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
         {"(b) patch-based", {qtr::cNP, qtr::lAREA_MN}},
         {"(c) class counts", {qtr::cPLAND, qtr::lSHDI}},
         {"(d) SHDI alone", {qtr::lSHDI}, false},
+        {"(e) contagion", {qtr::cPLAND, qtr::cIJI, qtr::lSHDI, qtr::lED, qtr::lCONTAG, qtr::lIJI}},
     };
     std::printf("landscape %d x %d cells, 10 classes, 10 m cells, %u threads\n", side, side,
                 qtr::get_ThreadCount());
