@@ -546,21 +546,8 @@ void CWindowCounts::shift_Right() {
 }
 
 double CWindowCounts::count(int origin_row, int origin_col) {
-    if (m_Tally) {
-        double const share = m_Tally->count(origin_row, origin_col);
-        if (m_Counted && origin_row == m_OriginRow && origin_col == m_OriginCol + 1) {
-            shift_Right();
-        } else {
-            m_OriginRow = origin_row;
-            m_OriginCol = origin_col;
-            count_All();
-            m_Counted = true;
-        }
-        m_CellsInAt = m_Tally->cells_In();
-        m_CellsBgYes = m_Tally->cells_BgYes();
-        m_CellsBgNot = m_Tally->cells_BgNot();
-        return share;
-    }
+    // The tally moves first: the columns road reads its counts.
+    double const share = m_Tally ? m_Tally->count(origin_row, origin_col) : 0.0;
     if (m_Counted && origin_row == m_OriginRow && origin_col == m_OriginCol + 1) {
         shift_Right();
     } else {
@@ -568,6 +555,12 @@ double CWindowCounts::count(int origin_row, int origin_col) {
         m_OriginCol = origin_col;
         count_All();
         m_Counted = true;
+    }
+    if (m_Tally) {
+        m_CellsInAt = m_Tally->cells_In();
+        m_CellsBgYes = m_Tally->cells_BgYes();
+        m_CellsBgNot = m_Tally->cells_BgNot();
+        return share;
     }
     m_CellsBgYes = 0.0;
     m_CellsBgNot = 0.0;

@@ -22,47 +22,6 @@ bool is_CountMetric(int metric);
 // keep lists of changes instead. For tests; 0 restores the default.
 void set_CountStripLimit(std::size_t cells);
 
-// The rasters the count metrics of a window go into, by metric and, at class level, by
-// census index; null where none.
-struct CCountTargets {
-    enum Class {
-        cls_CA,
-        cls_PLAND,
-        cls_TE,
-        cls_ED,
-        cls_LSI,
-        cls_CLUMPY,
-        cls_PLADJ,
-        cls_IJI,
-        cls_AI,
-        CLASS_COUNT
-    };
-    enum Land {
-        land_TA,
-        land_TE,
-        land_ED,
-        land_LSI,
-        land_PLADJ,
-        land_CONTAG,
-        land_IJI,
-        land_PR,
-        land_PRD,
-        land_RPR,
-        land_SHDI,
-        land_SIDI,
-        land_MSIDI,
-        land_SHEI,
-        land_SIEI,
-        land_MSIEI,
-        land_AI,
-        LAND_COUNT
-    };
-    std::vector<IOutputMWA*> cls[CLASS_COUNT];
-    IOutputMWA* land[LAND_COUNT] = {};
-    bool any_Class[CLASS_COUNT] = {};
-    void assign(std::vector<std::shared_ptr<IOutputMWA>> const& outputs, int end);
-};
-
 // The counts a scan of one window would produce, read from the landscape through the
 // stencil as the window copy codes its cells, and the values of the count metrics formed
 // from them in the order of terms of the record a scan would make. Made once per grid and

@@ -187,7 +187,6 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai, tally, adjacency);
     std::unique_ptr<CLentCells> cells;
     std::unique_ptr<CTallyGrid> tally_grid;
-    CTallyTargets targets;
     // Square windows on the counts road count their sides by the runs down the columns.
     std::unique_ptr<CTallyGrid> sides_grid;
     CCountTargets count_targets;
@@ -200,7 +199,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         if (tally_grid && !tally_grid->usable())
             tally_grid.reset();
         if (tally_grid)
-            targets.assign(results->get_Outputs(), tally_grid->end());
+            count_targets.assign(results->get_Outputs(), tally_grid->end());
         if (!tally && shape == 0) {
             sides_grid =
                 std::make_unique<CTallyGrid>(*m_Model, *layer, cells->get(), *stencil, true);
@@ -272,7 +271,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         double const share = w.tally->count(origin_row, origin_col) * 100.0;
         if (!(share <= border && share < 100.0) || w.tally->cells_BgNot() < 1.0)
             return;
-        w.tally->write(targets, origin_row + s + 1, origin_col + s + 1);
+        w.tally->write(count_targets, origin_row + s + 1, origin_col + s + 1);
     };
 
     // Set once a cancel request is seen, so that every thread stops at its next window.

@@ -18,9 +18,8 @@ namespace qtr {
 
 namespace {
 
-// The landscape-level metrics of a tally, in the order of CTallyTargets::land.
+// The landscape-level metrics of a tally.
 int const kLand[] = {lTA, lPR, lPRD, lRPR, lSHDI, lSIDI, lMSIDI, lSHEI, lSIEI, lMSIEI};
-enum { TA, PR, PRD, RPR, SHDI, SIDI, MSIDI, SHEI, SIEI, MSIEI, LAND_COUNT };
 
 } // namespace
 
@@ -93,28 +92,6 @@ CTallyGrid::CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::in
                 down[c] = r + 1 < rows && row[c + m_Cols] == row[c] && below < 255 ? below + 1 : 1;
             }
         }
-    }
-}
-
-void CTallyTargets::assign(std::vector<std::shared_ptr<IOutputMWA>> const& outputs, int end) {
-    land.assign(LAND_COUNT, nullptr);
-    ca.assign(static_cast<std::size_t>(end), nullptr);
-    pland.assign(static_cast<std::size_t>(end), nullptr);
-    for (auto const& o : outputs) {
-        int const metric = o->get_MetricID();
-        if (auto const d = o->get_ClassDescriptor()) {
-            int const k = d->get_IDX();
-            if (k < 0 || k >= end)
-                continue;
-            if (metric == CMetrics::Index(cCA))
-                ca[static_cast<std::size_t>(k)] = o.get();
-            else if (metric == CMetrics::Index(cPLAND))
-                pland[static_cast<std::size_t>(k)] = o.get();
-            continue;
-        }
-        for (int i = 0; i < LAND_COUNT; ++i)
-            if (metric == CMetrics::Index(kLand[i]))
-                land[static_cast<std::size_t>(i)] = o.get();
     }
 }
 
@@ -507,7 +484,7 @@ double CTermCache::term(std::int64_t cells, double among) {
     return m_Terms[at];
 }
 
-void CWindowTally::write(CTallyTargets const& t, int row, int col) {
+void CWindowTally::write(CCountTargets const& t, int row, int col) {
     sorted_Classes();
     // The terms as the landscape's consolidation and the analyst form them.
     double const cs = m_Grid.m_CellSize;
@@ -522,28 +499,29 @@ void CWindowTally::write(CTallyTargets const& t, int row, int col) {
         double const P = A / C;
         sum_PlnP += m_Terms.term(m_Count[ks], C);
         sum_PP += P * P;
-        if (IOutputMWA* const o = t.ca[ks])
+        if (IOutputMWA* const o = t.cls[CCountTargets::cls_CA][ks])
             o->set_Cell(row, col, static_cast<float>(hf * A));
-        if (IOutputMWA* const o = t.pland[ks])
+        if (IOutputMWA* const o = t.cls[CCountTargets::cls_PLAND][ks])
             o->set_Cell(row, col, static_cast<float>(A / X * 100.0));
     }
     double const h = hf;
     double const m = static_cast<double>(m_Order.size());
     double const x = m_Grid.m_MaxClasses;
     auto put = [&](int which, double value) {
-        if (IOutputMWA* const o = t.land[static_cast<std::size_t>(which)])
+        if (IOutputMWA* const o = t.land[which])
             o->set_Cell(row, col, static_cast<float>(value));
     };
-    put(TA, N * h);
-    put(PR, m);
-    put(PRD, 100.0 * m / (N * h));
-    put(RPR, x == 0.0 ? 0.0 : m / x * 100.0);
-    put(SHDI, -sum_PlnP);
-    put(SIDI, 1.0 - sum_PP);
-    put(MSIDI, sum_PP == 0.0 ? 0.0 : -std::log(sum_PP));
-    put(SHEI, m > 1.0 ? -sum_PlnP / std::log(m) : 0.0);
-    put(SIEI, m > 1.0 ? (1.0 - sum_PP) / (1.0 - 1.0 / m) : 0.0);
-    put(MSIEI, sum_PP == 0.0 || m <= 1.0 ? 0.0 : -std::log(sum_PP) / std::log(m));
+    put(CCountTargets::land_TA, N * h);
+    put(CCountTargets::land_PR, m);
+    put(CCountTargets::land_PRD, 100.0 * m / (N * h));
+    put(CCountTargets::land_RPR, x == 0.0 ? 0.0 : m / x * 100.0);
+    put(CCountTargets::land_SHDI, -sum_PlnP);
+    put(CCountTargets::land_SIDI, 1.0 - sum_PP);
+    put(CCountTargets::land_MSIDI, sum_PP == 0.0 ? 0.0 : -std::log(sum_PP));
+    put(CCountTargets::land_SHEI, m > 1.0 ? -sum_PlnP / std::log(m) : 0.0);
+    put(CCountTargets::land_SIEI, m > 1.0 ? (1.0 - sum_PP) / (1.0 - 1.0 / m) : 0.0);
+    put(CCountTargets::land_MSIEI,
+        sum_PP == 0.0 || m <= 1.0 ? 0.0 : -std::log(sum_PP) / std::log(m));
 }
 
 } // namespace qtr

@@ -75,12 +75,44 @@ private:
     std::vector<std::uint32_t> m_Stamps; // an entry holds when it has m_Stamp
 };
 
-// The rasters a tally writes into in the current pass, by metric (and class).
-struct CTallyTargets {
-    // Landscape-level outputs, by the order of kLand in the source.
-    std::vector<IOutputMWA*> land;
-    // Class-level CA and PLAND outputs by census index; empty where none.
-    std::vector<IOutputMWA*> ca, pland;
+// The rasters the count metrics of a window go into, by metric and, at class level, by
+// census index; null where none.
+struct CCountTargets {
+    enum Class {
+        cls_CA,
+        cls_PLAND,
+        cls_TE,
+        cls_ED,
+        cls_LSI,
+        cls_CLUMPY,
+        cls_PLADJ,
+        cls_IJI,
+        cls_AI,
+        CLASS_COUNT
+    };
+    enum Land {
+        land_TA,
+        land_TE,
+        land_ED,
+        land_LSI,
+        land_PLADJ,
+        land_CONTAG,
+        land_IJI,
+        land_PR,
+        land_PRD,
+        land_RPR,
+        land_SHDI,
+        land_SIDI,
+        land_MSIDI,
+        land_SHEI,
+        land_SIEI,
+        land_MSIEI,
+        land_AI,
+        LAND_COUNT
+    };
+    std::vector<IOutputMWA*> cls[CLASS_COUNT];
+    IOutputMWA* land[LAND_COUNT] = {};
+    bool any_Class[CLASS_COUNT] = {};
     void assign(std::vector<std::shared_ptr<IOutputMWA>> const& outputs, int end);
 };
 
@@ -104,7 +136,7 @@ public:
     // Inside cells by census index, m_End of them.
     std::int64_t const* cells_In() const { return m_Count.data(); }
     // Writes the counted window's values into the cell (row, col) of the targets.
-    void write(CTallyTargets const& targets, int row, int col);
+    void write(CCountTargets const& targets, int row, int col);
     // The counted window's classes in the order a scan meets them, in which their terms
     // are summed.
     std::vector<std::int32_t> const& sorted_Classes() {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 using namespace qtr;
@@ -234,116 +235,117 @@ TEST(MwaTally, WritesTheWindowRoadsRastersByteForByte) {
     EXPECT_FALSE(sides.tally);
 }
 
-// The order in which a window's classes are summed, which the tally carries from the window
-// to the left, is the one a fresh count of the same window works out. The rasters cannot
-// show it: another order of the same terms almost never changes a float.
-class OrderEngine : public CEngine_XMWA {
+// Compares, window by window, two ways of counting the square windows of the grid for
+// each radius: `setup` makes them for a stencil and answers the check of one window, -1
+// where they differ, 1 for a window that counts as compared, 0 for one that does not.
+using WindowCheck = std::function<int(int row, int col)>;
+using CheckSetup = std::function<WindowCheck(std::shared_ptr<IModel_CAT> const&,
+                                             std::shared_ptr<ILayer_INT32> const&,
+                                             std::int32_t const*, CStencil const&)>;
+
+class WindowsEngine : public CEngine_XMWA {
 public:
-    using CEngine_XMWA::CEngine_XMWA;
+    WindowsEngine(std::shared_ptr<IModel_CAT> model, int& run, std::vector<int> radii,
+                  CheckSetup setup)
+        : CEngine_XMWA(std::move(model), run), m_Radii(std::move(radii)),
+          m_Setup(std::move(setup)) {}
     int DoStatistics(std::shared_ptr<ILayer_INT32> layer) override {
         std::int32_t const* cells = layer->lend_Cells();
         EXPECT_NE(cells, nullptr);
         if (!cells)
             return STATUS_OK;
-        for (int s : {1, 3, 6}) {
+        for (int s : m_Radii) {
             SCOPED_TRACE(testing::Message() << "s " << s);
             CStencil const stencil(STENCIL_RADIUS, KERNEL_SQUARE, s, 1);
-            CTallyGrid const grid(*m_Model, *layer, cells, stencil);
-            EXPECT_TRUE(grid.usable());
+            WindowCheck const check = m_Setup(m_Model, layer, cells, stencil);
             int const row_end = layer->usr_row_end() - 2 * s - 1;
             int const col_end = layer->usr_col_end() - 2 * s - 1;
-            for (int r = layer->usr_row_bgn() - 1; r < row_end; ++r) {
-                CWindowTally kept(grid);
+            for (int r = layer->usr_row_bgn() - 1; r < row_end; ++r)
                 for (int c = layer->usr_col_bgn() - 1; c < col_end; ++c) {
-                    kept.count(r, c);
-                    CWindowTally fresh(grid);
-                    fresh.count(r, c);
-                    if (kept.sorted_Classes() != fresh.sorted_Classes()) {
+                    int const outcome = check(r, c);
+                    if (outcome < 0) {
                         ADD_FAILURE() << "window at " << r << ", " << c;
                         layer->return_Cells();
                         return STATUS_OK;
                     }
-                    compared += kept.sorted_Classes().size() > 2;
+                    compared += outcome;
                 }
-            }
         }
         layer->return_Cells();
         return STATUS_OK;
     }
     int compared = 0;
+
+private:
+    std::vector<int> m_Radii;
+    CheckSetup m_Setup;
 };
 
-TEST(MwaTally, KeepsTheClassOrderAFreshCountWorksOut) {
-    for (unsigned seed : {21u, 22u}) {
+// Runs the check over two random grids of 40 x 46 cells; most windows must count.
+void check_EveryWindow(std::vector<int> const& metrics, std::vector<int> const& radii,
+                       std::initializer_list<unsigned> seeds, CheckSetup const& setup) {
+    for (unsigned seed : seeds) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         MwaWorld w;
-        w.select(kTallyMetrics);
+        w.select(metrics);
         w.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 12.0); // relative richness asks it
         w.grid("m.tif", mixed_Rows(seed, 40, 46));
-        OrderEngine engine(w.model, w.run_counter);
+        WindowsEngine engine(w.model, w.run_counter, radii, setup);
         engine.Proceed();
         EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
         EXPECT_GT(engine.compared, 1000);
     }
 }
 
-// Square windows count their sides by the runs down the columns and take the class order
-// of a tally of every class met, outside cells too; the order and what decides whether a
-// window needs a scan are those of the count cell by cell.
-class ColumnsEngine : public CEngine_XMWA {
-public:
-    using CEngine_XMWA::CEngine_XMWA;
-    int DoStatistics(std::shared_ptr<ILayer_INT32> layer) override {
-        std::int32_t const* cells = layer->lend_Cells();
-        EXPECT_NE(cells, nullptr);
-        if (!cells)
-            return STATUS_OK;
-        for (int s : {0, 1, 3, 6}) {
-            SCOPED_TRACE(testing::Message() << "s " << s);
-            CStencil const stencil(STENCIL_RADIUS, KERNEL_SQUARE, s, 1);
-            CTallyGrid const grid(*m_Model, *layer, cells, stencil, true);
-            EXPECT_TRUE(grid.usable());
-            CWindowCounts columns(m_Model, layer, cells, stencil, 8, &grid);
-            CWindowCounts by_cell(m_Model, layer, cells, stencil, 8);
-            EXPECT_TRUE(columns.by_Columns());
-            EXPECT_TRUE(columns.by_Strips());
-            EXPECT_FALSE(by_cell.by_Columns());
-            int const row_end = layer->usr_row_end() - 2 * s - 1;
-            int const col_end = layer->usr_col_end() - 2 * s - 1;
-            for (int r = layer->usr_row_bgn() - 1; r < row_end; ++r)
-                for (int c = layer->usr_col_bgn() - 1; c < col_end; ++c) {
-                    double const a = columns.count(r, c);
-                    double const b = by_cell.count(r, c);
-                    bool const same = (a == b || (a != a && b != b)) &&
-                                      columns.cells_BgNot() == by_cell.cells_BgNot() &&
-                                      columns.needs_Patches() == by_cell.needs_Patches() &&
-                                      columns.sorted_Classes() == by_cell.sorted_Classes();
-                    if (!same) {
-                        ADD_FAILURE() << "window at " << r << ", " << c;
-                        layer->return_Cells();
-                        return STATUS_OK;
-                    }
-                    compared += columns.sorted_Classes().size() > 1;
-                }
-        }
-        layer->return_Cells();
-        return STATUS_OK;
-    }
-    int compared = 0;
-};
+// The order in which a window's classes are summed, which the tally carries from the window
+// to the left, is the one a fresh count of the same window works out. The rasters cannot
+// show it: another order of the same terms almost never changes a float.
+TEST(MwaTally, KeepsTheClassOrderAFreshCountWorksOut) {
+    check_EveryWindow(kTallyMetrics, {1, 3, 6}, {21u, 22u},
+                      [](auto const& model, auto const& layer, std::int32_t const* cells,
+                         CStencil const& stencil) -> WindowCheck {
+                          auto grid = std::make_shared<CTallyGrid>(*model, *layer, cells, stencil);
+                          EXPECT_TRUE(grid->usable());
+                          auto kept = std::make_shared<CWindowTally>(*grid);
+                          return [grid, kept](int r, int c) {
+                              kept->count(r, c);
+                              CWindowTally fresh(*grid);
+                              fresh.count(r, c);
+                              if (kept->sorted_Classes() != fresh.sorted_Classes())
+                                  return -1;
+                              return kept->sorted_Classes().size() > 2 ? 1 : 0;
+                          };
+                      });
+}
 
+// Square windows count their sides by columns and take the class order of a tally of every
+// class met, outside cells too; the order and what decides whether a window needs a scan
+// are those of the count cell by cell.
 TEST(MwaFastRoad, SquaresCountByColumnsWhatACountByCellsGives) {
-    for (unsigned seed : {31u, 32u}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        MwaWorld w;
-        w.select(kCountMetrics);
-        w.model->set_DoubleProperty(lMAX_CLASS_NUMBER, 12.0);
-        w.grid("m.tif", mixed_Rows(seed, 40, 46));
-        ColumnsEngine engine(w.model, w.run_counter);
-        engine.Proceed();
-        EXPECT_EQ(engine.get_RunOutcome().grids_analysed, 1);
-        EXPECT_GT(engine.compared, 1000);
-    }
+    check_EveryWindow(
+        kCountMetrics, {0, 1, 3, 6}, {31u, 32u},
+        [](auto const& model, auto const& layer, std::int32_t const* cells,
+           CStencil const& stencil) -> WindowCheck {
+            auto grid = std::make_shared<CTallyGrid>(*model, *layer, cells, stencil, true);
+            EXPECT_TRUE(grid->usable());
+            auto columns =
+                std::make_shared<CWindowCounts>(model, layer, cells, stencil, 8, grid.get());
+            auto by_cell = std::make_shared<CWindowCounts>(model, layer, cells, stencil, 8);
+            EXPECT_TRUE(columns->by_Columns());
+            EXPECT_TRUE(columns->by_Strips());
+            EXPECT_FALSE(by_cell->by_Columns());
+            return [grid, columns, by_cell](int r, int c) {
+                double const a = columns->count(r, c);
+                double const b = by_cell->count(r, c);
+                bool const same = (a == b || (a != a && b != b)) &&
+                                  columns->cells_BgNot() == by_cell->cells_BgNot() &&
+                                  columns->needs_Patches() == by_cell->needs_Patches() &&
+                                  columns->sorted_Classes() == by_cell->sorted_Classes();
+                if (!same)
+                    return -1;
+                return columns->sorted_Classes().size() > 1 ? 1 : 0;
+            };
+        });
 }
 
 // The sweep in bands of rows on several threads writes what one thread writes, on both
