@@ -1,3 +1,4 @@
+#include "core/engine/batch_sizer.h"
 #include "core/metrics/metrics.h"
 #include "core/model/grd_batch.h"
 #include "core/model/scenario.h"
@@ -81,11 +82,15 @@ struct RoadRun {
     std::map<std::wstring, SavedRaster> rasters;
     bool fast = false;
     bool tally = false;
+    bool batches_of_ten = false;
 };
 
 RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double back,
-                 Rows const& rows, std::vector<int> const& metrics = kCountMetrics) {
+                 Rows const& rows, std::vector<int> const& metrics = kCountMetrics,
+                 MemInfoSource memory = nullptr) {
     MwaWorld w;
+    if (memory)
+        set_MemInfoSource(memory);
     w.model->set_IntegerProperty(KERNEL_SHAPE_XMWA, shape);
     w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_XMWA, 20 * s + 10);
     w.model->set_IntegerProperty(KERNEL_CIRCLE_RADIUS_XMWA, 10 * s);
@@ -102,6 +107,7 @@ RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double ba
     RoadRun out;
     out.fast = engine.took_FastRoad();
     out.tally = engine.took_TallyRoad();
+    out.batches_of_ten = w.logs.log->has(L"Number of outputs per batch: 10");
     for (auto const& [path, raster] : w.io->saved)
         out.rasters[from_path(to_path(path).filename())] = raster;
     return out;
@@ -161,6 +167,28 @@ TEST(MwaFastRoad, WritesTheReferenceRoadsRastersByteForByte) {
                         ++cases;
                     }
     EXPECT_EQ(cases, 252);
+}
+
+// Room for ten rasters of a grid of 16 x 18 cells (1 kB each, two kept free).
+std::pair<std::uint64_t, std::uint64_t> ten_Rasters() {
+    return {std::uint64_t(1) << 30, std::uint64_t(12) * 1024};
+}
+
+// Where the rasters take several passes, each pass's sweep starts its counts afresh and
+// writes what a single pass of the window road writes, on every road.
+TEST(MwaFastRoad, EveryPassWritesWhatOnePassWrites) {
+    Rows const rows = mixed_Rows(19);
+    for (int shape : {0, 1})
+        for (auto const* metrics : {&kCountMetrics, &kTallyMetrics}) {
+            SCOPED_TRACE(testing::Message() << "shape " << shape << " metrics " << metrics->size());
+            RoadRun const passes =
+                run_Road(true, shape, 2, 50.0, 8, 50.0, rows, *metrics, &ten_Rasters);
+            RoadRun const windows = run_Road(false, shape, 2, 50.0, 8, 50.0, rows, *metrics);
+            ASSERT_TRUE(passes.fast);
+            ASSERT_TRUE(passes.batches_of_ten);
+            ASSERT_GT(passes.rasters.size(), 20u);
+            expect_SameRasters(windows, passes);
+        }
 }
 
 // Square windows keep their side counts in strips by column, with the sides between
