@@ -90,15 +90,12 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
 
     // A square window whose tally keeps its columns: cells and order from the tally, sides
     // by runs down the columns.
-    if (tally && tally->usable() && tally->has_Down() && stencil.shape == KERNEL_SQUARE &&
-        tally->cells() == cells) {
+    if (tally && tally->usable() && stencil.shape == KERNEL_SQUARE && tally->cells() == cells) {
+        bool const strips = strips_Fit(m_End, m_Cols, adjacency);
         auto kept = std::make_unique<CWindowTally>(*tally, true);
-        if (kept->columns()) {
+        if (kept->columns() && (strips || tally->has_Down())) {
             m_TallyGrid = tally;
             m_Tally = std::move(kept);
-            m_Lists.assign(m_Cols, ColumnLists());
-            m_Deltas.resize(m_Cols * 16);
-            m_Frames.resize(m_Cols * 8);
             if (m_End <= 128) {
                 std::size_t const span = 2 * n;
                 m_PairOf.resize(span * span);
@@ -112,13 +109,16 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
                         p.at[1] = static_cast<std::uint32_t>(at[1]);
                     }
             }
-            // Without the sides between classes, the strips need the first counters only.
-            std::size_t const size = adjacency ? m_Counters.size() : m_BorderAt + 1;
-            if (!m_PairOf.empty() && 3 * size * m_Cols <= g_StripLimit) {
-                m_StripSize = size;
-                m_Vertical.assign(size * m_Cols, 0);
-                m_Pairs.assign(size * m_Cols, 0);
-                m_Frame.assign(size * m_Cols, 0);
+            if (strips) {
+                // Without the sides between classes, the strips need the first counters.
+                m_StripSize = adjacency ? m_Counters.size() : m_BorderAt + 1;
+                m_Vertical.assign(m_StripSize * m_Cols, 0);
+                m_Pairs.assign(m_StripSize * m_Cols, 0);
+                m_Frame.assign(m_StripSize * m_Cols, 0);
+            } else {
+                m_Lists.assign(m_Cols, ColumnLists());
+                m_Deltas.resize(m_Cols * 16);
+                m_Frames.resize(m_Cols * 8);
             }
             return;
         }
@@ -160,6 +160,14 @@ CWindowCounts::CWindowCounts(std::shared_ptr<IModel_CAT> model,
 }
 
 CWindowCounts::~CWindowCounts() = default;
+
+bool CWindowCounts::strips_Fit(int end, std::size_t cols, bool adjacency) {
+    if (end < 0 || end > 128)
+        return false;
+    std::size_t const n = static_cast<std::size_t>(end);
+    std::size_t const size = n * SIDES + 1 + (adjacency ? 2 * n * n : 0);
+    return 3 * size * cols <= g_StripLimit;
+}
 
 std::int32_t const* CWindowCounts::cells_At() const {
     return &m_Cells[static_cast<std::size_t>(m_OriginRow) * m_Cols +

@@ -27,7 +27,10 @@ void set_CountStripLimit(std::size_t cells);
 // from them in the order of terms of the record a scan would make. Made once per grid and
 // thread; `cells` is the landscape's framed matrix, row-major, shared by the threads and
 // kept alive by the caller. A square window whose `tally` keeps its columns counts its
-// sides by the runs of like cells down the columns that enter and leave, not by cell.
+// sides by landscape column instead of by cell: in strips of counters moved down a row at
+// a time, or, where these would take too much room, in lists of changes made by the runs
+// of like cells down each column. `adjacency`: some metric needs the sides between each
+// two classes.
 class CWindowCounts {
 public:
     CWindowCounts(std::shared_ptr<IModel_CAT> model, std::shared_ptr<ILayer_INT32> landscape,
@@ -50,6 +53,9 @@ public:
     void write(CCountTargets const& targets, int row, int col);
     // One past the largest census index.
     int end() const { return m_End; }
+    // Whether a thread's strips for `cols` landscape columns and census indices up to
+    // `end` take no more than they may; the lists that replace them need the runs down.
+    static bool strips_Fit(int end, std::size_t cols, bool adjacency);
     // True when the sides are counted by runs down the columns, and when by strips.
     bool by_Columns() const { return m_Tally != nullptr; }
     bool by_Strips() const { return m_StripSize != 0; }

@@ -187,7 +187,7 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
     m_TookFast = m_FastRoad && fits && counts_Suffice(*m_Model, cls, land, ai, tally, adjacency);
     std::unique_ptr<CLentCells> cells;
     std::unique_ptr<CTallyGrid> tally_grid;
-    // Square windows on the counts road count their sides by the runs down the columns.
+    // Square windows on the counts road count their sides by landscape column.
     std::unique_ptr<CTallyGrid> sides_grid;
     CCountTargets count_targets;
     if (m_TookFast) {
@@ -201,10 +201,13 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
         if (tally_grid)
             count_targets.assign(results->get_Outputs(), tally_grid->end());
         if (!tally && shape == 0) {
-            sides_grid =
-                std::make_unique<CTallyGrid>(*m_Model, *layer, cells->get(), *stencil, true);
+            sides_grid = std::make_unique<CTallyGrid>(*m_Model, *layer, cells->get(), *stencil);
             if (!sides_grid->usable())
                 sides_grid.reset();
+            else if (!CWindowCounts::strips_Fit(sides_grid->end(),
+                                                static_cast<std::size_t>(layer->get_ColCount()),
+                                                adjacency))
+                sides_grid->keep_RunsDown();
         }
     }
     m_TookTally = tally_grid != nullptr;

@@ -32,7 +32,7 @@ bool is_TallyMetric(int metric) {
 }
 
 CTallyGrid::CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::int32_t const* cells,
-                       CStencil const& stencil, bool vertical)
+                       CStencil const& stencil)
     : m_Cells(cells), m_Cols(static_cast<std::size_t>(landscape.get_ColCount())) {
     auto const census = landscape.get_Census();
     auto const distro = Mk_ClassDISTRO(census, model.ClassDescriptors());
@@ -71,6 +71,7 @@ CTallyGrid::CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::in
 
     // A cell coded 0 would count on the rim as inside; such a landscape keeps the counts.
     std::size_t const rows = static_cast<std::size_t>(landscape.get_RowCount());
+    m_RowCount = rows;
     m_Runs.resize(rows * m_Cols);
     for (std::size_t r = 0; r < rows && m_Usable; ++r) {
         std::int32_t const* const row = m_Cells + r * m_Cols;
@@ -82,15 +83,19 @@ CTallyGrid::CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::in
             runs[c] = next;
         }
     }
-    if (vertical && m_Usable) {
-        m_Down.resize(rows * m_Cols);
-        for (std::size_t r = rows; r-- > 0;) {
-            std::int32_t const* const row = m_Cells + r * m_Cols;
-            std::uint8_t* const down = m_Down.data() + r * m_Cols;
-            for (std::size_t c = 0; c < m_Cols; ++c) {
-                std::uint8_t const below = r + 1 < rows ? down[c + m_Cols] : 0;
-                down[c] = r + 1 < rows && row[c + m_Cols] == row[c] && below < 255 ? below + 1 : 1;
-            }
+}
+
+void CTallyGrid::keep_RunsDown() {
+    if (!m_Usable || !m_Down.empty())
+        return;
+    std::size_t const rows = m_RowCount;
+    m_Down.resize(rows * m_Cols);
+    for (std::size_t r = rows; r-- > 0;) {
+        std::int32_t const* const row = m_Cells + r * m_Cols;
+        std::uint8_t* const down = m_Down.data() + r * m_Cols;
+        for (std::size_t c = 0; c < m_Cols; ++c) {
+            std::uint8_t const below = r + 1 < rows ? down[c + m_Cols] : 0;
+            down[c] = r + 1 < rows && row[c + m_Cols] == row[c] && below < 255 ? below + 1 : 1;
         }
     }
 }

@@ -22,9 +22,10 @@ bool is_TallyMetric(int metric);
 class CTallyGrid {
 public:
     // `cells` is the landscape's framed matrix, row-major, kept alive by the caller.
-    // `vertical` also keeps how far each cell's value runs on down its column.
     CTallyGrid(IModel_CAT& model, ILayer_INT32 const& landscape, std::int32_t const* cells,
-               CStencil const& stencil, bool vertical = false);
+               CStencil const& stencil);
+    // Also keeps how far each cell's value runs on down its column (when usable).
+    void keep_RunsDown();
     // False when a window's cells could not be counted this way (a stencil row whose
     // window cells are not one run of columns, a cell coded 0); the counts road is left.
     bool usable() const { return m_Usable; }
@@ -49,6 +50,7 @@ private:
     // Cells of the same value from each cell on along its row, 255 at most.
     std::vector<std::uint8_t> m_Runs;
     std::vector<std::uint8_t> m_Down;
+    std::size_t m_RowCount = 0;
     std::vector<Row> m_Rows; // stencil rows 1 to side - 2
     CClassInfo m_Info;
     std::vector<char> m_ClassAt; // by census index: a class that is not background

@@ -354,7 +354,7 @@ TEST(MwaFastRoad, SquaresCountByColumnsWhatACountByCellsGives) {
         kCountMetrics, {0, 1, 3, 6}, {31u, 32u},
         [](auto const& model, auto const& layer, std::int32_t const* cells,
            CStencil const& stencil) -> WindowCheck {
-            auto grid = std::make_shared<CTallyGrid>(*model, *layer, cells, stencil, true);
+            auto grid = std::make_shared<CTallyGrid>(*model, *layer, cells, stencil);
             EXPECT_TRUE(grid->usable());
             auto columns =
                 std::make_shared<CWindowCounts>(model, layer, cells, stencil, 8, grid.get());
