@@ -177,6 +177,11 @@ std::int32_t CIO_ServicesDISK::Save_LayerINT32(std::shared_ptr<ILayer_INT32> lay
     return save_Layer(*m_DriverRegistry, layer, file_name);
 }
 
+bool CIO_ServicesDISK::Saves_RowsInTurn(std::wstring const& driver_id) {
+    auto const driver = m_DriverRegistry->Drv_Get(driver_id);
+    return driver && driver->Saves_RowsInTurn();
+}
+
 std::int32_t CIO_ServicesDISK::Save_LayerFLT32(std::shared_ptr<ILayer_FLT32> layer,
                                                std::wstring const& file_name) {
     return save_Layer(*m_DriverRegistry, layer, file_name);

@@ -21,6 +21,7 @@ public:
     // 1 saved, 10 not saved; an empty name means the description's NameEXTERNAL.
     std::int32_t Save_LayerINT32(std::shared_ptr<ILayer_INT32> layer,
                                  std::wstring const& file_name) override;
+    bool Saves_RowsInTurn(std::wstring const& driver_id) override;
     std::int32_t Save_LayerFLT32(std::shared_ptr<ILayer_FLT32> layer,
                                  std::wstring const& file_name) override;
     std::shared_ptr<ILayer_INT32> Mk_LayerINT32(std::shared_ptr<ILayer_INFO<int>> info) override;

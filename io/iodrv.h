@@ -63,6 +63,9 @@ public:
     Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) = 0;
 
     virtual bool Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer, enumDatasetType type) = 0;
+    // Whether a float layer's save reads its rows in turn, each only once it is asked for,
+    // and fails, leaving nothing, when a row cannot be read.
+    virtual bool Saves_RowsInTurn() const { return false; }
     // An empty file name means the NameEXTERNAL of the layer's description.
     virtual bool Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,
                                 std::wstring const& file_name, enumDatasetType type) = 0;

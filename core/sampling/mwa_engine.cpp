@@ -18,6 +18,8 @@
 #include "core/services/parallel.h"
 #include "core/services/progress_reporter.h"
 #include "core/services/qtr_exception.h"
+#include "core/services/row_gate.h"
+#include "core/services/save_guard.h"
 #include "core/services/stencil.h"
 
 #include <algorithm>
@@ -279,6 +281,11 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
 
     // Set once a cancel request is seen, so that every thread stops at its next window.
     std::atomic<bool> cancelled{false};
+    // The rows of the pass's rasters that the sweep has filled, for the writes that follow
+    // it; the rows no window writes are done from the start.
+    std::shared_ptr<CRowGate> gate;
+    int const target_first = row_first + s + 1;
+    int const target_end = row_end + s + 1;
     auto const sweep = [&](std::size_t b, std::size_t e, unsigned worker) {
         // A window's phases stay on its thread: sized for the machine, every window would
         // make scratch for every thread.
@@ -291,6 +298,9 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
             for (int r = r0; r < r1; ++r) {
                 if (threads == 1)
                     m_Reporter->set_Position(r);
+                // A signal noted by the writes beside the sweep ends it as a cancel does.
+                if (gate && save_SignalNoted() != 0)
+                    return;
                 for (int c = col_first; c < col_end; ++c) {
                     if (cancelled.load(std::memory_order_relaxed))
                         return;
@@ -306,6 +316,8 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                         process(w, r, c);
                 }
             }
+            if (gate)
+                gate->done(r0 + s + 1, r1 + s + 1);
         }
     };
     std::function<void(std::size_t)> progress;
@@ -326,7 +338,30 @@ int CEngine_XMWA::DoStatistics(std::shared_ptr<ILayer_INT32> layer) {
                                      L" windows (pass " + std::to_wstring(results->get_PassNOW()) +
                                      L" of " + std::to_wstring(results->get_PassCNT()) + L").";
         m_Reporter->set_Message(message.c_str());
-        parallel_for(bands, 1, threads, sweep, progress);
+        // On several threads the rasters whose saves read their rows in turn are written
+        // beside the sweep, each row once its band is done.
+        gate.reset();
+        if (threads > 1 && windows > 0) {
+            gate = std::make_shared<CRowGate>(layer->get_RowCount());
+            gate->done(0, target_first);
+            gate->done(target_end, layer->get_RowCount());
+            results->start_Writes(gate, target_first);
+        }
+        try {
+            parallel_for(bands, 1, threads, sweep, progress);
+        } catch (...) {
+            if (gate) {
+                gate->abandon();
+                results->abandon_Writes();
+            }
+            throw;
+        }
+        if (gate) {
+            if (save_SignalNoted() != 0)
+                gate->abandon();
+            else
+                gate->finish();
+        }
         results->flush_Batch();
         int const unwritten = results->get_BatchUnwritten();
         m_Outcome.rasters_unwritten += unwritten;

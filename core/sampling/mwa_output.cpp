@@ -37,6 +37,7 @@ public:
         m_Path = from_path(to_path(folder) / to_path(lower_Name(name)));
     }
     std::shared_ptr<ILayer_FLT32> release() override { return std::move(m_Raster); }
+    ILayer_FLT32* get_Raster() const override { return m_Raster.get(); }
     void flush() override {
         int result = 10;
         if (auto session = get_Session())

@@ -23,6 +23,8 @@ public:
     // Takes the raster (not empty), clears it and forms the file path inside `folder`.
     virtual void aquire(std::shared_ptr<ILayer_FLT32> raster, std::wstring const& folder) = 0;
     virtual std::shared_ptr<ILayer_FLT32> release() = 0;
+    // The raster held, or null.
+    virtual ILayer_FLT32* get_Raster() const = 0;
     // Writes the raster; done only when the write succeeded, otherwise logged.
     virtual void flush() = 0;
     virtual std::wstring get_FilePath() const = 0;

@@ -12,6 +12,7 @@
 #include "core/services/layer_int32.h"
 #include "core/services/log.h"
 #include "core/services/parallel.h"
+#include "core/services/row_gate.h"
 #include "core/services/save_guard.h"
 #include "core/services/session.h"
 #include "core/services/wide_narrow.h"
@@ -28,6 +29,10 @@ namespace qtr {
 CResultsetMWA::CResultsetMWA(std::shared_ptr<IModel_CAT> model) : m_Model(std::move(model)) {}
 
 CResultsetMWA::~CResultsetMWA() {
+    if (m_Writer.joinable()) {
+        m_Gate->abandon();
+        m_Writer.join();
+    }
     if (m_BaseFolder.empty())
         return;
     set_RunFolder(std::wstring());
@@ -135,8 +140,6 @@ bool CResultsetMWA::start_Batch() {
     return m_BatchBegin < m_BatchEnd;
 }
 
-namespace {
-
 // What the write of one raster logs, held until every raster of the batch is written.
 class CHeldLog final : public ILog {
 public:
@@ -160,46 +163,111 @@ private:
     std::vector<std::pair<enumSeverityLevel, std::wstring>> m_Lines;
 };
 
-} // namespace
-
-void CResultsetMWA::flush_Batch() {
+void CResultsetMWA::write_Outputs(std::vector<int> const& which,
+                                  std::vector<std::shared_ptr<CHeldLog>> const& held) const {
     // A signal between two rasters ends the saves as one during a raster does.
     CSaveSignals const signals(get_RasterSignalsNoted());
-    std::size_t const n = static_cast<std::size_t>(std::max(m_BatchEnd - m_BatchBegin, 0));
+    std::size_t const n = which.size();
+    if (n == 0)
+        return;
     unsigned const threads = static_cast<unsigned>(std::min<std::size_t>(get_ThreadCount(), n));
-    if (threads <= 1) {
-        for (int k = m_BatchBegin; k < m_BatchEnd && get_RasterSaveInterrupt() == 0; ++k) {
-            if (int const sig = signals.caught())
-                set_RasterSaveInterrupt(sig);
-            else
-                m_Outputs[static_cast<std::size_t>(k)]->flush();
+    // Each write may spread its own work over its share of the threads.
+    unsigned const share = get_ThreadCount();
+    parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+        struct Reset {
+            ~Reset() { set_ThreadLog(nullptr); }
+        } const reset;
+        CLocalThreadCount const own(share);
+        for (std::size_t i = b; i < e; ++i) {
+            if (signals.caught() != 0 || get_RasterSaveInterrupt() != 0)
+                return;
+            set_ThreadLog(held[i]);
+            m_Outputs[static_cast<std::size_t>(which[i])]->flush();
         }
-    } else {
-        // The rasters are written side by side; what each write logs follows in the batch's
-        // order, as from one thread writing them in turn.
-        std::vector<std::shared_ptr<CHeldLog>> held(n);
-        for (auto& h : held)
-            h = std::make_shared<CHeldLog>();
-        // Each write may spread its own work over its share of the threads.
-        unsigned const share = std::max(1u, get_ThreadCount() / static_cast<unsigned>(n));
-        parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
-            struct Reset {
-                ~Reset() { set_ThreadLog(nullptr); }
-            } const reset;
-            CLocalThreadCount const own(share);
-            for (std::size_t i = b; i < e; ++i) {
-                if (signals.caught() != 0 || get_RasterSaveInterrupt() != 0)
-                    return;
-                set_ThreadLog(held[i]);
-                m_Outputs[static_cast<std::size_t>(m_BatchBegin) + i]->flush();
-            }
-        });
-        if (auto const log = get_Log())
-            for (auto const& h : held)
-                h->replay(*log);
-    }
+    });
     if (int const sig = signals.caught())
         set_RasterSaveInterrupt(sig);
+}
+
+void CResultsetMWA::start_Writes(std::shared_ptr<CRowGate> gate, int first) {
+    m_Streamed.clear();
+    m_StreamedLogs.clear();
+    m_WriterError = nullptr;
+    auto const session = get_Session();
+    if (!session)
+        return;
+    IIO_Services* const io = session->IO_Services();
+    for (int k = m_BatchBegin; k < m_BatchEnd; ++k) {
+        ILayer_FLT32* const raster = m_Outputs[static_cast<std::size_t>(k)]->get_Raster();
+        if (raster && io->Saves_RowsInTurn(raster->get_LayerINFO()->get_DriverID())) {
+            raster->set_RowGate(gate);
+            m_Streamed.push_back(k);
+            m_StreamedLogs.push_back(std::make_shared<CHeldLog>());
+        }
+    }
+    if (m_Streamed.empty())
+        return;
+    m_Gate = std::move(gate);
+    m_Writer = std::thread([this, first] {
+        try {
+            // No file is made before the computation has given its first row: until
+            // then an interrupt ends the run as during the computation.
+            if (m_Gate->wait(first + 1))
+                write_Outputs(m_Streamed, m_StreamedLogs);
+        } catch (...) {
+            m_WriterError = std::current_exception();
+        }
+    });
+}
+
+void CResultsetMWA::join_Writer() {
+    if (m_Writer.joinable())
+        m_Writer.join();
+    for (int k : m_Streamed)
+        if (ILayer_FLT32* const raster = m_Outputs[static_cast<std::size_t>(k)]->get_Raster())
+            raster->set_RowGate(nullptr);
+    m_Gate.reset();
+}
+
+void CResultsetMWA::abandon_Writes() {
+    join_Writer();
+    m_Streamed.clear();
+    m_StreamedLogs.clear();
+    m_WriterError = nullptr;
+}
+
+void CResultsetMWA::flush_Batch() {
+    join_Writer();
+    std::exception_ptr const error = m_WriterError;
+    m_WriterError = nullptr;
+    // The rasters not written yet, and what every write logs in the batch's order, as from
+    // one thread writing them in turn.
+    std::vector<int> rest;
+    std::vector<std::shared_ptr<CHeldLog>> held(
+        static_cast<std::size_t>(std::max(m_BatchEnd - m_BatchBegin, 0)));
+    std::size_t streamed = 0;
+    for (int k = m_BatchBegin; k < m_BatchEnd; ++k) {
+        std::size_t const i = static_cast<std::size_t>(k - m_BatchBegin);
+        if (streamed < m_Streamed.size() && m_Streamed[streamed] == k) {
+            held[i] = m_StreamedLogs[streamed++];
+        } else {
+            held[i] = std::make_shared<CHeldLog>();
+            rest.push_back(k);
+        }
+    }
+    m_Streamed.clear();
+    m_StreamedLogs.clear();
+    if (error)
+        std::rethrow_exception(error);
+    if (get_RasterSaveInterrupt() == 0) {
+        std::vector<std::shared_ptr<CHeldLog>> rest_held;
+        for (int k : rest)
+            rest_held.push_back(held[static_cast<std::size_t>(k - m_BatchBegin)]);
+        write_Outputs(rest, rest_held);
+    }
+    if (auto const log = get_Log())
+        for (auto const& h : held)
+            h->replay(*log);
     check_RasterSaveInterrupt();
 }
 

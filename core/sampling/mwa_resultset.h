@@ -2,14 +2,18 @@
 
 #include "core/analysis/result_sink.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qtr {
 
 class CBatchSizer;
+class CHeldLog;
+class CRowGate;
 class ILayer_INT32;
 class IModel_CAT;
 class IOutputMWA;
@@ -23,6 +27,14 @@ public:
     virtual bool prep_BaseFolder(std::wstring const& base) = 0;
     // Moves to the next batch; false when none is left.
     virtual bool start_Batch() = 0;
+    // Starts writing, beside the computation, the rasters of the batch whose saves read
+    // their rows in turn: each row once `gate` has it done. The writes wait for the first
+    // row that `first` names before they make a file.
+    virtual void start_Writes(std::shared_ptr<CRowGate> gate, int first) = 0;
+    // Gives up the writes started, once the gate is given up: nothing of them is kept or
+    // logged.
+    virtual void abandon_Writes() = 0;
+    // Writes the batch's rasters: waits for those started, writes the others.
     virtual void flush_Batch() = 0;
     // Registers the outputs, sizes the batches and prepares the first. Called once.
     virtual void prime_Batch(std::shared_ptr<ILayer_INT32> landscape, CBatchSizer sizer,
@@ -58,6 +70,8 @@ public:
 
     bool prep_BaseFolder(std::wstring const& base) override;
     bool start_Batch() override;
+    void start_Writes(std::shared_ptr<CRowGate> gate, int first) override;
+    void abandon_Writes() override;
     void flush_Batch() override;
     void prime_Batch(std::shared_ptr<ILayer_INT32> landscape, CBatchSizer sizer, bool class_level,
                      bool land_level) override;
@@ -80,6 +94,12 @@ public:
     void reg_OutputMWA(std::shared_ptr<IOutputMWA> output);
 
 private:
+    // Writes the outputs at `which` (indices into m_Outputs) side by side, each logging
+    // into its own held log.
+    void write_Outputs(std::vector<int> const& which,
+                       std::vector<std::shared_ptr<CHeldLog>> const& held) const;
+    void join_Writer();
+
     int m_TargetRow = 0;
     int m_TargetCol = 0;
     int m_BatchBegin = 0;
@@ -94,6 +114,12 @@ private:
     std::vector<std::shared_ptr<IOutputMWA>> m_Outputs;
     std::map<int, std::map<int, std::shared_ptr<IOutputMWA>>> m_Routes;
     std::shared_ptr<IModel_CAT> m_Model;
+    // The writes started beside the computation: their outputs, held logs and thread.
+    std::vector<int> m_Streamed;
+    std::vector<std::shared_ptr<CHeldLog>> m_StreamedLogs;
+    std::shared_ptr<CRowGate> m_Gate;
+    std::thread m_Writer;
+    std::exception_ptr m_WriterError;
 };
 
 std::shared_ptr<IResultsetMWA> Mk_ResultsetMWA(std::shared_ptr<IModel_CAT> model);

@@ -3,6 +3,7 @@
 #include "core/services/check_map.h"
 #include "core/services/layer_frame.h"
 #include "core/services/message_format.h"
+#include "core/services/row_gate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,12 @@ bool CLayer_FLT32MEM::import_Row(int row, float const* values) {
     for (int c = m_UsrColFirst; c <= m_UsrColLast; ++c)
         cells[c] = std::trunc(values[c - m_FrameWidth]);
     return true;
+}
+
+void CLayer_FLT32MEM::export_Row(int row, float* out) const {
+    if (m_Gate && !m_Gate->wait(row + 1))
+        throw std::runtime_error("the rows of the raster were given up");
+    CLayerMemFrame::export_Row(row, out);
 }
 
 void CLayer_FLT32MEM::fill(float value) {

@@ -10,6 +10,8 @@
 
 namespace qtr {
 
+class CRowGate;
+
 // In-memory float layer with the framed coordinates of the integer layer; no census.
 class ILayer_FLT32 : public ILayer {
 public:
@@ -27,6 +29,9 @@ public:
     // Fills with the negated background value the description holds now.
     virtual void clear() = 0;
     virtual std::shared_ptr<ILayer_INFO<float>> get_LayerINFO() const = 0;
+    // While a gate is set, reading a row out waits until the gate has it done and throws
+    // std::runtime_error once the gate is given up; null takes the gate away.
+    virtual void set_RowGate(std::shared_ptr<CRowGate const> gate) = 0;
 };
 
 class CLayer_FLT32MEM : public CLayerMemFrame<ILayer_FLT32, float> {
@@ -44,8 +49,11 @@ public:
     void set_Cell(int row, int col, float value) const override { m_Rows[row][col] = value; }
     void fill(float value) override;
     void clear() override;
+    void export_Row(int row, float* out) const override;
+    void set_RowGate(std::shared_ptr<CRowGate const> gate) override { m_Gate = std::move(gate); }
 
 private:
+    std::shared_ptr<CRowGate const> m_Gate;
 };
 
 // A new float layer with frame width 1. Throws only when memory runs out.

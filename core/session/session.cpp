@@ -44,6 +44,10 @@ std::int32_t CSession::Save_LayerINT32(std::shared_ptr<ILayer_INT32> layer,
     return m_IOServices ? m_IOServices->Save_LayerINT32(std::move(layer), file_name) : 10;
 }
 
+bool CSession::Saves_RowsInTurn(std::wstring const& driver_id) {
+    return m_IOServices && m_IOServices->Saves_RowsInTurn(driver_id);
+}
+
 std::int32_t CSession::Save_LayerFLT32(std::shared_ptr<ILayer_FLT32> layer,
                                        std::wstring const& file_name) {
     return m_IOServices ? m_IOServices->Save_LayerFLT32(std::move(layer), file_name) : 10;

@@ -8,6 +8,7 @@
 #include "core/services/class_descriptor.h"
 #include "core/services/io_services.h"
 #include "core/services/parallel.h"
+#include "core/services/progress_reporter.h"
 #include "core/services/session.h"
 #include "core/services/stencil.h"
 #include "core/tables/table_class_descriptors.h"
@@ -87,10 +88,11 @@ struct RoadRun {
 
 RoadRun run_Road(bool fast, int shape, int s, double border, int rule, double back,
                  Rows const& rows, std::vector<int> const& metrics = kCountMetrics,
-                 MemInfoSource memory = nullptr) {
+                 MemInfoSource memory = nullptr, bool in_turn = false) {
     MwaWorld w;
     if (memory)
         set_MemInfoSource(memory);
+    w.io->in_turn = in_turn;
     w.model->set_IntegerProperty(KERNEL_SHAPE_XMWA, shape);
     w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_XMWA, 20 * s + 10);
     w.model->set_IntegerProperty(KERNEL_CIRCLE_RADIUS_XMWA, 10 * s);
@@ -402,6 +404,52 @@ TEST(MwaThreads, WriteTheRastersOfOneThread) {
                         expect_SameRasters(one, many);
                     }
                 }
+}
+
+// On several threads the rasters whose saves read their rows in turn are written beside
+// the sweep, each row once its band is done: they hold what a write after the sweep
+// holds, on every road and over several passes.
+TEST(MwaThreads, WriteBesideTheSweepWhatAWriteAfterItWrites) {
+    Rows const rows = mixed_Rows(9, 61, 23);
+    std::vector<int> const patch_metrics = {cNP, lAREA_MN, lSHDI};
+    struct Restore {
+        ~Restore() { set_ThreadCount(0); }
+    } const restore;
+    set_ThreadCount(7);
+    for (int shape : {0, 1})
+        for (auto const* metrics : {&kCountMetrics, &kTallyMetrics, &patch_metrics}) {
+            SCOPED_TRACE(testing::Message() << "shape " << shape << " metrics " << metrics->size());
+            bool const fast = metrics != &patch_metrics;
+            RoadRun const after = run_Road(fast, shape, 3, 50.0, 8, 50.0, rows, *metrics);
+            RoadRun const beside =
+                run_Road(fast, shape, 3, 50.0, 8, 50.0, rows, *metrics, nullptr, true);
+            expect_SameRasters(after, beside);
+        }
+}
+
+// A run cancelled while its rasters are written beside the sweep stops, keeps none of
+// them and logs no failed save. The window road's larger windows last long enough for the
+// cancel, asked for once the writes have read their first row, to be seen.
+TEST(MwaThreads, ACancelWhileTheRastersAreWrittenBesideTheSweepKeepsNone) {
+    struct Restore {
+        ~Restore() { set_ThreadCount(0); }
+    } const restore;
+    set_ThreadCount(4);
+    {
+        MwaWorld w;
+        w.model->set_IntegerProperty(KERNEL_SQUARE_SIDE_XMWA, 150);
+        w.grid("m.tif", mixed_Rows(7, 600, 100));
+        w.select({cNP, lAREA_MN});
+        w.io->in_turn = true;
+        CEngine_XMWA engine(w.model, w.run_counter);
+        auto const reporter = engine.get_ProgressReporter();
+        w.io->on_row = [&] { reporter->set_Status(ENGINE_CANCEL_REQUESTED); };
+        engine.Proceed();
+        EXPECT_TRUE(engine.get_RunOutcome().cancelled);
+        EXPECT_TRUE(w.logs.log->has(L"Model execution cancelled by user."));
+        EXPECT_TRUE(w.io->saved.empty());
+        EXPECT_FALSE(w.logs.log->mentions(SEV_ERROR, L"Cannot save output raster"));
+    }
 }
 
 TEST(MwaFastRoad, TakenOnlyWhenEveryWrittenMetricIsCountBased) {

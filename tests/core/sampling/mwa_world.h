@@ -16,10 +16,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,9 @@ public:
             layer->import_Row(layer->usr_row_bgn() + static_cast<int>(r), rows[r].data());
         return layer;
     }
-    // The rasters of a batch are written side by side.
+    bool Saves_RowsInTurn(std::wstring const&) override { return in_turn; }
+    // The rasters of a batch are written side by side; with `in_turn` row by row as they
+    // are read out, so that a save may start before the rows are filled.
     std::int32_t Save_LayerFLT32(std::shared_ptr<qtr::ILayer_FLT32> layer,
                                  std::wstring const& name) override {
         std::lock_guard<std::mutex> lock(m_Saving);
@@ -67,9 +71,22 @@ public:
         SavedRaster raster;
         raster.rows = layer->usr_row_end() - layer->usr_row_bgn();
         raster.cols = layer->usr_col_end() - layer->usr_col_bgn();
-        for (int r = layer->usr_row_bgn(); r < layer->usr_row_end(); ++r)
+        std::vector<float> row(static_cast<std::size_t>(raster.cols));
+        for (int r = layer->usr_row_bgn(); r < layer->usr_row_end(); ++r) {
+            if (in_turn) {
+                try {
+                    layer->export_Row(r, row.data());
+                } catch (std::runtime_error const&) {
+                    return 10;
+                }
+                raster.cells.insert(raster.cells.end(), row.begin(), row.end());
+                if (on_row)
+                    on_row();
+                continue;
+            }
             for (int c = layer->usr_col_bgn(); c < layer->usr_col_end(); ++c)
                 raster.cells.push_back(layer->get_Cell(r, c));
+        }
         saved[name] = raster;
         save_order.push_back(name);
         // Something in the folder, as a saved raster leaves.
@@ -88,6 +105,8 @@ public:
     double cell_size = 10.0;
     int background = 999;
     int rasters_made = 0;
+    bool in_turn = false;
+    std::function<void()> on_row; // after each row read out in turn
 
 private:
     std::mutex m_Saving;
