@@ -172,7 +172,7 @@ void CResultsetMWA::write_Outputs(std::vector<int> const& which,
         return;
     unsigned const threads = static_cast<unsigned>(std::min<std::size_t>(get_ThreadCount(), n));
     // Each write may spread its own work over its share of the threads.
-    unsigned const share = get_ThreadCount();
+    unsigned const share = std::max(1u, get_ThreadCount() / static_cast<unsigned>(n));
     parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
         struct Reset {
             ~Reset() { set_ThreadLog(nullptr); }
