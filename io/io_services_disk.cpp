@@ -75,7 +75,16 @@ std::int32_t save_Whole(std::wstring const& target, std::wstring const& ext, Wri
     std::string const final_stem = to_path(stem).filename().native();
     std::string const narrow_ext = to_path(ext).native();
 
-    bool const written = write(tail ? reserved + ext : reserved);
+    bool written = false;
+    try {
+        written = write(tail ? reserved + ext : reserved);
+    } catch (...) {
+        // A layer whose rows could not be read out (given up, say): nothing is kept.
+        remove_Names(folder, names_Beginning(folder, prefix));
+        if (int const sig = signals.caught())
+            set_RasterSaveInterrupt(sig);
+        throw;
+    }
     std::vector<std::string> made = names_Beginning(folder, prefix);
     auto const interrupted = [&] {
         if (int const sig = signals.caught()) {

@@ -63,8 +63,8 @@ public:
     Refresh_LayerINFO(std::shared_ptr<qtr::ILayer_INFO<int>> info) = 0;
 
     virtual bool Dataset_Save(std::shared_ptr<qtr::ILayer_FLT32> layer, enumDatasetType type) = 0;
-    // Whether a float layer's save reads its rows in turn, each only once it is asked for,
-    // and fails, leaving nothing, when a row cannot be read.
+    // Whether a float layer's save reads its rows in turn, each only as it writes it, and
+    // fails, or throws what the layer threw, when a row cannot be read.
     virtual bool Saves_RowsInTurn() const { return false; }
     // An empty file name means the NameEXTERNAL of the layer's description.
     virtual bool Dataset_SaveAs(std::shared_ptr<qtr::ILayer_FLT32> layer,

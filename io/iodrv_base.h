@@ -71,6 +71,10 @@ public:
     bool Auto_NoData() const override { return m_Row.auto_nodata; }
     bool Auto_CellSize() const override { return m_Row.auto_size; }
     bool Has_Bands() const override { return m_Row.has_bands; }
+    // Every format here writes a float layer's rows in turn as it reads them out: the text
+    // and raw grids row by row, the GDAL formats through a copy that fails on a row its
+    // source cannot give.
+    bool Saves_RowsInTurn() const override { return true; }
 
     bool get_PropBOOL(enumDriverProperty property) const override;
     bool Can_Load(enumDatasetType type) const override;

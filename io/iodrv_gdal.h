@@ -22,8 +22,6 @@ public:
     CIODrv_GDAL();
 
     std::wstring Dataset_Select(std::shared_ptr<qtr::IUI> ui) override;
-    // The copy asks its source for the rows in turn and fails on one it cannot read.
-    bool Saves_RowsInTurn() const override { return true; }
     // The one check of the family: the file must exist (and fit a 32-bit cell count).
     QTR_IODRV_FORMAT_OPERATIONS
     // Copies projection, geotransform, the interleave item and the RPC and GEOLOCATION

@@ -173,18 +173,24 @@ void CResultsetMWA::write_Outputs(std::vector<int> const& which,
     unsigned const threads = static_cast<unsigned>(std::min<std::size_t>(get_ThreadCount(), n));
     // Each write may spread its own work over its share of the threads.
     unsigned const share = std::max(1u, get_ThreadCount() / static_cast<unsigned>(n));
-    parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
-        struct Reset {
-            ~Reset() { set_ThreadLog(nullptr); }
-        } const reset;
-        CLocalThreadCount const own(share);
-        for (std::size_t i = b; i < e; ++i) {
-            if (signals.caught() != 0 || get_RasterSaveInterrupt() != 0)
-                return;
-            set_ThreadLog(held[i]);
-            m_Outputs[static_cast<std::size_t>(which[i])]->flush();
-        }
-    });
+    try {
+        parallel_for(n, 1, threads, [&](std::size_t b, std::size_t e, unsigned) {
+            struct Reset {
+                ~Reset() { set_ThreadLog(nullptr); }
+            } const reset;
+            CLocalThreadCount const own(share);
+            for (std::size_t i = b; i < e; ++i) {
+                if (signals.caught() != 0 || get_RasterSaveInterrupt() != 0)
+                    return;
+                set_ThreadLog(held[i]);
+                m_Outputs[static_cast<std::size_t>(which[i])]->flush();
+            }
+        });
+    } catch (...) {
+        if (int const sig = signals.caught())
+            set_RasterSaveInterrupt(sig);
+        throw;
+    }
     if (int const sig = signals.caught())
         set_RasterSaveInterrupt(sig);
 }
@@ -257,7 +263,8 @@ void CResultsetMWA::flush_Batch() {
     }
     m_Streamed.clear();
     m_StreamedLogs.clear();
-    if (error)
+    // A write that stopped on an interrupt is the interrupt's to report.
+    if (error && get_RasterSaveInterrupt() == 0)
         std::rethrow_exception(error);
     if (get_RasterSaveInterrupt() == 0) {
         std::vector<std::shared_ptr<CHeldLog>> rest_held;

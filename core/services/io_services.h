@@ -28,9 +28,9 @@ public:
                                          std::wstring const& file_name) = 0;
     virtual std::int32_t Save_LayerFLT32(std::shared_ptr<ILayer_FLT32> layer,
                                          std::wstring const& file_name) = 0;
-    // Whether the save of a float layer of this driver reads its rows in turn, each once
-    // it is asked for, and fails, leaving nothing, on a row it cannot read: such a save may
-    // start before the rows are filled.
+    // Whether the save of a float layer of this driver reads its rows in turn as it writes
+    // them and leaves nothing when a row cannot be read: such a save may start before the
+    // rows are filled.
     virtual bool Saves_RowsInTurn(std::wstring const& /*driver_id*/) { return false; }
     // A new empty layer, or an empty pointer.
     virtual std::shared_ptr<ILayer_INT32> Mk_LayerINT32(std::shared_ptr<ILayer_INFO<int>> info) = 0;

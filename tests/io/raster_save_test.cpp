@@ -4,6 +4,8 @@
 #include "io_test_support.h"
 
 #include "core/services/io_services.h"
+#include "core/services/layer_flt32.h"
+#include "core/services/row_gate.h"
 #include "core/services/save_guard.h"
 
 #include <cpl_conv.h>
@@ -14,9 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
+#include <thread>
 
 using namespace qtr_io_test;
 namespace fs = std::filesystem;
@@ -168,6 +173,46 @@ TEST(RasterSave, AFailedWriteLeavesNeitherPiecesNorTemporaries) {
         int const saved = save_Limited(
             [&] { return s.session->IO_Services()->Save_LayerFLT32(raster, target); }, 2000);
         EXPECT_EQ(saved, 10);
+        EXPECT_EQ(qtr_test::names_In(folder), std::vector<std::string>{"kdi" + qtr::to_utf8(ext)});
+        EXPECT_EQ(qtr_test::read_File(qtr::to_path(target)), "earlier");
+    }
+}
+
+// A raster whose rows are given up while its save reads them out (a run cancelled while
+// its rasters are written beside its computation) leaves no file in any format, and a
+// raster of the same name from before stays as it was.
+TEST(RasterSave, ARasterWhoseRowsAreGivenUpLeavesNothing) {
+    TempDir dir;
+    ScopedSession s;
+    std::wstring const source = write_Source(dir);
+    for (wchar_t const* type :
+         {L"IDF_GeoTIFF", L"IDF_EHDR", L"IDF_PCRaster", L"IDF_ASCII", L"IDF_8BIT", L"IDF_32BIT"}) {
+        SCOPED_TRACE(qtr::to_utf8(type));
+        fs::path const folder = dir.path() / qtr::to_utf8(type);
+        fs::create_directories(folder);
+        auto raster = output_Raster(*s.session->IO_Services(), type, source);
+        EXPECT_TRUE(
+            s.session->IO_Services()->Saves_RowsInTurn(raster->get_LayerINFO()->get_DriverID()));
+        std::wstring const ext = raster->get_LayerINFO()->get_FileEXT();
+        std::wstring const target = qtr::from_path(folder / "kdi") + ext;
+        qtr_test::write_File(qtr::to_path(target), "earlier");
+        // Half the rows are done when the gate is given up.
+        auto gate = std::make_shared<qtr::CRowGate>(ROWS + 2);
+        gate->done(0, ROWS / 2);
+        raster->set_RowGate(gate);
+        std::thread cancel([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            gate->abandon();
+        });
+        ScopedLog logs;
+        int saved = 0;
+        try {
+            saved = s.session->IO_Services()->Save_LayerFLT32(raster, target);
+        } catch (std::runtime_error const&) {
+            saved = -1; // the row's refusal, passed on
+        }
+        cancel.join();
+        EXPECT_NE(saved, 1);
         EXPECT_EQ(qtr_test::names_In(folder), std::vector<std::string>{"kdi" + qtr::to_utf8(ext)});
         EXPECT_EQ(qtr_test::read_File(qtr::to_path(target)), "earlier");
     }
