@@ -1,8 +1,6 @@
 #include "core/analysis/consolidation.h"
-#include "core/metrics/metrics.h"
 #include "core/sampling/mwa_counts.h"
 #include "core/sampling/mwa_output.h"
-#include "core/services/class_descriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,39 +9,11 @@ namespace qtr {
 
 namespace {
 
-int const kClassMetrics[] = {cCA, cPLAND, cTE, cED, cLSI, cCLUMPY, cPLADJ, cIJI, cAI};
-int const kLandMetrics[] = {lTA,  lTE,   lED,   lLSI,   lPLADJ, lCONTAG, lIJI,   lPR, lPRD,
-                            lRPR, lSHDI, lSIDI, lMSIDI, lSHEI,  lSIEI,   lMSIEI, lAI};
-
 double ln_term(double q) {
     return q != 0.0 ? q * std::log(q) : 0.0;
 }
 
 } // namespace
-
-void CCountTargets::assign(std::vector<std::shared_ptr<IOutputMWA>> const& outputs, int end) {
-    for (auto& v : cls)
-        v.assign(static_cast<std::size_t>(end), nullptr);
-    std::fill(std::begin(land), std::end(land), nullptr);
-    std::fill(std::begin(any_Class), std::end(any_Class), false);
-    for (auto const& o : outputs) {
-        int const metric = o->get_MetricID();
-        if (auto const d = o->get_ClassDescriptor()) {
-            int const k = d->get_IDX();
-            if (k < 0 || k >= end)
-                continue;
-            for (int i = 0; i < CLASS_COUNT; ++i)
-                if (metric == CMetrics::Index(kClassMetrics[i])) {
-                    cls[i][static_cast<std::size_t>(k)] = o.get();
-                    any_Class[i] = true;
-                }
-            continue;
-        }
-        for (int i = 0; i < LAND_COUNT; ++i)
-            if (metric == CMetrics::Index(kLandMetrics[i]))
-                land[i] = o.get();
-    }
-}
 
 // The values as the landscape's consolidation and the analyst form them from the record a
 // scan makes: the background record first, then the classes as the scan meets them; the

@@ -21,6 +21,11 @@ namespace {
 // The landscape-level metrics of a tally.
 int const kLand[] = {lTA, lPR, lPRD, lRPR, lSHDI, lSIDI, lMSIDI, lSHEI, lSIEI, lMSIEI};
 
+// The count metrics, in the order of CCountTargets' slots.
+int const kClassMetrics[] = {cCA, cPLAND, cTE, cED, cLSI, cCLUMPY, cPLADJ, cIJI, cAI};
+int const kLandMetrics[] = {lTA,  lTE,   lED,   lLSI,   lPLADJ, lCONTAG, lIJI,   lPR, lPRD,
+                            lRPR, lSHDI, lSIDI, lMSIDI, lSHEI,  lSIEI,   lMSIEI, lAI};
+
 } // namespace
 
 bool is_TallyMetric(int metric) {
@@ -97,6 +102,30 @@ void CTallyGrid::keep_RunsDown() {
             std::uint8_t const below = r + 1 < rows ? down[c + m_Cols] : 0;
             down[c] = r + 1 < rows && row[c + m_Cols] == row[c] && below < 255 ? below + 1 : 1;
         }
+    }
+}
+
+void CCountTargets::assign(std::vector<std::shared_ptr<IOutputMWA>> const& outputs, int end) {
+    for (auto& v : cls)
+        v.assign(static_cast<std::size_t>(end), nullptr);
+    std::fill(std::begin(land), std::end(land), nullptr);
+    std::fill(std::begin(any_Class), std::end(any_Class), false);
+    for (auto const& o : outputs) {
+        int const metric = o->get_MetricID();
+        if (auto const d = o->get_ClassDescriptor()) {
+            int const k = d->get_IDX();
+            if (k < 0 || k >= end)
+                continue;
+            for (int i = 0; i < CLASS_COUNT; ++i)
+                if (metric == CMetrics::Index(kClassMetrics[i])) {
+                    cls[i][static_cast<std::size_t>(k)] = o.get();
+                    any_Class[i] = true;
+                }
+            continue;
+        }
+        for (int i = 0; i < LAND_COUNT; ++i)
+            if (metric == CMetrics::Index(kLandMetrics[i]))
+                land[i] = o.get();
     }
 }
 

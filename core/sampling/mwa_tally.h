@@ -33,7 +33,6 @@ public:
     int end() const { return m_End; }
 
     std::int32_t const* cells() const { return m_Cells; }
-    std::size_t cols() const { return m_Cols; }
     // The cells of the same value from the cell at `at` (row-major) on down its column,
     // 255 at most.
     std::uint8_t const* runs_Down() const { return m_Down.data(); }
